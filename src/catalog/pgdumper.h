@@ -1,0 +1,90 @@
+#pragma once
+#include <QFlags>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QIODevice;
+
+namespace qv {
+
+class PgConnection;
+
+// What a dump writes.
+enum TDumpMode { dmAll, dmData, dmSchema };   // schema and data, data only, schema only
+
+// The object kinds a dump can hold, in this order.
+enum TDumpObject {
+    doDatabase = 0x001,     // a comment line naming the database (no CREATE DATABASE)
+    doDomains = 0x002,
+    doIndexes = 0x004,
+    doLanguages = 0x008,    // procedural languages created in this database
+    doSchemas = 0x010,
+    doSequences = 0x020,    // stand-alone sequences (a table always brings its own)
+    doStoredProcs = 0x040,  // functions, procedures, aggregates and operators
+    doTables = 0x080,
+    doTriggers = 0x100,
+    doTypes = 0x200,        // enum and composite types
+    doViews = 0x400,        // views and materialized views
+};
+Q_DECLARE_FLAGS(TDumpObjects, TDumpObject)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TDumpObjects)
+
+// Every kind but the database itself.
+constexpr TDumpObjects kAllDumpObjectsButDatabase =
+    TDumpObjects::fromInt(0x7FE);
+constexpr TDumpObjects kAllDumpObjects = TDumpObjects::fromInt(0x7FF);
+
+// Our own dumper: it reads the system catalogs of the given connection (so it sees that
+// session's uncommitted work) and writes an SQL script that runs: dump a schema, restore
+// the script into an empty database, dump again, and the two texts are equal.
+//
+// Names are exact catalog names (never pre-quoted); every identifier in the output goes
+// through the server's quoting rules, every value is a literal. The output is written under
+// a target schema (and, for one table, a target name) given as settings, so callers never
+// rewrite a script by text replacement.
+//
+// Layout: optional header; DROP ... IF EXISTS statements (AddDrop, never CASCADE) in reverse
+// creation order; the schema; objects in dependency order; table rows as INSERT statements;
+// sequence positions; indexes; constraints (CreateConstraints); triggers.
+// The script sets search_path to the target schema first (schema modes), because the
+// expressions the server writes (defaults, checks, view bodies) name the dumped schema's
+// objects without the schema.
+class PgDumper {
+public:
+    explicit PgDumper(PgConnection &connection);
+
+    TDumpMode Mode = dmAll;
+    TDumpObjects ObjectTypes = kAllDumpObjectsButDatabase;
+    QStringList SchemaNames;   // schemas to dump (exact names); empty = the connection's current schema
+    QStringList TableNames;    // when not empty, only these tables (exact names)
+    QStringList ObjectNames;   // when not empty, only objects of these names (all kinds but tables)
+    bool AddDrop = true;
+    bool QuoteNames = false;   // true: quote every identifier; false: only where the server's rules need it
+    bool GenerateHeader = true;
+    bool CreateConstraints = true;  // primary key, unique, check, exclusion and foreign key constraints
+    bool CompleteInserts = true;    // INSERT with its column list
+
+    // Write the objects into this schema instead of their own (empty = keep). Applies when
+    // one schema is dumped; references to that schema's objects follow it.
+    QString TargetSchema;
+    // With exactly one table in TableNames: write that table under this name. Its own
+    // sequences, indexes and index-backed constraints whose names begin with the table's
+    // name get the new name in its place (others get it as a prefix), so a copy can live
+    // beside its original.
+    QString TargetTableName;
+
+    // Called after each object is written: the object's name and the percentage done.
+    std::function<void(const QString &objectName, int percent)> OnBackupProgress;
+
+    // Runs the dump and returns the whole script. Throws PgError (catalog or data errors)
+    // or std::runtime_error (a setting that cannot be honoured).
+    QString Backup();
+    // Runs the dump, writing the script to the device as it goes (large exports).
+    void Backup(QIODevice &out);
+
+private:
+    PgConnection &m_connection;
+};
+
+} // namespace qv
