@@ -40,6 +40,15 @@ bool isYNodeKind(const QString &name)
                               [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
 }
 
+quint32 yTextWidth(const QString &text)
+{
+    quint32 width = 0;
+    for (QChar c : text)
+        if (!c.isLowSurrogate())
+            ++width;
+    return width;
+}
+
 namespace {
 
 // Kinds whose own text is part of what they stand for.

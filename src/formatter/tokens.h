@@ -173,6 +173,9 @@ inline constexpr std::array<const char *, 247> kYNodeKinds = {
 
 bool isYNodeKind(const QString &name);
 
+// Printed width of a text: its number of characters (code points).
+quint32 yTextWidth(const QString &text);
+
 // Indented S-expression of a tree, for tests and the developer tool:
 // (kind "text" child ...) with one child per line, two blanks per level.
 // Plain token children (empty kind) print as their quoted text.

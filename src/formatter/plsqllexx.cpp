@@ -1,0 +1,145 @@
+#include "formatter/plsqllexx.h"
+
+#include <cstring>
+#include <limits>
+
+// The automaton generated from plsql.l.
+typedef void *yyscan_t;
+struct yy_buffer_state;
+int qvplsqllex_init_extra(qv::TLexxerScanner *extra, yyscan_t *scanner);
+int qvplsqllex_destroy(yyscan_t scanner);
+yy_buffer_state *qvplsql_scan_bytes(const char *bytes, int length, yyscan_t scanner);
+int qvplsql_next(yyscan_t scanner);
+
+namespace qv {
+
+namespace {
+
+QString trimmedComment(const char *text, int length)
+{
+    int begin = 0;
+    int end = length;
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
+        --end;
+    return QString::fromUtf8(text + begin, end - begin);
+}
+
+} // namespace
+
+TLexxerScanner::TLexxerScanner(const QByteArray &utf8Source)
+    : TBaseScanner(utf8Source)
+{
+    if (text_.size() > std::numeric_limits<int>::max() / 2)
+        throw EScannerError(QStringLiteral("ScanLib: the text is too large"));
+    yyscan_t scanner = nullptr;
+    if (qvplsqllex_init_extra(this, &scanner) != 0)
+        throw EScannerError(QStringLiteral("ScanLib: cannot create the scanner"));
+    automaton_ = scanner;
+    qvplsql_scan_bytes(text_.constData(), int(text_.size()), scanner);
+}
+
+TLexxerScanner::~TLexxerScanner()
+{
+    if (automaton_)
+        qvplsqllex_destroy(automaton_);
+}
+
+int TLexxerScanner::yylex()
+{
+    if (atEnd_)
+        return 0;
+    const int code = qvplsql_next(automaton_);
+    if (code == 0) {
+        atEnd_ = true;
+        yylineno = lineCount();
+    } else {
+        yylineno = lineOfOffset(matchEnd_ - 1);
+    }
+    return code;
+}
+
+void TLexxerScanner::matched(int length)
+{
+    matchStart_ = matchEnd_;
+    matchEnd_ += length;
+}
+
+int TLexxerScanner::token(int code, const char *text, int length)
+{
+    yylval.yyString = QString::fromUtf8(text, length);
+    return code;
+}
+
+int TLexxerScanner::keyedToken(int code, const char *text, int length)
+{
+    ++yykey;
+    yylval.yykey = yykey;
+    return token(code, text, length);
+}
+
+int TLexxerScanner::identifier(const char *text, int length)
+{
+    // Dollar-quoted bodies ($$ ... $$, $tag$ ... $tag$) are not SQL of this grammar:
+    // re-casing or re-spacing them would change the program text.
+    const QByteArray word = QByteArray::fromRawData(text, length);
+    if (word.contains("$$") || (word.startsWith('$') && word.indexOf('$', 1) > 0))
+        refuse(QStringLiteral("dollar-quoted text is not supported"));
+    refuseGluedQuote();
+    return keyedToken(TK_IDENT, text, length);
+}
+
+int TLexxerScanner::quoted(const char *text, int length)
+{
+    return keyedToken(TK_QUOTED, text, length);
+}
+
+// A word glued to a quote (E'..', X'..', U&'..', N'..', U&".."): a prefixed
+// literal whose prefix must never be separated from it.
+void TLexxerScanner::refuseGluedQuote()
+{
+    if (matchEnd_ < text_.size()) {
+        const char next = text_.at(matchEnd_);
+        if (next == '\'' || next == '"')
+            refuse(QStringLiteral("prefixed string literals are not supported"));
+    }
+}
+
+void TLexxerScanner::lineComment(const char *text, int length)
+{
+    const bool ownLine = text[0] == '\n' || text[0] == '\r';
+    fileComment(ownLine ? cmntBetween : cmntAfter, text, length);
+}
+
+void TLexxerScanner::blockComment(const char *text, int length)
+{
+    const qsizetype open = matchStart_ + (std::strstr(text, "/*") - text);
+    const bool spansLines = lineOfOffset(open) != lineOfOffset(matchEnd_ - 1);
+    const bool ownLine = text[0] == '\n' || text[0] == '\r';
+    fileComment(spansLines || ownLine ? cmntBetween : cmntInline, text, length);
+}
+
+void TLexxerScanner::fileComment(YCommentMap &map, const char *text, int length)
+{
+    map[yykey].append(YComment(trimmedComment(text, length)));
+}
+
+void TLexxerScanner::refuse(const QString &reason)
+{
+    yylineno = lineOfOffset(matchStart_);
+    Fatal(reason);
+}
+
+void TLexxerScanner::unexpectedCharacter(const char *text, int length)
+{
+    const QString shown = QString::fromUtf8(text, length);
+    refuse(QStringLiteral("unexpected character \"%1\"").arg(shown == "\n" ? QStringLiteral("\\n") : shown));
+}
+
+void TLexxerScanner::automatonFailure(const char *message)
+{
+    throw EScannerError(QStringLiteral("ScanLib: ") + QString::fromLatin1(message));
+}
+
+} // namespace qv

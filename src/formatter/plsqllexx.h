@@ -1,0 +1,51 @@
+#pragma once
+// The formatter's SQL and PL/SQL scanner. Besides tokens it files every
+// comment it meets in one of three comment maps under the key of the keyed
+// token (BEGIN, ";", identifier, quoted name or string literal, number) that
+// precedes it, so that the printer can put the comment back behind that token.
+
+#include "formatter/plsqltokens.h"
+#include "formatter/scanlib.h"
+#include "formatter/tokens.h"
+
+namespace qv {
+
+class TLexxerScanner : public TBaseScanner {
+public:
+    explicit TLexxerScanner(const QByteArray &utf8Source);
+    explicit TLexxerScanner(const QString &source) : TLexxerScanner(source.toUtf8()) {}
+    ~TLexxerScanner() override;
+
+    // Next token code (0 at the end of the input); its value is in yylval.
+    // Throws EScannerError on text that no token covers.
+    int yylex() override;
+
+    YYSType yylval;          // value of the token just returned
+    quint32 yykey = 0;       // key counter: number of keyed tokens so far
+    YCommentMap cmntInline;  // block comments on the line of the preceding code
+    YCommentMap cmntAfter;   // line comments behind code on the same line
+    YCommentMap cmntBetween; // comments on lines of their own, block comments spanning lines
+
+    // Called by the generated automaton.
+    void matched(int length);
+    int token(int code, const char *text, int length);
+    int keyedToken(int code, const char *text, int length);
+    int identifier(const char *text, int length);
+    int quoted(const char *text, int length);
+    void lineComment(const char *text, int length);
+    void blockComment(const char *text, int length);
+    [[noreturn]] void refuse(const QString &reason);
+    [[noreturn]] void unexpectedCharacter(const char *text, int length);
+    [[noreturn]] static void automatonFailure(const char *message);
+
+private:
+    void fileComment(YCommentMap &map, const char *text, int length);
+    void refuseGluedQuote();
+
+    void *automaton_ = nullptr;
+    qsizetype matchStart_ = 0;
+    qsizetype matchEnd_ = 0;
+    bool atEnd_ = false;
+};
+
+} // namespace qv

@@ -1,0 +1,56 @@
+#pragma once
+// Run time shared by the formatter's scanner: the source text prepared for
+// scanning (UTF-8, every line break made one line feed, a line feed behind the
+// last line), line numbers of byte offsets, and the scanner failure.
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+#include <vector>
+
+namespace qv {
+
+// A scanner failure. Messages of the scanner itself begin with "ScanLib: ".
+class EScannerError : public std::runtime_error {
+public:
+    explicit EScannerError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+class TBaseScanner {
+public:
+    // The source is taken as UTF-8 text; CR LF, LF and a lone CR each end a line.
+    explicit TBaseScanner(const QByteArray &utf8Source);
+    explicit TBaseScanner(const QString &source) : TBaseScanner(source.toUtf8()) {}
+    virtual ~TBaseScanner() = default;
+    TBaseScanner(const TBaseScanner &) = delete;
+    TBaseScanner &operator=(const TBaseScanner &) = delete;
+
+    // Next token code, 0 at the end of the input.
+    virtual int yylex() = 0;
+    // Runs yylex once; true when it returned 0.
+    bool execute() { return yylex() == 0; }
+
+    // Line (from 1) the scanner stands on: the line holding the last character
+    // of the token just returned, the last line at the end of the input, the
+    // line of the failing character after a failure. 0 before the first token.
+    int yylineno = 0;
+
+    // The prepared text that the automaton reads.
+    const QByteArray &text() const { return text_; }
+    // Number of lines of the source (a final line break opens no new line).
+    int lineCount() const { return int(lineStarts_.size()); }
+    // Line (from 1) of the byte at offset; a line feed belongs to the line it ends.
+    int lineOfOffset(qsizetype offset) const;
+
+    // Raises EScannerError with "ScanLib: " and the message.
+    [[noreturn]] void Fatal(const QString &message);
+
+protected:
+    QByteArray text_;
+
+private:
+    std::vector<qsizetype> lineStarts_;
+};
+
+} // namespace qv
