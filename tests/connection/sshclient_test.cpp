@@ -1,0 +1,152 @@
+#include "platform/ssh/sshclient.h"
+#include "support/testenv.h"
+#include "testtools.h"
+
+#include <QFile>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+using namespace qv;
+using qv::test::runTool;
+
+namespace {
+
+// A libpq connection through 127.0.0.1:<localPort> and one query; "" on success, else the error.
+QString queryThrough(quint16 localPort, const QString &password)
+{
+    const qv::test::PgServer pg = qv::test::pgServer();
+    const QByteArray port = QByteArray::number(localPort), user = pg.appUser.toUtf8(), pass = password.toUtf8(),
+                     db = pg.database.toUtf8();
+    const char *keys[] = {"host", "hostaddr", "port", "user", "password", "dbname", "gssencmode", nullptr};
+    const char *values[] = {"localhost", "127.0.0.1", port.constData(), user.constData(), pass.constData(),
+                            db.constData(), "disable", nullptr};
+    PGconn *conn = PQconnectdbParams(keys, values, 0);
+    QString error;
+    if (PQstatus(conn) != CONNECTION_OK) {
+        error = QString::fromUtf8(PQerrorMessage(conn));
+    } else {
+        PGresult *res = PQexec(conn, "SELECT 40 + 2");
+        if (PQresultStatus(res) != PGRES_TUPLES_OK || QByteArray(PQgetvalue(res, 0, 0)) != "42")
+            error = QStringLiteral("wrong answer");
+        PQclear(res);
+    }
+    PQfinish(conn);
+    return error;
+}
+
+bool portAccepts(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    return socket.waitForConnected(1000);
+}
+
+struct TunnelFixture : ::testing::Test {
+    QTemporaryDir dir;
+    SshKeyStore store{dir.path() + QStringLiteral("/keys")};
+    qv::test::SshServer ssh = qv::test::sshServer();
+    int asked = 0;
+    SshClient::UnknownHostKeyHandler accept = [this](const ServerKeyInfo &) { ++asked; return true; };
+
+    SshLogin passwordLogin() const { return SshLogin{ssh.host, ssh.port, ssh.user, ssh.password, QString(), 20}; }
+};
+
+} // namespace
+
+TEST_F(TunnelFixture, PasswordLoginForwardsOneDatabaseConnection)
+{
+    SshClient client;
+    client.connect(passwordLogin(), store, accept);
+    ASSERT_TRUE(client.isConnected());
+    const quint16 port = client.openForward(QStringLiteral("127.0.0.1"), qv::test::pgServer().port);
+    EXPECT_EQ(queryThrough(port, qv::test::pgServer().appPassword), QString());
+    EXPECT_FALSE(portAccepts(port)) << "the listener takes exactly one connection";
+    client.disconnect();
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_FALSE(client.forwardRunning());
+    EXPECT_FALSE(portAccepts(port));
+}
+
+TEST_F(TunnelFixture, KeyLoginWithImportedAndGeneratedKeys)
+{
+    store.add(QStringLiteral("imported"), SshKey::fromFile(ssh.clientKeyPath));
+    const SshKey generated = SshKey::generate(QStringLiteral("ssh-rsa"), 2048);
+    store.add(QStringLiteral("generated_pub"), generated);
+    QFile authorized(qv::test::authorizedKeysPath());
+    ASSERT_TRUE(authorized.open(QIODevice::Append));
+    authorized.write(generated.exportPublic(PublicKeyFormat::OpenSsh, QStringLiteral("generated in test")));
+    authorized.close();
+
+    for (const QString name : {"imported", "generated_pub"}) {
+        SCOPED_TRACE(name.toStdString());
+        SshLogin login = passwordLogin();
+        login.password.clear();
+        login.keyName = name;
+        SshClient client;
+        client.connect(login, store, accept);
+        const quint16 port = client.openForward(QStringLiteral("127.0.0.1"), qv::test::pgServer().port);
+        EXPECT_EQ(queryThrough(port, qv::test::pgServer().appPassword), QString());
+    }
+    SshLogin missing = passwordLogin();
+    missing.keyName = QStringLiteral("no such key");
+    SshClient client;
+    try {
+        client.connect(missing, store, accept);
+        ADD_FAILURE() << "a missing key must fail";
+    } catch (const SshError &e) {
+        EXPECT_STREQ(e.what(), "Private key can not be empty");
+    }
+    EXPECT_FALSE(client.isConnected());
+}
+
+TEST_F(TunnelFixture, WrongPasswordFailsWithoutLeakingIt)
+{
+    SshLogin login = passwordLogin();
+    login.password = QStringLiteral("wrong-secret-123");
+    SshClient client;
+    try {
+        client.connect(login, store, accept);
+        ADD_FAILURE() << "a wrong password must fail";
+    } catch (const SshError &e) {
+        EXPECT_FALSE(QString::fromUtf8(e.what()).contains(login.password));
+    }
+    EXPECT_FALSE(client.isConnected());
+}
+
+TEST_F(TunnelFixture, UnknownHostKeyIsAskedRememberedAndAChangedOneRefused)
+{
+    ServerKeyInfo seen;
+    SshClient client;
+    EXPECT_THROW(client.connect(passwordLogin(), store, [&](const ServerKeyInfo &info) { seen = info; return false; }),
+                 SshError);
+    EXPECT_EQ(seen.sha256, ssh.hostFingerprintEd25519);
+    EXPECT_EQ(seen.port, ssh.port);
+    EXPECT_FALSE(QFile::exists(store.knownHostsPath()));
+
+    client.connect(passwordLogin(), store, accept);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(qv::test::fileMode(store.knownHostsPath()), 0600);
+    client.disconnect();
+    client.connect(passwordLogin(), store, accept);
+    EXPECT_EQ(asked, 1) << "a remembered key is not asked again";
+    client.disconnect();
+
+    // Another key for the same host and port: refused without asking.
+    const SshKey other = SshKey::generate(QStringLiteral("ssh-ed25519"), 0);
+    const QByteArray line = QStringLiteral("[%1]:%2 ").arg(ssh.host).arg(ssh.port).toLatin1()
+                            + other.exportPublic(PublicKeyFormat::OpenSsh);
+    QFile known(store.knownHostsPath());
+    ASSERT_TRUE(known.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    known.write(line);
+    known.close();
+    try {
+        client.connect(passwordLogin(), store, accept);
+        ADD_FAILURE() << "a changed host key must be refused";
+    } catch (const SshError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("has changed"))) << e.what();
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(client.isConnected());
+}
