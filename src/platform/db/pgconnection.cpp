@@ -1,0 +1,407 @@
+#include "pgconnection.h"
+
+#include "pgmonitor.h"
+#include "pgquery.h"
+#include "pgquote.h"
+
+#include <QSocketNotifier>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <libpq-fe.h>
+
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+QString trimmed(const char *text) { return QString::fromUtf8(text ? text : "").trimmed(); }
+
+// Qt's names for PostgreSQL's client encodings that are not UTF8.
+QByteArray qtCodecName(const QString &pgEncoding)
+{
+    const QString e = pgEncoding.toUpper();
+    if (e == u"UTF8" || e == u"UNICODE")
+        return "UTF-8";
+    if (e == u"SQL_ASCII" || e == u"LATIN1")
+        return "ISO-8859-1";
+    if (e.startsWith(u"WIN"))
+        return "windows-" + e.mid(3).toLatin1();
+    if (e.startsWith(u"LATIN")) {
+        static const char *const latin[] = {"", "ISO-8859-1", "ISO-8859-2", "ISO-8859-3", "ISO-8859-4", "ISO-8859-9",
+                                            "ISO-8859-10", "ISO-8859-13", "ISO-8859-14", "ISO-8859-15", "ISO-8859-16"};
+        const int n = e.mid(5).toInt();
+        if (n >= 1 && n <= 10)
+            return latin[n];
+    }
+    if (e.startsWith(u"ISO_8859_"))
+        return "ISO-8859-" + e.mid(9).toLatin1();
+    if (e == u"KOI8R" || e == u"KOI8")
+        return "KOI8-R";
+    if (e == u"KOI8U")
+        return "KOI8-U";
+    if (e == u"SJIS")
+        return "Shift_JIS";
+    if (e == u"EUC_JP")
+        return "EUC-JP";
+    if (e == u"EUC_KR")
+        return "EUC-KR";
+    if (e == u"BIG5")
+        return "Big5";
+    if (e == u"GBK" || e == u"EUC_CN")
+        return "GBK";
+    if (e == u"GB18030")
+        return "GB18030";
+    return e.toLatin1();
+}
+
+} // namespace
+
+PgConnection::PgConnection(QObject *parent) : QObject(parent) {}
+
+PgConnection::~PgConnection()
+{
+    const QSignalBlocker blocker(this);   // no signals to half-destroyed receivers
+    close();
+}
+
+void PgConnection::open(const PgConnectParams &params)
+{
+    close();
+    std::vector<QByteArray> keys, values;
+    auto add = [&](const char *key, const QString &value) {
+        if (value.isEmpty())
+            return;
+        keys.emplace_back(key);
+        values.push_back(value.toUtf8());
+    };
+    add("host", params.host);
+    add("hostaddr", params.hostaddr);
+    add("port", params.port > 0 ? QString::number(params.port) : QString());
+    add("dbname", params.dbname);
+    add("user", params.user);
+    add("password", params.password);
+    add("client_encoding", params.clientEncoding.isEmpty() ? QStringLiteral("UTF8") : params.clientEncoding);
+    add("sslmode", params.sslmode);
+    add("sslcert", params.sslcert);
+    add("sslkey", params.sslkey);
+    add("sslrootcert", params.sslrootcert);
+    add("sslpassword", params.sslpassword);
+    add("connect_timeout", params.connectTimeout > 0 ? QString::number(params.connectTimeout) : QString());
+    add("application_name", params.applicationName);
+    std::vector<const char *> k, v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+
+    m_params = params;
+    m_params.password.clear();
+    m_params.sslpassword.clear();
+    trace(QStringLiteral("Connect: %1").arg(displayName()), int(PgTraceKind::Connect));
+
+    PGconn *conn = PQconnectdbParams(k.data(), v.data(), 0);
+    for (QByteArray &value : values)
+        value.fill('\0');   // the password does not linger in this copy
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        const QString message = conn ? trimmed(PQerrorMessage(conn)) : QStringLiteral("Out of memory");
+        PQfinish(conn);
+        trace(QStringLiteral("Connect failed: %1").arg(message), int(PgTraceKind::Error));
+        PgError error(message, QStringLiteral("08001"));
+        throw error;
+    }
+    m_conn = conn;
+    m_lastFatal.clear();
+    PQsetNoticeReceiver(m_conn, &PgConnection::noticeReceiver, this);
+    setupCodec();
+    if (!params.schema.isEmpty()) {
+        try {
+            setSchema(params.schema);
+        } catch (...) {
+            const QSignalBlocker blocker(this);
+            close();
+            throw;
+        }
+    }
+    armNotifier();
+    emit connected();
+}
+
+void PgConnection::setupCodec()
+{
+    const QString encoding = QString::fromLatin1(PQparameterStatus(m_conn, "client_encoding"));
+    m_utf8 = encoding.compare(u"UTF8", Qt::CaseInsensitive) == 0 || encoding.isEmpty();
+    m_codecName = m_utf8 ? QByteArray("UTF-8") : qtCodecName(encoding);
+}
+
+QByteArray PgConnection::toServer(const QString &text) const
+{
+    if (m_utf8)
+        return text.toUtf8();
+    QStringEncoder encoder(m_codecName.constData());
+    return encoder.isValid() ? QByteArray(encoder.encode(text)) : text.toUtf8();
+}
+
+QString PgConnection::fromServer(const char *bytes, qsizetype length) const
+{
+    if (m_utf8)
+        return QString::fromUtf8(bytes, length);
+    QStringDecoder decoder(m_codecName.constData());
+    return decoder.isValid() ? QString(decoder.decode(QByteArrayView(bytes, length))) : QString::fromUtf8(bytes, length);
+}
+
+void PgConnection::close()
+{
+    if (!m_conn)
+        return;
+    if (m_streaming) {
+        PgQuery *query = m_streaming;
+        m_streaming = nullptr;
+        query->abandonStream();
+    }
+    disarmNotifier();
+    trace(QStringLiteral("Disconnect: %1").arg(displayName()), int(PgTraceKind::Connect));
+    PQfinish(m_conn);
+    m_conn = nullptr;
+    emit disconnected();
+}
+
+bool PgConnection::isConnected() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+
+QString PgConnection::userName() const { return m_conn ? QString::fromUtf8(PQuser(m_conn)) : m_params.user; }
+QString PgConnection::databaseName() const { return m_conn ? QString::fromUtf8(PQdb(m_conn)) : m_params.dbname; }
+QString PgConnection::host() const { return m_params.host.isEmpty() ? m_params.hostaddr : m_params.host; }
+int PgConnection::port() const { return m_params.port; }
+
+QString PgConnection::serverVersionText() const
+{
+    return m_conn ? QString::fromLatin1(PQparameterStatus(m_conn, "server_version")) : QString();
+}
+
+int PgConnection::serverVersion() const { return m_conn ? PQserverVersion(m_conn) : 0; }
+
+QString PgConnection::clientEncoding() const
+{
+    return m_conn ? QString::fromLatin1(PQparameterStatus(m_conn, "client_encoding")) : QString();
+}
+
+bool PgConnection::standardConformingStrings() const
+{
+    const char *value = m_conn ? PQparameterStatus(m_conn, "standard_conforming_strings") : nullptr;
+    return !value || qstrcmp(value, "off") != 0;
+}
+
+int PgConnection::backendPid() const { return m_conn ? PQbackendPID(m_conn) : 0; }
+
+QString PgConnection::displayName() const
+{
+    return QStringLiteral("%1@%2:%3/%4").arg(m_params.user, host()).arg(m_params.port).arg(m_params.dbname);
+}
+
+void PgConnection::setSchema(const QString &schema)
+{
+    if (!schema.isEmpty())
+        executeCommand(QStringLiteral("SELECT pg_catalog.set_config('search_path', $1, false)"),
+                       {quoteIdent(schema)});
+    m_params.schema = schema;
+}
+
+QString PgConnection::currentSchema()
+{
+    PgQuery query(this);
+    query.setSQL(QStringLiteral("SELECT pg_catalog.current_schema()"));
+    query.open();
+    return query.fieldText(0);
+}
+
+PgTransactionStatus PgConnection::transactionStatus() const
+{
+    if (!m_conn)
+        return PgTransactionStatus::Unknown;
+    switch (PQtransactionStatus(m_conn)) {
+    case PQTRANS_IDLE: return PgTransactionStatus::Idle;
+    case PQTRANS_ACTIVE: return PgTransactionStatus::Active;
+    case PQTRANS_INTRANS: return PgTransactionStatus::InTransaction;
+    case PQTRANS_INERROR: return PgTransactionStatus::InError;
+    default: return PgTransactionStatus::Unknown;
+    }
+}
+
+bool PgConnection::inTransaction() const
+{
+    const PgTransactionStatus s = transactionStatus();
+    return s == PgTransactionStatus::InTransaction || s == PgTransactionStatus::InError;
+}
+
+void PgConnection::startTransaction()
+{
+    trace(QStringLiteral("Start transaction"), int(PgTraceKind::Transaction));
+    executeCommand(QStringLiteral("BEGIN"));
+}
+
+void PgConnection::commit()
+{
+    trace(QStringLiteral("Commit"), int(PgTraceKind::Transaction));
+    executeCommand(QStringLiteral("COMMIT"));
+}
+
+void PgConnection::rollback()
+{
+    trace(QStringLiteral("Rollback"), int(PgTraceKind::Transaction));
+    executeCommand(QStringLiteral("ROLLBACK"));
+}
+
+qint64 PgConnection::executeCommand(const QString &sql, const QStringList &params, bool sensitive)
+{
+    PgQuery command(this);
+    command.setParamCheck(false);
+    command.setSensitive(sensitive);
+    command.setSQL(sql);
+    command.m_positional = params;
+    command.execute();
+    return command.rowsAffected();
+}
+
+void PgConnection::prepareForStatement()
+{
+    if (!isConnected()) {
+        if (m_conn)
+            handleLost(trimmed(PQerrorMessage(m_conn)));
+        throw PgError(QStringLiteral("Not connected to a database"), QStringLiteral("08003"));
+    }
+    if (m_streaming) {
+        PgQuery *query = m_streaming;
+        query->drainQuietly();
+    }
+}
+
+void PgConnection::setStreamingQuery(PgQuery *query)
+{
+    m_streaming = query;
+    if (m_notifier)
+        m_notifier->setEnabled(true);
+}
+
+PgError PgConnection::errorFromResult(const PGresult *result, PGconn *conn)
+{
+    auto field = [&](int code) { return trimmed(result ? PQresultErrorField(result, code) : nullptr); };
+    QString message = field(PG_DIAG_MESSAGE_PRIMARY);
+    if (message.isEmpty())
+        message = trimmed(result ? PQresultErrorMessage(result) : nullptr);
+    if (message.isEmpty() && conn)
+        message = trimmed(PQerrorMessage(conn));
+    if (message.isEmpty())
+        message = QStringLiteral("Unknown server error");
+    PgError error(message, field(PG_DIAG_SQLSTATE), field(PG_DIAG_MESSAGE_DETAIL), field(PG_DIAG_MESSAGE_HINT));
+    error.severity = field(PG_DIAG_SEVERITY_NONLOCALIZED);
+    error.context = field(PG_DIAG_CONTEXT);
+    error.position = field(PG_DIAG_STATEMENT_POSITION).toInt();
+    return error;
+}
+
+PgError PgConnection::makeError(const PGresult *result)
+{
+    PgError error = errorFromResult(result, m_conn);
+    reportFailure(error);
+    return error;
+}
+
+PgError PgConnection::makeConnectionError() { return makeError(nullptr); }
+
+void PgConnection::reportFailure(PgError &error)
+{
+    trace(error.text(), int(PgTraceKind::Error));
+    if (m_conn && PQstatus(m_conn) == CONNECTION_BAD) {
+        error.connectionLost = true;
+        if (error.sqlState.isEmpty())
+            error.sqlState = QStringLiteral("08006");
+        emit this->error(error);
+        handleLost(error.message);
+        return;
+    }
+    emit this->error(error);
+}
+
+void PgConnection::handleLost(const QString &message)
+{
+    if (!m_conn || m_closing)
+        return;
+    m_closing = true;
+    const QString text = m_lastFatal.isEmpty() ? message : m_lastFatal;
+    trace(QStringLiteral("Connection lost: %1").arg(text), int(PgTraceKind::Error));
+    if (m_streaming) {
+        PgQuery *query = m_streaming;
+        m_streaming = nullptr;
+        query->connectionGone();
+    }
+    disarmNotifier();
+    PQfinish(m_conn);
+    m_conn = nullptr;
+    m_closing = false;
+    emit connectionLost(text);
+    emit disconnected();
+}
+
+void PgConnection::trace(const QString &text, int kind) const
+{
+    PgMonitor &monitor = PgMonitor::instance();
+    if (monitor.isActive())
+        monitor.report(const_cast<PgConnection *>(this), text, PgTraceKind(kind));
+}
+
+void PgConnection::noticeReceiver(void *self, const PGresult *result)
+{
+    auto *connection = static_cast<PgConnection *>(self);
+    const QString level = trimmed(PQresultErrorField(result, PG_DIAG_SEVERITY_NONLOCALIZED));
+    const QString text = trimmed(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+    if (level == u"FATAL" || level == u"PANIC") {
+        connection->m_lastFatal = text;   // the server is about to close the connection
+        return;
+    }
+    emit connection->notice(level, text);
+}
+
+void PgConnection::armNotifier()
+{
+    disarmNotifier();
+    const int socket = PQsocket(m_conn);
+    if (socket < 0)
+        return;
+    m_notifier = new QSocketNotifier(qintptr(socket), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { onSocketActivated(); });
+}
+
+void PgConnection::disarmNotifier()
+{
+    if (!m_notifier)
+        return;
+    m_notifier->setEnabled(false);
+    m_notifier->deleteLater();
+    m_notifier = nullptr;
+}
+
+void PgConnection::onSocketActivated()
+{
+    if (!m_conn)
+        return;
+    if (m_streaming)
+        m_streaming->pumpAvailable();
+    else
+        checkIdleInput();
+}
+
+void PgConnection::checkIdleInput()
+{
+    if (!PQconsumeInput(m_conn) || PQstatus(m_conn) == CONNECTION_BAD) {
+        handleLost(trimmed(PQerrorMessage(m_conn)));
+        return;
+    }
+    while (PGnotify *notify = PQnotifies(m_conn))
+        PQfreemem(notify);   // parses pending messages (notices arrive through the receiver)
+    if (PQstatus(m_conn) == CONNECTION_BAD)
+        handleLost(trimmed(PQerrorMessage(m_conn)));
+}
+
+} // namespace qv

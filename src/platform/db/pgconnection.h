@@ -1,0 +1,139 @@
+#pragma once
+#include "pgerror.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+class QSocketNotifier;
+
+namespace qv {
+
+class PgQuery;
+
+// What PgConnection::open() hands to libpq (PQconnectdbParams with expand_dbname=0: no
+// value is ever read as a connection string). Empty texts are not passed.
+struct PgConnectParams {
+    QString host;            // the server's name (also with the SSH tunnel)
+    QString hostaddr;        // numeric address to connect to instead of resolving `host`
+                             // (the tunnel: "127.0.0.1" with `port` = the tunnel's local port)
+    int port = 5432;
+    QString dbname;
+    QString user;
+    QString password;        // never logged, never shown, never kept after open()
+    QString clientEncoding;  // e.g. "UTF8"; empty = UTF8
+    QString schema;          // made the search path after connecting (empty = server default)
+    QString sslmode;         // disable, allow, prefer, require, verify-ca, verify-full
+    QString sslcert, sslkey, sslrootcert;
+    QString sslpassword;     // pass phrase of sslkey; never logged
+    QString sslCipherList;   // kept for the caller; libpq has no client cipher-list setting,
+                             // so it is not passed (OpenSSL's defaults apply)
+    int connectTimeout = 0;  // seconds, 0 = libpq default
+    QString applicationName = QStringLiteral("Quenvale for PostgreSQL");
+};
+
+enum class PgTransactionStatus { Idle, Active, InTransaction, InError, Unknown };
+
+// One libpq connection. Every statement runs synchronously on the thread that owns the
+// object (the main thread). Notices and a lost connection are noticed while the connection
+// is idle too (a socket notifier on the event loop). A result being streamed by a PgQuery
+// is read to its end before any other statement runs on the connection.
+class PgConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit PgConnection(QObject *parent = nullptr);
+    ~PgConnection() override;
+
+    // Opens the connection (closing an open one first); throws PgError on failure.
+    void open(const PgConnectParams &params);
+    // Closes the connection; emits disconnected() when it was open.
+    void close();
+    bool isConnected() const;
+
+    // The parameters of the last open(), without the password.
+    const PgConnectParams &params() const { return m_params; }
+    QString userName() const;
+    QString databaseName() const;
+    QString host() const;
+    int port() const;
+    QString serverVersionText() const;   // e.g. "15.10"
+    int serverVersion() const;           // e.g. 150010
+    QString clientEncoding() const;
+    bool standardConformingStrings() const;
+    int backendPid() const;
+    // A name for the SQL monitor: user@host:port/dbname.
+    QString displayName() const;
+
+    // The search path: the given schema alone (through the quoting helper). Throws PgError.
+    void setSchema(const QString &schema);
+    QString schema() const { return m_params.schema; }
+    QString currentSchema();
+
+    PgTransactionStatus transactionStatus() const;
+    bool inTransaction() const;   // a transaction block is open (also when failed)
+    void startTransaction();      // BEGIN
+    void commit();                // COMMIT (ends a failed transaction too)
+    void rollback();              // ROLLBACK
+
+    // Runs one statement (extended protocol: one statement only; `params` are $1.. values
+    // sent untyped as text, a null QString = NULL). Rows are discarded. Returns the number
+    // of rows affected (-1 when the statement reports none). Throws PgError.
+    qint64 executeCommand(const QString &sql, const QStringList &params = QStringList(), bool sensitive = false);
+
+    // The libpq handle (nullptr when closed). For the layer and the benchmark.
+    PGconn *handle() const { return m_conn; }
+
+    // --- used by PgQuery and the script runner ---
+    // Makes the connection free for a new statement: a result still streaming is read to
+    // its end into its query. Throws PgError when not connected.
+    void prepareForStatement();
+    void setStreamingQuery(PgQuery *query);
+    PgQuery *streamingQuery() const { return m_streaming; }
+    // Builds the error of a failed result (or of the connection when `result` is null),
+    // reports it to the monitor, and handles a broken connection
+    // (connectionLost, then disconnected). Does not throw.
+    PgError makeError(const PGresult *result);
+    // Same for a failure of a libpq call that returned no result.
+    PgError makeConnectionError();
+    void trace(const QString &text, int kind) const;
+    // Text to and from the client encoding of the connection.
+    QByteArray toServer(const QString &text) const;
+    QString fromServer(const char *bytes, qsizetype length) const;
+    // A failed statement: reports it (monitor, error signal) and notices a lost connection.
+    void reportFailure(PgError &error);
+    // The error held by a failed result (no side effects).
+    static PgError errorFromResult(const PGresult *result, PGconn *conn);
+
+signals:
+    void connected();
+    void disconnected();                         // after close() and after a lost connection
+    void connectionLost(const QString &message); // before disconnected() when the server went away
+    void notice(const QString &level, const QString &text);   // level: "NOTICE", "WARNING", ...
+    void error(const qv::PgError &error);        // every failed statement, also when thrown
+
+private:
+    static void noticeReceiver(void *self, const PGresult *result);
+    void onSocketActivated();
+    void checkIdleInput();
+    void handleLost(const QString &message);
+    void armNotifier();
+    void disarmNotifier();
+
+    void setupCodec();
+
+    PGconn *m_conn = nullptr;
+    bool m_utf8 = true;
+    QByteArray m_codecName;
+    QString m_lastFatal;
+    PgConnectParams m_params;
+    QSocketNotifier *m_notifier = nullptr;
+    PgQuery *m_streaming = nullptr;
+    bool m_closing = false;
+
+    friend class PgQuery;
+};
+
+} // namespace qv

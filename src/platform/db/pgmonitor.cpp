@@ -1,0 +1,19 @@
+#include "pgmonitor.h"
+
+namespace qv {
+
+PgMonitor &PgMonitor::instance()
+{
+    static PgMonitor *monitor = new PgMonitor;   // lives for the whole run
+    return *monitor;
+}
+
+void PgMonitor::report(QObject *sender, const QString &text, PgTraceKind kind)
+{
+    if (m_active)
+        emit sql(sender, text, kind);
+}
+
+QString PgMonitor::maskedText() { return QStringLiteral("(statement hidden: it carries a secret)"); }
+
+} // namespace qv

@@ -1,0 +1,204 @@
+#pragma once
+#include "pgerror.h"
+#include "pgmacros.h"
+#include "pgrowstore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+typedef unsigned int Oid;
+
+namespace qv {
+
+class PgConnection;
+
+// Data types of result fields and parameters.
+enum class FieldType {
+    ftUnknown,
+    ftString,     // char, varchar, name, ...
+    ftSmallint,   // int2
+    ftInteger,    // int4
+    ftLargeint,   // int8, and oid with OIDAsInt
+    ftFloat,      // float4, float8, numeric, money
+    ftBoolean,
+    ftDate,
+    ftTime,       // time, timetz, interval
+    ftTimeStamp,  // timestamp, timestamptz
+    ftMemo,       // text, json, jsonb, xml
+    ftBlob,       // bytea
+    ftCursor,     // refcursor
+    ftOid         // oid without OIDAsInt (a large-object reference)
+};
+
+struct PgField {
+    QString name;
+    Oid typeOid = 0;
+    int typeModifier = -1;
+    FieldType type = FieldType::ftUnknown;
+};
+
+// One statement and its rows.
+//
+// Parameters: with ParamCheck on (the default) `:name` becomes `$n` and the values go
+// untyped, as text, through the extended protocol (one statement per call). A parameter that
+// is not bound, or is bound to a null QString, is NULL. Binding a name the statement does not
+// hold throws PgError ("Parameter 'x' not found").
+//
+// Typed text (setTypedText(true)) is the user's own: with no parameters it is sent as typed
+// through the simple protocol and may hold several statements; the rows of the last result
+// that has rows are kept.
+//
+// Macros (`&name`) are replaced by their values before the statement is sent.
+//
+// Streaming: the statement runs in single-row mode. open() returns as soon as the first
+// `firstBatch` rows (or the whole result, when smaller) have arrived; the rest is read in
+// the background from the event loop (signal rowsArrived), and at once when the caller walks
+// past the rows that are there, asks for recordCount(), or runs another statement on the
+// same connection. So the window never waits for a large result, other statements are never
+// blocked, and the statement finishes on its own: no transaction is left open by it.
+// Closing a query before its end cancels the statement when no transaction block was open,
+// otherwise reads and drops the rest (a cancel would fail the user's transaction).
+class PgQuery : public QObject {
+    Q_OBJECT
+public:
+    explicit PgQuery(PgConnection *connection = nullptr, QObject *parent = nullptr);
+    ~PgQuery() override;
+
+    void setConnection(PgConnection *connection);
+    PgConnection *connection() const { return m_connection; }
+
+    // Setting the text closes the query, scans its parameters and macros, and unbinds all.
+    void setSQL(const QString &sql);
+    QString sql() const { return m_sql; }
+
+    void setParamCheck(bool on);   // `:name` are parameters (default true)
+    bool paramCheck() const { return m_paramCheck; }
+    void setTypedText(bool on);    // the user's own text (see above); default false
+    void setOIDAsInt(bool on) { m_oidAsInt = on; }
+    bool oidAsInt() const { return m_oidAsInt; }
+    void setSensitive(bool on) { m_sensitive = on; }   // the monitor shows the statement masked
+    void setFirstBatch(int rows) { m_firstBatch = rows > 0 ? rows : 1; }
+
+    QStringList paramNames() const { return m_paramNames; }
+    void setParam(const QString &name, const QString &value);   // null QString = NULL
+    void clearParam(const QString &name);                        // NULL
+    void clearParams();
+    // Values of `$1`, `$2`, ... for a statement written with positional parameters (with
+    // ParamCheck off); a null QString is NULL.
+    void setPositionalParams(const QStringList &values) { m_positional = values; }
+
+    PgMacros &macros() { return m_macros; }
+    const PgMacros &macros() const { return m_macros; }
+
+    // Runs the statement and keeps its rows; throws PgError (the query stays closed).
+    void open();
+    // Runs a statement for its effect (rows are read and dropped); throws PgError.
+    void execute();
+    void close();
+    bool isOpen() const { return m_open; }
+    bool active() const { return m_open; }
+
+    // Navigation over the current row; on a closed query eof() and bof() are true.
+    bool eof();
+    bool bof() const { return m_bof; }
+    void first();
+    void next();
+    void prior();
+    void last();
+    qint64 recNo() const { return m_row; }   // 0-based current row
+    void setRecNo(qint64 row);
+
+    // All rows (reads the result to its end). 0 on a closed query.
+    qint64 recordCount();
+    qint64 fetchedCount() const { return m_rows.rowCount(); }
+    bool fetchFinished() const { return !m_streamActive; }
+    // Reads every remaining row now; throws PgError when the server failed part-way.
+    void fetchAll();
+    // Reads up to `maxRows` more rows, waiting for them; false when the result has ended.
+    bool fetchMore(int maxRows);
+
+    int fieldCount() const { return m_fields.size(); }
+    const PgField &field(int i) const;            // throws IndexError
+    QString fieldName(int i) const { return field(i).name; }
+    FieldType fieldType(int i) const { return field(i).type; }
+    int fieldIndex(const QString &name) const;    // case-insensitive; -1 when absent
+    QStringList fieldNames() const;
+
+    // Fields of the current row; throw IndexError on a closed or empty query or a bad index.
+    QString fieldText(int i) const;
+    QString fieldByName(const QString &name) const;
+    bool isNull(int i) const;
+
+    // Random access to the rows read so far (grids, exports).
+    QString value(qint64 row, int field) const;
+    QByteArray rawValue(qint64 row, int field) const;
+    bool isNull(qint64 row, int field) const;
+    const PgRowStore &rows() const { return m_rows; }
+
+    qint64 rowsAffected() const { return m_rowsAffected; }
+    QString commandStatus() const { return m_commandStatus; }
+    // The failure of a background read, if one happened (rows before it stay).
+    std::optional<PgError> fetchError() const { return m_fetchError; }
+
+    // Maps a server type to a field type.
+    static FieldType fieldTypeOf(Oid type, bool oidAsInt);
+
+signals:
+    void rowsArrived(qint64 fetchedCount);
+    void fetchFinishedSignal();
+    void fetchFailed(const QString &message);
+
+private:
+    friend class PgConnection;
+    void run(bool keepRows);
+    void send(bool keepRows);
+    // Reads results; stops after `maxRows` new rows when `maxRows` > 0. Blocking.
+    void pump(qint64 maxRows);
+    // Reads what has arrived without waiting; for the event loop.
+    void pumpAvailable();
+    bool handleResult(PGresult *result);
+    void finishStream();
+    void abandonStream();
+    void drainQuietly();     // reads the rest now; a failure is kept as fetchError()
+    void connectionGone();   // the connection closed under a streaming result
+    void ensureRow(qint64 row);
+    QString decode(std::string_view bytes) const;
+    void throwIfFetchError();
+
+    QPointer<PgConnection> m_connection;
+    QString m_sql;
+    QStringList m_paramNames;
+    QVector<std::optional<QString>> m_paramValues;
+    QStringList m_positional;
+    PgMacros m_macros;
+    bool m_paramCheck = true;
+    bool m_typedText = false;
+    bool m_oidAsInt = false;
+    bool m_sensitive = false;
+    int m_firstBatch = 100;
+
+    bool m_open = false;
+    bool m_bof = true;
+    bool m_eof = true;
+    qint64 m_row = 0;
+    QVector<PgField> m_fields;
+    PgRowStore m_rows;
+    qint64 m_rowsAffected = -1;
+    QString m_commandStatus;
+
+    // streaming state
+    bool m_streamActive = false;
+    bool m_keepRows = true;
+    bool m_multiStatement = false;
+    bool m_resultEnded = true;    // the current result's rows are complete
+    bool m_userTransaction = false;
+    bool m_utf8 = true;
+    std::optional<PgError> m_pendingError;
+    std::optional<PgError> m_fetchError;
+};
+
+} // namespace qv

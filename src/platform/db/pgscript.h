@@ -1,0 +1,58 @@
+#pragma once
+#include "pgerror.h"
+
+#include <QString>
+#include <QVector>
+#include <functional>
+
+namespace qv {
+
+class PgConnection;
+
+// One statement of a script, as the server's own scanner delimits it.
+struct ScriptStatement {
+    QString text;     // the statement without its terminating ';'
+    int offset = 0;   // character offset in the script
+    int line = 0;     // 0-based line of its first character
+};
+
+// Splits a script with PostgreSQL's scanner (dollar quotes, nested comments, E'' strings,
+// quoted identifiers). Empty statements are dropped. Throws PgError when the scanner fails
+// (an unterminated quote or comment), with the position.
+QVector<ScriptStatement> splitScript(const QString &script);
+
+enum class ScriptErrorAction { Continue, Abort };
+
+// Runs a script one statement at a time (each its own call, never one implicit transaction
+// for the whole text). A failing statement goes to the error handler, which says whether to
+// go on; without a handler the script stops at the first failure and its PgError is thrown.
+// COPY ... FROM STDIN is not supported and fails like any other statement.
+class PgScript {
+public:
+    using ErrorHandler = std::function<ScriptErrorAction(const ScriptStatement &statement, const PgError &error)>;
+
+    explicit PgScript(PgConnection *connection = nullptr) : m_connection(connection) {}
+    void setConnection(PgConnection *connection) { m_connection = connection; }
+    void setSQL(const QString &script) { m_sql = script; }
+    QString sql() const { return m_sql; }
+    void setErrorHandler(ErrorHandler handler) { m_onError = std::move(handler); }
+
+    // Runs the script. Returns true when every statement succeeded (false when a statement
+    // failed and the handler let the run go on or stopped it). Throws PgError when there is no
+    // handler and a statement fails, or when the text cannot be split.
+    bool execute();
+
+    int executedCount() const { return m_executed; }   // statements that succeeded
+    int failedCount() const { return m_failed; }
+    bool aborted() const { return m_aborted; }          // the handler stopped the run
+
+private:
+    PgConnection *m_connection = nullptr;
+    QString m_sql;
+    ErrorHandler m_onError;
+    int m_executed = 0;
+    int m_failed = 0;
+    bool m_aborted = false;
+};
+
+} // namespace qv
