@@ -1,0 +1,93 @@
+// qvformat: developer tool around the SQL formatter.
+//   qvformat --tree   < script.sql   prints the parse tree as an indented S-expression
+//   qvformat [--options FILE] < script.sql
+//                                     prints the formatted text, by the options file or
+//                                     else by the main window's values; where the editor's
+//                                     Format would keep the text unchanged, so does this
+// On a scan or syntax error it prints "error: line N: message" on standard error
+// and exits with 1.
+
+#include "formatter/plsql.h"
+#include "formatter/plsqlformatter.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+enum class Mode { Tree, Format };
+
+int usage()
+{
+    std::fprintf(stderr, "usage: qvformat --tree < file.sql\n       qvformat [--options FILE] < file.sql\n");
+    return 2;
+}
+
+QByteArray readStandardInput()
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return {};
+    return in.readAll();
+}
+
+int printTree(const qv::YParseTree &tree)
+{
+    const QByteArray text = qv::yTreeToSExpression(tree.root).toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fputc('\n', stdout);
+    return 0;
+}
+
+int printFormatted(const QByteArray &source, const char *optionsFile)
+{
+    qv::TPLSQLFormatter formatter;
+    formatter.applyMainWindowDefaults();
+    if (optionsFile)
+        formatter.setAttributes(QString::fromLocal8Bit(optionsFile));
+    formatter.setSource(QString::fromUtf8(source));
+    const QByteArray text = formatter.Formatted().toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    if (formatter.ErrorLine() != -1) {
+        std::fprintf(stderr, "error: line %d: %s\n", formatter.ErrorLine(),
+                     formatter.ErrorMessage().toUtf8().constData());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Mode mode = Mode::Format;
+    const char *optionsFile = nullptr;
+    if (argc == 2 && std::strcmp(argv[1], "--tree") == 0)
+        mode = Mode::Tree;
+    else if (argc == 3 && std::strcmp(argv[1], "--options") == 0)
+        optionsFile = argv[2];
+    else if (argc != 1)
+        return usage();
+    if (mode == Mode::Format)
+        return printFormatted(readStandardInput(), optionsFile);
+
+    qv::TPLSQLParser parser(readStandardInput());
+    parser.Execute();
+    if (parser.yyerrorline != -1) {
+        std::fprintf(stderr, "error: line %d: %s\n", parser.yyerrorline,
+                     parser.errorMessage().toUtf8().constData());
+        return 1;
+    }
+    switch (mode) {
+    case Mode::Tree:
+        return printTree(*parser.tree());
+    case Mode::Format:
+        break;
+    }
+    return 0;
+}
