@@ -1,0 +1,178 @@
+#include "dbtestutil.h"
+#include "platform/db/pgquery.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+TEST(PgQuery, ParametersGoUntypedAsTextAndUnboundIsNull)
+{
+    auto c = connectOwn();
+    PgQuery q(c.get());
+    q.setSQL(QStringLiteral("SELECT :v::text AS v, :v IS NULL AS isnull, pg_typeof(:n + 1)::text, 'x::y:=z' AS lit, "
+                            "c.oid = :oid FROM pg_class c WHERE c.relname =:name"));
+    EXPECT_EQ(q.paramNames(), (QStringList{"v", "n", "oid", "name"}));
+    const QString hostile = QStringLiteral("'); DROP TABLE x; -- \"\\ $$ :v ä");
+    q.setParam(QStringLiteral("V"), hostile);
+    q.setParam(QStringLiteral("n"), QStringLiteral("41"));
+    q.setParam(QStringLiteral("oid"), QStringLiteral("1259"));
+    q.setParam(QStringLiteral("name"), QStringLiteral("pg_class"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.fieldText(0), hostile);
+    EXPECT_EQ(q.fieldText(1), QStringLiteral("f"));
+    EXPECT_EQ(q.fieldText(2), QStringLiteral("integer"));
+    EXPECT_EQ(q.fieldText(3), QStringLiteral("x::y:=z"));
+    EXPECT_EQ(q.fieldText(4), QStringLiteral("t"));
+
+    q.setSQL(QStringLiteral("SELECT :v::text IS NULL, :w::text IS NULL"));
+    q.setParam(QStringLiteral("w"), QString(""));   // an empty text is a value, not NULL
+    q.open();
+    EXPECT_EQ(q.fieldText(0), QStringLiteral("t"));
+    EXPECT_EQ(q.fieldText(1), QStringLiteral("f"));
+    EXPECT_THROW(q.setParam(QStringLiteral("missing"), QStringLiteral("1")), PgError);
+}
+
+TEST(PgQuery, ProgramStatementsRunOneAtATime)
+{
+    auto c = connectOwn();
+    PgQuery q(c.get());
+    q.setSQL(QStringLiteral("SELECT 1; SELECT 2"));
+    EXPECT_THROW(q.open(), PgError);   // the extended protocol refuses a second statement
+    q.setTypedText(true);              // the user's own text runs as typed
+    q.setSQL(QStringLiteral("SELECT 1 AS a; SELECT g AS b FROM generate_series(1,3) g; SET search_path = public"));
+    q.open();
+    EXPECT_EQ(q.fieldName(0), QStringLiteral("b"));
+    EXPECT_EQ(q.recordCount(), 3);
+}
+
+TEST(PgQuery, ClosedQueryIsAtEofAndFieldsRaiseIndexError)
+{
+    auto c = connectOwn();
+    PgQuery q(c.get());
+    q.setSQL(QStringLiteral("SELECT 1 WHERE false"));
+    EXPECT_TRUE(q.eof());
+    EXPECT_THROW(q.fieldText(0), IndexError);
+    q.open();
+    EXPECT_TRUE(q.eof());
+    EXPECT_EQ(q.fieldText(0), QString());   // open, no row: empty text
+    EXPECT_THROW(q.fieldText(1), IndexError);
+}
+
+TEST(PgQuery, FieldTypesAndOidAsInt)
+{
+    auto c = connectOwn();
+    PgQuery q(c.get());
+    q.setSQL(QStringLiteral("SELECT 4294967295::oid, 1::int8, 'a'::varchar, 'b'::text, now(), current_date, "
+                            "1.5::numeric, '\\x00'::bytea"));
+    q.open();
+    EXPECT_EQ(q.fieldType(0), FieldType::ftOid);
+    EXPECT_EQ(q.fieldText(0), QStringLiteral("4294967295"));
+    q.setOIDAsInt(true);
+    q.open();
+    const FieldType expected[] = {FieldType::ftLargeint, FieldType::ftLargeint, FieldType::ftString,
+                                  FieldType::ftMemo,     FieldType::ftTimeStamp, FieldType::ftDate,
+                                  FieldType::ftFloat,    FieldType::ftBlob};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(q.fieldType(i), expected[i]) << i;
+}
+
+TEST(PgQuery, MacrosAreExpandedBeforeSending)
+{
+    auto c = connectOwn();
+    PgQuery q(c.get());
+    q.setSQL(QStringLiteral("SELECT &expr AS v, '&expr' AS lit"));
+    ASSERT_EQ(q.macros().count(), 1);
+    q.macros()[0].value = QStringLiteral("6 * 7");
+    q.open();
+    EXPECT_EQ(q.fieldText(0), QStringLiteral("42"));
+    EXPECT_EQ(q.fieldText(1), QStringLiteral("&expr"));
+}
+
+TEST(PgQuery, LargeResultStreamsAndLeavesNoTransactionOpen)
+{
+    auto c = connectOwn();
+    PgQuery q(c.get());
+    q.setSQL(QStringLiteral("SELECT g, repeat('x', 50) FROM generate_series(1, 300000) g"));
+    QElapsedTimer clock;
+    clock.start();
+    q.open();
+    // the first rows are there before the whole result has arrived
+    EXPECT_GE(q.fetchedCount(), 1);
+    EXPECT_LT(q.fetchedCount(), 300000);
+    EXPECT_FALSE(q.fetchFinished());
+    EXPECT_EQ(q.fieldText(0), QStringLiteral("1"));
+    // the rest arrives from the event loop, and the statement ends on its own
+    QSignalSpy arrived(&q, &PgQuery::rowsArrived);
+    QEventLoop loop;   // a plain event loop, as the window runs it
+    QObject::connect(&q, &PgQuery::fetchFinishedSignal, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(q.fetchFinished());
+    EXPECT_GT(arrived.count(), 0);
+    EXPECT_EQ(q.fetchedCount(), 300000);
+    EXPECT_EQ(c->transactionStatus(), PgTransactionStatus::Idle);
+    EXPECT_EQ(q.value(299999, 0), QStringLiteral("300000"));
+}
+
+TEST(PgQuery, AnotherStatementReadsAStreamingResultFirst)
+{
+    auto c = connectOwn();
+    PgQuery big(c.get());
+    big.setSQL(QStringLiteral("SELECT g FROM generate_series(1, 100000) g"));
+    big.open();
+    ASSERT_FALSE(big.fetchFinished());
+    PgQuery small(c.get());
+    small.setSQL(QStringLiteral("SELECT 'other'"));
+    small.open();   // not blocked: the first result is read to its end first
+    EXPECT_EQ(small.fieldText(0), QStringLiteral("other"));
+    EXPECT_TRUE(big.fetchFinished());
+    EXPECT_EQ(big.recordCount(), 100000);
+    qint64 walked = 0;
+    for (big.first(); !big.eof(); big.next())
+        ++walked;
+    EXPECT_EQ(walked, 100000);
+}
+
+TEST(PgQuery, ClosingEarlyCancelsOutsideATransactionAndKeepsAUserTransaction)
+{
+    auto c = connectOwn();
+    {
+        PgQuery q(c.get());
+        q.setSQL(QStringLiteral("SELECT g FROM generate_series(1, 5000000) g"));
+        q.open();
+        QElapsedTimer clock;
+        clock.start();
+        q.close();
+        EXPECT_LT(clock.elapsed(), 3000);
+    }
+    EXPECT_EQ(c->transactionStatus(), PgTransactionStatus::Idle);
+    c->startTransaction();
+    {
+        PgQuery q(c.get());
+        q.setSQL(QStringLiteral("SELECT g FROM generate_series(1, 20000) g"));
+        q.open();
+    }   // freed mid-stream inside the user's transaction: the transaction stays usable
+    EXPECT_EQ(c->transactionStatus(), PgTransactionStatus::InTransaction);
+    c->executeCommand(QStringLiteral("SELECT 1"));
+    c->rollback();
+}
+
+TEST(PgQuery, AFailureAfterTheFirstRowsIsReported)
+{
+    auto c = connectOwn();
+    PgQuery q(c.get());
+    q.setSQL(QStringLiteral("SELECT 1 / (50000 - g) FROM generate_series(1, 60000) g"));
+    q.open();
+    EXPECT_THROW(q.fetchAll(), PgError);
+    ASSERT_TRUE(q.fetchError().has_value());
+    EXPECT_EQ(q.fetchError()->sqlState, QStringLiteral("22012"));
+    EXPECT_TRUE(c->isConnected());
+    EXPECT_EQ(c->transactionStatus(), PgTransactionStatus::Idle);
+}

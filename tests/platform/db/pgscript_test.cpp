@@ -1,0 +1,110 @@
+#include "dbtestutil.h"
+#include "platform/db/pgquery.h"
+#include "platform/db/pgquote.h"
+#include "platform/db/pgscript.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+const char *const kScript =
+    "create table s1 (v text);\n"
+    "insert into s1 values ($q$a;b$q$); /* nested /* comment; */ still; */\n"
+    "insert into s1 values (E'x\\';y');\n"
+    "insert into missing_table values (1);\n"
+    "create table s2 (v int);\n"
+    "insert into s2 values (1/0);\n"
+    "create table s3 (v int)";
+
+// What a second connection sees of the schema's tables.
+QStringList tablesSeenFromOutside(const QString &schema)
+{
+    auto other = connectOwn();
+    PgQuery q(other.get());
+    q.setSQL(QStringLiteral("SELECT c.relname || ':' || (xpath('/row/c/text()', query_to_xml(format('select count(*) "
+                            "as c from %I.%I', n.nspname, c.relname), false, true, '')))[1]::text "
+                            "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                            "WHERE n.nspname = :s AND c.relkind = 'r' ORDER BY 1"));
+    q.setParam(QStringLiteral("s"), schema);
+    q.open();
+    QStringList out;
+    for (; !q.eof(); q.next())
+        out << q.fieldText(0);
+    return out;
+}
+
+} // namespace
+
+struct ScriptCase {
+    const char *name;
+    std::vector<ScriptErrorAction> answers;   // empty = no handler
+    bool throws;
+    QStringList tables;
+    int errors;
+};
+
+TEST(PgScript, RunsStatementByStatementWithTheErrorHandler)
+{
+    const ScriptCase cases[] = {
+        {"nohandler", {}, true, {"s1:2"}, 1},
+        {"continue", {ScriptErrorAction::Continue, ScriptErrorAction::Continue}, false, {"s1:2", "s2:0", "s3:0"}, 2},
+        {"terminate", {ScriptErrorAction::Abort}, false, {"s1:2"}, 1},
+    };
+    for (const ScriptCase &c : cases) {
+        const QString schema = QStringLiteral("script_%1").arg(QString::fromLatin1(c.name));
+        auto conn = connectOwn();
+        conn->executeCommand(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(quoteIdent(schema)));
+        conn->executeCommand(QStringLiteral("CREATE SCHEMA %1").arg(quoteIdent(schema)));
+        conn->setSchema(schema);
+
+        PgScript script(conn.get());
+        script.setSQL(QString::fromUtf8(kScript));
+        QStringList messages;
+        size_t asked = 0;
+        if (!c.answers.empty()) {
+            script.setErrorHandler([&](const ScriptStatement &statement, const PgError &error) {
+                messages << statement.text + QStringLiteral(" -> ") + error.message;
+                return asked < c.answers.size() ? c.answers[asked++] : ScriptErrorAction::Abort;
+            });
+        }
+        bool threw = false;
+        try {
+            EXPECT_FALSE(script.execute()) << c.name;
+        } catch (const PgError &e) {
+            threw = true;
+            EXPECT_EQ(e.message, QStringLiteral("relation \"missing_table\" does not exist")) << c.name;
+        }
+        EXPECT_EQ(threw, c.throws) << c.name;
+        EXPECT_EQ(script.failedCount(), c.errors) << c.name;
+        EXPECT_EQ(tablesSeenFromOutside(schema), c.tables) << c.name;
+        EXPECT_EQ(conn->transactionStatus(), PgTransactionStatus::Idle) << c.name;
+        if (!c.answers.empty()) {
+            ASSERT_EQ(messages.size(), c.errors) << c.name;
+            EXPECT_EQ(messages[0], QStringLiteral("insert into missing_table values (1) -> relation \"missing_table\" "
+                                                  "does not exist"));
+            if (c.errors > 1) {
+                EXPECT_EQ(messages[1], QStringLiteral("insert into s2 values (1/0) -> division by zero"));
+            }
+            EXPECT_EQ(script.aborted(), c.answers.front() == ScriptErrorAction::Abort) << c.name;
+        }
+    }
+}
+
+TEST(PgScript, StoredValuesKeepTheirQuotes)
+{
+    auto conn = connectOwn();
+    conn->executeCommand(QStringLiteral("DROP SCHEMA IF EXISTS script_values CASCADE"));
+    conn->executeCommand(QStringLiteral("CREATE SCHEMA script_values"));
+    conn->setSchema(QStringLiteral("script_values"));
+    PgScript script(conn.get());
+    script.setSQL(QString::fromUtf8(kScript).section(QLatin1Char('\n'), 0, 2));
+    EXPECT_TRUE(script.execute());
+    EXPECT_EQ(script.executedCount(), 3);
+    PgQuery q(conn.get());
+    q.setSQL(QStringLiteral("SELECT string_agg(v, '|' ORDER BY v) FROM s1"));
+    q.open();
+    EXPECT_EQ(q.fieldText(0), QStringLiteral("a;b|x';y"));
+}
