@@ -1,0 +1,182 @@
+#pragma once
+#include <QColor>
+#include <QPalette>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+namespace qv::lexer {
+
+// Token types as bits, used by the conditions of block rules (bit n = type n).
+enum TypeBits : unsigned {
+    tbComment = 1u << 1,
+    tbIdentifier = 1u << 2,
+    tbSymbol = 1u << 3,
+    tbString = 1u << 4,
+    tbTableName = 1u << 7,
+    tbAlias = 1u << 8,
+    tbMainKeyword = 1u << 10,
+    tbSecondaryKeyword = 1u << 11,
+    tbAnyButComment = 1021u,
+};
+
+enum TokenTypeIndex { ttUnknown = 0, ttComment = 1, ttIdentifier = 2, ttSymbol = 3, ttString = 4, ttInteger = 5,
+                      ttFloat = 6, ttTableName = 7, ttAlias = 8, ttFunction = 9, ttMainKeyword = 10,
+                      ttSecondaryKeyword = 11 };
+
+// A colour given either as a fixed value or as a role of the application palette.
+struct StyleColor {
+    QColor color;                                      // used when valid
+    QPalette::ColorRole role = QPalette::WindowText;   // otherwise
+    static StyleColor fixed(int r, int g, int b) { return {QColor(r, g, b), QPalette::WindowText}; }
+    static StyleColor fromRole(QPalette::ColorRole r) { return {QColor(), r}; }
+    QColor resolve(const QPalette &palette) const { return color.isValid() ? color : palette.color(role); }
+};
+
+struct StyleDef {
+    QString name;
+    StyleColor foreground;
+    bool bold = false, italic = false, underline = false;
+    bool upperCase = false;          // words shown in upper case (display only)
+    bool hasBackground = false;
+    StyleColor background;
+};
+
+struct TokenRule {
+    QString name;
+    int type = 0;
+    int style = 0;
+    QString pattern;   // matched without regard to case
+};
+
+// One word list, matched exactly as stored (entries with trailing blanks can never equal a token).
+struct WordList {
+    QString name;
+    QStringList words;
+    bool caseSensitive = false;
+};
+
+// A condition on one token: its type is in `types` (0: any type) and, when `words` is given,
+// its text is one of them. `negate` turns the whole condition around ("any token but ...");
+// `allowMissing` lets a negated condition hold where there is no token at all ("not after ...").
+struct Condition {
+    unsigned types = 0;
+    QStringList words;
+    bool caseSensitive = false;
+    bool negate = false;
+    bool allowMissing = false;
+    bool exceptWords = false;   // the text must NOT be one of `words` (the type must still match)
+};
+
+enum class RuleKind { TagDetect, TreeEntry, RangeStart, RangeEnd, LineBreak };
+
+// The grammar productions ranges may be started or ended by.
+enum class Grammar { None, PackageDeclaration, TypeDeclaration, Parameter, FuncEnd };
+
+struct BlockRule {
+    QString name;
+    RuleKind kind = RuleKind::TagDetect;
+    QVector<Condition> conditions;   // the current token first, then the tokens before it
+    Grammar grammar = Grammar::None;
+    QString onlyInside;              // the rule applies only while this range is the innermost open one
+    // tag detect
+    int target = 0;                  // 0 the current token, -1 the one before ...
+    int newType = -1;                // -1: type unchanged
+    int style = -1;                  // -1: style unchanged
+    bool cancelsLater = false;       // later rules are skipped for this token
+    // ranges
+    QString endRule;                 // the range-end rule that closes a range of this rule
+    bool closesItself = false;       // a new start of this rule closes the open one first
+    bool notParent = false;          // no range opens inside it
+    bool collapsible = true;
+    bool sameIdentifier = false;     // range end: the identifier must equal the one after the range's first token
+    QString closes;                  // range end: the range rule it closes (default: any that names it)
+    bool endIncludesToken = true;    // range end: the closing token belongs to the range
+    QString collapsedText;
+    QString treeGroup;
+};
+
+struct RuleSet {
+    QString name;
+    QStringList tokenTypes;
+    QVector<StyleDef> styles;
+    QVector<TokenRule> tokenRules;
+    QVector<BlockRule> blockRules;
+    QVector<WordList> wordLists;
+    int defaultStyle = 0;
+    int findStyle(const QString &styleName) const;
+    int findRule(const QString &ruleName) const;
+};
+
+struct Token {
+    int start = 0;    // in characters (UTF-16 code units) of the analysed text
+    int length = 0;
+    short type = 0;
+    short style = 0;
+    int end() const { return start + length; }
+};
+
+struct Range {
+    int rule = -1;
+    int firstToken = 0;
+    int lastToken = 0;
+    bool collapsible = true;
+};
+
+struct AliasPair {
+    int aliasToken = -1;
+    int tableToken = -1;
+};
+
+struct Analysis {
+    QString text;
+    QVector<Token> tokens;
+    QVector<Range> ranges;
+    QVector<AliasPair> aliasPairs;   // tree entries of the rule "Alias to tree", in text order
+    QVector<int> separatorTokens;    // tokens where a line-break rule draws a separator
+    QStringView tokenText(int index) const { return QStringView(text).mid(tokens[index].start, tokens[index].length); }
+    // Index of the token that contains the character at `pos`, or -1.
+    int tokenAt(int pos) const;
+    // The (alias, table) pairs, as texts.
+    QVector<QPair<QString, QString>> aliases() const;
+};
+
+// Runs a rule set over a text (one analysis at a time per engine): the token rules (the first that matches at a position wins;
+// characters no rule matches produce no token), then the block rules in their order for every token.
+class LexerEngine {
+public:
+    explicit LexerEngine(std::shared_ptr<const RuleSet> rules);
+    Analysis analyze(const QString &text) const;
+    const RuleSet &rules() const { return *m_rules; }
+
+private:
+    struct CompiledCondition {
+        unsigned types = 0;
+        QSet<QString> words;   // lower-cased unless case-sensitive
+        bool hasWords = false, caseSensitive = false, negate = false, allowMissing = false, exceptWords = false;
+    };
+    struct CompiledRule {
+        const BlockRule *rule = nullptr;
+        QVector<CompiledCondition> conditions;
+        int onlyInside = -1, endRule = -1, closes = -1;
+    };
+    struct OpenRange { int rule; int firstToken; };
+    bool conditionHolds(const CompiledCondition &c, const Analysis &a, int token) const;
+    bool conditionsHold(const CompiledRule &r, const Analysis &a, int token) const;
+    bool grammarMatches(Grammar g, const Analysis &a, int token) const;
+    void closeRange(Analysis &a, QVector<OpenRange> &stack, int stackIndex, int lastToken) const;
+
+    std::shared_ptr<const RuleSet> m_rules;
+    QRegularExpression m_tokenRegex;
+    QVector<int> m_ruleGroups;   // capture group of each token rule
+    // texts of the tokens of the analysis under way, made once each when a word list needs them
+    mutable QVector<QString> m_exactCache, m_lowerCache;
+    QVector<CompiledRule> m_compiled;
+};
+
+} // namespace qv::lexer
