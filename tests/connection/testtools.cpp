@@ -70,3 +70,17 @@ int fileMode(const QString &path)
     return int(st.st_mode & 07777);
 }
 } // namespace qv::test
+
+#include <QPlainTextEdit>
+
+namespace qv::test {
+void answerErrorDialog(ScriptedPrompter &prompter, std::shared_ptr<QString> text)
+{
+    prompter.answerDialog([text](QDialog &dialog) {
+        EXPECT_EQ(dialog.objectName(), QStringLiteral("TExceptionDialog"));
+        if (auto *label = dialog.findChild<QPlainTextEdit *>(QStringLiteral("TextLabel")))
+            *text = label->toPlainText();
+        return int(QDialog::Accepted);
+    });
+}
+} // namespace qv::test

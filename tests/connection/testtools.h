@@ -20,3 +20,12 @@ namespace qv::test {
 // The permission bits of a file (e.g. 0600).
 int fileMode(const QString &path);
 }
+
+#include "support/scriptedprompter.h"
+#include <memory>
+
+namespace qv::test {
+// Queues an answer for the next error dialog that stores its text in *text.
+void answerErrorDialog(ScriptedPrompter &prompter, std::shared_ptr<QString> text);
+// The texts of the error dialogs a test saw, collected by answerErrorDialog.
+}

@@ -1,0 +1,118 @@
+#include "accountmanager.h"
+
+#include "common/registry.h"
+#include "platform/crypto/stringcipher.h"
+#include "platform/store/registrystore.h"
+
+#include <stdexcept>
+
+namespace qv {
+namespace {
+
+QString accountPath(const QString &name) { return kAccountsKey + QLatin1Char('\\') + name; }
+
+[[noreturn]] void storeFailure(RegistryStore &store)
+{
+    throw std::runtime_error(
+        QStringLiteral("The account could not be saved: %1").arg(store.lastError()).toStdString());
+}
+
+} // namespace
+
+const QStringList &accountValueNames()
+{
+    static const QStringList names = {
+        QStringLiteral("Login"),          QStringLiteral("Password"),      QStringLiteral("Server"),
+        QStringLiteral("Database Port"),  QStringLiteral("Database Name"), QStringLiteral("Schemas"),
+        QStringLiteral("SSH Server"),     QStringLiteral("SSH username"),  QStringLiteral("SSH password"),
+        QStringLiteral("SSH port"),       QStringLiteral("SSH key"),       QStringLiteral("Use SSH"),
+        QStringLiteral("Client Charset"), QStringLiteral("Editor Charset")};
+    return names;
+}
+
+QStringList GetAccountNames(const QString &keyPath, const QString &subPath)
+{
+    RegistryStore &store = RegistryStore::user();
+    const QString path = keyPath + subPath;
+    if (!store.keyExists(path))
+        store.createKey(path);
+    return store.subKeyNames(path);
+}
+
+QStringList GetAccountValueNames(const QString &keyPath, const QString &subPath)
+{
+    RegistryStore &store = RegistryStore::user();
+    const QString path = keyPath + subPath;
+    if (!store.keyExists(path))
+        store.createKey(path);
+    return store.valueNames(path);
+}
+
+void checkAccountName(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        throw std::runtime_error("The account name is empty.");
+    if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')))
+        throw std::runtime_error(
+            QStringLiteral("The account name \"%1\" must not contain \"\\\" or \"/\".").arg(name).toStdString());
+}
+
+void SaveAccount(const QString &name, const QString &login, const QString &password, const QString &server,
+                 const QString &databaseName, const QString &port, const QString &schemas, const QString &sshServer,
+                 const QString &sshUser, const QString &sshPassword, const QString &sshPort, const QString &sshKey,
+                 const QString &useSsh, const QString &clientCharset, const QString &editorCharset)
+{
+    checkAccountName(name);
+    const QStringList values = {login,     EncryptPassword(password), server,   port,    databaseName,
+                                schemas,   sshServer,                 sshUser,  EncryptPassword(sshPassword),
+                                sshPort,   sshKey,                    useSsh,   clientCharset, editorCharset};
+    RegistryStore &store = RegistryStore::user();
+    const QString path = accountPath(name);
+    for (int i = 0; i < values.size(); ++i)
+        if (!store.writeText(path, accountValueNames().at(i), values.at(i)))
+            storeFailure(store);
+}
+
+QStringList LoadAccount(const QString &keyPath, const QString &subPath)
+{
+    RegistryStore &store = RegistryStore::user();
+    const QString path = keyPath + subPath;
+    const QStringList present = GetAccountValueNames(keyPath, subPath);
+    auto has = [&](int from, int to) {
+        for (int i = from; i <= to; ++i)
+            if (present.contains(accountValueNames().at(i), Qt::CaseInsensitive))
+                return true;
+        return false;
+    };
+    const int count = has(12, 13) ? 14 : has(6, 11) ? 12 : 6;
+    QStringList values;
+    for (int i = 0; i < count; ++i) {
+        std::optional<QString> text;
+        try {
+            text = store.readText(path, accountValueNames().at(i));
+        } catch (const RegistryTypeError &) {
+            text = QString::number(store.readInteger(path, accountValueNames().at(i)).value_or(0));
+        }
+        values << text.value_or(QString());
+    }
+    return values;
+}
+
+bool DeleteAccount(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    return RegistryStore::user().deleteKey(accountPath(name));
+}
+
+QString EncryptPassword(const QString &plain)
+{
+    return plain.isEmpty() ? QString() : encipherText(plain, accountKey());
+}
+
+QString DecryptPassword(const QString &cipherText)
+{
+    return cipherText.isEmpty() ? QString() : decipherText(cipherText, accountKey());
+}
+
+} // namespace qv

@@ -1,0 +1,320 @@
+#include "mainconnection.h"
+
+#include "common/frmerrormanagerex.h"
+#include "common/guard.h"
+#include "common/iformppal.h"
+#include "common/options.h"
+#include "frmregisterdatabase.h"
+#include "frmsshclientkeymanager.h"
+#include "platform/store/programfolder.h"
+#include "platform/ui/prompts.h"
+
+#include <QAction>
+#include <QDir>
+#include <QWidget>
+#include <malloc.h>
+
+namespace qv {
+namespace {
+
+void TrimWorkingSet() { malloc_trim(0); }
+
+QWidget *mainWidget() { return formppal ? formppal->mainWidget() : nullptr; }
+
+QAction *mainAction(const char *name)
+{
+    QWidget *main = mainWidget();
+    return main ? main->findChild<QAction *>(QLatin1String(name)) : nullptr;
+}
+
+void setActionEnabled(const char *name, bool enabled)
+{
+    if (QAction *action = mainAction(name))
+        action->setEnabled(enabled);
+}
+
+} // namespace
+
+PgConnectParams buildPgParams(const TConnectParams &params, quint16 tunnelPort)
+{
+    PgConnectParams pg;
+    pg.user = params.Username;
+    pg.password = params.Password;
+    pg.dbname = params.DbName;
+    pg.host = params.HostName;
+    pg.port = params.Port;
+    const QString schema = params.Schemas.toLower();
+    if (schema != QLatin1String("all"))
+        pg.schema = schema;
+    if (params.CharSet.toUpper() != QLatin1String("DEFAULT"))
+        pg.clientEncoding = params.CharSet;
+    if (params.UseSSL) {
+        pg.sslkey = params.ClientKey;
+        pg.sslcert = params.CertificateFile;
+        pg.sslrootcert = params.CertificateAuthority;
+        pg.sslCipherList = params.ChipherList;
+        pg.sslmode = params.CertificateAuthority.isEmpty() ? QStringLiteral("require") : QStringLiteral("verify-full");
+    }
+    if (params.Tunnel && pg.host.isEmpty())
+        pg.host = QStringLiteral("localhost");
+    if (tunnelPort != 0) {
+        pg.hostaddr = QStringLiteral("127.0.0.1");
+        pg.port = tunnelPort;
+    }
+    return pg;
+}
+
+SshLogin buildSshLogin(const TConnectParams &params)
+{
+    SshLogin login;
+    login.host = params.SSHServer;
+    login.port = params.SSHPort;
+    login.user = params.SSHUsername;
+    login.keyName = params.SSHKey;
+    if (login.keyName.isEmpty())
+        login.password = params.SSHPass;
+    if (params.Timeout > 15)
+        login.timeoutSeconds = params.Timeout;
+    return login;
+}
+
+QString keyStoreFolder()
+{
+    const QString text = opt::CertificatesPathMainWindow.readOrDefault().trimmed();
+    const QString folder = text.isEmpty() ? QStringLiteral(".") : text;
+    return QDir::cleanPath(QDir::isAbsolutePath(folder) ? folder : programFolder() + QLatin1Char('/') + folder);
+}
+
+SshKeyStore keyStore() { return SshKeyStore(keyStoreFolder()); }
+
+bool askUnknownHostKey(const ServerKeyInfo &info)
+{
+    return confirmYesNo(QStringLiteral("SSH server key"),
+                        QStringLiteral("The SSH server %1 (port %2) is not known yet.\n"
+                                       "Its %3 host key has the fingerprint\n%4\n(MD5 %5).\n\n"
+                                       "Do you trust this key and want to remember it?")
+                            .arg(info.host)
+                            .arg(info.port)
+                            .arg(info.keyType, info.sha256, info.md5));
+}
+
+MainConnection::MainConnection(QObject *parent) : QObject(parent)
+{
+    if (QWidget *main = mainWidget())
+        startCaption = main->windowTitle();
+}
+
+MainConnection::~MainConnection() { m_ssh.disconnect(); }
+
+PgConnection *MainConnection::pgConn() const
+{
+    if (!formppal || !formppal->PgConn)
+        throw std::runtime_error("The main connection is not available.");
+    return formppal->PgConn;
+}
+
+void MainConnection::attach()
+{
+    PgConnection *conn = pgConn();
+    if (m_attached == conn)
+        return;
+    m_attached = conn;
+    connect(conn, &PgConnection::connected, this, [this] { guarded([&] { PgConnAfterConnect(); }); });
+    connect(conn, &PgConnection::disconnected, this, [this] { guarded([&] { PgConnAfterDisconnect(); }); });
+    connect(conn, &PgConnection::connectionLost, this, [](const QString &message) {
+        ShowErrorDialog(QStringLiteral("The connection to the server was lost:\n%1").arg(message));
+    });
+}
+
+void MainConnection::ShowConnectionManager()
+{
+    TformRegisterDatabase manager(*this, mainWidget());
+    prompts().execDialog(manager);
+}
+
+bool MainConnection::openDatabase(const TConnectParams &params, quint16 tunnelPort)
+{
+    PgConnection *conn = pgConn();
+    formppal->Schema = params.Schemas.toLower();
+    formppal->IncSysSchemas = params.IncSystems;
+    formppal->edCharset = params.EditorCharset;
+    formppal->edFormat = params.Format;
+    formppal->edEncoding = params.Encoding;
+    try {
+        conn->open(buildPgParams(params, tunnelPort));
+        return true;
+    } catch (const PgError &error) {
+        PgConnError(error);
+    }
+    return false;
+}
+
+bool MainConnection::Connect(const TConnectParams &params)
+{
+    bool ok = false;
+    guarded([&] {
+        attach();
+        PgConnection *conn = pgConn();
+        if (conn->isConnected())
+            conn->close();   // runs PgConnAfterDisconnect, closing a previous tunnel
+        if (m_ssh.isConnected())
+            DisconnectSSH();   // a direct connection never keeps an old tunnel open
+        formppal->DSSH = false;
+        ok = openDatabase(params, 0);
+    });
+    TrimWorkingSet();
+    return ok;
+}
+
+bool MainConnection::MyConnectSSH(const TConnectParams &params)
+{
+    bool ok = false;
+    guarded([&] {
+        attach();
+        PgConnection *conn = pgConn();
+        if (conn->isConnected())
+            conn->close();
+        {
+            WaitCursor wait;
+            if (m_ssh.isConnected())
+                DisconnectSSH();
+            m_ssh.connect(buildSshLogin(params), keyStore(), askUnknownHostKey);
+        }
+        // The SSH session is up: the database connection runs through the tunnel.
+        formppal->DSSH = true;
+        TConnectParams tunnelled = params;
+        tunnelled.Tunnel = true;
+        const quint16 port = m_ssh.openForward(buildPgParams(tunnelled).host, params.Port);
+        ok = openDatabase(tunnelled, port);
+        if (!ok) {
+            DisconnectSSH();   // a failed database login leaves no tunnel behind
+            formppal->DSSH = false;
+        }
+    });
+    if (!ok && !pgConn()->isConnected() && m_ssh.isConnected()) {
+        DisconnectSSH();
+        formppal->DSSH = false;
+    }
+    TrimWorkingSet();
+    return ok;
+}
+
+void MainConnection::DisconnectSSH() { m_ssh.disconnect(); }
+
+void MainConnection::actDisconectExecute()
+{
+    guarded([&] {
+        if (formppal && formppal->PgConn && formppal->PgConn->isConnected())
+            formppal->PgConn->close();
+    });
+}
+
+void MainConnection::actCommitExecute()
+{
+    guarded([&] {
+        PgConnection *conn = pgConn();
+        try {
+            if (conn->isConnected() && conn->inTransaction())
+                conn->commit();
+        } catch (const PgError &error) {
+            PgConnError(error);
+        }
+    });
+}
+
+void MainConnection::actRollbackExecute()
+{
+    guarded([&] {
+        PgConnection *conn = pgConn();
+        try {
+            if (conn->isConnected() && conn->inTransaction())
+                conn->rollback();
+        } catch (const PgError &error) {
+            PgConnError(error);
+        }
+    });
+}
+
+void MainConnection::actdbInformationExecute()
+{
+    guarded([&] {
+        showInformation(QStringLiteral("Information"),
+                        QStringLiteral("Database Version : ") + pgConn()->serverVersionText());
+    });
+}
+
+void MainConnection::actChangePasswordExecute()
+{
+    guarded([&] {
+        if (ChangePassword)
+            ChangePassword(pgConn()->userName());
+    });
+}
+
+void MainConnection::actSSHKeyManagerExecute()
+{
+    guarded([&] {
+        TformSSHClientKeyManager manager(mainWidget());
+        prompts().execDialog(manager);
+    });
+}
+
+void MainConnection::EnableConnectionActions(bool enable)
+{
+    QWidget *main = mainWidget();
+    if (!main)
+        return;
+    for (QAction *action : main->findChildren<QAction *>()) {
+        const QVariant tag = action->property("tag");
+        if (!tag.isValid() || tag.toInt() != -500)
+            action->setEnabled(enable);
+    }
+}
+
+QString MainConnection::connectedCaption(const PgConnection &connection)
+{
+    return QStringLiteral(" Quenvale for PostgreSQL 6.0 - ") + connection.userName() + QLatin1Char('@')
+           + connection.params().host + QLatin1Char('[') + connection.databaseName() + QLatin1Char(']');
+}
+
+void MainConnection::PgConnAfterConnect()
+{
+    PgConnection *conn = pgConn();
+    if (!conn->isConnected())
+        return;
+    setActionEnabled("actConect", false);
+    setActionEnabled("actDisconect", true);
+    if (BuildSchemaBrowser)
+        BuildSchemaBrowser();
+    EnableConnectionActions(true);
+    if (LoadObjectNames)
+        LoadObjectNames();
+    if (QWidget *main = mainWidget())
+        main->setWindowTitle(connectedCaption(*conn));
+}
+
+void MainConnection::PgConnAfterDisconnect()
+{
+    if (!pgConn()->isConnected()) {
+        WaitCursor wait;
+        setActionEnabled("actConect", true);
+        setActionEnabled("actDisconect", false);
+        EnableConnectionActions(false);
+        if (ClearSchemaBrowser)
+            ClearSchemaBrowser();
+        if (QWidget *main = mainWidget())
+            main->setWindowTitle(startCaption);
+        TrimWorkingSet();
+    }
+    if (formppal->DSSH || m_ssh.isConnected()) {
+        guarded([&] { DisconnectSSH(); });
+        formppal->DSSH = false;
+    }
+}
+
+void MainConnection::PgConnError(const PgError &error)
+{
+    ShowErrorDialog(error.sqlState + QLatin1Char('\n') + error.text());
+}
+
+} // namespace qv

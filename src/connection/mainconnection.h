@@ -1,0 +1,100 @@
+#pragma once
+#include "platform/db/pgconnection.h"
+#include "platform/ssh/sshclient.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace qv {
+
+// What the connection manager hands over when the user presses OK (its controls' values).
+struct TConnectParams {
+    QString Username, Password, HostName, DbName;
+    int Port = 5432;
+    QString Schemas = QStringLiteral("ALL");       // "ALL" (any case) = every schema
+    bool IncSystems = false;
+    QString CharSet = QStringLiteral("Default");   // client encoding; "Default" (any case) = the server's
+    QString EditorCharset = QStringLiteral("Default");
+    QString Format = QStringLiteral("Default");
+    QString Encoding = QStringLiteral("ANSI");
+    bool UseSSL = false;
+    QString ClientKey, CertificateFile, CertificateAuthority, ChipherList;
+    bool Tunnel = false;
+    QString SSHServer, SSHUsername, SSHPass, SSHKey;
+    int SSHPort = 22;
+    int Timeout = 15;                               // seconds; applied only above 15
+};
+
+// The libpq parameters of a connection (built fresh for every connect). With the tunnel, the
+// host stays the database host as the SSH server sees it ("localhost" when empty) and
+// libpq is pointed at 127.0.0.1:tunnelPort.
+PgConnectParams buildPgParams(const TConnectParams &params, quint16 tunnelPort = 0);
+// The SSH login of the tunnel.
+SshLogin buildSshLogin(const TConnectParams &params);
+
+// The folder of the SSH key store: the option "Certificates path " (default "."), read every
+// time, a relative path taken under the program folder.
+QString keyStoreFolder();
+SshKeyStore keyStore();
+// Asks the user whether to trust an SSH host key that the store does not know yet.
+bool askUnknownHostKey(const ServerKeyInfo &info);
+
+// The main connection: opens formppal->PgConn directly or through the SSH tunnel, reacts
+// when it opens and closes (caption, actions, browser hooks), and runs the Database menu's
+// connection commands. The main window owns one and calls it from its actions.
+class MainConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit MainConnection(QObject *parent = nullptr);
+    ~MainConnection() override;
+
+    // Filled by the browser and editor: build the trees, fill the completion cache, empty the trees.
+    std::function<void()> BuildSchemaBrowser;
+    std::function<void()> LoadObjectNames;
+    std::function<void()> ClearSchemaBrowser;
+    // Opens the change-password window for the user name.
+    std::function<void(const QString &userName)> ChangePassword;
+
+    // The caption before any connection (the main window's start caption).
+    QString startCaption;
+
+    // actConectExecute: shows the connection manager modally.
+    void ShowConnectionManager();
+    // Opens the connection directly (the tunnel when one is open for it); true on success.
+    // Failures are shown in the error dialog and leave nothing half open.
+    bool Connect(const TConnectParams &params);
+    // Opens the SSH session, then Connect through the tunnel; true on success.
+    bool MyConnectSSH(const TConnectParams &params);
+    void DisconnectSSH();
+
+    void actDisconectExecute();
+    void actCommitExecute();
+    void actRollbackExecute();
+    void actdbInformationExecute();
+    void actChangePasswordExecute();
+    // "SSH key manager": the key manager on the "Certificates path " folder as it is now.
+    void actSSHKeyManagerExecute();
+
+    // Enables or disables every action of the main window whose "tag" is not -500.
+    void EnableConnectionActions(bool enable);
+    void PgConnAfterConnect();
+    void PgConnAfterDisconnect();
+    // Shows a connection or statement error: SQLSTATE, a line feed, the message.
+    void PgConnError(const PgError &error);
+
+    SshClient &sshClient() { return m_ssh; }
+    static QString connectedCaption(const PgConnection &connection);
+
+private:
+    PgConnection *pgConn() const;
+    void attach();
+    bool openDatabase(const TConnectParams &params, quint16 tunnelPort);
+
+    SshClient m_ssh;
+    PgConnection *m_attached = nullptr;
+};
+
+} // namespace qv
