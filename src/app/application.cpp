@@ -1,18 +1,30 @@
 #include "application.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include "frmppal.h"
+
+#include "common/exceptionstack.h"
+#include "common/qvapplication.h"
+
+#include <memory>
 
 namespace qv {
 
 int runApplication(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quenvale for PostgreSQL"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral(" Quenvale for PostgreSQL 6.0"));
-    window.showMaximized();
-    return app.exec();
+    // The main window's module initialisation: call stacks of exceptions for the error dialog.
+    setExceptionTracking(true);
+
+    QvApplication app(argc, argv);   // shows exceptions that escape an event handler
+    QApplication::setApplicationName(Tformppal::kTitle);
+
+    auto window = std::make_unique<Tformppal>();
+    window->showMaximized();
+    const int result = app.exec();
+
+    // Module finalisation runs before the main window is destroyed.
+    setExceptionTracking(false);
+    window.reset();
+    return result;
 }
 
 } // namespace qv

@@ -1,0 +1,172 @@
+#pragma once
+#include "common/iformppal.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QMenuBar;
+class QSplitter;
+class QTabWidget;
+class QTextBrowser;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QsciScintilla;
+
+namespace qv {
+
+class AppXmlStorage;
+class RecentFilesList;
+
+// The program's main window: an MDI parent that owns the shared state and every menu,
+// toolbar and action. It implements IFormPpal and sets `formppal` to itself while it lives.
+//
+// Document windows (added with addDocumentWindow) take part in two small protocols:
+// - close query: before the main window closes, every document window that has an
+//   invokable `bool CloseQuery()` is asked, in creation order; the first that answers
+//   false stops the close and nothing is closed;
+// - edit menu: when the active document window changes, the eleven edit actions are
+//   enabled when that window has the property `usesEditMenu` set to true (or the output
+//   pane is open), and disabled otherwise.
+class Tformppal : public QMainWindow, public IFormPpal {
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("Quenvale for PostgreSQL");
+    static inline const QString kCaptionText = QStringLiteral(" Quenvale for PostgreSQL");
+    static inline const QString kVersion = QStringLiteral("6.0");
+    static inline const QString kSettingsFileName = QStringLiteral("ide_settings.xml");
+    static constexpr int kConnectionTagFlag = -500;   // Tag of actions the enabling rule leaves alone
+
+    explicit Tformppal(QWidget *parent = nullptr);
+    ~Tformppal() override;
+
+    // The caption before any connection: " Quenvale for PostgreSQL 6.0".
+    static QString startCaption();
+    // The full path of "ide_settings.xml" in the program folder.
+    static QString settingsFilePath();
+
+    // --- IFormPpal
+    QWidget *mainWidget() override { return this; }
+    void addDocumentWindow(QWidget *window) override;
+    void EnableEditMenu() override;
+    void DisableEditMenu() override;
+    // One failing statement of a script run: asks the "Script error" dialog (or, after
+    // "&Ignore all", collects the text in sbOraErrors); true continues the run, false aborts it.
+    bool ScriptError(const QString &statement, const QString &message) override;
+    // A compile error of the PL/pgSQL editor: collected in sbOraErrors, never asks.
+    bool CompiletError(const QString &statement, const QString &message) override;
+
+    // Error texts collected during a script run, and the last answer of the script-error
+    // dialog (a ModalResult; the caller sets it to mrIgnore, "&Continue", before each run).
+    QString sbOraErrors;
+    int ScriptErrorModal;
+
+    // The editor pack's auto-replace list and property-manager names, as configured on the form.
+    struct AutoReplaceList {
+        QStringList Items;
+        bool CaseConsistancy = false;
+    } SyntAutoReplace;
+    QStringList PropsManager;
+
+    // The action list `actMainMenu` in list order.
+    const QList<QAction *> &actionList() const { return actMainMenu; }
+    RecentFilesList *recentFiles() const { return MRUManager; }
+    bool outputPaneOpen() const;
+
+    // Asks every document window whether it may close (see the class comment).
+    bool CloseQueryDocuments();
+
+    // Window layout in "ide_settings.xml": read on first show, written on close.
+    void LoadLayout();
+    void SaveLayout();
+
+    // Components other windows reach.
+    QMenuBar *tbMenuBar = nullptr;
+    QToolBar *tbtbarFile = nullptr, *tbtConectionBar = nullptr, *tbtDbBar = nullptr, *tbtEditBar = nullptr,
+             *tbtSerchBar = nullptr, *TBToolbar1 = nullptr, *tbtMdi = nullptr, *TBToolbar2 = nullptr;
+    QMdiArea *mdiArea = nullptr;
+    QSplitter *cxSplitter1 = nullptr, *cxObjectNav = nullptr;
+    QWidget *paneNav = nullptr, *paneOut = nullptr, *paneBottom = nullptr;
+    QTabWidget *cxPageNav = nullptr, *cxpcMedia = nullptr;
+    QTreeWidget *trvDevelopment = nullptr, *trvObjects = nullptr, *trvSecurity = nullptr;
+    QTextBrowser *wbTabDonate = nullptr, *wbTabBooks = nullptr, *wbTabAds = nullptr;
+    QToolButton *spbuClear = nullptr, *spbuSave = nullptr, *spbcopy = nullptr;
+    QsciScintilla *templateEditor = nullptr;
+    QMenu *tbppMenuNavDev = nullptr, *tbmMRU = nullptr, *mnuWindow = nullptr;
+    RecentFilesList *MRUManager = nullptr;
+
+    // The actions (object names as here).
+    QAction *actConect = nullptr, *actDisconect = nullptr, *actChangePassword = nullptr, *actdbInformation = nullptr,
+            *actCommit = nullptr, *actRollback = nullptr, *actRefresh = nullptr, *actDeleteObject = nullptr,
+            *actRename = nullptr, *actTruncateTable = nullptr, *actRecordCount = nullptr, *actExportToClip = nullptr,
+            *actUserChangePassword = nullptr, *actEditObjet = nullptr, *actCopyTreeValue = nullptr,
+            *actOpen = nullptr, *actSave = nullptr, *actSaveAs = nullptr, *actNew = nullptr,
+            *actTemplates = nullptr, *actOutPut = nullptr, *actSqlEditor = nullptr, *actpgSQLEditor = nullptr,
+            *actSQLHistory = nullptr, *actExport = nullptr, *actTransfer = nullptr, *actClone = nullptr,
+            *actQuerybuilder = nullptr, *actMasterDetail = nullptr, *actSessionMOnitor = nullptr,
+            *actServerMonitor = nullptr, *actDataSync = nullptr, *actDatabaseCompare = nullptr,
+            *actOptimize = nullptr, *actReindex = nullptr, *actOptions = nullptr, *actFormatOptions = nullptr,
+            *actSSHKeyManager = nullptr, *actCompareFiles = nullptr, *actExit = nullptr, *actPrint = nullptr,
+            *actConfigPrinter = nullptr, *actPrintSetup = nullptr, *EditUndo = nullptr, *EditCut = nullptr,
+            *EditCopy = nullptr, *EditPaste = nullptr, *EditSelectAll = nullptr, *actClear = nullptr,
+            *actFind = nullptr, *actSearchPrevius = nullptr, *actSearchAgain = nullptr,
+            *actSearchReplace = nullptr, *acthlp = nullptr, *ActWebSite = nullptr, *ActForum = nullptr,
+            *actFacebook = nullptr, *actTwitter = nullptr, *actLinkedin = nullptr, *WindowCascade1 = nullptr,
+            *WindowTileHorizontal1 = nullptr, *WindowTileVertical1 = nullptr, *WindowClose1 = nullptr,
+            *WindowMinimizeAll1 = nullptr, *WindowArrange1 = nullptr, *ecGotoLine1 = nullptr,
+            *ecFullCollapse1 = nullptr, *ecFullExpand1 = nullptr, *ecToggleCollapse1 = nullptr,
+            *ecToggleCollapseNearest1 = nullptr, *ecToggleFolding1 = nullptr, *ecToggleWordWrap1 = nullptr,
+            *ecCustomizeEditorOptionsAction1 = nullptr, *ecCustomizeKeyMappingAction1 = nullptr,
+            *ecCustomizeAutoReplace1 = nullptr;
+
+public slots:
+    // The enabling rule: every action of the list without the Tag -500 gets `enabled`.
+    void EnableConnectionActions(bool enabled);
+    // Called by the connection road once the main connection is open / has closed.
+    void PgConnAfterConnect(const QString &user, const QString &host, const QString &database);
+    void PgConnAfterDisconnect();
+
+    void actExitExecute();
+    void WindowCascade1Execute();
+    void WindowTileHorizontal1Execute();
+    void WindowTileVertical1Execute();
+    void WindowClose1Execute();
+    void WindowMinimizeAll1Execute();
+    void WindowArrange1Execute();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void createActions();
+    void createMenus();
+    void createToolbars();
+    void createPanels();
+    QToolBar *newToolBar(const QString &name, const QString &caption);
+    QAction *proxyItem(QAction *target, const QString &caption, const QString &name);
+    void onSubWindowActivated(QMdiSubWindow *window);
+    void updateWindowActions();
+    void rebuildWindowLists();
+    void fillWindowList(QMenu *menu);
+    void saveToolbarDocks(AppXmlStorage &storage) const;
+    void restoreToolbarDocks(const AppXmlStorage &storage);
+    void showTreePopup(QTreeWidget *tree, const QPoint &position);
+
+    QList<QAction *> actMainMenu;
+    QList<QAction *> editMenuActions;
+    QList<QAction *> windowListActions;
+    QAction *windowListSeparator = nullptr;
+    QObject *m_documentWatch = nullptr;   // context of the connections to document windows
+    bool m_layoutRestored = false;
+    bool m_layoutSaved = false;
+};
+
+} // namespace qv
