@@ -144,6 +144,27 @@ TEST(Parser, RecordsWidthsOfNamesAndDeclarations)
     EXPECT_EQ(quoted->length, 8u); // characters, not bytes
 }
 
+TEST(Parser, BuiltinsAndPseudoColumnsNeverCarryComments)
+{
+    TPLSQLParser parser(QStringLiteral("select user /* a */, SysDate /* b */, nvl(a, b) from dual"));
+    parser.Execute();
+    ASSERT_EQ(parser.yyerrorline, -1);
+    const YDataHolder *root = parser.tree()->root;
+    const struct {
+        const char *kind;
+        const char *text;
+        quint32 length;
+    } expected[] = {{"pseudo_column_user", "user", 4}, {"pseudo_column_sysdate", "SysDate", 7},
+                    {"other_function", "nvl", 3}};
+    for (const auto &e : expected) {
+        const YDataHolder *node = findKind(root, e.kind);
+        ASSERT_NE(node, nullptr) << e.kind;
+        EXPECT_EQ(node->yyString, e.text);
+        EXPECT_EQ(node->length, e.length);
+        EXPECT_EQ(node->yykey, kNoCommentKey);
+    }
+}
+
 TEST(Parser, ArgumentModesRecordTheirWidths)
 {
     TPLSQLParser parser(QStringLiteral(
