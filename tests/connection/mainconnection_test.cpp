@@ -1,0 +1,368 @@
+#include "common/iformppal.h"
+#include "connection/frmregisterdatabase.h"
+#include "connection/mainconnection.h"
+#include "platform/db/pgconnection.h"
+#include "support/scriptedprompter.h"
+#include "support/testenv.h"
+#include "testtools.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+using namespace qv;
+using qv::test::ScriptedPrompter;
+
+namespace {
+
+const QString kStartCaption = QStringLiteral(" Quenvale for PostgreSQL 6.0");
+
+// A main window stand-in: the actions the enabling rule works on and the main connection.
+struct TestMain : IFormPpal {
+    QMainWindow window;
+    PgConnection conn;
+    QAction *actConect, *actDisconect, *actCommit, *actAbout;
+    TestMain()
+    {
+        PgConn = &conn;
+        window.setWindowTitle(kStartCaption);
+        auto action = [&](const char *name, int tag, bool enabled) {
+            auto *a = new QAction(QString::fromLatin1(name), &window);
+            a->setObjectName(QLatin1String(name));
+            a->setProperty("tag", tag);
+            a->setEnabled(enabled);
+            return a;
+        };
+        actConect = action("actConect", -500, true);
+        actDisconect = action("actDisconect", -500, false);
+        actCommit = action("actCommit", 0, false);
+        actAbout = action("actAbout", -500, true);
+        formppal = this;
+    }
+    ~TestMain() override { formppal = nullptr; }
+    QWidget *mainWidget() override { return &window; }
+};
+
+struct MainConnectionTest : ::testing::Test {
+    qv::test::TempProgramFolders folders;
+    ScriptedPrompter prompter;
+    TestMain main;
+    MainConnection connection;
+    qv::test::PgServer pg = qv::test::pgServer();
+    int built = 0, loaded = 0, cleared = 0;
+
+    MainConnectionTest()
+    {
+        connection.startCaption = kStartCaption;
+        connection.BuildSchemaBrowser = [this] { ++built; };
+        connection.LoadObjectNames = [this] { ++loaded; };
+        connection.ClearSchemaBrowser = [this] { ++cleared; };
+    }
+
+    TConnectParams direct() const
+    {
+        TConnectParams p;
+        p.Username = pg.appUser;
+        p.Password = pg.appPassword;
+        p.HostName = pg.host;
+        p.DbName = pg.database;
+        p.Port = pg.port;
+        return p;
+    }
+    TConnectParams tunnelled() const
+    {
+        const qv::test::SshServer ssh = qv::test::sshServer();
+        TConnectParams p = direct();
+        p.Tunnel = true;
+        p.SSHServer = ssh.host;
+        p.SSHPort = ssh.port;
+        p.SSHUsername = ssh.user;
+        p.SSHPass = ssh.password;
+        return p;
+    }
+    QString queryOne(const QString &sql)
+    {
+        PgConnection &c = main.conn;
+        c.executeCommand(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS answer(v text)"));
+        c.executeCommand(QStringLiteral("DELETE FROM answer"));
+        c.executeCommand(QStringLiteral("INSERT INTO answer ") + sql);
+        PGresult *res = PQexec(c.handle(), "SELECT v FROM answer");
+        const QString value = QString::fromUtf8(PQgetvalue(res, 0, 0));
+        PQclear(res);
+        return value;
+    }
+    void expectConnectedState()
+    {
+        EXPECT_TRUE(main.conn.isConnected());
+        EXPECT_FALSE(main.actConect->isEnabled());
+        EXPECT_TRUE(main.actDisconect->isEnabled());
+        EXPECT_TRUE(main.actCommit->isEnabled());
+        EXPECT_TRUE(main.actAbout->isEnabled());
+    }
+    void expectDisconnectedState()
+    {
+        EXPECT_FALSE(main.conn.isConnected());
+        EXPECT_TRUE(main.actConect->isEnabled());
+        EXPECT_FALSE(main.actDisconect->isEnabled());
+        EXPECT_FALSE(main.actCommit->isEnabled());
+        EXPECT_TRUE(main.actAbout->isEnabled()) << "actions tagged -500 are left alone";
+        EXPECT_EQ(main.window.windowTitle(), kStartCaption);
+        EXPECT_FALSE(connection.sshClient().isConnected());
+        EXPECT_FALSE(main.DSSH);
+    }
+};
+
+bool portAccepts(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    return socket.waitForConnected(1000);
+}
+
+} // namespace
+
+TEST(ConnectParams, MapToLibpqAndSsh)
+{
+    TConnectParams p;
+    p.HostName = QStringLiteral("db.example.org");
+    p.DbName = QStringLiteral("x host=evil");
+    struct Case { QString schemas, charset; QString schema, encoding; };
+    const Case cases[] = {
+        {"ALL", "Default", "", ""},       {"all", "dEfAuLt", "", ""},
+        {"Public", "LATIN1 ", "public", "LATIN1 "}, {"MySchema", "UNICODE ", "myschema", "UNICODE "},
+    };
+    for (const Case &c : cases) {
+        p.Schemas = c.schemas;
+        p.CharSet = c.charset;
+        const PgConnectParams pg = buildPgParams(p);
+        EXPECT_EQ(pg.schema, c.schema) << c.schemas.toStdString();
+        EXPECT_EQ(pg.clientEncoding, c.encoding) << c.charset.toStdString();
+        EXPECT_EQ(pg.dbname, QStringLiteral("x host=evil"));
+        EXPECT_EQ(pg.host, QStringLiteral("db.example.org"));
+        EXPECT_TRUE(pg.hostaddr.isEmpty());
+    }
+
+    p.ClientKey = "k";
+    p.CertificateFile = "c";
+    p.CertificateAuthority = "ca";
+    EXPECT_TRUE(buildPgParams(p).sslmode.isEmpty()) << "SSL files only when Use SSL is ticked";
+    EXPECT_TRUE(buildPgParams(p).sslkey.isEmpty());
+    p.UseSSL = true;
+    EXPECT_EQ(buildPgParams(p).sslmode, QStringLiteral("verify-full"));
+    EXPECT_EQ(buildPgParams(p).sslrootcert, QStringLiteral("ca"));
+    EXPECT_EQ(buildPgParams(p).sslkey, QStringLiteral("k"));
+    EXPECT_EQ(buildPgParams(p).sslcert, QStringLiteral("c"));
+    p.CertificateAuthority.clear();
+    EXPECT_EQ(buildPgParams(p).sslmode, QStringLiteral("require"));
+
+    p.HostName.clear();
+    EXPECT_TRUE(buildPgParams(p).host.isEmpty());
+    p.Tunnel = true;
+    EXPECT_EQ(buildPgParams(p).host, QStringLiteral("localhost"));
+    const PgConnectParams viaTunnel = buildPgParams(p, 40001);
+    EXPECT_EQ(viaTunnel.hostaddr, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(viaTunnel.port, 40001);
+    EXPECT_EQ(viaTunnel.host, QStringLiteral("localhost"));
+
+    p.SSHKey.clear();
+    p.SSHPass = QStringLiteral("pw");
+    for (const auto &[timeout, applied] : {std::pair{15, 0}, std::pair{16, 16}, std::pair{180, 180}}) {
+        p.Timeout = timeout;
+        EXPECT_EQ(buildSshLogin(p).timeoutSeconds, applied);
+    }
+    EXPECT_EQ(buildSshLogin(p).password, QStringLiteral("pw"));
+    p.SSHKey = QStringLiteral("client");
+    EXPECT_TRUE(buildSshLogin(p).password.isEmpty()) << "a named key means key authentication";
+}
+
+TEST_F(MainConnectionTest, DirectConnectFromTheManagerThenDisconnect)
+{
+    prompter.answerDialog([&](QDialog &dialog) {
+        auto &manager = dynamic_cast<TformRegisterDatabase &>(dialog);
+        manager.cxteedUsername->setText(pg.appUser);
+        manager.cxteedPassword->setText(pg.appPassword);
+        manager.cxcoboHostName->setCurrentText(pg.host);
+        manager.cxcoboDbName->setCurrentText(pg.database);
+        manager.cxspedConPort->setValue(pg.port);
+        manager.cxcoboSchemas->setCurrentText(QStringLiteral("Public"));
+        manager.cxComboCharSet->setCurrentText(QStringLiteral("LATIN1 "));
+        manager.coboFormat->setCurrentText(QStringLiteral("Unix (CR)"));
+        manager.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        EXPECT_EQ(manager.result(), int(QDialog::Accepted)) << "the manager closes after a real success";
+        return manager.result();
+    });
+    connection.ShowConnectionManager();
+    expectConnectedState();
+    EXPECT_EQ(main.window.windowTitle(),
+              QStringLiteral(" Quenvale for PostgreSQL 6.0 - %1@%2[%3]").arg(pg.appUser, pg.host, pg.database));
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(main.Schema, QStringLiteral("public"));
+    EXPECT_EQ(main.edFormat, QStringLiteral("Unix (CR)"));
+    EXPECT_FALSE(main.DSSH);
+    EXPECT_EQ(queryOne(QStringLiteral("SELECT current_setting('client_encoding')")), QStringLiteral("LATIN1"));
+    EXPECT_EQ(queryOne(QStringLiteral("SELECT current_schema()")), QStringLiteral("public"));
+
+    // Commit and rollback act on an open transaction only; Information shows the version.
+    main.conn.startTransaction();
+    main.conn.executeCommand(QStringLiteral("CREATE TEMP TABLE kept(x int)"));
+    connection.actCommitExecute();
+    EXPECT_FALSE(main.conn.inTransaction());
+    main.conn.startTransaction();
+    main.conn.executeCommand(QStringLiteral("CREATE TEMP TABLE dropped(x int)"));
+    connection.actRollbackExecute();
+    EXPECT_EQ(queryOne(QStringLiteral("SELECT count(*)::text FROM pg_class WHERE relname IN ('kept', 'dropped')")),
+              QStringLiteral("1"));
+    connection.actCommitExecute();   // nothing open: no statement, no error
+    prompter.answerMessage(QMessageBox::Ok);
+    connection.actdbInformationExecute();
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("Database Version : ") + main.conn.serverVersionText());
+    EXPECT_TRUE(main.conn.serverVersionText().startsWith(QStringLiteral("15")));
+
+    connection.actDisconectExecute();
+    expectDisconnectedState();
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(main.edFormat, QStringLiteral("Unix (CR)")) << "kept after a disconnect";
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST_F(MainConnectionTest, WrongPasswordKeepsTheManagerOpenAndShowsNoSecret)
+{
+    auto shown = std::make_shared<QString>();
+    prompter.answerDialog([&](QDialog &dialog) {
+        auto &manager = dynamic_cast<TformRegisterDatabase &>(dialog);
+        manager.cxteedUsername->setText(pg.appUser);
+        manager.cxteedPassword->setText(QStringLiteral("not-the-password-42"));
+        manager.cxcoboHostName->setCurrentText(pg.host);
+        manager.cxcoboDbName->setCurrentText(pg.database);
+        manager.cxspedConPort->setValue(pg.port);
+        qv::test::answerErrorDialog(prompter, shown);
+        manager.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        EXPECT_NE(manager.result(), int(QDialog::Accepted));
+        return int(QDialog::Rejected);
+    });
+    connection.ShowConnectionManager();
+    EXPECT_TRUE(shown->contains(QStringLiteral("password authentication failed"))) << shown->toStdString();
+    EXPECT_FALSE(shown->contains(QStringLiteral("not-the-password-42")));
+    EXPECT_EQ(built, 0);
+    expectDisconnectedState();
+}
+
+TEST_F(MainConnectionTest, TunnelWithPasswordAskesTheHostKeyOnceAndClosesWithTheConnection)
+{
+    prompter.answerMessage(QMessageBox::Yes);   // trust the unknown host key
+    ASSERT_TRUE(connection.MyConnectSSH(tunnelled()));
+    ASSERT_EQ(prompter.records().size(), 1u);
+    EXPECT_TRUE(prompter.records().front().text.contains(qv::test::sshServer().hostFingerprintEd25519));
+    expectConnectedState();
+    EXPECT_TRUE(main.DSSH);
+    EXPECT_EQ(queryOne(QStringLiteral("SELECT 'through the tunnel'")), QStringLiteral("through the tunnel"));
+    EXPECT_EQ(main.conn.params().hostaddr, QStringLiteral("127.0.0.1"));
+    const quint16 port = connection.sshClient().forwardPort();
+    EXPECT_NE(int(port), pg.port);
+
+    connection.actDisconectExecute();
+    expectDisconnectedState();
+    EXPECT_FALSE(portAccepts(port));
+
+    // The key is remembered: no question the second time; a direct connect after a
+    // tunnelled one uses no tunnel.
+    ASSERT_TRUE(connection.MyConnectSSH(tunnelled()));
+    EXPECT_EQ(prompter.records().size(), 1u);
+    ASSERT_TRUE(connection.Connect(direct()));
+    EXPECT_FALSE(connection.sshClient().isConnected());
+    EXPECT_TRUE(main.conn.params().hostaddr.isEmpty());
+    EXPECT_FALSE(main.DSSH);
+    connection.actDisconectExecute();
+}
+
+TEST_F(MainConnectionTest, TunnelWithAStoredKey)
+{
+    keyStore().add(QStringLiteral("client"), SshKey::fromFile(qv::test::sshServer().clientKeyPath));
+    TConnectParams p = tunnelled();
+    p.SSHPass = QStringLiteral("wrong, must not be used");
+    p.SSHKey = QStringLiteral("client");
+    prompter.answerMessage(QMessageBox::Yes);
+    ASSERT_TRUE(connection.MyConnectSSH(p));
+    EXPECT_EQ(queryOne(QStringLiteral("SELECT current_user::text")), pg.appUser);
+    connection.actDisconectExecute();
+    expectDisconnectedState();
+
+    auto shown = std::make_shared<QString>();
+    qv::test::answerErrorDialog(prompter, shown);
+    p.SSHKey = QStringLiteral("missing");
+    EXPECT_FALSE(connection.MyConnectSSH(p));
+    EXPECT_EQ(*shown, QStringLiteral("Private key can not be empty"));
+    expectDisconnectedState();
+}
+
+TEST_F(MainConnectionTest, FailedDatabaseLoginThroughTheTunnelLeavesNoTunnel)
+{
+    TConnectParams p = tunnelled();
+    p.Password = QStringLiteral("wrong-db-password");
+    auto shown = std::make_shared<QString>();
+    prompter.answerMessage(QMessageBox::Yes);
+    qv::test::answerErrorDialog(prompter, shown);
+    EXPECT_FALSE(connection.MyConnectSSH(p));
+    EXPECT_TRUE(shown->contains(QStringLiteral("password authentication failed"))) << shown->toStdString();
+    expectDisconnectedState();
+    EXPECT_FALSE(connection.sshClient().forwardRunning());
+}
+
+TEST_F(MainConnectionTest, RefusedOrChangedHostKeyConnectsNothing)
+{
+    auto shown = std::make_shared<QString>();
+    prompter.answerMessage(QMessageBox::No);
+    qv::test::answerErrorDialog(prompter, shown);
+    EXPECT_FALSE(connection.MyConnectSSH(tunnelled()));
+    EXPECT_TRUE(shown->contains(QStringLiteral("not accepted"))) << shown->toStdString();
+    EXPECT_FALSE(QFile::exists(keyStore().knownHostsPath()));
+    expectDisconnectedState();
+
+    const qv::test::SshServer ssh = qv::test::sshServer();
+    QFile known(keyStore().knownHostsPath());
+    ASSERT_TRUE(known.open(QIODevice::WriteOnly));
+    known.write(QStringLiteral("[%1]:%2 ").arg(ssh.host).arg(ssh.port).toLatin1()
+                + SshKey::generate(QStringLiteral("ssh-ed25519"), 0).exportPublic(PublicKeyFormat::OpenSsh));
+    known.close();
+    qv::test::answerErrorDialog(prompter, shown);
+    EXPECT_FALSE(connection.MyConnectSSH(tunnelled()));
+    EXPECT_TRUE(shown->contains(QStringLiteral("has changed"))) << shown->toStdString();
+    expectDisconnectedState();
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST_F(MainConnectionTest, ServerEndingTheBackendBringsTheDisconnectedState)
+{
+    ASSERT_TRUE(connection.Connect(direct()));
+    const int pid = main.conn.backendPid();
+    {
+        PgConnection admin;
+        PgConnectParams params;
+        params.host = pg.host;
+        params.port = pg.port;
+        params.user = pg.superUser;
+        params.password = pg.superPassword;
+        params.dbname = QStringLiteral("postgres");
+        admin.open(params);
+        admin.executeCommand(QStringLiteral("SELECT pg_terminate_backend($1)"), {QString::number(pid)});
+    }
+    auto shown = std::make_shared<QString>();
+    qv::test::answerErrorDialog(prompter, shown);
+    QTest::qWait(300);   // the idle connection notices the loss by itself
+    if (main.conn.isConnected())
+        EXPECT_THROW(main.conn.executeCommand(QStringLiteral("SELECT 1")), PgError);
+    expectDisconnectedState();
+    EXPECT_EQ(cleared, 1);
+    EXPECT_TRUE(shown->contains(QStringLiteral("lost"))) << shown->toStdString();
+    EXPECT_TRUE(prompter.allAnswersUsed()) << "reported once";
+}
