@@ -1,0 +1,910 @@
+#include "catalogmodel.h"
+
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
+#include "platform/db/pgquote.h"
+
+#include <QSet>
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+namespace qv {
+
+namespace {
+
+using Row = QStringList;
+
+// Objects created by an extension are the extension's, never dumped on their own.
+constexpr const char *kNotExtensionMember =
+    " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend e WHERE e.classid = '%1'::pg_catalog.regclass"
+    " AND e.objid = %2 AND e.deptype = 'e')";
+
+QString notExtensionMember(const char *catalog, const char *oidColumn)
+{
+    return QString::fromLatin1(kNotExtensionMember).arg(QLatin1String(catalog), QLatin1String(oidColumn));
+}
+
+const QString kRelations = QStringLiteral(
+    "SELECT c.oid, c.relname, c.relkind, c.relpersistence,"
+    " CASE WHEN c.relkind = 'p' THEN pg_catalog.pg_get_partkeydef(c.oid) END,"
+    " CASE WHEN c.relispartition THEN pg_catalog.pg_get_expr(c.relpartbound, c.oid) END,"
+    " (SELECT pg_catalog.string_agg(i.inhparent::pg_catalog.regclass::text, ', ' ORDER BY i.inhseqno)"
+    "    FROM pg_catalog.pg_inherits i WHERE i.inhrelid = c.oid),"
+    " CASE WHEN c.relkind = 'c' THEN pg_catalog.obj_description(c.reltype, 'pg_type')"
+    "      ELSE pg_catalog.obj_description(c.oid, 'pg_class') END,"
+    " pg_catalog.array_to_string(c.reloptions, ', '),"
+    " c.reltype, t.typarray, c.relispartition,"
+    " CASE WHEN c.relkind IN ('v', 'm') THEN pg_catalog.pg_get_viewdef(c.oid, true) END,"
+    " c.relispopulated,"
+    " pg_catalog.format_type(s.seqtypid, NULL), s.seqstart, s.seqincrement, s.seqmin, s.seqmax, s.seqcache, s.seqcycle,"
+    " od.refobjid, oa.attname, od.deptype"
+    " FROM pg_catalog.pg_class c"
+    " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+    " LEFT JOIN pg_catalog.pg_type t ON t.oid = c.reltype"
+    " LEFT JOIN pg_catalog.pg_sequence s ON s.seqrelid = c.oid"
+    " LEFT JOIN pg_catalog.pg_depend od ON c.relkind = 'S' AND od.classid = 'pg_catalog.pg_class'::pg_catalog.regclass"
+    "      AND od.objid = c.oid AND od.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass"
+    "      AND od.refobjsubid > 0 AND od.deptype IN ('a', 'i')"
+    " LEFT JOIN pg_catalog.pg_attribute oa ON oa.attrelid = od.refobjid AND oa.attnum = od.refobjsubid"
+    " WHERE n.nspname = :schema AND c.relkind IN ('r', 'p', 'v', 'm', 'c', 'S') ORDER BY c.relname, c.oid");
+
+const QString kColumns = QStringLiteral(
+    "SELECT a.attrelid, a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), a.attnotnull,"
+    " pg_catalog.pg_get_expr(d.adbin, d.adrelid), a.attidentity, a.attgenerated,"
+    " cn.nspname, co.collname, a.attislocal, pg_catalog.col_description(a.attrelid, a.attnum),"
+    " s.seqstart, s.seqincrement, s.seqmin, s.seqmax, s.seqcache, s.seqcycle, d.oid"
+    " FROM pg_catalog.pg_attribute a"
+    " JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
+    " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+    " JOIN pg_catalog.pg_type t ON t.oid = a.atttypid"
+    " LEFT JOIN pg_catalog.pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum"
+    " LEFT JOIN pg_catalog.pg_collation co ON co.oid = a.attcollation AND a.attcollation <> t.typcollation"
+    " LEFT JOIN pg_catalog.pg_namespace cn ON cn.oid = co.collnamespace"
+    " LEFT JOIN pg_catalog.pg_depend sd ON a.attidentity <> '' AND sd.classid = 'pg_catalog.pg_class'::pg_catalog.regclass"
+    "      AND sd.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass AND sd.refobjid = a.attrelid"
+    "      AND sd.refobjsubid = a.attnum AND sd.deptype = 'i'"
+    " LEFT JOIN pg_catalog.pg_sequence s ON s.seqrelid = sd.objid"
+    " WHERE n.nspname = :schema AND c.relkind IN ('r', 'p', 'c') AND a.attnum > 0 AND NOT a.attisdropped"
+    " ORDER BY a.attrelid, a.attnum");
+
+const QString kFunctions = QStringLiteral(
+    "SELECT p.oid, p.proname, p.prokind, pg_catalog.pg_get_function_identity_arguments(p.oid),"
+    " CASE WHEN p.prokind <> 'a' THEN pg_catalog.pg_get_functiondef(p.oid) END,"
+    " pg_catalog.obj_description(p.oid, 'pg_proc')"
+    " FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace"
+    " WHERE n.nspname = :schema");
+
+const QString kAggregates = QStringLiteral(
+    "SELECT a.aggfnoid, tn.nspname, tp.proname, pg_catalog.format_type(a.aggtranstype, NULL), a.aggtransspace,"
+    " fn.nspname, fp.proname, a.aggfinalextra, cn.nspname, cp.proname, sn.nspname, sp.proname,"
+    " dn.nspname, dp.proname, a.agginitval, oon.nspname, oo.oprname, p.proparallel, a.aggkind, a.aggfinalmodify"
+    " FROM pg_catalog.pg_aggregate a"
+    " JOIN pg_catalog.pg_proc p ON p.oid = a.aggfnoid"
+    " JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace"
+    " JOIN pg_catalog.pg_proc tp ON tp.oid = a.aggtransfn JOIN pg_catalog.pg_namespace tn ON tn.oid = tp.pronamespace"
+    " LEFT JOIN pg_catalog.pg_proc fp ON fp.oid = a.aggfinalfn LEFT JOIN pg_catalog.pg_namespace fn ON fn.oid = fp.pronamespace"
+    " LEFT JOIN pg_catalog.pg_proc cp ON cp.oid = a.aggcombinefn LEFT JOIN pg_catalog.pg_namespace cn ON cn.oid = cp.pronamespace"
+    " LEFT JOIN pg_catalog.pg_proc sp ON sp.oid = a.aggserialfn LEFT JOIN pg_catalog.pg_namespace sn ON sn.oid = sp.pronamespace"
+    " LEFT JOIN pg_catalog.pg_proc dp ON dp.oid = a.aggdeserialfn LEFT JOIN pg_catalog.pg_namespace dn ON dn.oid = dp.pronamespace"
+    " LEFT JOIN pg_catalog.pg_operator oo ON oo.oid = a.aggsortop LEFT JOIN pg_catalog.pg_namespace oon ON oon.oid = oo.oprnamespace"
+    " WHERE n.nspname = :schema");
+
+const QString kOperators = QStringLiteral(
+    "SELECT o.oid, o.oprname,"
+    " CASE WHEN o.oprleft <> 0 THEN pg_catalog.format_type(o.oprleft, NULL) END,"
+    " CASE WHEN o.oprright <> 0 THEN pg_catalog.format_type(o.oprright, NULL) END,"
+    " pn.nspname, p.proname, con.nspname, co.oprname, nen.nspname, ne.oprname,"
+    " rn.nspname, r.proname, jn.nspname, j.proname, o.oprcanhash, o.oprcanmerge,"
+    " pg_catalog.obj_description(o.oid, 'pg_operator')"
+    " FROM pg_catalog.pg_operator o JOIN pg_catalog.pg_namespace n ON n.oid = o.oprnamespace"
+    " JOIN pg_catalog.pg_proc p ON p.oid = o.oprcode JOIN pg_catalog.pg_namespace pn ON pn.oid = p.pronamespace"
+    " LEFT JOIN pg_catalog.pg_operator co ON co.oid = o.oprcom LEFT JOIN pg_catalog.pg_namespace con ON con.oid = co.oprnamespace"
+    " LEFT JOIN pg_catalog.pg_operator ne ON ne.oid = o.oprnegate LEFT JOIN pg_catalog.pg_namespace nen ON nen.oid = ne.oprnamespace"
+    " LEFT JOIN pg_catalog.pg_proc r ON r.oid = o.oprrest LEFT JOIN pg_catalog.pg_namespace rn ON rn.oid = r.pronamespace"
+    " LEFT JOIN pg_catalog.pg_proc j ON j.oid = o.oprjoin LEFT JOIN pg_catalog.pg_namespace jn ON jn.oid = j.pronamespace"
+    " WHERE n.nspname = :schema");
+
+const QString kTypes = QStringLiteral(
+    "SELECT t.oid, t.typname, t.typtype, pg_catalog.format_type(t.typbasetype, t.typtypmod), t.typnotnull,"
+    " t.typdefault, cn.nspname, co.collname, pg_catalog.obj_description(t.oid, 'pg_type'), t.typarray"
+    " FROM pg_catalog.pg_type t JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace"
+    " LEFT JOIN pg_catalog.pg_type bt ON bt.oid = t.typbasetype"
+    " LEFT JOIN pg_catalog.pg_collation co ON co.oid = t.typcollation AND t.typcollation <> bt.typcollation"
+    " LEFT JOIN pg_catalog.pg_namespace cn ON cn.oid = co.collnamespace"
+    " WHERE n.nspname = :schema AND t.typtype IN ('d', 'e')");
+
+const QString kEnumLabels = QStringLiteral(
+    "SELECT e.enumtypid, e.enumlabel FROM pg_catalog.pg_enum e"
+    " JOIN pg_catalog.pg_type t ON t.oid = e.enumtypid JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace"
+    " WHERE n.nspname = :schema ORDER BY e.enumtypid, e.enumsortorder");
+
+const QString kDomainConstraints = QStringLiteral(
+    "SELECT c.contypid, c.oid, c.conname, pg_catalog.pg_get_constraintdef(c.oid)"
+    " FROM pg_catalog.pg_constraint c JOIN pg_catalog.pg_type t ON t.oid = c.contypid"
+    " JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace"
+    " WHERE n.nspname = :schema AND c.contype = 'c' ORDER BY c.contypid, c.conname");
+
+const QString kIndexes = QStringLiteral(
+    "SELECT i.indexrelid, ic.relname, i.indrelid, tc.relname, pg_catalog.pg_get_indexdef(i.indexrelid),"
+    " pg_catalog.obj_description(i.indexrelid, 'pg_class')"
+    " FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid"
+    " JOIN pg_catalog.pg_class tc ON tc.oid = i.indrelid JOIN pg_catalog.pg_namespace n ON n.oid = tc.relnamespace"
+    " WHERE n.nspname = :schema AND tc.relkind IN ('r', 'p', 'm')"
+    " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_constraint k WHERE k.conindid = i.indexrelid"
+    "                 AND k.conrelid = i.indrelid AND k.contype IN ('p', 'u', 'x'))"
+    " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_inherits h WHERE h.inhrelid = i.indexrelid)");
+
+const QString kConstraints = QStringLiteral(
+    "SELECT k.oid, k.conname, k.contype, k.conrelid, c.relname, pg_catalog.pg_get_constraintdef(k.oid),"
+    " pg_catalog.obj_description(k.oid, 'pg_constraint')"
+    " FROM pg_catalog.pg_constraint k JOIN pg_catalog.pg_class c ON c.oid = k.conrelid"
+    " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+    " WHERE n.nspname = :schema AND c.relkind IN ('r', 'p') AND k.contype IN ('p', 'u', 'c', 'f', 'x')"
+    " AND k.conislocal AND k.conparentid = 0");
+
+// Triggers cloned onto partitions depend on their parent's trigger ('P'); internal ones
+// belong to constraints.
+const QString kTriggers = QStringLiteral(
+    "SELECT t.oid, t.tgname, t.tgrelid, c.relname, pg_catalog.pg_get_triggerdef(t.oid, true),"
+    " pg_catalog.obj_description(t.oid, 'pg_trigger'), t.tgenabled"
+    " FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid"
+    " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+    " WHERE n.nspname = :schema AND NOT t.tgisinternal"
+    " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid = 'pg_catalog.pg_trigger'::pg_catalog.regclass"
+    "                 AND d.objid = t.oid AND d.deptype = 'P')");
+
+const QString kViewRules = QStringLiteral(
+    "SELECT r.oid, r.ev_class FROM pg_catalog.pg_rewrite r JOIN pg_catalog.pg_class c ON c.oid = r.ev_class"
+    " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = :schema");
+
+// Procedural languages made in this database (not those of initdb or of an extension).
+const QString kLanguages = QStringLiteral(
+    "SELECT l.oid, l.lanname, l.lanpltrusted, hn.nspname, h.proname, inn.nspname, i.proname, vn.nspname, v.proname,"
+    " pg_catalog.obj_description(l.oid, 'pg_language')"
+    " FROM pg_catalog.pg_language l"
+    " JOIN pg_catalog.pg_proc h ON h.oid = l.lanplcallfoid JOIN pg_catalog.pg_namespace hn ON hn.oid = h.pronamespace"
+    " LEFT JOIN pg_catalog.pg_proc i ON i.oid = l.laninline LEFT JOIN pg_catalog.pg_namespace inn ON inn.oid = i.pronamespace"
+    " LEFT JOIN pg_catalog.pg_proc v ON v.oid = l.lanvalidator LEFT JOIN pg_catalog.pg_namespace vn ON vn.oid = v.pronamespace"
+    " WHERE l.lanispl AND l.oid >= 16384");
+
+const QString kSchema = QStringLiteral(
+    "SELECT n.oid, pg_catalog.obj_description(n.oid, 'pg_namespace') FROM pg_catalog.pg_namespace n"
+    " WHERE n.nspname = :schema");
+
+const QString kDependencies = QStringLiteral(
+    "SELECT d.classid::pg_catalog.regclass::text, d.objid, d.refclassid::pg_catalog.regclass::text, d.refobjid"
+    " FROM pg_catalog.pg_depend d"
+    " WHERE d.deptype IN ('n', 'a') AND d.objid >= 16384 AND d.refobjid >= 16384"
+    " AND d.refclassid IN ('pg_catalog.pg_class'::pg_catalog.regclass, 'pg_catalog.pg_type'::pg_catalog.regclass,"
+    "                      'pg_catalog.pg_proc'::pg_catalog.regclass, 'pg_catalog.pg_operator'::pg_catalog.regclass)");
+
+QVector<Row> fetchRows(PgConnection &connection, const QString &sql, const QString &schema)
+{
+    PgQuery query(&connection);
+    query.setSQL(sql);
+    if (query.paramNames().contains(QStringLiteral("schema")))
+        query.setParam(QStringLiteral("schema"), schema);
+    query.open();
+    query.fetchAll();
+    QVector<Row> rows;
+    rows.reserve(int(query.fetchedCount()));
+    for (qint64 r = 0; r < query.fetchedCount(); ++r) {
+        Row row;
+        row.reserve(query.fieldCount());
+        for (int f = 0; f < query.fieldCount(); ++f)
+            row << query.value(r, f);
+        rows << row;
+    }
+    query.close();
+    return rows;
+}
+
+bool isTrue(const QString &value) { return value == QLatin1String("t"); }
+
+struct Pending {
+    CatalogObject object;
+    QStringList depKeys;   // "class:oid" keys this object answers to
+};
+
+QString key(const QString &catalog, const QString &oid) { return catalog + QLatin1Char(':') + oid; }
+
+} // namespace
+
+struct CatalogModel::Loader {
+    PgConnection &conn;
+    const Options &opt;
+    QString source, target;
+    QVector<Pending> items;
+    QHash<QString, QString> relationNames;   // oid -> relname (tables, for owners)
+    QHash<QString, char> relationKinds;
+    QSet<QString> includedTables;            // oids of tables in the dump
+    QSet<QString> m_dataOnlyTables;          // tables whose rows only are dumped
+    QVector<CatalogTableData> m_tablesOut;
+    QVector<CatalogSequencePosition> m_sequencesOut;
+
+    Loader(PgConnection &c, const Options &o) : conn(c), opt(o)
+    {
+        source = o.sourceSchema;
+        target = o.targetSchema.isEmpty() ? o.sourceSchema : o.targetSchema;
+    }
+
+    QString q(const QString &name) const { return quoteIdent(name, opt.quoteNames); }
+    bool renaming() const { return !opt.targetTableName.isEmpty() && opt.tableNames.size() == 1; }
+    QString renamedTable(const QString &name) const
+    {
+        return renaming() && name == opt.tableNames.first() ? opt.targetTableName : name;
+    }
+    // Names that live beside the renamed table's (its sequences and indexes).
+    QString derivedName(const QString &table, const QString &name) const
+    {
+        if (!renaming() || table != opt.tableNames.first())
+            return name;
+        const QString &old = opt.tableNames.first();
+        if (name.startsWith(old))
+            return opt.targetTableName + name.mid(old.size());
+        return opt.targetTableName + QLatin1Char('_') + name;
+    }
+    QString t(const QString &name) const { return qualified(target, name, opt.quoteNames); }
+    // A reference to an object of any schema: the dumped schema's objects follow the target.
+    QString ref(const QString &schema, const QString &name) const
+    {
+        return qualified(schema == source ? target : schema, name, opt.quoteNames);
+    }
+    QString opRef(const QString &schema, const QString &op) const
+    {
+        const QString s = schema == source ? target : schema;
+        return QStringLiteral("OPERATOR(") + quoteIdent(s, opt.quoteNames) + QLatin1Char('.') + op + QLatin1Char(')');
+    }
+
+    bool kindWanted(TDumpObject kind) const { return opt.kinds.testFlag(kind); }
+    bool nameWanted(const QString &name) const { return opt.objectNames.isEmpty() || opt.objectNames.contains(name); }
+    bool relationWanted(const QString &name) const
+    {
+        if (!opt.tableNames.isEmpty())
+            return opt.tableNames.contains(name);
+        return nameWanted(name);
+    }
+
+    static QString comment(const QString &what, const QString &text)
+    {
+        if (text.isEmpty())
+            return QString();
+        return QStringLiteral("COMMENT ON ") + what + QStringLiteral(" IS ") + quoteLiteral(text) + QStringLiteral(";\n");
+    }
+
+    void add(CatalogObject object, QStringList keys = {}) { items.push_back({std::move(object), std::move(keys)}); }
+
+    QVector<Row> rows(const QString &sql) { return fetchRows(conn, sql, source); }
+
+    // The default of a serial column names its sequence; a renamed table gets its renamed one.
+    QString ownedSequenceDefault(const QString &table, const QString &expr, const QVector<const Row *> &sequences) const
+    {
+        if (!renaming() || table != opt.tableNames.first())
+            return expr;
+        for (const Row *s : sequences) {
+            auto call = [](const QString &seq) {
+                return QStringLiteral("nextval(") + quoteLiteral(quoteIdent(seq)) + QStringLiteral("::regclass)");
+            };
+            if (expr == call((*s)[1]))
+                return call(derivedName(table, (*s)[1]));
+        }
+        return expr;
+    }
+
+    void loadSchema();
+    void loadLanguages();
+    void loadTypes();
+    void loadRelations();
+    void loadFunctions();
+    void loadOperators();
+    void loadPostData();
+    QVector<CatalogObject> order();
+};
+
+void CatalogModel::Loader::loadSchema()
+{
+    const QVector<Row> found = rows(kSchema);
+    if (found.isEmpty())
+        throw PgError(QStringLiteral("Schema \"%1\" does not exist").arg(source), QStringLiteral("3F000"));
+    if (!kindWanted(doSchemas) || !nameWanted(source) || !opt.tableNames.isEmpty())
+        return;
+    CatalogObject o;
+    o.kind = CatalogKind::Schema;
+    o.oid = found[0][0].toUInt();
+    o.name = source;
+    o.createSql = QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + q(target) + QStringLiteral(";\n") +
+                  comment(QStringLiteral("SCHEMA ") + q(target), found[0][1]);
+    add(o);
+}
+
+void CatalogModel::Loader::loadLanguages()
+{
+    if (!kindWanted(doLanguages) || !opt.tableNames.isEmpty())
+        return;
+    for (const Row &r : rows(kLanguages)) {
+        if (!nameWanted(r[1]))
+            continue;
+        CatalogObject o;
+        o.kind = CatalogKind::Language;
+        o.oid = r[0].toUInt();
+        o.name = r[1];
+        QString sql = QStringLiteral("CREATE OR REPLACE ") + (isTrue(r[2]) ? QStringLiteral("TRUSTED ") : QString()) +
+                      QStringLiteral("LANGUAGE ") + q(r[1]) + QStringLiteral(" HANDLER ") + ref(r[3], r[4]);
+        if (!r[6].isEmpty())
+            sql += QStringLiteral(" INLINE ") + ref(r[5], r[6]);
+        if (!r[8].isEmpty())
+            sql += QStringLiteral(" VALIDATOR ") + ref(r[7], r[8]);
+        o.createSql = sql + QStringLiteral(";\n") + comment(QStringLiteral("LANGUAGE ") + q(r[1]), r[9]);
+        add(o);
+    }
+}
+
+void CatalogModel::Loader::loadTypes()
+{
+    const bool domains = kindWanted(doDomains), enums = kindWanted(doTypes);
+    if ((!domains && !enums) || !opt.tableNames.isEmpty())
+        return;
+    QHash<QString, QStringList> labels;
+    if (enums)
+        for (const Row &r : rows(kEnumLabels))
+            labels[r[0]] << quoteLiteral(r[1]);
+    QHash<QString, QString> checks;
+    QHash<QString, QStringList> checkKeys;
+    if (domains)
+        for (const Row &r : rows(kDomainConstraints)) {
+            checks[r[0]] += QStringLiteral("\n    CONSTRAINT ") + q(r[2]) + QLatin1Char(' ') + r[3];
+            checkKeys[r[0]] << key(QStringLiteral("pg_constraint"), r[1]);
+        }
+    for (const Row &r : rows(kTypes)) {
+        const bool isDomain = r[2] == QLatin1String("d");
+        if ((isDomain && !domains) || (!isDomain && !enums) || !nameWanted(r[1]))
+            continue;
+        CatalogObject o;
+        o.oid = r[0].toUInt();
+        o.name = r[1];
+        const QString name = t(r[1]);
+        if (isDomain) {
+            o.kind = CatalogKind::Domain;
+            QString sql = QStringLiteral("CREATE DOMAIN ") + name + QStringLiteral(" AS ") + r[3];
+            if (!r[7].isEmpty())
+                sql += QStringLiteral(" COLLATE ") + qualified(r[6], r[7], opt.quoteNames);
+            if (!r[5].isEmpty())
+                sql += QStringLiteral(" DEFAULT ") + r[5];
+            if (isTrue(r[4]))
+                sql += QStringLiteral(" NOT NULL");
+            sql += checks.value(r[0]);
+            o.createSql = sql + QStringLiteral(";\n") + comment(QStringLiteral("DOMAIN ") + name, r[8]);
+            o.dropSql = QStringLiteral("DROP DOMAIN IF EXISTS ") + name + QStringLiteral(";\n");
+        } else {
+            o.kind = CatalogKind::EnumType;
+            o.createSql = QStringLiteral("CREATE TYPE ") + name + QStringLiteral(" AS ENUM (") +
+                          labels.value(r[0]).join(QStringLiteral(", ")) + QStringLiteral(");\n") +
+                          comment(QStringLiteral("TYPE ") + name, r[8]);
+            o.dropSql = QStringLiteral("DROP TYPE IF EXISTS ") + name + QStringLiteral(";\n");
+        }
+        add(o, QStringList{key(QStringLiteral("pg_type"), r[0]), key(QStringLiteral("pg_type"), r[9])} + checkKeys.value(r[0]));
+    }
+}
+
+namespace {
+
+struct Column {
+    QString name, type, defaultExpr, identity, generated, collationSchema, collation, comment, attrdef;
+    bool notNull = false, local = true;
+    QStringList identityOptions;   // start, increment, min, max, cache, cycle
+};
+
+QString sequenceOptions(const QString &start, const QString &increment, const QString &min, const QString &max,
+                        const QString &cache, bool cycle)
+{
+    return QStringLiteral("START WITH %1 INCREMENT BY %2 MINVALUE %3 MAXVALUE %4 CACHE %5 %6")
+        .arg(start, increment, min, max, cache, cycle ? QStringLiteral("CYCLE") : QStringLiteral("NO CYCLE"));
+}
+
+} // namespace
+
+void CatalogModel::Loader::loadRelations()
+{
+    const QVector<Row> relations = rows(kRelations);
+    for (const Row &r : relations) {
+        relationNames.insert(r[0], r[1]);
+        relationKinds.insert(r[0], r[2].isEmpty() ? ' ' : r[2].at(0).toLatin1());
+    }
+    QHash<QString, QVector<Column>> columns;
+    QHash<QString, QStringList> attrdefs;   // table oid -> its defaults' oids
+    for (const Row &r : rows(kColumns)) {
+        Column c;
+        c.name = r[1];
+        c.type = r[2];
+        c.notNull = isTrue(r[3]);
+        c.defaultExpr = r[4];
+        c.identity = r[5];
+        c.generated = r[6];
+        c.collationSchema = r[7];
+        c.collation = r[8];
+        c.local = isTrue(r[9]);
+        c.comment = r[10];
+        if (!c.identity.isEmpty())
+            c.identityOptions = {r[11], r[12], r[13], r[14], r[15], r[16]};
+        if (!r[17].isEmpty())
+            attrdefs[r[0]] << key(QStringLiteral("pg_attrdef"), r[17]);
+        columns[r[0]] << c;
+    }
+
+    // Sequences owned by a table column (serial) travel with their table.
+    QHash<QString, QVector<const Row *>> ownedSequences;   // table oid -> sequences
+    for (const Row &r : relations)
+        if (r[2] == QLatin1String("S") && r[23] == QLatin1String("a"))
+            ownedSequences[r[21]] << &r;
+
+    const bool tables = kindWanted(doTables), views = kindWanted(doViews), sequences = kindWanted(doSequences);
+    const bool types = kindWanted(doTypes) && opt.tableNames.isEmpty();
+
+    auto addSequence = [&](const Row &r, const QString &name, const QString &owningTable) {
+        CatalogObject o;
+        o.kind = CatalogKind::Sequence;
+        o.oid = r[0].toUInt();
+        o.name = r[1];
+        o.table = owningTable;
+        const QString sequence = t(name);
+        o.createSql = QStringLiteral("CREATE SEQUENCE ") + sequence + QStringLiteral(" AS ") + r[14] + QLatin1Char(' ') +
+                      sequenceOptions(r[15], r[16], r[17], r[18], r[19], isTrue(r[20])) + QStringLiteral(";\n") +
+                      comment(QStringLiteral("SEQUENCE ") + sequence, r[7]);
+        o.dropSql = QStringLiteral("DROP SEQUENCE IF EXISTS ") + sequence + QStringLiteral(";\n");
+        add(o, {key(QStringLiteral("pg_class"), r[0])});
+        if (opt.withData)
+            m_sequencesOut << CatalogSequencePosition{qualified(source, r[1]),
+                                                      quoteLiteral(qualified(target, name, opt.quoteNames)) +
+                                                          QStringLiteral("::pg_catalog.regclass")};
+    };
+
+    for (const Row &r : relations) {
+        const QString kind = r[2];
+        const QString &oid = r[0];
+        if (kind == QLatin1String("S")) {
+            if (r[23].isEmpty() && sequences && relationWanted(r[1]) && opt.tableNames.isEmpty())
+                addSequence(r, r[1], QString());
+            continue;
+        }
+        const bool isTable = kind == QLatin1String("r") || kind == QLatin1String("p");
+        const bool isView = kind == QLatin1String("v") || kind == QLatin1String("m");
+        const bool isComposite = kind == QLatin1String("c");
+        if (isComposite ? !(types && nameWanted(r[1])) : !relationWanted(r[1]))
+            continue;
+        if ((isTable && !tables && !opt.withData) || (isView && !views))
+            continue;
+        if (isTable)
+            includedTables.insert(oid);
+        if (isTable && !tables) {
+            // rows only (data-only dump): the table's layout is needed, not its DDL
+            m_dataOnlyTables << oid;
+            continue;
+        }
+
+        const QString name = isTable ? renamedTable(r[1]) : r[1];
+        const QString target = t(name);
+        CatalogObject o;
+        o.oid = oid.toUInt();
+        o.name = r[1];
+        QStringList keys = {key(QStringLiteral("pg_class"), oid), key(QStringLiteral("pg_type"), r[9]),
+                            key(QStringLiteral("pg_type"), r[10])};
+        QString sql;
+        if (isView) {
+            const bool materialized = kind == QLatin1String("m");
+            o.kind = CatalogKind::View;
+            QString body = r[12].trimmed();
+            if (body.endsWith(QLatin1Char(';')))
+                body.chop(1);
+            const QString what = materialized ? QStringLiteral("MATERIALIZED VIEW ") : QStringLiteral("VIEW ");
+            sql = QStringLiteral("CREATE ") + what + target;
+            if (!r[8].isEmpty())
+                sql += QStringLiteral(" WITH (") + r[8] + QLatin1Char(')');
+            sql += QStringLiteral(" AS\n") + body + (materialized ? QStringLiteral("\n  WITH NO DATA;\n") : QStringLiteral(";\n"));
+            sql += comment(what + target, r[7]);
+            o.dropSql = QStringLiteral("DROP ") + what + QStringLiteral("IF EXISTS ") + target + QStringLiteral(";\n");
+            if (materialized && isTrue(r[13])) {
+                CatalogObject refresh;
+                refresh.kind = CatalogKind::Refresh;
+                refresh.oid = o.oid;
+                refresh.name = r[1];
+                refresh.table = r[1];
+                refresh.createSql = QStringLiteral("REFRESH MATERIALIZED VIEW ") + target + QStringLiteral(";\n");
+                add(refresh);
+            }
+        } else {
+            o.kind = isComposite ? CatalogKind::CompositeType : CatalogKind::Table;
+            QStringList lines;
+            QString comments;
+            for (const Column &c : columns.value(oid)) {
+                const QString columnName = q(c.name);
+                if (!c.comment.isEmpty())
+                    comments += comment(QStringLiteral("COLUMN ") + target + QLatin1Char('.') + columnName, c.comment);
+                if (!c.local)
+                    continue;   // inherited from a parent (or a partitioned table)
+                QString line = QStringLiteral("    ") + columnName + QLatin1Char(' ') + c.type;
+                if (!c.collation.isEmpty())
+                    line += QStringLiteral(" COLLATE ") + qualified(c.collationSchema, c.collation, opt.quoteNames);
+                if (c.generated == QLatin1String("s")) {
+                    line += QStringLiteral(" GENERATED ALWAYS AS (") + c.defaultExpr + QStringLiteral(") STORED");
+                } else if (!c.defaultExpr.isEmpty()) {
+                    line += QStringLiteral(" DEFAULT ") + ownedSequenceDefault(r[1], c.defaultExpr, ownedSequences.value(oid));
+                }
+                if (!c.identity.isEmpty()) {
+                    const QStringList &s = c.identityOptions;
+                    line += QStringLiteral(" GENERATED ") +
+                            (c.identity == QLatin1String("a") ? QStringLiteral("ALWAYS") : QStringLiteral("BY DEFAULT")) +
+                            QStringLiteral(" AS IDENTITY (") +
+                            sequenceOptions(s[0], s[1], s[2], s[3], s[4], isTrue(s[5])) + QLatin1Char(')');
+                }
+                if (c.notNull && c.identity.isEmpty())
+                    line += QStringLiteral(" NOT NULL");
+                lines << line;
+            }
+            if (isComposite) {
+                sql = QStringLiteral("CREATE TYPE ") + target + QStringLiteral(" AS (\n") + lines.join(QStringLiteral(",\n")) +
+                      QStringLiteral("\n);\n") + comment(QStringLiteral("TYPE ") + target, r[7]);
+                o.dropSql = QStringLiteral("DROP TYPE IF EXISTS ") + target + QStringLiteral(";\n");
+                if (!types)
+                    continue;
+            } else {
+                const bool partition = isTrue(r[11]);
+                sql = QStringLiteral("CREATE ") + (r[3] == QLatin1String("u") ? QStringLiteral("UNLOGGED ") : QString()) +
+                      QStringLiteral("TABLE ") + target;
+                if (partition) {
+                    sql += QStringLiteral(" PARTITION OF ") + r[6];
+                    if (!lines.isEmpty())
+                        sql += QStringLiteral(" (\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n)");
+                    sql += QLatin1Char(' ') + r[5];
+                } else {
+                    sql += QStringLiteral(" (\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n)");
+                    if (!r[6].isEmpty())
+                        sql += QStringLiteral(" INHERITS (") + r[6] + QLatin1Char(')');
+                }
+                if (!r[4].isEmpty())
+                    sql += QStringLiteral(" PARTITION BY ") + r[4];
+                if (!r[8].isEmpty())
+                    sql += QStringLiteral(" WITH (") + r[8] + QLatin1Char(')');
+                sql += QStringLiteral(";\n");
+                for (const Row *s : ownedSequences.value(oid)) {
+                    addSequence(*s, derivedName(r[1], (*s)[1]), r[1]);
+                    sql += QStringLiteral("ALTER SEQUENCE ") + t(derivedName(r[1], (*s)[1])) + QStringLiteral(" OWNED BY ") +
+                           target + QLatin1Char('.') + q((*s)[22]) + QStringLiteral(";\n");
+                }
+                sql += comment(QStringLiteral("TABLE ") + target, r[7]);
+                o.dropSql = QStringLiteral("DROP TABLE IF EXISTS ") + target + QStringLiteral(";\n");
+                keys << attrdefs.value(oid);
+            }
+            sql += comments;
+        }
+        o.createSql = sql;
+        add(o, keys);
+    }
+
+    if (!opt.withData)
+        return;
+    // Tables whose rows are dumped, with their identity sequences.
+    for (const Row &r : relations) {
+        if (r[2] != QLatin1String("r") || !includedTables.contains(r[0]))
+            continue;
+        CatalogTableData data;
+        data.oid = r[0].toUInt();
+        data.name = r[1];
+        data.sourceQualified = qualified(source, r[1]);
+        data.targetQualified = t(renamedTable(r[1]));
+        for (const Column &c : columns.value(r[0])) {
+            data.columns << CatalogDataColumn{c.name, c.generated == QLatin1String("s"), c.identity == QLatin1String("a")};
+            if (!c.identity.isEmpty()) {
+                // the identity sequence is the server's own: reach it through its column
+                QString seq;
+                for (const Row &s : relations)
+                    if (s[2] == QLatin1String("S") && s[21] == r[0] && s[22] == c.name && s[23] == QLatin1String("i"))
+                        seq = s[1];
+                if (!seq.isEmpty())
+                    m_sequencesOut << CatalogSequencePosition{
+                        qualified(source, seq), QStringLiteral("pg_catalog.pg_get_serial_sequence(") +
+                                                    quoteLiteral(data.targetQualified) + QStringLiteral(", ") +
+                                                    quoteLiteral(c.name) + QLatin1Char(')')};
+            }
+        }
+        m_tablesOut << data;
+        // data-only dumps still carry the positions of the table's own sequences
+        if (m_dataOnlyTables.contains(r[0]))
+            for (const Row *s : ownedSequences.value(r[0]))
+                m_sequencesOut << CatalogSequencePosition{
+                    qualified(source, (*s)[1]),
+                    quoteLiteral(qualified(target, derivedName(r[1], (*s)[1]), opt.quoteNames)) +
+                        QStringLiteral("::pg_catalog.regclass")};
+    }
+}
+
+void CatalogModel::Loader::loadFunctions()
+{
+    if (!kindWanted(doStoredProcs) || !opt.tableNames.isEmpty())
+        return;
+    QHash<QString, Row> aggregates;
+    for (const Row &r : rows(kAggregates))
+        aggregates.insert(r[0], r);
+    for (const Row &r : rows(kFunctions + notExtensionMember("pg_catalog.pg_proc", "p.oid"))) {
+        if (!nameWanted(r[1]))
+            continue;
+        CatalogObject o;
+        o.oid = r[0].toUInt();
+        o.name = r[1];
+        o.identity = r[3];
+        const QString target = t(r[1]);
+        const QString signature = target + QLatin1Char('(') + r[3] + QLatin1Char(')');
+        const QChar kind = r[2].isEmpty() ? QLatin1Char('f') : r[2].at(0);
+        if (kind == QLatin1Char('a')) {
+            const Row &a = aggregates.value(r[0]);
+            if (a.isEmpty())
+                continue;
+            o.kind = CatalogKind::Aggregate;
+            QStringList parts = {QStringLiteral("SFUNC = ") + ref(a[1], a[2]), QStringLiteral("STYPE = ") + a[3]};
+            if (a[4] != QLatin1String("0") && !a[4].isEmpty())
+                parts << QStringLiteral("SSPACE = ") + a[4];
+            if (!a[6].isEmpty())
+                parts << QStringLiteral("FINALFUNC = ") + ref(a[5], a[6]);
+            if (isTrue(a[7]))
+                parts << QStringLiteral("FINALFUNC_EXTRA");
+            const bool plain = a[18] == QLatin1String("n");
+            if (!a[19].isEmpty() && a[19] != (plain ? QLatin1String("r") : QLatin1String("w")))
+                parts << QStringLiteral("FINALFUNC_MODIFY = ") +
+                             (a[19] == QLatin1String("r")   ? QStringLiteral("READ_ONLY")
+                              : a[19] == QLatin1String("s") ? QStringLiteral("SHAREABLE")
+                                                            : QStringLiteral("READ_WRITE"));
+            if (!a[9].isEmpty())
+                parts << QStringLiteral("COMBINEFUNC = ") + ref(a[8], a[9]);
+            if (!a[11].isEmpty())
+                parts << QStringLiteral("SERIALFUNC = ") + ref(a[10], a[11]);
+            if (!a[13].isEmpty())
+                parts << QStringLiteral("DESERIALFUNC = ") + ref(a[12], a[13]);
+            if (!a[14].isNull() && !a[14].isEmpty())
+                parts << QStringLiteral("INITCOND = ") + quoteLiteral(a[14]);
+            if (!a[16].isEmpty())
+                parts << QStringLiteral("SORTOP = ") + opRef(a[15], a[16]);
+            if (a[17] == QLatin1String("s"))
+                parts << QStringLiteral("PARALLEL = SAFE");
+            else if (a[17] == QLatin1String("r"))
+                parts << QStringLiteral("PARALLEL = RESTRICTED");
+            if (a[18] == QLatin1String("h"))
+                parts << QStringLiteral("HYPOTHETICAL");
+            const QString args = r[3].isEmpty() ? QStringLiteral("*") : r[3];
+            o.createSql = QStringLiteral("CREATE AGGREGATE ") + target + QStringLiteral(" (") + args + QStringLiteral(") (\n    ") +
+                          parts.join(QStringLiteral(",\n    ")) + QStringLiteral("\n);\n") +
+                          comment(QStringLiteral("AGGREGATE ") + target + QStringLiteral(" (") + args + QLatin1Char(')'), r[5]);
+            o.dropSql = QStringLiteral("DROP AGGREGATE IF EXISTS ") + target + QStringLiteral(" (") + args + QStringLiteral(");\n");
+        } else {
+            o.kind = CatalogKind::Function;
+            const QString word = kind == QLatin1Char('p') ? QStringLiteral("PROCEDURE") : QStringLiteral("FUNCTION");
+            const QString head = QStringLiteral("CREATE OR REPLACE ") + word + QLatin1Char(' ');
+            const QString expected = head + qualified(source, r[1]) + QLatin1Char('(');
+            QString def = r[4];
+            if (!def.startsWith(expected))
+                throw std::runtime_error(
+                    QStringLiteral("Unexpected definition of function %1 from the server").arg(signature).toStdString());
+            def = head + target + def.mid(expected.size() - 1);
+            while (!def.isEmpty() && def.back().isSpace())
+                def.chop(1);
+            o.createSql = def + QStringLiteral(";\n") + comment(word + QLatin1Char(' ') + signature, r[5]);
+            o.dropSql = QStringLiteral("DROP ") + word + QStringLiteral(" IF EXISTS ") + signature + QStringLiteral(";\n");
+        }
+        add(o, {key(QStringLiteral("pg_proc"), r[0])});
+    }
+}
+
+void CatalogModel::Loader::loadOperators()
+{
+    if (!kindWanted(doStoredProcs) || !opt.tableNames.isEmpty())
+        return;
+    for (const Row &r : rows(kOperators + notExtensionMember("pg_catalog.pg_operator", "o.oid"))) {
+        if (!nameWanted(r[1]))
+            continue;
+        CatalogObject o;
+        o.kind = CatalogKind::Operator;
+        o.oid = r[0].toUInt();
+        o.name = r[1];
+        const QString left = r[2].isEmpty() ? QStringLiteral("NONE") : r[2];
+        const QString right = r[3].isEmpty() ? QStringLiteral("NONE") : r[3];
+        o.identity = left + QStringLiteral(", ") + right;
+        const QString name = quoteIdent(target, opt.quoteNames) + QLatin1Char('.') + r[1];
+        QStringList parts = {QStringLiteral("FUNCTION = ") + ref(r[4], r[5])};
+        if (!r[2].isEmpty())
+            parts << QStringLiteral("LEFTARG = ") + r[2];
+        if (!r[3].isEmpty())
+            parts << QStringLiteral("RIGHTARG = ") + r[3];
+        if (!r[7].isEmpty())
+            parts << QStringLiteral("COMMUTATOR = ") + opRef(r[6], r[7]);
+        if (!r[9].isEmpty())
+            parts << QStringLiteral("NEGATOR = ") + opRef(r[8], r[9]);
+        if (!r[11].isEmpty())
+            parts << QStringLiteral("RESTRICT = ") + ref(r[10], r[11]);
+        if (!r[13].isEmpty())
+            parts << QStringLiteral("JOIN = ") + ref(r[12], r[13]);
+        if (isTrue(r[14]))
+            parts << QStringLiteral("HASHES");
+        if (isTrue(r[15]))
+            parts << QStringLiteral("MERGES");
+        const QString signature = name + QStringLiteral(" (") + o.identity + QLatin1Char(')');
+        o.createSql = QStringLiteral("CREATE OPERATOR ") + name + QStringLiteral(" (\n    ") +
+                      parts.join(QStringLiteral(",\n    ")) + QStringLiteral("\n);\n") +
+                      comment(QStringLiteral("OPERATOR ") + signature, r[16]);
+        o.dropSql = QStringLiteral("DROP OPERATOR IF EXISTS ") + signature + QStringLiteral(";\n");
+        add(o, {key(QStringLiteral("pg_operator"), r[0])});
+    }
+}
+
+void CatalogModel::Loader::loadPostData()
+{
+    auto tableWanted = [&](const QString &table) { return opt.tableNames.isEmpty() || opt.tableNames.contains(table); };
+    if (kindWanted(doIndexes)) {
+        for (const Row &r : rows(kIndexes)) {
+            if (!nameWanted(r[1]) || !tableWanted(r[3]))
+                continue;
+            const QString &def = r[4];
+            QString head = def.startsWith(QLatin1String("CREATE UNIQUE INDEX ")) ? QStringLiteral("CREATE UNIQUE INDEX ")
+                                                                                  : QStringLiteral("CREATE INDEX ");
+            QString expected = head + quoteIdent(r[1]) + QStringLiteral(" ON ");
+            const QString table = qualified(source, r[3]) + QStringLiteral(" USING ");
+            int rest = -1;
+            if (def.startsWith(expected + table))
+                rest = int((expected + table).size());
+            else if (def.startsWith(expected + QStringLiteral("ONLY ") + table))
+                rest = int((expected + QStringLiteral("ONLY ") + table).size());
+            if (rest < 0)
+                throw std::runtime_error(
+                    QStringLiteral("Unexpected definition of index %1 from the server").arg(r[1]).toStdString());
+            CatalogObject o;
+            o.kind = CatalogKind::Index;
+            o.oid = r[0].toUInt();
+            o.name = r[1];
+            o.table = r[3];
+            const QString name = q(derivedName(r[3], r[1]));
+            o.createSql = head + name + QStringLiteral(" ON ") + t(renamedTable(r[3])) + QStringLiteral(" USING ") +
+                          def.mid(rest) + QStringLiteral(";\n") + comment(QStringLiteral("INDEX ") + t(derivedName(r[3], r[1])), r[5]);
+            o.dropSql = QStringLiteral("DROP INDEX IF EXISTS ") + t(derivedName(r[3], r[1])) + QStringLiteral(";\n");
+            add(o);
+        }
+    }
+    if (opt.constraints && kindWanted(doTables)) {
+        for (const Row &r : rows(kConstraints)) {
+            if (!includedTables.contains(r[3]))
+                continue;
+            CatalogObject o;
+            o.kind = r[2] == QLatin1String("f") ? CatalogKind::ForeignKey : CatalogKind::Constraint;
+            o.oid = r[0].toUInt();
+            o.name = r[1];
+            o.table = r[4];
+            const bool indexBacked = r[2] == QLatin1String("p") || r[2] == QLatin1String("u") || r[2] == QLatin1String("x");
+            const QString name = q(indexBacked ? derivedName(r[4], r[1]) : r[1]);
+            const QString table = t(renamedTable(r[4]));
+            o.createSql = QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD CONSTRAINT ") + name + QLatin1Char(' ') +
+                          r[5] + QStringLiteral(";\n") + comment(QStringLiteral("CONSTRAINT ") + name + QStringLiteral(" ON ") + table, r[6]);
+            o.dropSql = QStringLiteral("ALTER TABLE IF EXISTS ") + table + QStringLiteral(" DROP CONSTRAINT IF EXISTS ") + name +
+                        QStringLiteral(";\n");
+            add(o);
+        }
+    }
+    if (kindWanted(doTriggers)) {
+        for (const Row &r : rows(kTriggers)) {
+            if (!nameWanted(r[1]) || !tableWanted(r[3]))
+                continue;
+            CatalogObject o;
+            o.kind = CatalogKind::Trigger;
+            o.oid = r[0].toUInt();
+            o.name = r[1];
+            o.table = r[3];
+            QString def = r[4];
+            const QString table = t(renamedTable(r[3]));
+            if (renamedTable(r[3]) != r[3]) {
+                const QString on = QStringLiteral(" ON ") + quoteIdent(r[3]) + QLatin1Char(' ');
+                const int head = def.indexOf(quoteIdent(r[1]));
+                const int at = def.indexOf(on, head < 0 ? 0 : head + int(quoteIdent(r[1]).size()));
+                if (at < 0)
+                    throw std::runtime_error(
+                        QStringLiteral("Unexpected definition of trigger %1 from the server").arg(r[1]).toStdString());
+                def = def.left(at) + QStringLiteral(" ON ") + quoteIdent(renamedTable(r[3])) + QLatin1Char(' ') +
+                      def.mid(at + on.size());
+            }
+            QString sql = def + QStringLiteral(";\n");
+            if (r[6] == QLatin1String("D"))
+                sql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" DISABLE TRIGGER ") + q(r[1]) + QStringLiteral(";\n");
+            else if (r[6] == QLatin1String("R"))
+                sql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ENABLE REPLICA TRIGGER ") + q(r[1]) + QStringLiteral(";\n");
+            else if (r[6] == QLatin1String("A"))
+                sql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ENABLE ALWAYS TRIGGER ") + q(r[1]) + QStringLiteral(";\n");
+            o.createSql = sql + comment(QStringLiteral("TRIGGER ") + q(r[1]) + QStringLiteral(" ON ") + table, r[5]);
+            o.dropSql = QStringLiteral("DROP TRIGGER IF EXISTS ") + q(r[1]) + QStringLiteral(" ON ") + table + QStringLiteral(";\n");
+            add(o);
+        }
+    }
+}
+
+QVector<CatalogObject> CatalogModel::Loader::order()
+{
+    // which pre-data item answers to a catalog key
+    QHash<QString, int> owner;
+    for (const Row &r : rows(kViewRules))
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i].object.kind == CatalogKind::View && QString::number(items[i].object.oid) == r[1])
+                items[i].depKeys << key(QStringLiteral("pg_rewrite"), r[0]);
+    for (int i = 0; i < items.size(); ++i)
+        if (!items[i].object.postData())
+            for (const QString &k : items[i].depKeys)
+                owner.insert(k, i);
+
+    const int n = int(items.size());
+    QVector<QSet<int>> before(n);   // before[i]: items that must precede i
+    for (const Row &r : rows(kDependencies)) {
+        const int from = owner.value(key(r[0], r[1]), -1);
+        const int to = owner.value(key(r[2], r[3]), -1);
+        if (from < 0 || to < 0 || from == to)
+            continue;
+        // a serial's sequence is owned by its table, yet the table's default needs it first
+        if (items[from].object.kind == CatalogKind::Sequence && items[to].object.kind == CatalogKind::Table)
+            continue;
+        before[from].insert(to);
+    }
+
+    auto less = [&](int a, int b) {
+        const CatalogObject &x = items[a].object, &y = items[b].object;
+        if (x.kind != y.kind)
+            return x.kind < y.kind;
+        if (x.table != y.table)
+            return x.table < y.table;
+        if (x.name != y.name)
+            return x.name < y.name;
+        if (x.identity != y.identity)
+            return x.identity < y.identity;
+        return x.oid < y.oid;
+    };
+
+    QVector<CatalogObject> ordered;
+    QVector<bool> done(n, false);
+    QVector<int> pre, post;
+    for (int i = 0; i < n; ++i)
+        (items[i].object.postData() ? post : pre) << i;
+    std::sort(pre.begin(), pre.end(), less);
+    std::sort(post.begin(), post.end(), less);
+    // Repeatedly take the first item (in kind order) whose dependencies are all written;
+    // a dependency cycle falls back to the kind order.
+    while (!pre.isEmpty()) {
+        int pick = 0;
+        for (int k = 0; k < pre.size(); ++k) {
+            bool ready = true;
+            for (int d : std::as_const(before[pre[k]]))
+                if (!done[d]) {
+                    ready = false;
+                    break;
+                }
+            if (ready) {
+                pick = k;
+                break;
+            }
+        }
+        done[pre[pick]] = true;
+        ordered << items[pre[pick]].object;
+        pre.remove(pick);
+    }
+    for (int i : post)
+        ordered << items[i].object;
+    return ordered;
+}
+
+void CatalogModel::load(PgConnection &connection, const Options &options)
+{
+    Loader loader(connection, options);
+    loader.loadSchema();
+    loader.loadLanguages();
+    loader.loadTypes();
+    loader.loadRelations();
+    loader.loadFunctions();
+    loader.loadOperators();
+    loader.loadPostData();
+    m_objects = loader.order();
+    m_tables = loader.m_tablesOut;
+    m_sequences = loader.m_sequencesOut;
+    m_target = loader.target;
+}
+
+} // namespace qv

@@ -1,0 +1,104 @@
+#pragma once
+#include "pgdumper.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace qv {
+
+class PgConnection;
+
+// The kinds of object the catalog model knows, in the order a script creates them when no
+// dependency says otherwise.
+enum class CatalogKind {
+    Schema,
+    Language,
+    EnumType,
+    Domain,
+    CompositeType,
+    Sequence,
+    Table,
+    Function,
+    Aggregate,
+    Operator,
+    View,
+    // written after the table rows:
+    Index,
+    Constraint,
+    ForeignKey,
+    Trigger,
+    Refresh,   // REFRESH of a populated materialized view
+};
+
+// One object of a schema, with the statements that create and drop it, already written
+// for the target schema and name.
+struct CatalogObject {
+    CatalogKind kind = CatalogKind::Table;
+    quint32 oid = 0;
+    QString name;        // catalog name (in the source)
+    QString table;       // the owning table (indexes, constraints, triggers), source name
+    QString identity;    // argument types of functions, aggregates and operators
+    QString createSql;   // statements, each ending with ";\n"
+    QString dropSql;     // DROP ... IF EXISTS ...;\n (empty: never dropped)
+    bool postData() const { return kind >= CatalogKind::Index; }
+};
+
+// A column of a table whose rows are dumped.
+struct CatalogDataColumn {
+    QString name;
+    bool generated = false;        // computed by the server: never written
+    bool identityAlways = false;   // needs OVERRIDING SYSTEM VALUE
+};
+
+struct CatalogTableData {
+    quint32 oid = 0;
+    QString name;             // source name
+    QString sourceQualified;  // for reading
+    QString targetQualified;  // for writing
+    QVector<CatalogDataColumn> columns;
+};
+
+// The position of a sequence, written after the rows with setval().
+struct CatalogSequencePosition {
+    QString sourceQualified;   // for reading last_value, is_called
+    QString setvalTarget;      // SQL expression giving the target sequence's regclass
+};
+
+// The objects of one schema, read from the system catalogs in one go and ordered so that
+// every object comes after the objects it depends on. Shared by the dumper and the tools that
+// copy or compare schemas.
+class CatalogModel {
+public:
+    struct Options {
+        QString sourceSchema;
+        QString targetSchema;       // empty = the source schema
+        TDumpObjects kinds = kAllDumpObjectsButDatabase;
+        QStringList tableNames;     // filter on tables and views (empty = all)
+        QStringList objectNames;    // filter on every kind's name (empty = all)
+        QString targetTableName;    // rename the one table of tableNames
+        bool quoteNames = false;
+        bool constraints = true;
+        bool withData = false;      // collect tables and sequences for the rows
+    };
+
+    // Reads the model. The session's search_path must be the source schema alone, so that the
+    // server writes that schema's names without the schema (the dumper arranges this).
+    // Throws PgError.
+    void load(PgConnection &connection, const Options &options);
+
+    const QVector<CatalogObject> &objects() const { return m_objects; }
+    const QVector<CatalogTableData> &tables() const { return m_tables; }
+    const QVector<CatalogSequencePosition> &sequences() const { return m_sequences; }
+    QString targetSchema() const { return m_target; }
+
+private:
+    struct Loader;
+    QVector<CatalogObject> m_objects;
+    QVector<CatalogTableData> m_tables;
+    QVector<CatalogSequencePosition> m_sequences;
+    QString m_target;
+};
+
+} // namespace qv

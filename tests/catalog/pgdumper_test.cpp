@@ -1,0 +1,218 @@
+#include "catalog/pgdumper.h"
+#include "catalogtestenv.h"
+#include "platform/db/pgquery.h"
+#include "platform/db/pgquote.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+QString scalar(PgConnection &c, const QString &sql)
+{
+    PgQuery q(&c);
+    q.setParamCheck(false);
+    q.setSQL(sql);
+    q.open();
+    return q.eof() ? QString() : q.fieldText(0);
+}
+
+QString dumpSchemas(PgConnection &c, const QStringList &schemas)
+{
+    PgDumper dump(c);
+    dump.GenerateHeader = false;
+    dump.SchemaNames = schemas;
+    return dump.Backup();
+}
+
+} // namespace
+
+// Dump both fixture schemas (as the application role, under a session DateStyle that would
+// change how dates read), restore into an empty database as the superuser, dump again: equal.
+TEST(PgDumper, RoundTripThroughAnEmptyDatabaseGivesTheSameDump)
+{
+    auto app = connectTo(catalogDatabase());
+    app->executeCommand(QStringLiteral("SET DateStyle = 'SQL, DMY'"));
+    app->executeCommand(QStringLiteral("SET search_path = public"));
+    const QString first = dumpSchemas(*app, {kSchemaA, kSchemaB});
+
+    // the session is as it was
+    EXPECT_EQ(scalar(*app, QStringLiteral("SHOW DateStyle")), QStringLiteral("SQL, DMY"));
+    EXPECT_EQ(scalar(*app, QStringLiteral("SHOW search_path")), QStringLiteral("public"));
+    EXPECT_EQ(app->transactionStatus(), PgTransactionStatus::Idle);
+
+    // the data values came out exactly
+    EXPECT_TRUE(first.contains(QStringLiteral("VALUES ('1', 'one');")));
+    EXPECT_TRUE(first.contains(QStringLiteral("VALUES ('2', NULL);")));
+    EXPECT_TRUE(first.contains(QStringLiteral("VALUES ('3', '');")));
+    EXPECT_TRUE(first.contains(QStringLiteral("E'it''s \\\\ back'")));
+    EXPECT_TRUE(first.contains(QStringLiteral("'2024-02-29 13:14:15.123456'")));
+    EXPECT_TRUE(first.contains(QStringLiteral("E'\\\\x00ff5c27'")));
+    EXPECT_TRUE(first.contains(QStringLiteral("'1e-300'")));
+    EXPECT_TRUE(first.contains(QStringLiteral("'NaN'")));
+    EXPECT_FALSE(first.contains(QStringLiteral("CASCADE")));
+
+    const QString copyDb = QStringLiteral("qvt_catalog_copy");
+    recreateDatabase(copyDb);
+    auto copy = connectTo(copyDb, true);
+    runScript(*copy, first);
+    const QString second = dumpSchemas(*copy, {kSchemaA, kSchemaB});
+    EXPECT_EQ(first, second);
+
+    // running the script again over the restored objects works too (drops first)
+    runScript(*copy, first);
+    EXPECT_EQ(dumpSchemas(*copy, {kSchemaA, kSchemaB}), first);
+}
+
+// Inside the caller's transaction the dump sees uncommitted work and leaves the transaction open.
+TEST(PgDumper, SeesAndKeepsTheCallersTransaction)
+{
+    auto app = connectTo(catalogDatabase());
+    app->startTransaction();
+    app->executeCommand(QStringLiteral("CREATE TABLE \"Tables\".uncommitted (x integer)"));
+    PgDumper dump(*app);
+    dump.GenerateHeader = false;
+    dump.SchemaNames = {kSchemaA};
+    dump.TableNames = {QStringLiteral("uncommitted")};
+    const QString text = dump.Backup();
+    EXPECT_TRUE(text.contains(QStringLiteral("CREATE TABLE \"Tables\".uncommitted (\n    x integer\n);")));
+    EXPECT_EQ(app->transactionStatus(), PgTransactionStatus::InTransaction);
+    EXPECT_EQ(scalar(*app, QStringLiteral("SELECT count(*) FROM \"Tables\".uncommitted")), QStringLiteral("0"));
+    app->rollback();
+}
+
+// A copy of the schema under another name: its dump written back under the first name equals
+// the first schema's dump.
+TEST(PgDumper, TargetSchemaMovesEveryReference)
+{
+    auto app = connectTo(catalogDatabase());
+    PgDumper dump(*app);
+    dump.GenerateHeader = false;
+    dump.SchemaNames = {kSchemaA};
+    dump.ObjectTypes = kAllDumpObjectsButDatabase & ~TDumpObjects(doLanguages);
+    const QString original = dump.Backup();
+
+    dump.TargetSchema = QStringLiteral("Copy of \"Tables\"");
+    const QString moved = dump.Backup();
+    EXPECT_TRUE(moved.contains(QStringLiteral("CREATE TABLE \"Copy of \"\"Tables\"\"\".plain (")));
+
+    app->startTransaction();
+    runScript(*app, moved);
+    PgDumper back(*app);
+    back.GenerateHeader = false;
+    back.SchemaNames = {QStringLiteral("Copy of \"Tables\"")};
+    back.ObjectTypes = dump.ObjectTypes;
+    back.TargetSchema = kSchemaA;
+    EXPECT_EQ(back.Backup(), original);
+    app->rollback();
+}
+
+// A table cloned beside itself under a new name: its own sequence and index names, its rows.
+TEST(PgDumper, CloneUnderNewNameBesideTheOriginal)
+{
+    auto app = connectTo(catalogDatabase());
+    PgDumper dump(*app);
+    dump.GenerateHeader = false;
+    dump.SchemaNames = {kSchemaA};
+    dump.TableNames = {QStringLiteral("MixedCase")};
+    dump.TargetTableName = QStringLiteral("MixedCase_new");
+    dump.ObjectTypes = doTables | doIndexes;
+    const QString script = dump.Backup();
+    EXPECT_FALSE(script.contains(QStringLiteral("\"MixedCase\" ")));
+
+    app->startTransaction();
+    runScript(*app, script);
+    EXPECT_EQ(scalar(*app, QStringLiteral("SELECT count(*) FROM \"Tables\".\"MixedCase_new\" n JOIN \"Tables\".\"MixedCase\" o"
+                                          " ON o.id = n.id AND o.code IS NOT DISTINCT FROM n.code"
+                                          " AND o.doubled IS NOT DISTINCT FROM n.doubled")),
+              QStringLiteral("2"));
+    EXPECT_EQ(scalar(*app, QStringLiteral("SELECT pg_get_serial_sequence('\"Tables\".\"MixedCase_new\"', 'id')")),
+              QStringLiteral("\"Tables\".\"MixedCase_new_id_seq\""));
+    EXPECT_EQ(scalar(*app, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = 'Tables'"
+                                          " AND tablename = 'MixedCase_new'")),
+              QStringLiteral("3"));
+    // the copy's sequence goes on from where the original's was
+    EXPECT_EQ(scalar(*app, QStringLiteral("SELECT nextval('\"Tables\".\"MixedCase_new_id_seq\"')")), QStringLiteral("3"));
+    app->rollback();
+}
+
+struct ModeCase {
+    const char *label;
+    TDumpMode mode;
+    TDumpObjects kinds;
+    QStringList tables, objects;
+    QStringList present, absent;
+    bool selfContained = false;   // runs in an empty schema
+};
+
+class PgDumperModes : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(PgDumperModes, WritesWhatWasAskedAndNothingElse)
+{
+    const ModeCase &c = GetParam();
+    auto app = connectTo(catalogDatabase());
+    PgDumper dump(*app);
+    dump.GenerateHeader = false;
+    dump.SchemaNames = {kSchemaA};
+    dump.Mode = c.mode;
+    dump.ObjectTypes = c.kinds;
+    dump.TableNames = c.tables;
+    dump.ObjectNames = c.objects;
+    QStringList seen;
+    int last = 0;
+    dump.OnBackupProgress = [&](const QString &name, int percent) {
+        seen << name;
+        EXPECT_GE(percent, last);
+        last = percent;
+    };
+    const QString text = dump.Backup();
+    for (const QString &p : c.present)
+        EXPECT_TRUE(text.contains(p)) << c.label << ": missing " << p.toStdString() << "\n" << text.toStdString();
+    for (const QString &a : c.absent)
+        EXPECT_FALSE(text.contains(a)) << c.label << ": unexpected " << a.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(seen.isEmpty()) << c.label;
+    EXPECT_EQ(last, 100) << c.label;
+
+    if (!c.selfContained)
+        return;
+    // the text runs in an empty schema (inside a transaction that is rolled back)
+    dump.TargetSchema = QStringLiteral("qv scratch");
+    dump.OnBackupProgress = nullptr;
+    app->startTransaction();
+    app->executeCommand(QStringLiteral("CREATE SCHEMA \"qv scratch\""));
+    runScript(*app, dump.Backup());
+    app->rollback();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PgDumperModes,
+    ::testing::Values(
+        ModeCase{"one function's overloads", dmSchema, doStoredProcs, {}, {QStringLiteral("add_one")},
+                 {QStringLiteral("DROP FUNCTION IF EXISTS \"Tables\".add_one(x integer);"),
+                  QStringLiteral("CREATE OR REPLACE FUNCTION \"Tables\".add_one(x integer)\n"),
+                  QStringLiteral("CREATE OR REPLACE FUNCTION \"Tables\".add_one(x integer, y integer)\n"),
+                  QStringLiteral("COMMENT ON FUNCTION \"Tables\".add_one(x integer) IS 'adds one';")},
+                 {QStringLiteral("CREATE TABLE"), QStringLiteral("INSERT"), QStringLiteral("sum_state")}, true},
+        ModeCase{"one trigger name on two tables", dmSchema, doTriggers, {}, {QStringLiteral("same trig")},
+                 {QStringLiteral("DROP TRIGGER IF EXISTS \"same trig\" ON \"Tables\".plain;"),
+                  QStringLiteral("CREATE TRIGGER \"same trig\" BEFORE INSERT ON \"MixedCase\"")},
+                 {QStringLiteral("upd_of"), QStringLiteral("CREATE TABLE")}},
+        ModeCase{"table data only", dmData, kAllDumpObjectsButDatabase, {QStringLiteral("plain")}, {},
+                 {QStringLiteral("INSERT INTO \"Tables\".plain (id, note) VALUES ('5', 'ünï ☃');")},
+                 {QStringLiteral("CREATE"), QStringLiteral("DROP"), QStringLiteral("SET search_path"),
+                  QStringLiteral("MixedCase")}},
+        ModeCase{"one table", dmSchema, doTables, {QStringLiteral("plain")}, {},
+                 {QStringLiteral("CREATE TABLE \"Tables\".plain (\n    id integer NOT NULL,\n    note text\n);"),
+                  QStringLiteral("ALTER TABLE \"Tables\".plain ADD CONSTRAINT plain_pkey PRIMARY KEY (id);")},
+                 {QStringLiteral("INSERT"), QStringLiteral("TRIGGER"),
+                  QStringLiteral("\"Plain View\"")}, true},
+        ModeCase{"identity rows keep their values", dmAll, doTables, {QStringLiteral("semi;colon \"tab\"")}, {},
+                 {QStringLiteral("INSERT INTO \"Tables\".\"semi;colon \"\"tab\"\"\" (ident, byd, label, created)"
+                                 " OVERRIDING SYSTEM VALUE VALUES ('10', '1', 'first', "),
+                  QStringLiteral("GENERATED ALWAYS AS IDENTITY (START WITH 10 INCREMENT BY 2"),
+                  QStringLiteral("SELECT pg_catalog.setval(pg_catalog.pg_get_serial_sequence(")},
+                 {QStringLiteral("CREATE SEQUENCE")}, true},
+        ModeCase{"views in dependency order", dmSchema, doViews, {}, {}, {QStringLiteral("CREATE VIEW \"Tables\".\"Plain View\" AS")},
+                 {QStringLiteral("CREATE TABLE")}}));
