@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <vector>
 
 using namespace qv;
 using qv::test::ScriptedPrompter;
@@ -200,6 +201,16 @@ TEST(ExceptionStack, NamesTheThrowingFunctionOnlyWhileTrackingIsOn)
     const QStringList stack = lastExceptionStack();
     ASSERT_FALSE(stack.isEmpty());
     EXPECT_TRUE(stack[0].contains("throwFromNamedFunctionForStackTest")) << stack.join('\n').toStdString();
+
+    // an exception raised inside the C++ runtime library is tracked too
+    try {
+        std::vector<int> empty;
+        (void)empty.at(3);
+    } catch (const std::out_of_range &) {
+    }
+    EXPECT_FALSE(lastExceptionStack().join('\n').contains("throwFromNamedFunctionForStackTest"));
+    EXPECT_TRUE(lastExceptionStack().join('\n').contains("ExceptionStack_NamesTheThrowingFunction"));
+    setExceptionTracking(false);
 }
 
 // External linkage, so the stack can name its handler.
