@@ -26,16 +26,64 @@ QString trimmedComment(const char *text, int length)
     return QString::fromUtf8(text + begin, end - begin);
 }
 
+// Offset of the first byte that does not belong to a well-formed UTF-8 sequence, or -1.
+qsizetype firstInvalidUtf8(const QByteArray &text)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char b = bytes[i];
+        int more;
+        char32_t min;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if ((b & 0xE0) == 0xC0) {
+            more = 1;
+            min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            more = 2;
+            min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            more = 3;
+            min = 0x10000;
+        } else {
+            return i;
+        }
+        char32_t cp = b & (0x3F >> more);
+        for (int k = 1; k <= more; ++k) {
+            if (i + k >= size || (bytes[i + k] & 0xC0) != 0x80)
+                return i;
+            cp = (cp << 6) | (bytes[i + k] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return i;
+        i += more + 1;
+    }
+    return -1;
+}
+
 } // namespace
 
 TLexxerScanner::TLexxerScanner(const QByteArray &utf8Source)
     : TBaseScanner(utf8Source)
 {
+}
+
+// Checked on the first token, so that every failure arrives through yylex.
+void TLexxerScanner::start()
+{
+    const qsizetype invalid = firstInvalidUtf8(text_);
+    if (invalid >= 0) {
+        matchStart_ = invalid;
+        refuse(QStringLiteral("the text is not valid UTF-8"));
+    }
     if (text_.size() > std::numeric_limits<int>::max() / 2)
-        throw EScannerError(QStringLiteral("ScanLib: the text is too large"));
+        Fatal(QStringLiteral("the text is too large"));
     yyscan_t scanner = nullptr;
     if (qvplsqllex_init_extra(this, &scanner) != 0)
-        throw EScannerError(QStringLiteral("ScanLib: cannot create the scanner"));
+        Fatal(QStringLiteral("cannot create the scanner"));
     automaton_ = scanner;
     qvplsql_scan_bytes(text_.constData(), int(text_.size()), scanner);
 }
@@ -50,6 +98,8 @@ int TLexxerScanner::yylex()
 {
     if (atEnd_)
         return 0;
+    if (!automaton_)
+        start();
     const int code = qvplsql_next(automaton_);
     if (code == 0) {
         atEnd_ = true;

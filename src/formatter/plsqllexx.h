@@ -39,6 +39,7 @@ public:
     [[noreturn]] static void automatonFailure(const char *message);
 
 private:
+    void start();
     void fileComment(YCommentMap &map, const char *text, int length);
     void refuseGluedQuote();
 

@@ -119,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"select E'a\\n' from t", 1, "prefixed string literals"},
         RefusedCase{"x\nU&\"d\"", 2, "prefixed string literals"},
         RefusedCase{"do $$ begin end $$", 1, "dollar-quoted"},
-        RefusedCase{"as $body$ x", 1, "dollar-quoted"}));
+        RefusedCase{"as $body$ x", 1, "dollar-quoted"},
+        RefusedCase{"a\nb \xC3(", 2, "not valid UTF-8"},
+        RefusedCase{"a \xED\xA0\x80", 1, "not valid UTF-8"}));
 
 TEST(Scanner, ReturnsZeroAgainAfterTheEnd)
 {
