@@ -143,7 +143,14 @@ TEST(RegistryStore, DamagedFileGivesEmptyStoreIsMovedAsideAndNotedOnce)
         QTemporaryDir dir;
         const QString path = dir.path() + "/registry";
         writeRaw(path, c.content);
-        RegistryStore store(path);
+        RegistryStore writer(path);   // a change as the first access
+        EXPECT_TRUE(writer.writeText("Other", "x", "1"));
+        EXPECT_FALSE(writer.takeNotice().isEmpty());
+        ASSERT_EQ(corruptCopies(dir).size(), 1);
+        QFile::remove(dir.path() + "/" + corruptCopies(dir)[0]);
+        writeRaw(path, c.content);
+
+        RegistryStore store(path);   // a read as the first access
         EXPECT_EQ(store.readText(kOptions, "Menu Skin "), std::nullopt);
         EXPECT_FALSE(store.keyExists(kOptions));
         const QStringList aside = corruptCopies(dir);

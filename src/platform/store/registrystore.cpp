@@ -321,7 +321,7 @@ RegistryStore::LoadResult RegistryStore::refresh()
     }
     if (m_loaded && now == m_stamp)
         return LoadResult::Ok;
-    return loadFromDisk(false);
+    return loadFromDisk(m_holdingLock);
 }
 
 RegistryStore::LoadResult RegistryStore::loadFromDisk(bool holdingLock)
@@ -401,6 +401,11 @@ template <class Change> bool RegistryStore::modify(Change &&change)
         m_lastError = QStringLiteral("Cannot lock \"%1\": %2").arg(lockPath(m_path), lock.error());
         return false;
     }
+    struct LockHeld {
+        bool &flag;
+        explicit LockHeld(bool &f) : flag(f) { flag = true; }
+        ~LockHeld() { flag = false; }
+    } held(m_holdingLock);
     if (refresh() != LoadResult::Ok)
         return false;
     bool result = true;

@@ -116,6 +116,7 @@ private:
     std::unique_ptr<Key> m_root;
     FileStamp m_stamp;
     bool m_loaded = false;
+    bool m_holdingLock = false;   // inside a change: the file lock is already held
     mutable QMutex m_mutex;
 };
 
