@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMdiArea>
+#include <QScreen>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -164,6 +165,11 @@ Tformppal::Tformppal(QWidget *parent) : QMainWindow(parent), ScriptErrorModal(mr
     setObjectName(QStringLiteral("formppal"));
     setWindowTitle(kTitle);   // design caption; FormCreate sets the real one
     resize(933, 654);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {   // the normal bounds sit in the centre
+        QRect bounds = geometry();
+        bounds.moveCenter(screen->availableGeometry().center());
+        move(bounds.topLeft());
+    }
     m_documentWatch = new QObject(this);
     createActions();
     createPanels();
