@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -63,7 +64,7 @@ int printFormatted(const QByteArray &source, const char *optionsFile)
 
 } // namespace
 
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     Mode mode = Mode::Format;
     const char *optionsFile = nullptr;
@@ -90,4 +91,14 @@ int main(int argc, char **argv)
         break;
     }
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace qv {
 
@@ -68,29 +69,48 @@ QString quoted(const QString &text)
     return '"' + out + '"';
 }
 
-void write(const YDataHolder *node, int depth, bool indented, QString &out)
+// Written with an explicit stack: trees of deep nesting never exhaust the call stack.
+void write(const YDataHolder *root, bool indented, QString &out)
 {
-    if (indented && depth > 0)
-        out += '\n' + QString(depth * 2, ' ');
-    else if (depth > 0)
-        out += ' ';
-    if (!node) {
-        out += "nil";
-        return;
+    struct Frame {
+        const YDataHolder *node;
+        int depth;
+        int next; // next child to write; -1 = the node itself not yet opened
+    };
+    std::vector<Frame> stack{{root, 0, -1}};
+    while (!stack.empty()) {
+        Frame &top = stack.back();
+        const YDataHolder *node = top.node;
+        if (top.next < 0) {
+            if (indented && top.depth > 0)
+                out += '\n' + QString(top.depth * 2, ' ');
+            else if (top.depth > 0)
+                out += ' ';
+            if (!node) {
+                out += "nil";
+                stack.pop_back();
+                continue;
+            }
+            if (node->name.isEmpty() && !node->items) {
+                out += quoted(node->yyString);
+                stack.pop_back();
+                continue;
+            }
+            out += '(' + (node->name.isEmpty() ? QStringLiteral("token") : node->name);
+            if (showsText(node->name))
+                out += ' ' + quoted(node->yyString);
+            if (node->items && node->items->data.isEmpty())
+                out += " []";
+            top.next = 0;
+        }
+        if (node->items && top.next < node->items->data.size()) {
+            const Frame child{node->items->data.at(top.next++), top.depth + 1, -1};
+            stack.push_back(child);
+            continue;
+        }
+        out += ')';
+        stack.pop_back();
     }
-    if (node->name.isEmpty() && !node->items) {
-        out += quoted(node->yyString);
-        return;
-    }
-    out += '(' + (node->name.isEmpty() ? QStringLiteral("token") : node->name);
-    if (showsText(node->name))
-        out += ' ' + quoted(node->yyString);
-    if (node->items && node->items->data.isEmpty())
-        out += " []";
-    if (node->items)
-        for (const YDataHolder *child : node->items->data)
-            write(child, depth + 1, indented, out);
-    out += ')';
 }
 
 } // namespace
@@ -98,14 +118,14 @@ void write(const YDataHolder *node, int depth, bool indented, QString &out)
 QString yTreeToSExpression(const YDataHolder *node)
 {
     QString out;
-    write(node, 0, true, out);
+    write(node, true, out);
     return out;
 }
 
 QString yTreeToCompactSExpression(const YDataHolder *node)
 {
     QString out;
-    write(node, 0, false, out);
+    write(node, false, out);
     return out;
 }
 
