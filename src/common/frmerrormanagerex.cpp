@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTextCursor>
+#include <QThread>
 
 #include <cstdio>
 
@@ -274,6 +275,12 @@ void ShowErrorDialog(const QString &message)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         std::fprintf(stderr, "Error: %s\n", message.toLocal8Bit().constData());
+        return;
+    }
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        // a worker thread: the dialog is shown by the user-interface thread, the worker waits
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [message] { ShowErrorDialog(message); }, Qt::BlockingQueuedConnection);
         return;
     }
     TExceptionDialog dialog;

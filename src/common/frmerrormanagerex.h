@@ -66,7 +66,8 @@ private:
 };
 
 // Shows the modal "Error Manager" dialog with the message (the program's standard way to
-// report a failure). Goes through the prompt interface, so tests can answer it.
+// report a failure). Goes through the prompt interface, so tests can answer it. Called on a
+// worker thread, it waits while the user-interface thread shows the dialog.
 void ShowErrorDialog(const QString &message);
 
 } // namespace qv

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTextEdit>
+#include <QThread>
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -87,6 +89,13 @@ void TformScriptError::reject() { done(mrCancel); }
 
 int ShowScriptErrorDialog(const QString &message)
 {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        int result = mrCancel;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { result = ShowScriptErrorDialog(message); },
+            Qt::BlockingQueuedConnection);
+        return result;
+    }
     TformScriptError dialog;
     dialog.setDError(message);
     return prompts().execDialog(dialog);

@@ -36,7 +36,7 @@ public slots:
 };
 
 // Shows the "Script error" dialog and returns "&Continue" mrIgnore, "&Ignore all" mrOk,
-// "&Terminate" mrAbort, closing the window mrCancel.
+// "&Terminate" mrAbort, closing the window mrCancel (also from a worker thread, as above).
 int ShowScriptErrorDialog(const QString &message);
 
 } // namespace qv

@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <vector>
+#include <atomic>
+#include <thread>
+#include <QThread>
 
 using namespace qv;
 using qv::test::ScriptedPrompter;
@@ -134,6 +137,25 @@ TEST(ErrorManager, SendOpensTheSupportPageAndTheDialogStaysOpen)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QUrl(kSupportPageUrl));
     EXPECT_EQ(prompter.records().at(0).title, "Error Manager");
+}
+
+TEST(ErrorManager, AWorkerThreadsMessageIsShownByTheUserInterfaceThread)
+{
+    ScriptedPrompter prompter;
+    QThread *shownOn = nullptr;
+    prompter.answerDialog([&](QDialog &) {
+        shownOn = QThread::currentThread();
+        return QDialog::Accepted;
+    });
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        ShowErrorDialog("from a worker");
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(shownOn, QCoreApplication::instance()->thread());
 }
 
 TEST(ErrorManager, OpenUrlRefusesOtherSchemes)
