@@ -36,7 +36,8 @@ public slots:
 };
 
 // Shows the "Script error" dialog and returns "&Continue" mrIgnore, "&Ignore all" mrOk,
-// "&Terminate" mrAbort, closing the window mrCancel (also from a worker thread, as above).
+// "&Terminate" mrAbort, closing the window mrCancel. Called on a worker thread, it waits while
+// the user-interface thread shows the dialog.
 int ShowScriptErrorDialog(const QString &message);
 
 } // namespace qv
