@@ -14,6 +14,6 @@ void PgMonitor::report(QObject *sender, const QString &text, PgTraceKind kind)
         emit sql(sender, text, kind);
 }
 
-QString PgMonitor::maskedText() { return QStringLiteral("(statement hidden: it carries a secret)"); }
+QString PgMonitor::maskedText() { return QStringLiteral("(statement hidden: it holds confidential values)"); }
 
 } // namespace qv

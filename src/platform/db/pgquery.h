@@ -1,4 +1,5 @@
 #pragma once
+#include "pgconnection.h"
 #include "pgerror.h"
 #include "pgmacros.h"
 #include "pgrowstore.h"

@@ -159,3 +159,32 @@ TEST(PgConnection, LostConnectionIsDetectedWhileIdleAndOnUse)
         EXPECT_THROW(c->executeCommand(QStringLiteral("SELECT 1")), PgError);
     }
 }
+
+TEST(PgConnection, MonitorSeesEveryConnectionAndMasksSensitiveStatements)
+{
+    auto a = connectOwn();
+    auto b = connectOwn();
+    PgMonitor::instance().setActive(true);
+    QSignalSpy monitor(&PgMonitor::instance(), &PgMonitor::sql);
+    a->executeCommand(QStringLiteral("SELECT 'from a'"));
+    b->executeCommand(QStringLiteral("SELECT 'secret-value-99'"), {}, true);
+    PgQuery q(b.get());
+    q.setSensitive(true);
+    q.setSQL(QStringLiteral("SELECT :p::text"));
+    q.setParam(QStringLiteral("p"), QStringLiteral("secret-param-98"));
+    q.open();
+    PgMonitor::instance().setActive(false);
+    a->executeCommand(QStringLiteral("SELECT 'while inactive'"));
+    QStringList texts;
+    QSet<QObject *> senders;
+    for (const auto &event : monitor) {
+        texts << event.at(1).toString();
+        senders.insert(event.at(0).value<QObject *>());
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("SELECT 'from a'")));
+    EXPECT_TRUE(texts.contains(PgMonitor::maskedText()));
+    EXPECT_FALSE(texts.join(QLatin1Char('\n')).contains(QStringLiteral("secret-"))) << texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(texts.join(QLatin1Char('\n')).contains(QStringLiteral("while inactive")));
+    EXPECT_TRUE(senders.contains(a.get()));
+    EXPECT_TRUE(senders.contains(b.get()));
+}
