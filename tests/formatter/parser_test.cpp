@@ -61,6 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TreeCase{"", "(list (empty) (list_declarations []))"},
         TreeCase{"  -- only a comment\n", "(list (empty) (list_declarations []))"},
+        // a series of commands: each step adds its terminator and command last-first
+        TreeCase{"commit;\nsavepoint s;\n/\nrollback",
+                 "(list (empty) (rollback_statement (empty) (empty)) (empty) (go) (semicolon) "
+                 "(savepoint_statement (identifier \"s\")) (semicolon) (commit_statement))"},
         TreeCase{"procedure p is begin null; end;",
                  "(list (empty) (list_declarations (procedure_body (identifier \"p\") (empty) (empty) (is) (list_declarations []) (opt_body (begin) (list (semicolon) (null_statement)) (empty)) (empty) (semicolon) (empty))))"},
         TreeCase{"begin x := a / b; end;",
