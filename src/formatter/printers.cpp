@@ -328,7 +328,12 @@ void boolean_factor_suffix_in(P &p, N n)
     c(p, n, 0);
     kw(p, "IN", true, !p.options.SpaceBeforeParens);
     Push<bool> mode(p.FListModes, p.options.FunParamsStacked);
-    c(p, n, 1);
+    if (n->child(1)->name == QLatin1String("parens")) {
+        c(p, n, 1);
+    } else {
+        // the grammar keeps only the list: its parentheses are printed here
+        parenthesised(p, [&] { c(p, n, 1); });
+    }
 }
 void boolean_factor_suffix_is_null(P &p, N n)
 {
@@ -924,11 +929,7 @@ void cursor_spec(P &p, N n)
     kw(p, "CURSOR", false, true);
     c(p, n, 0);
     c(p, n, 1);
-    {
-        Indented ind(p);
-        kw(p, "RETURN", false, true);
-        c(p, n, 2);
-    }
+    c(p, n, 2);   // the return clause brings its own indented RETURN
     c(p, n, 3);
 }
 void opt_parameter_list(P &p, N n)
@@ -1153,7 +1154,15 @@ void opt_when_clause(P &p, N n) { kw(p, "WHEN", false, true); c(p, n, 0); }
 void goto_statement(P &p, N n) { kw(p, "GOTO", false, true); c(p, n, 0); }
 void null_statement(P &p, N) { kw(p, "NULL"); }
 void raise_statement(P &p, N n) { kw(p, "RAISE", false, true); c(p, n, 0); }
-void return_statement(P &p, N n) { kw(p, "RETURN", false, true); c(p, n, 0); }
+void return_statement(P &p, N n)
+{
+    kw(p, "RETURN", false, true);
+    if (n->count() == 0) {
+        p.takeBackBlank();   // a bare RETURN has no value to print
+        return;
+    }
+    c(p, n, 0);
+}
 void open_statement(P &p, N n)
 {
     Opened block(p, "OPEN ");

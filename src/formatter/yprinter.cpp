@@ -375,13 +375,20 @@ void YPrinter::PrintNode(const YDataHolder *node)
     if (!node)
         throw std::logic_error("missing node");
     const YNodePrinter printer = yFindNodePrinter(node->name);
-    if (!printer) {
-        // a kind without a printer prints nothing; the text would be incomplete
-        throw std::logic_error("no printer for node kind \"" + node->name.toStdString() + "\"");
+    QString refusal;
+    if (!printer)
+        refusal = QStringLiteral("no printer for node kind \"%1\"").arg(node->name);
+    else if (m_depth >= kMaxPrintDepth)
+        refusal = QStringLiteral("the text is nested too deeply to format");
+    if (!refusal.isEmpty()) {
+        // nothing of the node is printed: the text is incomplete
+        if (!m_failed) {
+            m_failed = true;
+            m_failure = refusal;
+        }
+        return;
     }
     m_kindsPrinted.insert(node->name);
-    if (m_depth >= kMaxPrintDepth)
-        throw std::length_error("the text is nested too deeply to format");
     ++m_depth;
     try {
         printer(*this, node);

@@ -1,0 +1,139 @@
+// The formatter component: parse once per source, print on every read, hand the
+// text back unchanged with a line on any failure.
+#include "formatprofiles.h"
+#include "support/testenv.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+TEST(TPLSQLFormatter, ConstructionValuesAndSetterLimits)
+{
+    TPLSQLFormatter f;
+    EXPECT_EQ(f.ErrorLine(), -1);
+    EXPECT_EQ(f.TabSize(), 0);
+    EXPECT_EQ(f.RightMargin(), 0);
+    EXPECT_EQ(f.CaseForKeywords(), ycUpper);
+    EXPECT_FALSE(f.SelectStacked());
+
+    struct Case { void (TPLSQLFormatter::*set)(int); int (TPLSQLFormatter::*get)() const; int in, out; };
+    const Case cases[] = {
+        {&TPLSQLFormatter::setTabSize, &TPLSQLFormatter::TabSize, 0, 1},
+        {&TPLSQLFormatter::setTabSize, &TPLSQLFormatter::TabSize, 1000000000, kMaxTabSize},
+        {&TPLSQLFormatter::setIndentSize, &TPLSQLFormatter::IndentSize, -4, 1},
+        {&TPLSQLFormatter::setIndentSize, &TPLSQLFormatter::IndentSize, 4, 4},
+        {&TPLSQLFormatter::setRightMargin, &TPLSQLFormatter::RightMargin, 10, 16},
+        {&TPLSQLFormatter::setRightMargin, &TPLSQLFormatter::RightMargin, 100000, kMaxMargin},
+        {&TPLSQLFormatter::setCommentsMargin, &TPLSQLFormatter::CommentsMargin, 15, 16},
+        {&TPLSQLFormatter::setCommentsMargin, &TPLSQLFormatter::CommentsMargin, 60, 60},
+    };
+    for (const Case &c : cases) {
+        (f.*c.set)(c.in);
+        EXPECT_EQ((f.*c.get)(), c.out) << c.in;
+    }
+    f.setCaseForOthers(9);
+    EXPECT_EQ(f.CaseForOthers(), ycFixed);
+    f.setCaseForOthers(-1);
+    EXPECT_EQ(f.CaseForOthers(), ycUpper);
+}
+
+TEST(TPLSQLFormatter, CommaStylesExcludeEachOtherAndCompactSticks)
+{
+    TPLSQLFormatter f;
+    f.setCommaTrailing(true);
+    f.setCommaLeading(true);
+    EXPECT_TRUE(f.CommaLeading());
+    EXPECT_FALSE(f.CommaTrailing());
+    EXPECT_FALSE(f.CommaCompact());
+    f.setCommaLeading(false);
+    EXPECT_TRUE(f.CommaCompact());
+    f.setCommaCompact(false);
+    EXPECT_TRUE(f.CommaCompact());
+    f.setCommaCDMLeading(true);
+    EXPECT_FALSE(f.CommaCompact());
+    EXPECT_TRUE(f.CommaCDMLeading());
+    EXPECT_FALSE(f.CommaLeading());
+}
+
+TEST(TPLSQLFormatter, BlankSourceGivesEmptyTextAndKeepsTheErrorLine)
+{
+    TPLSQLFormatter f;
+    f.applyMainWindowDefaults();
+    f.setSource(QStringLiteral("select\nfrom\n;"));
+    f.Formatted();
+    const int line = f.ErrorLine();
+    EXPECT_NE(line, -1);
+    f.setSource(QStringLiteral("  \n\t\n "));
+    EXPECT_EQ(f.Formatted(), QString());
+    EXPECT_EQ(f.ErrorLine(), line);
+}
+
+TEST(TPLSQLFormatter, SyntaxErrorReturnsTheSourceWithItsLineAndParsesAgain)
+{
+    TPLSQLFormatter f;
+    f.applyMainWindowDefaults();
+    const QString source = QStringLiteral("select a\nfrom t\nwhere and;\n");
+    f.setSource(source);
+    EXPECT_EQ(f.Formatted(), source);
+    EXPECT_EQ(f.ErrorLine(), 3);
+    EXPECT_EQ(f.Formatted(), source);
+    EXPECT_EQ(f.parseCount(), 2);
+}
+
+TEST(TPLSQLFormatter, OptionChangeReprintsTheKeptTreeWithoutParsing)
+{
+    TPLSQLFormatter f;
+    f.setOptions(printerProfile());
+    f.setSource(QStringLiteral("select a, b from t;"));
+    EXPECT_EQ(f.Formatted(), QStringLiteral("SELECT A\n      ,B\n  FROM T;\n"));
+    f.setSelectStacked(false);
+    f.setCaseForKeywords(ycLower);
+    f.setCaseForOthers(ycLower);
+    EXPECT_EQ(f.Formatted(), QStringLiteral("select a, b\n  from t;\n"));
+    EXPECT_EQ(f.parseCount(), 1);
+    EXPECT_EQ(f.ErrorLine(), -1);
+}
+
+TEST(TPLSQLFormatter, TextThatWouldChangeComesBackUnchangedWithALine)
+{
+    // the printer writes RETURN for RETURNING, which would change the statement
+    const QString source = QStringLiteral("insert into t\nvalues (1)\nreturning a into x;");
+    const FormatResult r = formatWith(source, printerProfile());
+    EXPECT_EQ(r.text, source);
+    EXPECT_EQ(r.errorLine, 3);
+    EXPECT_FALSE(r.message.isEmpty());
+}
+
+TEST(TPLSQLFormatter, CommentsAreNeverLost)
+{
+    const struct { const char *in; const char *out; } cases[] = {
+        {"select a from t -- tail", "select a\n  from t        -- tail\n"},
+        {"begin return; end; -- end", "\nbegin\n return;\nend;            -- end\n"},
+    };
+    for (const auto &c : cases) {
+        const FormatResult r = formatWith(QString::fromLatin1(c.in), FormatOptions::mainWindowDefaults());
+        EXPECT_EQ(r.errorLine, -1) << c.in << r.message.toStdString();
+        EXPECT_EQ(visible(r.text).toStdString(), visible(QString::fromLatin1(c.out)).toStdString());
+    }
+}
+
+TEST(TPLSQLFormatter, MissingOrBrokenOptionsFileChangesNothing)
+{
+    QTemporaryDir dir;
+    TPLSQLFormatter f;
+    f.applyMainWindowDefaults();
+    const FormatOptions before = f.options();
+    f.setAttributes(dir.path() + QStringLiteral("/none.xml"));
+    EXPECT_TRUE(f.options() == before);
+    QFile broken(dir.path() + QStringLiteral("/broken.xml"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<formatter><general><tabs>");
+    broken.close();
+    f.setAttributes(broken.fileName());
+    EXPECT_TRUE(f.options() == before);
+}
+
+} // namespace
+} // namespace qv::test
