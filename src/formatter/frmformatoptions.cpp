@@ -178,6 +178,7 @@ TfrmFormatOptions::TfrmFormatOptions(const QString &optionsFile, QWidget *parent
     connect(btnCancel, &QPushButton::clicked, this, &TfrmFormatOptions::btnCancelClick);
 
     FormCreate();
+    tvOptions->setCurrentItem(tvOptions->topLevelItem(0));   // open on the General page
 }
 
 void TfrmFormatOptions::buildGeneralPage(QWidget *page)
