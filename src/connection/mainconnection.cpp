@@ -144,7 +144,13 @@ bool MainConnection::openDatabase(const TConnectParams &params, quint16 tunnelPo
         conn->open(buildPgParams(params, tunnelPort));
         return true;
     } catch (const PgError &error) {
-        PgConnError(error);
+        // The database only sees the tunnel close; the SSH server's reason is the real one.
+        const QString tunnelError = tunnelPort != 0 ? m_ssh.tunnelError() : QString();
+        if (tunnelError.isEmpty())
+            PgConnError(error);
+        else
+            PgConnError(PgError(error.message + QLatin1Char('\n') + tunnelError, error.sqlState, error.detail,
+                                error.hint));
     }
     return false;
 }
@@ -191,7 +197,7 @@ bool MainConnection::MyConnectSSH(const TConnectParams &params)
             formppal->DSSH = false;
         }
     });
-    if (!ok && !pgConn()->isConnected() && m_ssh.isConnected()) {
+    if (!ok && formppal && formppal->PgConn && !formppal->PgConn->isConnected()) {
         DisconnectSSH();
         formppal->DSSH = false;
     }

@@ -78,15 +78,24 @@ struct MainConnectionTest : ::testing::Test {
         p.Port = pg.port;
         return p;
     }
+    // Through the tunnel, logging in with the test server's client key from the store.
     TConnectParams tunnelled() const
     {
         const qv::test::SshServer ssh = qv::test::sshServer();
+        keyStore().replace(QStringLiteral("client"), SshKey::fromFile(ssh.clientKeyPath));
         TConnectParams p = direct();
         p.Tunnel = true;
         p.SSHServer = ssh.host;
         p.SSHPort = ssh.port;
         p.SSHUsername = ssh.user;
-        p.SSHPass = ssh.password;
+        p.SSHKey = QStringLiteral("client");
+        return p;
+    }
+    TConnectParams tunnelledWithPassword() const
+    {
+        TConnectParams p = tunnelled();
+        p.SSHKey.clear();
+        p.SSHPass = qv::test::sshServer().password;
         return p;
     }
     QString queryOne(const QString &sql)
@@ -257,10 +266,10 @@ TEST_F(MainConnectionTest, WrongPasswordKeepsTheManagerOpenAndShowsNoSecret)
     expectDisconnectedState();
 }
 
-TEST_F(MainConnectionTest, TunnelWithPasswordAskesTheHostKeyOnceAndClosesWithTheConnection)
+TEST_F(MainConnectionTest, TunnelWithPasswordAsksTheHostKeyOnceAndClosesWithTheConnection)
 {
     prompter.answerMessage(QMessageBox::Yes);   // trust the unknown host key
-    ASSERT_TRUE(connection.MyConnectSSH(tunnelled()));
+    ASSERT_TRUE(connection.MyConnectSSH(tunnelledWithPassword()));
     ASSERT_EQ(prompter.records().size(), 1u);
     EXPECT_TRUE(prompter.records().front().text.contains(qv::test::sshServer().hostFingerprintEd25519));
     expectConnectedState();
@@ -287,7 +296,6 @@ TEST_F(MainConnectionTest, TunnelWithPasswordAskesTheHostKeyOnceAndClosesWithThe
 
 TEST_F(MainConnectionTest, TunnelWithAStoredKey)
 {
-    keyStore().add(QStringLiteral("client"), SshKey::fromFile(qv::test::sshServer().clientKeyPath));
     TConnectParams p = tunnelled();
     p.SSHPass = QStringLiteral("wrong, must not be used");
     p.SSHKey = QStringLiteral("client");
@@ -316,6 +324,18 @@ TEST_F(MainConnectionTest, FailedDatabaseLoginThroughTheTunnelLeavesNoTunnel)
     EXPECT_TRUE(shown->contains(QStringLiteral("password authentication failed"))) << shown->toStdString();
     expectDisconnectedState();
     EXPECT_FALSE(connection.sshClient().forwardRunning());
+}
+
+TEST_F(MainConnectionTest, TunnelThatTheSshServerCannotOpenSaysWhy)
+{
+    TConnectParams p = tunnelled();
+    p.Port = 1;   // nothing listens there
+    auto shown = std::make_shared<QString>();
+    prompter.answerMessage(QMessageBox::Yes);
+    qv::test::answerErrorDialog(prompter, shown);
+    EXPECT_FALSE(connection.MyConnectSSH(p));
+    EXPECT_TRUE(shown->contains(QStringLiteral("could not open the tunnel to 127.0.0.1 port 1"))) << shown->toStdString();
+    expectDisconnectedState();
 }
 
 TEST_F(MainConnectionTest, RefusedOrChangedHostKeyConnectsNothing)

@@ -51,6 +51,12 @@ struct TunnelFixture : ::testing::Test {
     SshClient::UnknownHostKeyHandler accept = [this](const ServerKeyInfo &) { ++asked; return true; };
 
     SshLogin passwordLogin() const { return SshLogin{ssh.host, ssh.port, ssh.user, ssh.password, QString(), 20}; }
+    // The test server's own client key, from the store.
+    SshLogin keyLogin()
+    {
+        store.replace(QStringLiteral("client"), SshKey::fromFile(ssh.clientKeyPath));
+        return SshLogin{ssh.host, ssh.port, ssh.user, QString(), QStringLiteral("client"), 20};
+    }
 };
 
 } // namespace
@@ -119,17 +125,17 @@ TEST_F(TunnelFixture, UnknownHostKeyIsAskedRememberedAndAChangedOneRefused)
 {
     ServerKeyInfo seen;
     SshClient client;
-    EXPECT_THROW(client.connect(passwordLogin(), store, [&](const ServerKeyInfo &info) { seen = info; return false; }),
+    EXPECT_THROW(client.connect(keyLogin(), store, [&](const ServerKeyInfo &info) { seen = info; return false; }),
                  SshError);
     EXPECT_EQ(seen.sha256, ssh.hostFingerprintEd25519);
     EXPECT_EQ(seen.port, ssh.port);
     EXPECT_FALSE(QFile::exists(store.knownHostsPath()));
 
-    client.connect(passwordLogin(), store, accept);
+    client.connect(keyLogin(), store, accept);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(qv::test::fileMode(store.knownHostsPath()), 0600);
     client.disconnect();
-    client.connect(passwordLogin(), store, accept);
+    client.connect(keyLogin(), store, accept);
     EXPECT_EQ(asked, 1) << "a remembered key is not asked again";
     client.disconnect();
 
@@ -142,7 +148,7 @@ TEST_F(TunnelFixture, UnknownHostKeyIsAskedRememberedAndAChangedOneRefused)
     known.write(line);
     known.close();
     try {
-        client.connect(passwordLogin(), store, accept);
+        client.connect(keyLogin(), store, accept);
         ADD_FAILURE() << "a changed host key must be refused";
     } catch (const SshError &e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("has changed"))) << e.what();

@@ -146,7 +146,13 @@ SshClient::SshClient() = default;
 
 SshClient::~SshClient() { disconnect(); }
 
-bool SshClient::isConnected() const { return m_session && m_session->session && ssh_is_connected(m_session->session); }
+bool SshClient::isConnected() const { return m_session != nullptr; }
+
+QString SshClient::tunnelError() const
+{
+    std::lock_guard<std::mutex> lock(m_errorMutex);
+    return m_tunnelError;
+}
 
 void SshClient::connect(const SshLogin &login, const SshKeyStore &store, const UnknownHostKeyHandler &askUnknown)
 {
@@ -204,6 +210,10 @@ quint16 SshClient::openForward(const QString &remoteHost, int remotePort)
     m_remotePort = remotePort;
     m_stop = false;
     m_pumpRunning = true;
+    {
+        std::lock_guard<std::mutex> lock(m_errorMutex);
+        m_tunnelError.clear();
+    }
     m_thread = std::thread([this] { pump(); });
     return m_localPort;
 }
@@ -249,6 +259,11 @@ void SshClient::pump()
         ssh_channel_send_eof(channel);
         ssh_channel_close(channel);
     } else if (channel) {
+        std::lock_guard<std::mutex> lock(m_errorMutex);
+        m_tunnelError = QStringLiteral("The SSH server could not open the tunnel to %1 port %2: %3")
+                            .arg(m_remoteHost)
+                            .arg(m_remotePort)
+                            .arg(sessionError(session));
         ssh_channel_free(channel);
     }
     if (client >= 0)

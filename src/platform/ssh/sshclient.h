@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -48,6 +49,8 @@ public:
     SshClient(const SshClient &) = delete;
     SshClient &operator=(const SshClient &) = delete;
 
+    // True from a successful connect() until disconnect(). Never touches the session, which
+    // belongs to the pump thread while the forward runs.
     // Connects, checks the host key against the store's known server keys (a changed key is
     // refused) and authenticates. Throws SshError; nothing stays open after a failure.
     void connect(const SshLogin &login, const SshKeyStore &store, const UnknownHostKeyHandler &askUnknown);
@@ -58,6 +61,8 @@ public:
     quint16 openForward(const QString &remoteHost, int remotePort);
     quint16 forwardPort() const { return m_localPort; }
     bool forwardRunning() const { return m_pumpRunning.load(); }
+    // Why the forward failed (the SSH server refused the channel...), empty when it did not.
+    QString tunnelError() const;
 
     void disconnect();
 
@@ -74,6 +79,8 @@ private:
     quint16 m_localPort = 0;
     QString m_remoteHost;
     int m_remotePort = 0;
+    mutable std::mutex m_errorMutex;
+    QString m_tunnelError;
 };
 
 } // namespace qv
