@@ -48,6 +48,7 @@ QString sourceDir() { return requireEnv("QV_SOURCE_DIR"); }
 QString fixturePath(const QString &relative) { return sourceDir() + QStringLiteral("/tests/fixtures/") + relative; }
 
 TempProgramFolders::TempProgramFolders()
+    : m_previousProgramFolder(programFolderOverrideForTests()), m_previousConfigFolder(configFolderOverrideForTests())
 {
     QDir(m_dir.path()).mkpath(QStringLiteral("data"));
     QDir(m_dir.path()).mkpath(QStringLiteral("config"));
@@ -57,8 +58,8 @@ TempProgramFolders::TempProgramFolders()
 
 TempProgramFolders::~TempProgramFolders()
 {
-    setProgramFolderForTests(QString());
-    setConfigFolderForTests(QString());
+    setProgramFolderForTests(m_previousProgramFolder);
+    setConfigFolderForTests(m_previousConfigFolder);
 }
 
 QString TempProgramFolders::programFolder() const { return m_dir.path() + QStringLiteral("/data"); }

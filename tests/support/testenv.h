@@ -33,7 +33,7 @@ QString sourceDir();
 QString fixturePath(const QString &relative);
 
 // Points the program and configuration folders at a fresh temporary folder for the
-// lifetime of the object.
+// lifetime of the object; the folders in force before come back afterwards.
 class TempProgramFolders {
 public:
     TempProgramFolders();
@@ -43,6 +43,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_previousProgramFolder, m_previousConfigFolder;
 };
 
 } // namespace qv::test

@@ -61,6 +61,8 @@ QString shippedFilesFolder()
 
 void setProgramFolderForTests(const QString &path) { g_programFolderOverride = path; }
 void setConfigFolderForTests(const QString &path) { g_configFolderOverride = path; }
+QString programFolderOverrideForTests() { return g_programFolderOverride; }
+QString configFolderOverrideForTests() { return g_configFolderOverride; }
 
 void installShippedFiles()
 {

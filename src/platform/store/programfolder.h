@@ -17,6 +17,9 @@ QString shippedFilesFolder();
 // Tests point both folders at temporary directories, in-process. An empty text restores the default.
 void setProgramFolderForTests(const QString &path);
 void setConfigFolderForTests(const QString &path);
+// The overrides in force (empty when none).
+QString programFolderOverrideForTests();
+QString configFolderOverrideForTests();
 
 // Copies every shipped file that is missing from the program folder (templates, word files, help).
 void installShippedFiles();
