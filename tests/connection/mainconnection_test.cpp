@@ -2,6 +2,7 @@
 #include "connection/frmregisterdatabase.h"
 #include "connection/mainconnection.h"
 #include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
 #include "support/scriptedprompter.h"
 #include "support/testenv.h"
 #include "testtools.h"
@@ -220,6 +221,14 @@ TEST_F(MainConnectionTest, DirectConnectFromTheManagerThenDisconnect)
     EXPECT_FALSE(main.DSSH);
     EXPECT_EQ(queryOne(QStringLiteral("SELECT current_setting('client_encoding')")), QStringLiteral("LATIN1"));
     EXPECT_EQ(queryOne(QStringLiteral("SELECT current_schema()")), QStringLiteral("public"));
+    {
+        // Text travels in the chosen client encoding both ways.
+        PgQuery query(&main.conn);
+        query.setSQL(QStringLiteral("SELECT 'Grüße' AS word, octet_length('Grüße') AS bytes"));
+        query.open();
+        EXPECT_EQ(query.fieldText(0), QStringLiteral("Grüße"));
+        EXPECT_EQ(query.fieldText(1), QStringLiteral("7"));   // as UTF-8 in the database
+    }
 
     // Commit and rollback act on an open transaction only; Information shows the version.
     main.conn.startTransaction();
@@ -379,8 +388,9 @@ TEST_F(MainConnectionTest, ServerEndingTheBackendBringsTheDisconnectedState)
     auto shown = std::make_shared<QString>();
     qv::test::answerErrorDialog(prompter, shown);
     QTest::qWait(300);   // the idle connection notices the loss by itself
-    if (main.conn.isConnected())
+    if (main.conn.isConnected()) {
         EXPECT_THROW(main.conn.executeCommand(QStringLiteral("SELECT 1")), PgError);
+    }
     expectDisconnectedState();
     EXPECT_EQ(cleared, 1);
     EXPECT_TRUE(shown->contains(QStringLiteral("lost"))) << shown->toStdString();

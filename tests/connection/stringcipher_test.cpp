@@ -40,8 +40,9 @@ TEST(StringCipher, RoundTripAndLengthFormula)
         EXPECT_EQ(once.size(), c.base64Length) << c.plain.toStdString();
         EXPECT_EQ(decipherText(once, testKey()), c.plain);
         EXPECT_EQ(decipherText(twice, testKey()), c.plain);
-        if (!c.plain.isEmpty())
+        if (!c.plain.isEmpty()) {
             EXPECT_NE(once, twice) << "the initial block must be random";
+        }
     }
 }
 
