@@ -188,3 +188,40 @@ TEST(PgConnection, MonitorSeesEveryConnectionAndMasksSensitiveStatements)
     EXPECT_TRUE(senders.contains(a.get()));
     EXPECT_TRUE(senders.contains(b.get()));
 }
+
+TEST(PgConnection, HostNameWithNumericAddressAsTheTunnelUsesIt)
+{
+    PgConnectParams p = serverParams(false, ownDatabase());
+    p.host = QStringLiteral("db.example.invalid");   // never resolved: hostaddr is used
+    p.hostaddr = QStringLiteral("127.0.0.1");
+    p.clientEncoding = QStringLiteral("LATIN1");
+    PgConnection c;
+    c.open(p);
+    EXPECT_EQ(c.host(), QStringLiteral("db.example.invalid"));
+    EXPECT_EQ(c.clientEncoding(), QStringLiteral("LATIN1"));
+    PgQuery q(&c);
+    q.setSQL(QStringLiteral("SELECT :v::text || 'é'"));
+    q.setParam(QStringLiteral("v"), QStringLiteral("à"));
+    q.open();
+    EXPECT_EQ(q.fieldText(0), QStringLiteral("àé"));
+}
+
+TEST(PgConnection, LossWhileStreamingEndsTheQueryAndSignals)
+{
+    auto killer = connectOwn(true);
+    auto c = connectOwn();
+    PgQuery q(c.get());
+    // rows wide enough that the server sends them before it reaches the sleeping row
+    q.setSQL(QStringLiteral("SELECT g, repeat('x', 1000), pg_sleep(CASE WHEN g = 200 THEN 30 ELSE 0 END) "
+                            "FROM generate_series(1, 400) g"));
+    q.open();
+    ASSERT_FALSE(q.fetchFinished());
+    QSignalSpy gone(c.get(), &PgConnection::disconnected);
+    killer->executeCommand(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {QString::number(c->backendPid())});
+    EXPECT_THROW(q.fetchAll(), PgError);
+    EXPECT_TRUE(q.fetchFinished());
+    EXPECT_EQ(gone.count(), 1);
+    EXPECT_FALSE(c->isConnected());
+    EXPECT_GE(q.fetchedCount(), 100);
+    EXPECT_LT(q.fetchedCount(), 200);
+}

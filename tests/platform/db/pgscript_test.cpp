@@ -108,3 +108,20 @@ TEST(PgScript, StoredValuesKeepTheirQuotes)
     q.open();
     EXPECT_EQ(q.fieldText(0), QStringLiteral("a;b|x';y"));
 }
+
+TEST(PgScript, CopyFromTheClientFailsClearlyAndTheConnectionGoesOn)
+{
+    auto conn = connectOwn();
+    conn->executeCommand(QStringLiteral("CREATE TEMP TABLE copy_t (v int)"));
+    for (const char *sql : {"COPY copy_t FROM STDIN", "COPY copy_t TO STDOUT"}) {
+        try {
+            conn->executeCommand(QString::fromLatin1(sql));
+            FAIL() << sql;
+        } catch (const PgError &e) {
+            EXPECT_EQ(e.sqlState, QStringLiteral("0A000")) << sql;
+            EXPECT_TRUE(e.message.startsWith(QStringLiteral("COPY to or from the client is not supported"))) << sql;
+        }
+        EXPECT_EQ(conn->transactionStatus(), PgTransactionStatus::Idle);
+        EXPECT_EQ(conn->executeCommand(QStringLiteral("INSERT INTO copy_t VALUES (1)")), 1);
+    }
+}
