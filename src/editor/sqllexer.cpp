@@ -153,9 +153,20 @@ void SqlLexer::analyzeNow()
     m_dirty = false;
     m_analysis = m_engine.analyze(editor()->text());
     m_positions = BytePositions(m_analysis.text);
+    m_aliasNames.clear();
+    for (const auto &pair : m_analysis.aliases())
+        m_aliasNames.insert(pair.first.toLower());
     applyStyles();
     applyFoldLevels();
     emit analysisFinished();
+}
+
+bool SqlLexer::isAliasUse(int tokenIndex) const
+{
+    if (m_aliasNames.isEmpty() || tokenIndex < 0 || tokenIndex >= m_analysis.tokens.size() ||
+        m_analysis.tokens[tokenIndex].type != lexer::ttIdentifier)
+        return false;
+    return m_aliasNames.contains(m_analysis.tokenText(tokenIndex).toString().toLower());
 }
 
 void SqlLexer::applyStyles()
@@ -171,7 +182,7 @@ void SqlLexer::applyStyles()
     for (int i = 0; i < tokens.size(); ++i) {
         const lexer::Token &t = tokens[i];
         int s = t.style;
-        if (m_aliasUseHook && t.type == lexer::ttIdentifier && m_aliasUseHook(i))
+        if (m_markAliasUses && isAliasUse(i))
             s = m_aliasUseStyle;
         const int from = m_positions.toByte(t.start);
         const int to = m_positions.toByte(t.end());

@@ -45,10 +45,17 @@ public:
     const BytePositions &positions() const { return m_positions; }
     // Re-analyses the editor's text now and restyles it all.
     void analyzeNow();
+    // Re-analyses only when the text changed since the last analysis.
+    void ensureAnalyzed()
+    {
+        if (m_dirty)
+            analyzeNow();
+    }
     // The extra style of an alias used outside its declaration (bold).
     int aliasUseStyle() const { return m_aliasUseStyle; }
-    // Decides, after each analysis, which identifier tokens get `aliasUseStyle`.
-    void setAliasUseHook(std::function<bool(int tokenIndex)> hook) { m_aliasUseHook = std::move(hook); }
+    // Identifier tokens that name an alias of the text (any case) get `aliasUseStyle`.
+    void setMarkAliasUses(bool on) { m_markAliasUses = on; }
+    bool isAliasUse(int tokenIndex) const;
     // Whether the display of a style is upper case.
     bool upperCaseStyle(int style) const;
 
@@ -68,7 +75,8 @@ private:
     BytePositions m_positions{QString()};
     QByteArray m_language;
     int m_aliasUseStyle = 0;
-    std::function<bool(int)> m_aliasUseHook;
+    bool m_markAliasUses = false;
+    QSet<QString> m_aliasNames;   // lower-cased aliases of the last analysis
     bool m_dirty = true;
     QTimer m_debounce;
 };

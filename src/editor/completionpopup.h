@@ -1,0 +1,53 @@
+#pragma once
+#include <QFrame>
+#include <QIcon>
+#include <QStringList>
+#include <QVector>
+
+class QTreeWidget;
+
+namespace qv {
+
+// One row of a completion list: the text it inserts and what it shows (image, kind or type, name).
+struct CompletionItem {
+    QString insertText;
+    int image = -1;
+    QString kind;
+    QString name;
+};
+
+// The completion list of the editor frame: two columns with images, filtered by the typed prefix
+// (without regard to case), optionally with multiple selection. It never takes the focus: the
+// frame forwards the navigation keys to it while it is shown.
+class CompletionPopup : public QFrame {
+    Q_OBJECT
+public:
+    explicit CompletionPopup(QWidget *parent = nullptr);
+
+    void setItems(const QVector<CompletionItem> &items);
+    const QVector<CompletionItem> &items() const { return m_items; }
+    void setMultiSelect(bool on);
+    // Shows the rows whose insert text or name begins with `prefix`; false when none does.
+    bool filter(const QString &prefix);
+    QStringList visibleInsertTexts() const;
+    // Selects visible rows by their position (tests and Shift+arrows).
+    void selectRows(const QList<int> &rows);
+    // The insert texts of the selected rows in list order (the current row when none is selected).
+    QStringList chosenTexts() const;
+    // Handles a navigation key; true when it was used (Return/Enter/Tab emit `accepted`).
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    QTreeWidget *list() const { return m_list; }
+
+signals:
+    void accepted(const QStringList &texts);
+    void cancelled();
+
+private:
+    QTreeWidget *m_list;
+    QVector<CompletionItem> m_items;
+};
+
+// The 23 images of the editor frame (kinds 0-5 and 21-22 in the completion lists, 8-17 bookmarks).
+QPixmap editorImage(int index);
+
+} // namespace qv

@@ -1,0 +1,177 @@
+#include "completionsource.h"
+
+#include "common/listhelpers.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
+#include "platform/ui/prompts.h"
+
+namespace qv {
+
+namespace {
+
+const QString kRelationOidSql = QStringLiteral(
+    "SELECT c.oid FROM pg_class c INNER JOIN pg_namespace n ON c.relnamespace = n.oid\r\n"
+    "WHERE lower(c.relname) = lower(:name) AND lower(n.nspname) = lower(COALESCE(:schema, current_schema()))\r\n"
+    "AND c.relkind = 'r'");
+
+const QString kColumnsSql = QStringLiteral(
+    "SELECT attname AS name,typname AS type,atttypmod-4 as length,attnotnull AS notnull,\r\n"
+    "pg_get_expr(d.adbin, d.adrelid) AS defval, ds.description\r\n"
+    "FROM pg_attribute a INNER JOIN pg_class c ON a.attrelid = c.oid   INNER JOIN\r\n"
+    "pg_type t ON a.atttypid = t.oid   LEFT OUTER JOIN pg_attrdef d ON d.adrelid = c.oid\r\n"
+    "AND d.adnum = a.attnum   LEFT OUTER JOIN pg_description ds ON ds.objoid = c.oid AND\r\n"
+    "ds.objsubid = a.attnum INNER JOIN pg_namespace n ON t.typnamespace = n.oid\r\n"
+    "WHERE attnum > 0 AND attisdropped <> 't' AND c.oid = :oid ORDER BY a.attnum");
+
+const QString kSchemaTablesSql = QStringLiteral(
+    "SELECT DISTINCT c.relname AS name\r\n"
+    "FROM pg_class c LEFT OUTER JOIN pg_user u ON u.usesysid = c.relowner LEFT OUTER JOIN\r\n"
+    "pg_description ds ON ds.objoid = c.oid  AND ds.objsubid = 0 LEFT OUTER JOIN\r\n"
+    "pg_tablespace ts ON ts.oid = c.reltablespace INNER JOIN\r\n"
+    "pg_namespace n ON c.relnamespace = n.oid LEFT OUTER JOIN\r\n"
+    "pg_constraint t ON t.confrelid = c.oid\r\n"
+    "WHERE c.relkind = 'r' \r\n"
+    "and n.nspname =:schema  ORDER BY c.relname");
+
+const QString kFunctionParamsSql = QStringLiteral(
+    "SELECT COALESCE(NULLIF(p.proargnames[i], ''), '$' || i) || ' ' || format_type(p.proargtypes[i - 1], NULL)\r\n"
+    "FROM pg_proc p CROSS JOIN generate_series(1, p.pronargs) AS i\r\n"
+    "WHERE p.oid = (SELECT min(f.oid) FROM pg_proc f WHERE f.proname = :name AND pg_function_is_visible(f.oid))\r\n"
+    "ORDER BY i");
+
+using Rows = QVector<QStringList>;
+
+Rows runQuery(PgConnection *connection, const QString &sql, const QList<QPair<QString, QString>> &params)
+{
+    PgQuery query(connection);
+    query.setSQL(sql);
+    for (const auto &p : params)
+        query.setParam(p.first, p.second);
+    query.open();
+    query.fetchAll();
+    Rows rows;
+    for (qint64 r = 0; r < query.fetchedCount(); ++r) {
+        QStringList row;
+        for (int f = 0; f < query.fieldCount(); ++f)
+            row << query.value(r, f);
+        rows.append(row);
+    }
+    return rows;
+}
+
+// The query as the completion runs it: a failure shows its message in a plain message box.
+Rows runReported(PgConnection *connection, const QString &sql, const QList<QPair<QString, QString>> &params)
+{
+    if (!connection || !connection->isConnected())
+        return {};
+    try {
+        return runQuery(connection, sql, params);
+    } catch (const std::exception &e) {
+        showMessage(QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+} // namespace
+
+namespace completioncatalog {
+
+QVector<CompletionItem> columnsOf(PgConnection *connection, const QString &schema, const QString &table)
+{
+    const Rows oid = runReported(connection, kRelationOidSql,
+                                 {{QStringLiteral("name"), table.toLower()},
+                                  {QStringLiteral("schema"), schema.isEmpty() ? QString() : schema.toLower()}});
+    if (oid.isEmpty())
+        return {};
+    QVector<CompletionItem> items;
+    for (const QStringList &row : runReported(connection, kColumnsSql, {{QStringLiteral("oid"), oid.first().value(0)}}))
+        items.append(CompletionItem{row.value(0), 5, row.value(1), row.value(0)});
+    return items;
+}
+
+QVector<CompletionItem> tablesOf(PgConnection *connection, const QString &schema)
+{
+    QVector<CompletionItem> items;
+    for (const QStringList &row : runReported(connection, kSchemaTablesSql, {{QStringLiteral("schema"), schema}}))
+        items.append(CompletionItem{row.value(0), 0, QStringLiteral("Table"), row.value(0)});
+    return items;
+}
+
+QStringList functionParams(PgConnection *connection, const QString &name)
+{
+    QStringList lines;
+    for (const QStringList &row : runQuery(connection, kFunctionParamsSql, {{QStringLiteral("name"), name}}))
+        lines << row.value(0);
+    return lines;
+}
+
+} // namespace completioncatalog
+
+int kindImage(const QString &kind)
+{
+    static const QHash<QString, int> images = {
+        {QStringLiteral("TABLE"), 0},    {QStringLiteral("VIEW"), 1},    {QStringLiteral("FUNCTION"), 2},
+        {QStringLiteral("PROCEDURE"), 3}, {QStringLiteral("TRIGGER"), 4}, {QStringLiteral("SCHEMA"), 21},
+        {QStringLiteral("SEQUENCE"), 22},
+    };
+    return images.value(kind.toUpper(), -1);
+}
+
+QVector<CompletionItem> objectCompletionItems(const QStringList &objectNames, const QStringList &objectKinds)
+{
+    QVector<CompletionItem> items;
+    items.reserve(objectNames.size());
+    for (int i = 0; i < objectNames.size(); ++i) {
+        const QString kind = objectKinds.value(i);
+        items.append(CompletionItem{objectNames[i], kindImage(kind), kind, objectNames[i]});
+    }
+    return items;
+}
+
+QVector<CompletionItem> dotCompletion(const lexer::Analysis &a, int caret, const QStringList &objectNames,
+                                      const QStringList &objectKinds, PgConnection *connection)
+{
+    if (caret <= 2 || caret > a.text.size() || a.text.at(caret - 1) != QLatin1Char('.'))
+        return {};
+    const int t = a.tokenAt(caret - 2);
+    if (t < 0)
+        return {};
+    const QString word = a.tokenText(t).toString();
+    QString object, kind, schema;
+    const auto aliases = a.aliases();
+    int aliasIndex = -1;
+    for (int i = 0; i < aliases.size(); ++i)
+        if (aliases[i].first.compare(word, Qt::CaseInsensitive) == 0) {
+            aliasIndex = i;
+            break;
+        }
+    if (aliasIndex >= 0) {
+        object = aliases[aliasIndex].second;
+        const int idx = IndexOfText(objectNames, object);
+        if (idx >= 0)
+            kind = objectKinds.value(idx).toUpper();
+    } else if (const int idx = IndexOfText(objectNames, word); idx >= 0) {
+        object = word;
+        kind = objectKinds.value(idx).toUpper();
+    } else {
+        object = word;
+        if (t >= 2 && a.tokenText(t - 1) == QLatin1String(".") &&
+            IndexOfText(objectNames, a.tokenText(t - 2).toString()) >= 0) {
+            schema = a.tokenText(t - 2).toString();
+            kind = QStringLiteral("TABLE");
+        }
+    }
+    if (object.isEmpty())
+        return {};
+    if (kind == QLatin1String("TABLE")) {
+        QVector<CompletionItem> items = completioncatalog::columnsOf(connection, schema, object);
+        if (!items.isEmpty())
+            items.prepend(CompletionItem{QStringLiteral("*"), 5, QString(), QStringLiteral("<ALL>")});
+        return items;
+    }
+    if (kind == QLatin1String("SCHEMA"))
+        return completioncatalog::tablesOf(connection, object);
+    return {};
+}
+
+} // namespace qv

@@ -1,0 +1,1398 @@
+#include "fraecsql.h"
+
+#include "common/charsets.h"
+#include "common/frmerrormanagerex.h"
+#include "common/guard.h"
+#include "common/iformppal.h"
+#include "common/listhelpers.h"
+#include "common/registry.h"
+#include "common/urlopener.h"
+#include "completionsource.h"
+#include "editorformatter.h"
+#include "platform/db/pgconnection.h"
+#include "platform/store/atomicfile.h"
+#include "platform/store/programfolder.h"
+#include "platform/ui/prompts.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+#include <Qsci/qscimacro.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <QToolTip>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+enum Indicators { kTableIndicator = 8, kAliasIndicator = 9, kMarkIndicator = 10, kLinkIndicator = 11, kLinkTextIndicator = 12 };
+const int kBookmarkMargin = 1;
+
+using SB = QsciScintillaBase;
+
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+QString ansiCodecName(int charset)
+{
+    switch (charset) {
+    case 0: return QStringLiteral("windows-1252");
+    case 204: return QStringLiteral("windows-1251");
+    case 238: return QStringLiteral("windows-1250");
+    case 161: return QStringLiteral("windows-1253");
+    case 162: return QStringLiteral("windows-1254");
+    case 177: return QStringLiteral("windows-1255");
+    case 178: return QStringLiteral("windows-1256");
+    case 186: return QStringLiteral("windows-1257");
+    case 163: return QStringLiteral("windows-1258");
+    case 222: return QStringLiteral("windows-874");
+    case 128: return QStringLiteral("Shift_JIS");
+    case 129: return QStringLiteral("windows-949");
+    case 134: return QStringLiteral("GBK");
+    case 136: return QStringLiteral("Big5");
+    default: return QString();   // the default charset: the system's own encoding, UTF-8
+    }
+}
+
+QString shortcutText(const QKeySequence &k) { return k.toString(QKeySequence::PortableText); }
+
+} // namespace
+
+TframeecSQL::TframeecSQL(QWidget *parent, lexer::RuleSetId ruleSet) : QWidget(parent), m_ruleSetId(ruleSet)
+{
+    setObjectName(QStringLiteral("frameecSQL"));
+    for (int &h : m_bookmarkHandles)
+        h = -1;
+    SynecSQL = new QsciScintilla(this);
+    SynecSQL->setObjectName(QStringLiteral("SynecSQL"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(SynecSQL);
+
+    SynecSQL->setUtf8(true);
+    SynecSQL->setTabWidth(4);
+    SynecSQL->setAutoIndent(true);
+    SynecSQL->setBackspaceUnindents(true);
+    SynecSQL->setCaretLineVisible(false);
+    SynecSQL->SendScintilla(SB::SCI_SETENDATLASTLINE, 0L);
+    SynecSQL->SendScintilla(SB::SCI_SETMULTIPLESELECTION, 0L);
+    SynecSQL->SendScintilla(SB::SCI_SETSELECTIONMODE, long(SB::SC_SEL_STREAM));
+    SynecSQL->setEolMode(QsciScintilla::EolUnix);
+    SynecSQL->setMarginType(0, QsciScintilla::NumberMargin);
+    SynecSQL->setMarginWidth(0, QStringLiteral("00000"));
+    SynecSQL->setMarginType(kBookmarkMargin, QsciScintilla::SymbolMargin);
+    SynecSQL->setMarginWidth(kBookmarkMargin, 18);
+    SynecSQL->setMarginMarkerMask(kBookmarkMargin, 0x3ff);
+    SynecSQL->setFolding(QsciScintilla::BoxedTreeFoldStyle, 2);
+    for (int n = 0; n < 10; ++n)
+        SynecSQL->markerDefine(editorImage(bookmarkImage(n)), n);
+
+    SynecSQL->indicatorDefine(QsciScintilla::HiddenIndicator, kTableIndicator);
+    SynecSQL->indicatorDefine(QsciScintilla::PlainIndicator, kAliasIndicator);
+    SynecSQL->setIndicatorForegroundColor(QColor(0, 0, 128), kAliasIndicator);
+    SynecSQL->indicatorDefine(QsciScintilla::FullBoxIndicator, kMarkIndicator);
+    SynecSQL->setIndicatorForegroundColor(QColor(192, 220, 192), kMarkIndicator);
+    SynecSQL->SendScintilla(SB::SCI_INDICSETALPHA, kMarkIndicator, 255L);
+    SynecSQL->SendScintilla(SB::SCI_INDICSETUNDER, kMarkIndicator, 1L);
+    SynecSQL->indicatorDefine(QsciScintilla::PlainIndicator, kLinkIndicator);
+    SynecSQL->setIndicatorForegroundColor(QColor(0, 0, 255), kLinkIndicator);
+    SynecSQL->indicatorDefine(QsciScintilla::TextColorIndicator, kLinkTextIndicator);
+    SynecSQL->setIndicatorForegroundColor(QColor(0, 0, 255), kLinkTextIndicator);
+
+    // parameter hints: RGB(255,255,215), below the line
+    SynecSQL->SendScintilla(SB::SCI_CALLTIPSETBACK, QColor(255, 255, 215));
+    SynecSQL->SendScintilla(SB::SCI_CALLTIPSETPOSITION, 0L);
+
+    AutoCompletePopup1 = new CompletionPopup(SynecSQL->viewport());
+    AutoCompletePopup1->setObjectName(QStringLiteral("AutoCompletePopup1"));
+    AutoCompletePopup2 = new CompletionPopup(SynecSQL->viewport());
+    AutoCompletePopup2->setObjectName(QStringLiteral("AutoCompletePopup2"));
+    AutoCompletePopupSQL = new CompletionPopup(SynecSQL->viewport());
+    AutoCompletePopupSQL->setObjectName(QStringLiteral("AutoCompletePopupSQL"));
+    for (CompletionPopup *p : {AutoCompletePopup1, AutoCompletePopup2, AutoCompletePopupSQL}) {
+        connect(p, &CompletionPopup::accepted, this, [this](const QStringList &t) { guarded([&] { insertCompletion(t); }); });
+        connect(p, &CompletionPopup::cancelled, this, &TframeecSQL::closePopups);
+    }
+
+    ecMacroRecorder = new QsciMacro(SynecSQL);
+    ecMacroRecorder->setObjectName(QStringLiteral("ecMacroRecorder"));
+
+    setRuleSet(ruleSet);
+    createActions();
+    createMenus();
+    unbindReservedKeys();
+
+    SynecSQL->installEventFilter(this);
+    SynecSQL->viewport()->installEventFilter(this);
+    connect(SynecSQL, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) { guarded([&] { onCharAdded(ch); }); });
+    connect(SynecSQL, &QsciScintilla::textChanged, this, [this] {
+        if (m_popup && m_popup->isVisible())
+            QMetaObject::invokeMethod(this, [this] { refilterPopup(); }, Qt::QueuedConnection);
+    });
+    connect(SynecSQL, &QsciScintillaBase::SCN_DOUBLECLICK, this, [this](int position, int, int) {
+        guarded([&] {
+            if (m_markObject)
+                markWordAt(toChar(position));
+        });
+    });
+    connect(SynecSQL, &QsciScintillaBase::SCN_INDICATORRELEASE, this, [this](int position, int) {
+        guarded([&] { openLinkAt(toChar(position)); });
+    });
+}
+
+TframeecSQL::~TframeecSQL()
+{
+    SynecSQL->setLexer(nullptr);
+}
+
+void TframeecSQL::setRuleSet(lexer::RuleSetId ruleSet)
+{
+    m_ruleSetId = ruleSet;
+    SqlLexer *old = SyntAnalyzer;
+    SyntAnalyzer = new SqlLexer(ruleSet, this);
+    SyntAnalyzer->setObjectName(QStringLiteral("SyntAnalyzer"));
+    SyntAnalyzer->setMarkAliasUses(true);
+    SynecSQL->setLexer(SyntAnalyzer);
+    delete old;
+    applyLexerExtras();
+    connect(SyntAnalyzer, &SqlLexer::analysisFinished, this, [this] { onAnalysisFinished(); }, Qt::QueuedConnection);
+}
+
+void TframeecSQL::applyLexerExtras()
+{
+    const auto &styles = SyntAnalyzer->rules().styles;
+    for (int i = 0; i < styles.size(); ++i)
+        SynecSQL->SendScintilla(SB::SCI_STYLESETCASE, i, long(styles[i].upperCase ? SB::SC_CASE_UPPER : SB::SC_CASE_MIXED));
+}
+
+PgConnection *TframeecSQL::connection() const
+{
+    if (m_connection)
+        return m_connection;
+    return formppal ? formppal->PgConn : nullptr;
+}
+
+// ---------------------------------------------------------------- positions
+
+int TframeecSQL::toChar(int bytePos) const
+{
+    SyntAnalyzer->ensureAnalyzed();
+    return SyntAnalyzer->positions().toChar(bytePos);
+}
+
+int TframeecSQL::toByte(int charPos) const
+{
+    SyntAnalyzer->ensureAnalyzed();
+    return SyntAnalyzer->positions().toByte(charPos);
+}
+
+int TframeecSQL::caretChar() const { return toChar(int(SynecSQL->SendScintilla(SB::SCI_GETCURRENTPOS))); }
+
+void TframeecSQL::setCaretChar(int pos) { SynecSQL->SendScintilla(SB::SCI_GOTOPOS, toByte(pos)); }
+
+void TframeecSQL::selectChars(int from, int to)
+{
+    SynecSQL->SendScintilla(SB::SCI_SETSEL, toByte(from), long(toByte(to)));
+}
+
+void TframeecSQL::replaceRange(int from, int to, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    SynecSQL->SendScintilla(SB::SCI_SETTARGETRANGE, toByte(from), long(toByte(to)));
+    SynecSQL->SendScintilla(SB::SCI_REPLACETARGET, long(utf8.size()), utf8.constData());
+}
+
+// ---------------------------------------------------------------- actions and menus
+
+QAction *TframeecSQL::addEditorAction(const QString &name, const QString &caption, const QKeySequence &key,
+                                      std::function<void()> handler, const QString &category)
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(name);
+    action->setProperty("category", category);
+    if (!key.isEmpty())
+        action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    if (handler)
+        connect(action, &QAction::triggered, this, [handler] { guarded(handler); });
+    else
+        action->setEnabled(false);   // its target does not exist in this program
+    addAction(action);
+    m_actions.insert(name, action);
+    return action;
+}
+
+void TframeecSQL::createActions()
+{
+    QsciScintilla *ed = SynecSQL;
+    const QString e = QStringLiteral("EC Editor");
+    addEditorAction(QStringLiteral("ecCopy"), QStringLiteral("&Copy"), QKeySequence(QStringLiteral("Ctrl+C")), [ed] { ed->copy(); }, e);
+    addEditorAction(QStringLiteral("ecCut"), QStringLiteral("Cu&t"), QKeySequence(QStringLiteral("Ctrl+X")), [ed] { ed->cut(); }, e);
+    addEditorAction(QStringLiteral("ecPaste"), QStringLiteral("&Paste"), QKeySequence(QStringLiteral("Ctrl+V")), [ed] { ed->paste(); }, e);
+    addEditorAction(QStringLiteral("ecClear"), QStringLiteral("&Clear"), QKeySequence(QStringLiteral("Ctrl+Del")), [this] { deleteSelection(); }, e);
+    addEditorAction(QStringLiteral("ecSelectAll"), QStringLiteral("Select &All"), QKeySequence(QStringLiteral("Ctrl+A")), [ed] { ed->selectAll(); }, e);
+    addEditorAction(QStringLiteral("ecUndo"), QStringLiteral("&Undo"), QKeySequence(QStringLiteral("Ctrl+Z")), [ed] { ed->undo(); }, e);
+    addEditorAction(QStringLiteral("ecRedo"), QStringLiteral("&Redo"), QKeySequence(QStringLiteral("Ctrl+Shift+Z")), [ed] { ed->redo(); }, e);
+    addEditorAction(QStringLiteral("ecCopyAsRTF"), QStringLiteral("Copy As RTF"), {}, [this] { CopyAsRtf(); }, e);
+    addEditorAction(QStringLiteral("ecIndent"), QStringLiteral("&Indent"), QKeySequence(QStringLiteral("Ctrl+Tab")), [ed] {
+        int l1, i1, l2, i2;
+        ed->getSelection(&l1, &i1, &l2, &i2);
+        if (l1 < 0) l1 = l2 = ed->SendScintilla(SB::SCI_LINEFROMPOSITION, ed->SendScintilla(SB::SCI_GETCURRENTPOS));
+        for (int l = l1; l <= l2; ++l) ed->indent(l);
+    }, e);
+    addEditorAction(QStringLiteral("ecUnindent"), QStringLiteral("&Unindent"), QKeySequence(QStringLiteral("Shift+Tab")), [ed] {
+        int l1, i1, l2, i2;
+        ed->getSelection(&l1, &i1, &l2, &i2);
+        if (l1 < 0) l1 = l2 = ed->SendScintilla(SB::SCI_LINEFROMPOSITION, ed->SendScintilla(SB::SCI_GETCURRENTPOS));
+        for (int l = l1; l <= l2; ++l) ed->unindent(l);
+    }, e);
+    // Ctrl+K is given to both case actions; one key can have one handler: lower case keeps it
+    addEditorAction(QStringLiteral("ecLowerCase"), QStringLiteral("Selection Lower Case"), QKeySequence(QStringLiteral("Ctrl+K")), [this] { toggleCase(0); }, e);
+    addEditorAction(QStringLiteral("ecUpperCase"), QStringLiteral("Selection Upper Case"), {}, [this] { toggleCase(1); }, e);
+    addEditorAction(QStringLiteral("ecToggleCase"), QStringLiteral("Selection Toggle Case"), {}, [this] { toggleCase(2); }, e);
+
+    const QString b = QStringLiteral("EC Bookmark");
+    addEditorAction(QStringLiteral("ecGotoBookmark1"), QStringLiteral("Goto bookmark 1"), {}, [this] { gotoBookmark(1); }, b);
+    addEditorAction(QStringLiteral("ecSetBookmark1"), QStringLiteral("Set bookmark 1"), {}, [this] {
+        setBookmark(1, int(SynecSQL->SendScintilla(SB::SCI_LINEFROMPOSITION, SynecSQL->SendScintilla(SB::SCI_GETCURRENTPOS))));
+    }, b);
+    addEditorAction(QStringLiteral("ecClearBookmark1"), QStringLiteral("Clear bookmark 1"), {}, [this] { setBookmark(1, -1); }, b);
+    addEditorAction(QStringLiteral("ecToggleBookmark1"), QStringLiteral("Toggle bookmark 1"), {}, [this] { toggleBookmark(1); }, b);
+    addEditorAction(QStringLiteral("ecClearAllBookmarks"), QStringLiteral("Clear bookmarks"), {}, [this] { clearBookmarks(); }, b);
+
+    const QString s = QStringLiteral("EC Search & Replace");
+    addEditorAction(QStringLiteral("ecFind"), QStringLiteral("&Find..."), QKeySequence(QStringLiteral("Ctrl+F")), [this] { Find(); }, s);
+    addEditorAction(QStringLiteral("ecReplace"), QStringLiteral("&Replace ..."), QKeySequence(QStringLiteral("Ctrl+R")), [this] { Replace(); }, s);
+    addEditorAction(QStringLiteral("ecSearchAgain"), QStringLiteral("Search Again"), QKeySequence(QStringLiteral("F3")), [this] { SearchAgain(); }, s);
+    addEditorAction(QStringLiteral("ecSearchNext"), QStringLiteral("Search Next"), {}, [this] { SearchAgain(); }, s);
+    addEditorAction(QStringLiteral("ecSearchPrior"), QStringLiteral("Search Prior"), {}, [this] { SearchPrior(); }, s);
+    addEditorAction(QStringLiteral("ecIncrementalSearch"), QStringLiteral("Incremental Search"), QKeySequence(QStringLiteral("Ctrl+E")), [this] { StartIncrementalSearch(); }, s);
+
+    const QString u = QStringLiteral("EC User Ranges");
+    for (const char *caption : {"Delete range", "Make collapsible", "Range top line", "Range bottom line", "Highlight lines"})
+        addEditorAction(QStringLiteral("ec") + QString::fromLatin1(caption).remove(QLatin1Char(' ')), QString::fromLatin1(caption), {}, nullptr, u);
+
+    const QString p = QStringLiteral("EC Print & Export");
+    addEditorAction(QStringLiteral("ecExportHTML"), QStringLiteral("Export to &HTML"), {}, [this] { ExportToHtml(); }, p);
+
+    const QString m = QStringLiteral("EC Miscellaneous");
+    auto currentLine = [ed] { return int(ed->SendScintilla(SB::SCI_LINEFROMPOSITION, ed->SendScintilla(SB::SCI_GETCURRENTPOS))); };
+    // Ctrl+= is given to both toggle-collapse actions; the first keeps it
+    addEditorAction(QStringLiteral("ecToggleCollapse"), QStringLiteral("Toggle Collapse"), QKeySequence(QStringLiteral("Ctrl+=")), [ed, currentLine] { ed->foldLine(currentLine()); }, m);
+    addEditorAction(QStringLiteral("ecToggleCollapseNearest"), QStringLiteral("Toggle Collapse Nearest"), {}, [ed, currentLine] {
+        int line = currentLine();
+        if (!(ed->SendScintilla(SB::SCI_GETFOLDLEVEL, line) & SB::SC_FOLDLEVELHEADERFLAG))
+            line = int(ed->SendScintilla(SB::SCI_GETFOLDPARENT, line));
+        if (line >= 0) ed->SendScintilla(SB::SCI_TOGGLEFOLD, line);
+    }, m);
+    addEditorAction(QStringLiteral("ecFullCollapse"), QStringLiteral("Full Collapse"), {}, [ed] { ed->SendScintilla(SB::SCI_FOLDALL, long(SB::SC_FOLDACTION_CONTRACT)); }, m);
+    addEditorAction(QStringLiteral("ecFullExpand"), QStringLiteral("Full Expand"), {}, [ed] { ed->SendScintilla(SB::SCI_FOLDALL, long(SB::SC_FOLDACTION_EXPAND)); }, m);
+    addEditorAction(QStringLiteral("ecShowNonPrinted"), QStringLiteral("Show non printed"), {}, [ed] {
+        const bool on = ed->whitespaceVisibility() == QsciScintilla::WsInvisible;
+        ed->setWhitespaceVisibility(on ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
+        ed->setEolVisibility(on);
+    }, m);
+    addEditorAction(QStringLiteral("ecWordWrap"), QStringLiteral("Word wrap"), {}, [ed] {
+        ed->setWrapMode(ed->wrapMode() == QsciScintilla::WrapNone ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    }, m);
+    addEditorAction(QStringLiteral("ecSynchronizeTree"), QStringLiteral("Synchronize Tree"), {}, nullptr, m);
+    addEditorAction(QStringLiteral("ecCommentLines"), QStringLiteral("Comment Lines"), {}, [this] { commentLines(true); }, m);
+    addEditorAction(QStringLiteral("ecUncommentLines"), QStringLiteral("Uncomment Lines"), {}, [this] { commentLines(false); }, m);
+    auto foldSelection = [ed](int action) {
+        int l1, i1, l2, i2;
+        ed->getSelection(&l1, &i1, &l2, &i2);
+        if (l1 < 0) return;
+        for (int l = l1; l <= l2; ++l)
+            if (ed->SendScintilla(SB::SCI_GETFOLDLEVEL, l) & SB::SC_FOLDLEVELHEADERFLAG)
+                ed->SendScintilla(SB::SCI_FOLDLINE, l, long(action));
+    };
+    addEditorAction(QStringLiteral("ecCollapseSelection"), QStringLiteral("Collapse in selection"), {}, [foldSelection] { foldSelection(SB::SC_FOLDACTION_CONTRACT); }, m);
+    addEditorAction(QStringLiteral("ecExpandSelection"), QStringLiteral("Expand in selection"), {}, [foldSelection] { foldSelection(SB::SC_FOLDACTION_EXPAND); }, m);
+    addEditorAction(QStringLiteral("ecToggleFolding"), QStringLiteral("Toggle Folding"), {}, [ed] {
+        ed->setFolding(ed->folding() == QsciScintilla::NoFoldStyle ? QsciScintilla::BoxedTreeFoldStyle : QsciScintilla::NoFoldStyle, 2);
+    }, m);
+    addEditorAction(QStringLiteral("ecSortAscending"), QStringLiteral("&Ascending"), {}, [this] { sortLines(true); }, m);
+    addEditorAction(QStringLiteral("ecSortDescending"), QStringLiteral("&Descending"), {}, [this] { sortLines(false); }, m);
+    addEditorAction(QStringLiteral("ecGotoLine"), QStringLiteral("Go to Line Number"), QKeySequence(QStringLiteral("Alt+G")), [this] { GoToLine(); }, m);
+    addEditorAction(QStringLiteral("ecLineNumbers"), QStringLiteral("Line numbers"), {}, [ed] {
+        ed->setMarginWidth(0, ed->marginWidth(0) > 0 ? QStringLiteral("") : QStringLiteral("00000"));
+    }, m);
+
+    // the frame's own
+    const QString own = QStringLiteral("Frame");
+    actformatt = addEditorAction(QStringLiteral("actformatt"), QStringLiteral("Format code"), QKeySequence(QStringLiteral("Ctrl+Shift+F")), [this] { Format(); }, own);
+    actformatt->setEnabled(false);
+    actformatt->setVisible(false);
+    actunformatt = addEditorAction(QStringLiteral("actunformatt"), QStringLiteral("Unformat code"), QKeySequence(QStringLiteral("Ctrl+Shift+U")), [this] { Unformat(); }, own);
+    actunformatt->setEnabled(false);
+    actunformatt->setVisible(false);
+    actsave = addEditorAction(QStringLiteral("actsave"), QStringLiteral("Save"), {}, [this] { Save(); }, own);
+    addEditorAction(QStringLiteral("actObjectList"), QStringLiteral("Object list"), QKeySequence(QStringLiteral("Ctrl+Space")), [this] { showObjectCompletion(); }, own);
+    addEditorAction(QStringLiteral("actSQLList"), QStringLiteral("SQL list"), QKeySequence(QStringLiteral("Ctrl+J")), [this] { showSqlWordCompletion(); }, own);
+    addEditorAction(QStringLiteral("actParamHint"), QStringLiteral("Parameter hint"), QKeySequence(QStringLiteral("Ctrl+Shift+Space")), [this] { showParamHint(); }, own);
+    addEditorAction(QStringLiteral("actRecordMacro"), QStringLiteral("Record macro"), QKeySequence(QStringLiteral("Ctrl+Shift+R")), [this] { ToggleMacroRecording(); }, own);
+    addEditorAction(QStringLiteral("actPlayMacro"), QStringLiteral("Play macro"), QKeySequence(QStringLiteral("Ctrl+Shift+P")), [this] { PlayMacro(); }, own);
+}
+
+void TframeecSQL::createMenus()
+{
+    auto a = [this](const char *name) { return m_actions.value(QString::fromLatin1(name)); };
+    PopupEditor = new QMenu(this);
+    PopupEditor->setObjectName(QStringLiteral("PopupEditor"));
+    for (const char *n : {"ecCopy", "ecPaste", "ecCut", "ecSelectAll", "ecUndo", "ecRedo"})
+        PopupEditor->addAction(a(n));
+    PopupEditor->addSeparator();
+    for (const char *n : {"ecCopyAsRTF", "ecExportHTML", "ecLowerCase", "ecUpperCase"})
+        PopupEditor->addAction(a(n));
+    PopupEditor->addSeparator();
+    for (const char *n : {"ecIndent", "ecUnindent", "ecCommentLines", "ecUncommentLines"})
+        PopupEditor->addAction(a(n));
+    QMenu *sort = PopupEditor->addMenu(QStringLiteral("Sort lines"));
+    sort->addAction(a("ecSortAscending"));
+    sort->addAction(a("ecSortDescending"));
+    QMenu *ranges = PopupEditor->addMenu(QStringLiteral("Ranges"));
+    for (const char *n : {"ecRangebottomline", "ecMakecollapsible", "ecDeleterange", "ecHighlightlines", "ecRangetopline"})
+        ranges->addAction(a(n));
+    QMenu *toggle = PopupEditor->addMenu(QStringLiteral("Toggle"));
+    for (const char *n : {"ecFullCollapse", "ecFullExpand", "ecCollapseSelection", "ecExpandSelection", "ecToggleFolding",
+                          "ecToggleCollapse", "ecToggleCollapseNearest", "ecLineNumbers", "ecToggleCase",
+                          "ecShowNonPrinted", "ecSynchronizeTree", "ecWordWrap"})
+        toggle->addAction(a(n));
+    PopupEditor->addSeparator();
+    QMenu *toggleBm = PopupEditor->addMenu(QStringLiteral("Toggle bookmark"));
+    QMenu *gotoBm = PopupEditor->addMenu(QStringLiteral("Goto bookmark"));
+    for (int n = 0; n < 10; ++n) {
+        QAction *t = toggleBm->addAction(QStringLiteral("Bookmark %1").arg(n));
+        t->setProperty("tag", n);
+        connect(t, &QAction::triggered, this, [this, n] { guarded([&] { toggleBookmark(n); }); });
+        QAction *g = gotoBm->addAction(QStringLiteral("Bookmark %1").arg(n));
+        g->setProperty("tag", n);
+        connect(g, &QAction::triggered, this, [this, n] { guarded([&] { gotoBookmark(n); }); });
+    }
+    PopupEditor->addAction(a("ecClearAllBookmarks"));
+    PopupEditor->addSeparator();
+    for (const char *n : {"ecFind", "ecReplace", "ecIncrementalSearch", "ecGotoLine"})
+        PopupEditor->addAction(a(n));
+    PopupEditor->addSeparator();
+    PopupEditor->addAction(actformatt);
+    PopupEditor->addAction(actunformatt);
+    PopupEditor->addSeparator();
+    PopupEditor->addAction(a("actSQLList"));
+
+    PopupEditorLight = new QMenu(this);
+    PopupEditorLight->setObjectName(QStringLiteral("PopupEditorLight"));
+    for (const char *n : {"ecCopy", "ecSelectAll", "ecFind", "ecSearchAgain", "ecGotoLine", "ecFullCollapse",
+                          "ecFullExpand", "ecCopyAsRTF", "ecExportHTML", "actsave"})
+        PopupEditorLight->addAction(a(n));
+}
+
+QList<QKeySequence> TframeecSQL::reservedKeys()
+{
+    // this frame's actions, the main window's and the SQL editor window's keys
+    static const char *keys[] = {
+        "Ctrl+C", "Ctrl+X", "Ctrl+V", "Ctrl+Del", "Ctrl+A", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Y", "Ctrl+Tab",
+        "Shift+Tab", "Ctrl+K", "Ctrl+U", "Ctrl+Shift+U", "Ctrl+F", "Ctrl+R", "F3", "Shift+F3", "Ctrl+E",
+        "Ctrl+=", "Ctrl++", "Alt+G", "Ctrl+Shift+F", "Ctrl+Space", "Ctrl+J", "Ctrl+Shift+Space",
+        "Ctrl+Shift+R", "Ctrl+Shift+P", "Shift+Return", "Shift+Enter", "F7", "F8", "F9", "Ctrl+O", "Ctrl+S",
+        "Ctrl+P", "Ctrl+F3", "Ctrl+Shift+T",
+    };
+    QList<QKeySequence> out;
+    for (const char *k : keys)
+        out << QKeySequence(QString::fromLatin1(k));
+    return out;
+}
+
+void TframeecSQL::unbindReservedKeys()
+{
+    QSet<int> reserved;
+    for (const QKeySequence &k : reservedKeys())
+        reserved.insert(k[0].toCombined());
+    for (QsciCommand *command : SynecSQL->standardCommands()->commands()) {
+        if (reserved.contains(command->key()))
+            command->setKey(0);
+        if (reserved.contains(command->alternateKey()))
+            command->setAlternateKey(0);
+    }
+    // "&Redo" is Ctrl+Shift+Z here; Shift+Tab is "&Unindent", handled by the action
+}
+
+// ---------------------------------------------------------------- events
+
+bool TframeecSQL::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && watched == SynecSQL) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence seq(key->keyCombination());
+        if (m_incremental)
+            return false;
+        if (m_popup && m_popup->isVisible()) {
+            switch (key->key()) {
+            case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Tab: case Qt::Key_Escape:
+            case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_PageUp: case Qt::Key_PageDown:
+                event->accept();
+                return true;
+            default:
+                break;
+            }
+        }
+        for (const QKeySequence &k : reservedKeys())
+            if (k == seq) {
+                event->ignore();   // the action (of this frame or its window) takes the key
+                return true;
+            }
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress && watched == SynecSQL) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (m_incremental) {
+            incrementalKey(key);
+            return true;
+        }
+        if (m_popup && m_popup->isVisible() && m_popup->handleKey(key->key(), key->modifiers()))
+            return true;
+        const QKeySequence seq(key->keyCombination());
+        for (const QKeySequence &k : reservedKeys())
+            if (k == seq)
+                return true;   // no enabled action took it: the key does nothing here
+        if (key->key() == Qt::Key_Escape && SynecSQL->SendScintilla(SB::SCI_CALLTIPACTIVE))
+            SynecSQL->SendScintilla(SB::SCI_CALLTIPCANCEL);
+        return false;
+    }
+    if (event->type() == QEvent::FocusOut && watched == SynecSQL) {
+        closePopups();
+        m_incremental = false;
+    }
+    if (event->type() == QEvent::ToolTip && watched == SynecSQL->viewport()) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        int margins = 0;
+        for (int i = 0; i < 3; ++i)
+            margins += SynecSQL->marginWidth(i);
+        if (help->pos().x() < margins) {
+            const QString hint = bookmarkHint(SynecSQL->lineAt(help->pos()));
+            if (!hint.isEmpty()) {
+                QToolTip::showText(help->globalPos(), hint, SynecSQL);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TframeecSQL::onCharAdded(int ch)
+{
+    if (ch == '.') {
+        showDotCompletion();
+    } else if (ch == '(') {
+        const int caret = caretChar();
+        const QString text = SynecSQL->text();
+        if (caret >= 2 && isWordChar(text.at(caret - 2)))
+            showParamHint();
+    } else if (ch == ')') {
+        SynecSQL->SendScintilla(SB::SCI_CALLTIPCANCEL);
+    }
+}
+
+// ---------------------------------------------------------------- completion
+
+void TframeecSQL::InitAutoComplet()
+{
+    RefresAutoComplete();
+    // SQL words: filled only when both word files exist under the program folder
+    const QString folder = programFolder() + QStringLiteral("/Utils/");
+    QVector<CompletionItem> words;
+    QFile items(folder + QStringLiteral("sqlautocomplete.txt"));
+    QFile display(folder + QStringLiteral("sqldisplay.txt"));
+    if (items.exists() && display.exists() && items.open(QIODevice::ReadOnly | QIODevice::Text) &&
+        display.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const QStringList itemLines = QString::fromUtf8(items.readAll()).split(QLatin1Char('\n'));
+        const QStringList displayLines = QString::fromUtf8(display.readAll()).split(QLatin1Char('\n'));
+        for (int i = 0; i < itemLines.size(); ++i) {
+            const QString insert = itemLines[i].trimmed();
+            if (insert.isEmpty())
+                continue;
+            const QStringList shown = displayLines.value(i).trimmed().split(QLatin1Char('\t'));
+            CompletionItem item{insert, -1, shown.size() > 1 ? shown[0] : QString(), shown.value(shown.size() > 1 ? 1 : 0)};
+            if (item.name.isEmpty())
+                item.name = insert;
+            words.append(item);
+        }
+        // sorted by display items
+        std::stable_sort(words.begin(), words.end(), [](const CompletionItem &x, const CompletionItem &y) {
+            return QString::compare(x.kind + QLatin1Char('\t') + x.name, y.kind + QLatin1Char('\t') + y.name,
+                                    Qt::CaseInsensitive) < 0;
+        });
+    }
+    AutoCompletePopupSQL->setItems(words);
+}
+
+void TframeecSQL::RefresAutoComplete()
+{
+    m_objectNames = formppal ? formppal->ObjectNames : QStringList();
+    m_objectKinds = formppal ? formppal->ObjectKinds : QStringList();
+    AutoCompletePopup1->setItems(objectCompletionItems(m_objectNames, m_objectKinds));
+}
+
+void TframeecSQL::GetAliases(QStringList &aliases, QStringList *tables)
+{
+    SyntAnalyzer->ensureAnalyzed();
+    for (const auto &pair : SyntAnalyzer->analysis().aliases()) {
+        aliases << pair.first;
+        if (tables)
+            tables->append(pair.second);
+    }
+}
+
+CompletionPopup *TframeecSQL::activePopup() const
+{
+    return (m_popup && m_popup->isVisible()) ? m_popup.data() : nullptr;
+}
+
+void TframeecSQL::openPopup(CompletionPopup *popup, int replaceFrom)
+{
+    closePopups();
+    m_popup = popup;
+    m_popupFrom = replaceFrom;
+    const QString prefix = SynecSQL->text().mid(replaceFrom, caretChar() - replaceFrom);
+    if (!popup->filter(prefix))
+        return;
+    const int pos = toByte(caretChar());
+    const int x = int(SynecSQL->SendScintilla(SB::SCI_POINTXFROMPOSITION, 0UL, long(pos)));
+    const int y = int(SynecSQL->SendScintilla(SB::SCI_POINTYFROMPOSITION, 0UL, long(pos)));
+    const int lineHeight = int(SynecSQL->SendScintilla(SB::SCI_TEXTHEIGHT, 0UL));
+    QWidget *viewport = SynecSQL->viewport();
+    int top = y + lineHeight;
+    if (top + popup->height() > viewport->height() && y - popup->height() >= 0)
+        top = y - popup->height();
+    popup->move(std::clamp(x, 0, std::max(0, viewport->width() - popup->width())), top);
+    popup->show();
+    popup->raise();
+}
+
+void TframeecSQL::closePopups()
+{
+    for (CompletionPopup *p : {AutoCompletePopup1, AutoCompletePopup2, AutoCompletePopupSQL})
+        p->hide();
+    m_popup = nullptr;
+}
+
+void TframeecSQL::refilterPopup()
+{
+    if (!m_popup || !m_popup->isVisible())
+        return;
+    const int caret = caretChar();
+    const QString text = SynecSQL->text();
+    if (caret < m_popupFrom) {
+        closePopups();
+        return;
+    }
+    const QString prefix = text.mid(m_popupFrom, caret - m_popupFrom);
+    for (QChar c : prefix)
+        if (!isWordChar(c)) {
+            closePopups();
+            return;
+        }
+    if (!m_popup->filter(prefix))
+        closePopups();
+}
+
+static int wordStart(const QString &text, int caret)
+{
+    int start = caret;
+    while (start > 0 && isWordChar(text.at(start - 1)))
+        --start;
+    return start;
+}
+
+void TframeecSQL::showObjectCompletion()
+{
+    AutoCompletePopup1->setMultiSelect(true);   // set each time it opens
+    openPopup(AutoCompletePopup1, wordStart(SynecSQL->text(), caretChar()));
+}
+
+void TframeecSQL::showSqlWordCompletion()
+{
+    openPopup(AutoCompletePopupSQL, wordStart(SynecSQL->text(), caretChar()));
+}
+
+void TframeecSQL::showDotCompletion()
+{
+    SyntAnalyzer->ensureAnalyzed();
+    const int caret = caretChar();
+    const QVector<CompletionItem> items = dotCompletion(SyntAnalyzer->analysis(), caret, m_objectNames, m_objectKinds,
+                                                        connection());
+    AutoCompletePopup2->setItems(items);
+    if (!items.isEmpty())
+        openPopup(AutoCompletePopup2, caret);
+}
+
+void TframeecSQL::insertCompletion(const QStringList &texts)
+{
+    CompletionPopup *popup = m_popup;
+    closePopups();
+    if (texts.isEmpty() || !popup)
+        return;
+    const QString text = texts.join(QStringLiteral(", "));
+    const int caret = caretChar();
+    SynecSQL->beginUndoAction();
+    replaceRange(m_popupFrom, caret, text);
+    SynecSQL->endUndoAction();
+    int end = m_popupFrom + int(text.size());
+    if (popup == AutoCompletePopupSQL && (text.endsWith(QLatin1Char(')')) || text.endsWith(QLatin1Char(']'))))
+        --end;
+    setCaretChar(end);
+}
+
+void TframeecSQL::showParamHint()
+{
+    PgConnection *conn = connection();
+    if (!conn || !conn->isConnected())
+        return;
+    m_paramHint.clear();
+    const QString text = SynecSQL->text();
+    int end = caretChar() - 1;   // the word at caret column - 1
+    while (end > 0 && !isWordChar(text.at(end - 1)) && text.at(end - 1) == QLatin1Char('('))
+        --end;
+    const int start = wordStart(text, end);
+    const QString word = text.mid(start, end - start);
+    const int idx = IndexOfText(m_objectNames, word);
+    if (idx < 0 || m_objectKinds.value(idx).toUpper() != QLatin1String("FUNCTION"))
+        return;
+    QStringList lines;
+    try {
+        lines = completioncatalog::functionParams(conn, word);
+    } catch (const std::exception &e) {
+        ShowErrorDialog(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (lines.isEmpty())
+        return;
+    m_paramHint = lines.join(QLatin1Char('\n'));
+    const QByteArray utf8 = m_paramHint.toUtf8();
+    SynecSQL->SendScintilla(SB::SCI_CALLTIPSHOW, SynecSQL->SendScintilla(SB::SCI_GETCURRENTPOS), utf8.constData());
+}
+
+// ---------------------------------------------------------------- marks and links
+
+void TframeecSQL::fillIndicator(int indicator, const QVector<QPair<int, int>> &ranges)
+{
+    SynecSQL->SendScintilla(SB::SCI_SETINDICATORCURRENT, indicator);
+    SynecSQL->SendScintilla(SB::SCI_INDICATORCLEARRANGE, 0UL, SynecSQL->SendScintilla(SB::SCI_GETLENGTH));
+    const BytePositions &p = SyntAnalyzer->positions();
+    for (const auto &r : ranges)
+        SynecSQL->SendScintilla(SB::SCI_INDICATORFILLRANGE, p.toByte(r.first), long(p.toByte(r.first + r.second) - p.toByte(r.first)));
+}
+
+void TframeecSQL::onAnalysisFinished()
+{
+    guarded([&] {
+        const lexer::Analysis &a = SyntAnalyzer->analysis();
+        if (a.text.size() != SynecSQL->text().size())
+            return;   // a newer text is on its way
+        const QStringList &names = formppal ? formppal->ObjectNames : m_objectNames;
+        QSet<QString> known;
+        for (const QString &n : names)
+            known.insert(n.toLower());
+        m_tableMarks.clear();
+        m_aliasMarks.clear();
+        for (int i = 0; i < a.tokens.size(); ++i) {
+            if (a.tokens[i].type != lexer::ttIdentifier)
+                continue;
+            const lexer::Token &t = a.tokens[i];
+            if (known.contains(a.tokenText(i).toString().toLower()))
+                m_tableMarks.append({t.start, t.length});
+            if (SyntAnalyzer->isAliasUse(i))
+                m_aliasMarks.append({t.start, t.length});
+        }
+        fillIndicator(kTableIndicator, m_tableMarks);
+        fillIndicator(kAliasIndicator, m_aliasMarks);
+        scanLinks();
+    });
+}
+
+void TframeecSQL::scanLinks()
+{
+    struct LinkRule { QRegularExpression re; QString prefix; };
+    static const LinkRule rules[] = {
+        {QRegularExpression(QStringLiteral(R"(\b(?:https?|ftp)://[^\s'"<>()]+)"), QRegularExpression::CaseInsensitiveOption), QString()},
+        {QRegularExpression(QStringLiteral(R"((?<![/\w.])www\.[\w-]+(?:\.[\w-]+)+[^\s'"<>()]*)"), QRegularExpression::CaseInsensitiveOption), QStringLiteral("http://")},
+        {QRegularExpression(QStringLiteral(R"(\bmailto:[\w.+-]+@[\w-]+(?:\.[\w-]+)+)"), QRegularExpression::CaseInsensitiveOption), QString()},
+        {QRegularExpression(QStringLiteral(R"((?<![\w.+:-])[\w.+-]+@[\w-]+(?:\.[\w-]+)+)")), QStringLiteral("mailto:")},
+    };
+    const QString &text = SyntAnalyzer->analysis().text;
+    m_links.clear();
+    QVector<QPair<int, int>> ranges;
+    for (const LinkRule &rule : rules) {
+        auto it = rule.re.globalMatch(text);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            bool overlaps = false;
+            for (const auto &r : ranges)
+                if (m.capturedStart() < r.first + r.second && r.first < m.capturedEnd())
+                    overlaps = true;
+            if (overlaps)
+                continue;
+            ranges.append({int(m.capturedStart()), int(m.capturedLength())});
+            m_links.append({int(m.capturedStart()), rule.prefix + m.captured()});
+        }
+    }
+    m_linkLengths.clear();
+    for (const auto &r : ranges)
+        m_linkLengths.append(r.second);
+    fillIndicator(kLinkIndicator, ranges);
+    fillIndicator(kLinkTextIndicator, ranges);
+}
+
+void TframeecSQL::openLinkAt(int charPos)
+{
+    for (int i = 0; i < m_links.size(); ++i) {
+        if (charPos < m_links[i].first || charPos >= m_links[i].first + m_linkLengths.value(i))
+            continue;
+        const QUrl url(m_links[i].second);
+        const QString scheme = url.scheme().toLower();
+        if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                              scheme == QLatin1String("ftp") || scheme == QLatin1String("mailto")))
+            openUrl(url);
+        return;
+    }
+}
+
+void TframeecSQL::markWordAt(int charPos)
+{
+    const QString text = SynecSQL->text();
+    int start = charPos, end = charPos;
+    while (start > 0 && isWordChar(text.at(start - 1)))
+        --start;
+    while (end < text.size() && isWordChar(text.at(end)))
+        ++end;
+    const QString word = text.mid(start, end - start).toUpper();
+    m_wordMarks.clear();
+    if (!word.isEmpty()) {
+        const QRegularExpression re(QStringLiteral("(?<![\\w$])%1(?![\\w$])").arg(QRegularExpression::escape(word)),
+                                    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+        auto it = re.globalMatch(text);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            m_wordMarks.append({int(m.capturedStart()), int(m.capturedLength())});
+        }
+    }
+    SyntAnalyzer->ensureAnalyzed();
+    fillIndicator(kMarkIndicator, m_wordMarks);
+}
+
+// ---------------------------------------------------------------- bookmarks
+
+int TframeecSQL::bookmarkLine(int n) const
+{
+    if (n < 0 || n > 9 || m_bookmarkHandles[n] < 0)
+        return -1;
+    return SynecSQL->markerLine(m_bookmarkHandles[n]);
+}
+
+void TframeecSQL::setBookmark(int n, int line)
+{
+    if (n < 0 || n > 9)
+        return;
+    if (m_bookmarkHandles[n] >= 0)
+        SynecSQL->markerDeleteHandle(m_bookmarkHandles[n]);
+    m_bookmarkHandles[n] = line >= 0 ? SynecSQL->markerAdd(line, n) : -1;
+}
+
+void TframeecSQL::toggleBookmark(int n)
+{
+    const int line = int(SynecSQL->SendScintilla(SB::SCI_LINEFROMPOSITION, SynecSQL->SendScintilla(SB::SCI_GETCURRENTPOS)));
+    setBookmark(n, bookmarkLine(n) == line ? -1 : line);
+}
+
+void TframeecSQL::gotoBookmark(int n)
+{
+    const int line = bookmarkLine(n);
+    if (line >= 0)
+        SynecSQL->setCursorPosition(line, 0);
+}
+
+void TframeecSQL::clearBookmarks()
+{
+    for (int n = 0; n < 10; ++n)
+        setBookmark(n, -1);
+}
+
+QString TframeecSQL::bookmarkHint(int line) const
+{
+    for (int n = 0; n < 10; ++n)
+        if (line >= 0 && bookmarkLine(n) == line)
+            return QStringLiteral("Bookmark ") + QString::number(n);
+    return QString();
+}
+
+// ---------------------------------------------------------------- find and replace
+
+bool TframeecSQL::searchNext(const SearchOptions &options)
+{
+    const QString text = SynecSQL->text();
+    const int selStart = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONSTART)));
+    const int selEnd = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONEND)));
+    int from = options.backward ? selStart : selEnd;
+    if (options.entireScope)
+        from = options.backward ? int(text.size()) : 0;
+    m_search = options;
+    m_search.entireScope = false;
+    const auto match = findInText(text, from, options);
+    if (match.first < 0) {
+        showMessage(QStringLiteral("Search string '%1' not found.").arg(options.text));
+        return false;
+    }
+    selectChars(match.first, match.first + match.second);
+    SynecSQL->SendScintilla(SB::SCI_SCROLLCARET);
+    return true;
+}
+
+int TframeecSQL::replaceAll(const SearchOptions &o)
+{
+    const QString text = SynecSQL->text();
+    int scopeStart = 0, scopeEnd = int(text.size());
+    if (o.selectedOnly && SynecSQL->hasSelectedText()) {
+        scopeStart = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONSTART)));
+        scopeEnd = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONEND)));
+    } else if (!o.entireScope) {
+        scopeStart = caretChar();
+    }
+    QVector<QPair<int, int>> matches;
+    SearchOptions forward = o;
+    forward.backward = false;
+    for (int from = scopeStart;;) {
+        const auto m = findInText(text, from, forward, scopeStart, scopeEnd);
+        if (m.first < 0)
+            break;
+        matches.append(m);
+        from = m.first + m.second;
+    }
+    if (matches.isEmpty()) {
+        showMessage(QStringLiteral("Search string '%1' not found.").arg(o.text));
+        return 0;
+    }
+    QVector<bool> take(matches.size(), true);
+    if (o.prompt) {
+        for (int i = 0; i < matches.size(); ++i) {
+            selectChars(matches[i].first, matches[i].first + matches[i].second);
+            const auto answer = prompts().messageBox(
+                QMessageBox::Question, QStringLiteral("Confirm"),
+                QStringLiteral("Replace this occurence of '%1'?").arg(o.text),
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::Cancel, QMessageBox::Yes);
+            if (answer == QMessageBox::YesToAll)
+                break;
+            if (answer == QMessageBox::Cancel || answer == QMessageBox::NoButton) {
+                for (int j = i; j < matches.size(); ++j)
+                    take[j] = false;
+                break;
+            }
+            take[i] = answer == QMessageBox::Yes;
+        }
+    }
+    const QRegularExpression re(o.regularExpression ? o.text : QString(),
+                                o.caseSensitive ? QRegularExpression::NoPatternOption : QRegularExpression::CaseInsensitiveOption);
+    int count = 0;
+    SynecSQL->beginUndoAction();
+    for (int i = int(matches.size()) - 1; i >= 0; --i) {   // from the end: earlier positions stay valid
+        if (!take[i])
+            continue;
+        QString replacement = o.replacement;
+        if (o.regularExpression)
+            replacement = text.mid(matches[i].first, matches[i].second).replace(re, o.replacement);
+        replaceRange(matches[i].first, matches[i].first + matches[i].second, replacement);
+        ++count;
+    }
+    SynecSQL->endUndoAction();
+    return count;
+}
+
+void TframeecSQL::Find()
+{
+    TFindDialog dialog(this, false);
+    SearchOptions o = m_search;
+    if (SynecSQL->hasSelectedText() && !SynecSQL->selectedText().contains(QLatin1Char('\n')))
+        o.text = SynecSQL->selectedText();
+    dialog.setOptions(o);
+    if (prompts().execDialog(dialog) == QDialog::Accepted)
+        searchNext(dialog.options());
+}
+
+void TframeecSQL::Replace()
+{
+    TFindDialog dialog(this, true);
+    dialog.setOptions(m_search);
+    const int result = prompts().execDialog(dialog);
+    const SearchOptions o = dialog.options();
+    if (result == TFindDialog::ReplaceAll) {
+        m_search = o;
+        replaceAll(o);
+    } else if (result == TFindDialog::ReplaceOne) {
+        SearchOptions one = o;
+        if (searchNext(one)) {
+            bool go = true;
+            if (o.prompt)
+                go = prompts().messageBox(QMessageBox::Question, QStringLiteral("Confirm"),
+                                          QStringLiteral("Replace this occurence of '%1'?").arg(o.text),
+                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+            if (go) {
+                const int start = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONSTART)));
+                const int end = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONEND)));
+                QString replacement = o.replacement;
+                if (o.regularExpression)
+                    replacement = SynecSQL->text().mid(start, end - start).replace(
+                        QRegularExpression(o.text, o.caseSensitive ? QRegularExpression::NoPatternOption
+                                                                   : QRegularExpression::CaseInsensitiveOption),
+                        o.replacement);
+                replaceRange(start, end, replacement);
+                selectChars(start, start + int(replacement.size()));
+            }
+        }
+        m_search = o;
+        m_search.entireScope = false;
+    }
+}
+
+void TframeecSQL::SearchAgain()
+{
+    if (m_search.text.isEmpty()) {
+        Find();
+        return;
+    }
+    SearchOptions o = m_search;
+    o.backward = false;
+    searchNext(o);
+}
+
+void TframeecSQL::SearchPrior()
+{
+    if (m_search.text.isEmpty()) {
+        Find();
+        return;
+    }
+    SearchOptions o = m_search;
+    o.backward = true;
+    searchNext(o);
+}
+
+void TframeecSQL::StartIncrementalSearch()
+{
+    m_incremental = true;
+    m_incrementalStart = caretChar();
+    m_incrementalText.clear();
+}
+
+void TframeecSQL::incrementalKey(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Backspace) {
+        m_incrementalText.chop(1);
+    } else if (!event->text().isEmpty() && event->text().at(0).isPrint() &&
+               !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        m_incrementalText += event->text();
+    } else {
+        m_incremental = false;   // any other key ends the incremental search
+        return;
+    }
+    if (m_incrementalText.isEmpty()) {
+        setCaretChar(m_incrementalStart);
+        return;
+    }
+    SearchOptions o;
+    o.text = m_incrementalText;
+    const auto match = findInText(SynecSQL->text(), m_incrementalStart, o);
+    if (match.first >= 0)
+        selectChars(match.first, match.first + match.second);
+}
+
+void TframeecSQL::GoToLine()
+{
+    const int current = int(SynecSQL->SendScintilla(SB::SCI_LINEFROMPOSITION, SynecSQL->SendScintilla(SB::SCI_GETCURRENTPOS)));
+    const auto answer = prompts().inputText(QStringLiteral("Go to Line Number"), QStringLiteral("Line number:"),
+                                            QString::number(current + 1));
+    if (!answer)
+        return;
+    bool ok = false;
+    const int line = answer->trimmed().toInt(&ok);
+    if (!ok || line < 1 || line > SynecSQL->lines()) {
+        showMessage(QStringLiteral("Line number must be between 1 and %1.").arg(SynecSQL->lines()));
+        return;
+    }
+    SynecSQL->setCursorPosition(line - 1, 0);
+    SynecSQL->ensureLineVisible(line - 1);
+}
+
+// ---------------------------------------------------------------- editing helpers
+
+void TframeecSQL::deleteSelection()
+{
+    if (SynecSQL->hasSelectedText())
+        SynecSQL->removeSelectedText();
+}
+
+void TframeecSQL::toggleCase(int mode)
+{
+    if (mode == 0) {
+        SynecSQL->SendScintilla(SB::SCI_LOWERCASE);
+        return;
+    }
+    if (mode == 1) {
+        SynecSQL->SendScintilla(SB::SCI_UPPERCASE);
+        return;
+    }
+    if (!SynecSQL->hasSelectedText())
+        return;
+    QString text = SynecSQL->selectedText();
+    for (QChar &c : text)
+        c = c.isUpper() ? c.toLower() : c.toUpper();
+    const int start = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONSTART)));
+    SynecSQL->replaceSelectedText(text);
+    selectChars(start, start + int(text.size()));
+}
+
+void TframeecSQL::commentLines(bool comment)
+{
+    int l1, i1, l2, i2;
+    SynecSQL->getSelection(&l1, &i1, &l2, &i2);
+    if (l1 < 0) {
+        int index;
+        SynecSQL->getCursorPosition(&l1, &index);
+        l2 = l1;
+    } else if (i2 == 0 && l2 > l1) {
+        --l2;
+    }
+    SynecSQL->beginUndoAction();
+    for (int l = l1; l <= l2; ++l) {
+        const QString line = SynecSQL->text(l);
+        if (comment) {
+            SynecSQL->insertAt(QStringLiteral("--"), l, 0);
+        } else {
+            const int lead = int(line.size() - QString(line).remove(QRegularExpression(QStringLiteral("^\\s+"))).size());
+            if (line.mid(lead, 2) == QLatin1String("--")) {
+                SynecSQL->setSelection(l, lead, l, lead + 2);
+                SynecSQL->removeSelectedText();
+            }
+        }
+    }
+    SynecSQL->endUndoAction();
+}
+
+void TframeecSQL::sortLines(bool ascending)
+{
+    int l1, i1, l2, i2;
+    SynecSQL->getSelection(&l1, &i1, &l2, &i2);
+    if (l1 < 0) {
+        l1 = 0;
+        l2 = SynecSQL->lines() - 1;
+    } else if (i2 == 0 && l2 > l1) {
+        --l2;
+    }
+    QStringList lines;
+    for (int l = l1; l <= l2; ++l) {
+        QString line = SynecSQL->text(l);
+        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        lines << line;
+    }
+    std::stable_sort(lines.begin(), lines.end(), [ascending](const QString &x, const QString &y) {
+        const int c = QString::localeAwareCompare(x, y);
+        return ascending ? c < 0 : c > 0;
+    });
+    const int from = toChar(int(SynecSQL->SendScintilla(SB::SCI_POSITIONFROMLINE, l1)));
+    const int to = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETLINEENDPOSITION, l2)));
+    const QString eol = SynecSQL->eolMode() == QsciScintilla::EolWindows ? QStringLiteral("\r\n")
+                        : SynecSQL->eolMode() == QsciScintilla::EolMac ? QStringLiteral("\r")
+                                                                        : QStringLiteral("\n");
+    SynecSQL->beginUndoAction();
+    replaceRange(from, to, lines.join(eol));
+    SynecSQL->endUndoAction();
+}
+
+// ---------------------------------------------------------------- macros
+
+void TframeecSQL::ToggleMacroRecording()
+{
+    if (m_recording) {
+        ecMacroRecorder->endRecording();
+        m_recording = false;
+    } else {
+        ecMacroRecorder->clear();
+        ecMacroRecorder->startRecording();
+        m_recording = true;
+    }
+}
+
+void TframeecSQL::PlayMacro()
+{
+    if (m_recording)
+        ToggleMacroRecording();
+    ecMacroRecorder->play();
+}
+
+// ---------------------------------------------------------------- formatter
+
+void TframeecSQL::Format()
+{
+    EditorFormatter *formatter = editorFormatter();
+    if (!formatter) {
+        ShowErrorDialog(QStringLiteral("The formatter is not available."));
+        return;
+    }
+    const bool selection = SynecSQL->hasSelectedText();
+    const int selStart = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONSTART)));
+    const int selEnd = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONEND)));
+    const QString whole = SynecSQL->text();
+    const QString source = selection ? whole.mid(selStart, selEnd - selStart) : whole;
+    if (source.trimmed().isEmpty())
+        return;
+    QString options;
+    guarded([&] {
+        const QString path = programFolder() + QStringLiteral("/formatter/conf-formatter.xml");
+        if (QFileInfo::exists(path))
+            options = path;
+    });
+    int errorLine = -1;
+    QString formatted;
+    try {
+        formatted = formatter->format(source, options, errorLine);
+    } catch (const std::exception &) {
+        return;   // other failures of Format end it without a message
+    }
+    m_errorLine = errorLine;
+    if (errorLine != -1) {
+        // the text stays as it is; the error line is selected (counted within the formatted part)
+        const int firstLine = selection ? int(SynecSQL->SendScintilla(SB::SCI_LINEFROMPOSITION, toByte(selStart))) : 0;
+        const int line = firstLine + errorLine - 1;
+        const long from = SynecSQL->SendScintilla(SB::SCI_POSITIONFROMLINE, line);
+        const long to = SynecSQL->SendScintilla(SB::SCI_GETLINEENDPOSITION, line);
+        SynecSQL->SendScintilla(SB::SCI_SETSEL, from, to);
+        SynecSQL->viewport()->update();
+        return;
+    }
+    m_textBeforeFormat = whole;
+    m_hasFormatted = true;
+    SynecSQL->beginUndoAction();
+    if (selection)
+        replaceRange(selStart, selEnd, formatted);
+    else
+        replaceRange(0, int(whole.size()), formatted);
+    SynecSQL->endUndoAction();
+}
+
+void TframeecSQL::Unformat()
+{
+    if (!m_hasFormatted)
+        return;   // this editor has formatted nothing
+    SynecSQL->beginUndoAction();
+    replaceRange(0, int(SynecSQL->text().size()), m_textBeforeFormat);
+    SynecSQL->endUndoAction();
+}
+
+// ---------------------------------------------------------------- charset, encoding, line breaks, files
+
+void TframeecSQL::InitEditorCharset()
+{
+    ApplyEditorFormat();
+    ApplyEditorEncoding();
+    ApplyEditorCharset();
+}
+
+static QString mainOrOption(const QString &mainValue, const char *option, const char *def)
+{
+    if (!mainValue.isEmpty())
+        return mainValue;
+    return ReadUserString(QString::fromLatin1(option), QString::fromLatin1(def), kOptionsKey);
+}
+
+void TframeecSQL::ApplyEditorFormat()
+{
+    const int index = GetLineBreakIndex(mainOrOption(formppal ? formppal->edFormat : QString(), "Editor Format", "Default"));
+    if (index != m_lineBreak) {
+        m_lineBreak = index;
+        SynecSQL->setEolMode(index == 1 ? QsciScintilla::EolWindows : index == 3 ? QsciScintilla::EolMac
+                                                                                   : QsciScintilla::EolUnix);
+    }
+}
+
+void TframeecSQL::ApplyEditorEncoding()
+{
+    m_encoding = GetEncodingIndex(mainOrOption(formppal ? formppal->edEncoding : QString(), "Editor Encoding", "ANSI"));
+}
+
+void TframeecSQL::ApplyEditorCharset()
+{
+    m_charset = GetCharsetByName(mainOrOption(formppal ? formppal->edCharset : QString(), "Editor Charset", "Default"));
+}
+
+QByteArray TframeecSQL::encodeText(const QString &source) const
+{
+    QString text = source;
+    const QString eol = lineBreakChars(m_lineBreak);
+    if (!eol.isEmpty()) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        if (eol != QLatin1String("\n"))
+            text.replace(QLatin1Char('\n'), eol);
+    }
+    switch (m_encoding) {
+    case 1: {
+        QStringEncoder enc(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        return enc.encode(text);
+    }
+    case 2: {
+        QStringEncoder enc(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
+        return enc.encode(text);
+    }
+    case 3:
+        return text.toUtf8();
+    default: {
+        const QString codec = ansiCodecName(m_charset);
+        if (codec.isEmpty())
+            return text.toUtf8();
+        QStringEncoder enc(codec.toLatin1().constData());
+        if (!enc.isValid())
+            return text.toUtf8();
+        return enc.encode(text);
+    }
+    }
+}
+
+void TframeecSQL::saveToFile(const QString &path)
+{
+    writeFileAtomically(path, encodeText(SynecSQL->text()), false);
+}
+
+void TframeecSQL::loadFromFile(const QString &path)
+{
+    const QByteArray bytes = readWholeFile(path);
+    QString text;
+    if (auto encoding = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder dec(*encoding);
+        text = dec.decode(bytes);
+    } else if (m_encoding == 0 && !ansiCodecName(m_charset).isEmpty()) {
+        QStringDecoder dec(ansiCodecName(m_charset).toLatin1().constData());
+        text = dec.isValid() ? QString(dec.decode(bytes)) : QString::fromUtf8(bytes);
+    } else {
+        text = QString::fromUtf8(bytes);
+    }
+    SynecSQL->setText(text);
+}
+
+void TframeecSQL::Save()
+{
+    QString path = prompts().saveFileName(QStringLiteral("Save"), QString(),
+                                          QStringLiteral("Quenvale SQL files (*.sql);;Plain text files (*.txt)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".sql");
+    saveToFile(path);
+}
+
+// ---------------------------------------------------------------- HTML and RTF
+
+QString TframeecSQL::styledHtml() const
+{
+    SyntAnalyzer->ensureAnalyzed();
+    const lexer::Analysis &a = SyntAnalyzer->analysis();
+    const QString &text = a.text;
+    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><pre style=\"font-family:'Courier New',monospace\">");
+    int pos = 0;
+    for (int i = 0; i < a.tokens.size(); ++i) {
+        const lexer::Token &t = a.tokens[i];
+        html += text.mid(pos, t.start - pos).toHtmlEscaped();
+        const int style = SyntAnalyzer->isAliasUse(i) ? SyntAnalyzer->aliasUseStyle() : t.style;
+        const QFont font = SyntAnalyzer->defaultFont(style);
+        QString token = text.mid(t.start, t.length);
+        if (SyntAnalyzer->upperCaseStyle(style))
+            token = token.toUpper();
+        html += QStringLiteral("<span style=\"color:%1;%2%3%4\">%5</span>")
+                    .arg(SyntAnalyzer->defaultColor(style).name(), font.bold() ? QStringLiteral("font-weight:bold;") : QString(),
+                         font.italic() ? QStringLiteral("font-style:italic;") : QString(),
+                         font.underline() ? QStringLiteral("text-decoration:underline;") : QString(), token.toHtmlEscaped());
+        pos = t.end();
+    }
+    html += text.mid(pos).toHtmlEscaped();
+    html += QStringLiteral("</pre></body></html>\n");
+    return html;
+}
+
+void TframeecSQL::ExportToHtml()
+{
+    QString path = prompts().saveFileName(QStringLiteral("Export to HTML"), QString(),
+                                          QStringLiteral("HTML files (*.htm *.html);;All files (*.*)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".HTML");
+    writeFileAtomically(path, styledHtml().toUtf8(), false);
+}
+
+void TframeecSQL::CopyAsRtf()
+{
+    SyntAnalyzer->ensureAnalyzed();
+    const lexer::Analysis &a = SyntAnalyzer->analysis();
+    int selFrom = 0, selTo = int(a.text.size());
+    if (SynecSQL->hasSelectedText()) {
+        selFrom = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONSTART)));
+        selTo = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONEND)));
+    }
+    auto escape = [](const QString &s) {
+        QString out;
+        for (QChar c : s) {
+            if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}'))
+                out += QLatin1Char('\\') + QString(c);
+            else if (c == QLatin1Char('\n'))
+                out += QStringLiteral("\\par\n");
+            else if (c == QLatin1Char('\r'))
+                continue;
+            else if (c.unicode() > 127)
+                out += QStringLiteral("\\u%1?").arg(qint16(c.unicode()));
+            else
+                out += c;
+        }
+        return out;
+    };
+    QStringList colors;
+    QString body;
+    int pos = selFrom;
+    auto colorIndex = [&](const QColor &c) {
+        const QString entry = QStringLiteral("\\red%1\\green%2\\blue%3;").arg(c.red()).arg(c.green()).arg(c.blue());
+        int i = int(colors.indexOf(entry));
+        if (i < 0) {
+            colors << entry;
+            i = int(colors.size()) - 1;
+        }
+        return i + 1;
+    };
+    for (int i = 0; i < a.tokens.size(); ++i) {
+        const lexer::Token &t = a.tokens[i];
+        if (t.end() <= selFrom || t.start >= selTo)
+            continue;
+        const int from = std::max(t.start, selFrom), to = std::min(t.end(), selTo);
+        body += escape(a.text.mid(pos, from - pos));
+        const int style = SyntAnalyzer->isAliasUse(i) ? SyntAnalyzer->aliasUseStyle() : t.style;
+        const QFont font = SyntAnalyzer->defaultFont(style);
+        body += QStringLiteral("{\\cf%1%2%3 %4}").arg(colorIndex(SyntAnalyzer->defaultColor(style)))
+                    .arg(font.bold() ? QStringLiteral("\\b") : QString(), font.italic() ? QStringLiteral("\\i") : QString(),
+                         escape(a.text.mid(from, to - from)));
+        pos = to;
+    }
+    body += escape(a.text.mid(pos, selTo - pos));
+    const QString rtf = QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}{\\colortbl;%1}\\f0\\fs20 %2}")
+                            .arg(colors.join(QString()), body);
+    auto *mime = new QMimeData;
+    mime->setData(QStringLiteral("text/rtf"), rtf.toLatin1());
+    mime->setText(a.text.mid(selFrom, selTo - selFrom));
+    QApplication::clipboard()->setMimeData(mime);
+}
+
+} // namespace qv

@@ -1,0 +1,179 @@
+#pragma once
+#include "completionpopup.h"
+#include "editorsearch.h"
+#include "lexerrules.h"
+#include "sqllexer.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/db/pgconnection.h"
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QsciMacro;
+class QsciScintilla;
+
+namespace qv {
+
+class PgConnection;
+
+// The SQL text editor placed inline by every editor-like window: a syntax memo with one of
+// the editor lexers, completion of object names, columns and SQL words, function-parameter
+// hints, marking of known objects and aliases, links, bookmarks, find and replace, macros and
+// the formatter actions.
+class TframeecSQL : public QWidget {
+    Q_OBJECT
+public:
+    explicit TframeecSQL(QWidget *parent = nullptr, lexer::RuleSetId ruleSet = lexer::RuleSetId::OracleSql);
+    ~TframeecSQL() override;
+
+    // Gives the frame another lexer.
+    void setRuleSet(lexer::RuleSetId ruleSet);
+
+    void InitAutoComplet();
+    void InitEditorCharset();
+    void ApplyEditorFormat();
+    void ApplyEditorEncoding();
+    void ApplyEditorCharset();
+    void RefresAutoComplete();
+    void GetAliases(QStringList &aliases, QStringList *tables = nullptr);
+
+    void setDMarkObject(bool on) { m_markObject = on; }
+    bool DMarkObject() const { return m_markObject; }
+    void setDFErrorLine(int line) { m_errorLine = line; }
+    int DFErrorLine() const { return m_errorLine; }
+
+    // The connection completion and hints query (default: the main window's).
+    void setConnection(PgConnection *connection) { m_connection = connection; }
+    PgConnection *connection() const;
+
+    // Line-break index (0 default, 1 CR LF, 2 LF, 3 CR), encoding index (0 ANSI, 1 Unicode,
+    // 2 swapped Unicode, 3 UTF-8) and charset number used to load and save files.
+    int lineBreakIndex() const { return m_lineBreak; }
+    int encodingIndex() const { return m_encoding; }
+    int charset() const { return m_charset; }
+    QByteArray encodeText(const QString &text) const;
+    void saveToFile(const QString &path);
+    void loadFromFile(const QString &path);
+
+    // Opens the completion lists as the keys do.
+    void showObjectCompletion();
+    void showSqlWordCompletion();
+    void showDotCompletion();
+    void showParamHint();
+    CompletionPopup *activePopup() const;
+    QString paramHintText() const { return m_paramHint; }
+
+    // Finding: the last search, "Search Again" repeats it.
+    bool searchNext(const SearchOptions &options);
+    int replaceAll(const SearchOptions &options);
+    SearchOptions lastSearch() const { return m_search; }
+    bool incrementalSearchActive() const { return m_incremental; }
+
+    // Bookmarks 0-9: the line of bookmark n, or -1.
+    int bookmarkLine(int n) const;
+    void toggleBookmark(int n);
+    void gotoBookmark(int n);
+    void clearBookmarks();
+    QString bookmarkHint(int line) const;
+    static int bookmarkImage(int n) { return n + 8; }
+
+    // Marks after the last analysis: token-aligned character ranges.
+    QVector<QPair<int, int>> tableMarks() const { return m_tableMarks; }
+    QVector<QPair<int, int>> aliasMarks() const { return m_aliasMarks; }
+    QVector<QPair<int, int>> wordMarks() const { return m_wordMarks; }
+    QVector<QPair<int, QString>> links() const { return m_links; }
+    void markWordAt(int charPos);
+    void openLinkAt(int charPos);
+
+    // Character offset of the caret, and conversions of the memo's byte positions.
+    int caretChar() const;
+    void setCaretChar(int pos);
+    int toChar(int bytePos) const;
+    int toByte(int charPos) const;
+
+    // The keys QScintilla's own key table must not take (this frame's and the main window's).
+    static QList<QKeySequence> reservedKeys();
+
+    QsciScintilla *SynecSQL = nullptr;
+    SqlLexer *SyntAnalyzer = nullptr;
+    CompletionPopup *AutoCompletePopup1 = nullptr;
+    CompletionPopup *AutoCompletePopup2 = nullptr;
+    CompletionPopup *AutoCompletePopupSQL = nullptr;
+    QsciMacro *ecMacroRecorder = nullptr;
+    QMenu *PopupEditor = nullptr;
+    QMenu *PopupEditorLight = nullptr;
+    QAction *actformatt = nullptr, *actunformatt = nullptr, *actsave = nullptr;
+
+public slots:
+    void Format();
+    void Unformat();
+    void Save();
+    void ExportToHtml();
+    void CopyAsRtf();
+    void Find();
+    void Replace();
+    void SearchAgain();
+    void SearchPrior();
+    void StartIncrementalSearch();
+    void GoToLine();
+    void ToggleMacroRecording();
+    void PlayMacro();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QAction *addEditorAction(const QString &name, const QString &caption, const QKeySequence &key,
+                             std::function<void()> handler, const QString &category);
+    void createActions();
+    void createMenus();
+    void unbindReservedKeys();
+    void onAnalysisFinished();
+    void scanLinks();
+    void openPopup(CompletionPopup *popup, int replaceFrom);
+    void closePopups();
+    void insertCompletion(const QStringList &texts);
+    void refilterPopup();
+    void onCharAdded(int ch);
+    void replaceRange(int fromChar, int toChar, const QString &text);
+    void selectChars(int from, int to);
+    void fillIndicator(int indicator, const QVector<QPair<int, int>> &ranges);
+    void applyLexerExtras();
+    void toggleCase(int mode);
+    void commentLines(bool comment);
+    void sortLines(bool ascending);
+    void deleteSelection();
+    void setBookmark(int n, int line);
+    void incrementalKey(QKeyEvent *event);
+    QString styledHtml() const;
+
+    lexer::RuleSetId m_ruleSetId;
+    bool m_markObject = false;
+    int m_errorLine = -1;
+    QPointer<PgConnection> m_connection;
+    int m_lineBreak = 0, m_encoding = 0, m_charset = 1;
+    QStringList m_objectNames, m_objectKinds;
+    QStringList m_aliasSet;
+    QVector<QPair<int, int>> m_tableMarks, m_aliasMarks, m_wordMarks;
+    QVector<QPair<int, QString>> m_links;   // start, address (with the scheme added)
+    QVector<int> m_linkLengths;
+    QPointer<CompletionPopup> m_popup;
+    int m_popupFrom = 0;
+    QString m_paramHint;
+    SearchOptions m_search;
+    bool m_incremental = false;
+    int m_incrementalStart = 0;
+    QString m_incrementalText;
+    int m_bookmarkHandles[10];
+    QString m_textBeforeFormat;
+    bool m_hasFormatted = false;
+    bool m_recording = false;
+    QHash<QString, QAction *> m_actions;
+};
+
+} // namespace qv

@@ -1,0 +1,482 @@
+#include "editor/completionsource.h"
+#include "editor/editorformatter.h"
+#include "editor/fraecsql.h"
+
+#include "common/iformppal.h"
+#include "common/registry.h"
+#include "common/urlopener.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquote.h"
+#include "platform/store/programfolder.h"
+#include "support/scriptedprompter.h"
+#include "support/testenv.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+#include <Qsci/qscimacro.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+class TestMain : public IFormPpal {};
+
+struct FrameFixture : ::testing::Test {
+    TestMain main;
+    test::ScriptedPrompter prompter;
+    void SetUp() override
+    {
+        formppal = &main;
+        setPrompter(&prompter);
+    }
+    void TearDown() override
+    {
+        setPrompter(nullptr);
+        formppal = nullptr;
+        setEditorFormatter(nullptr);
+    }
+};
+
+void flush() { QCoreApplication::processEvents(); }
+
+// ---- key routing ----
+
+TEST_F(FrameFixture, NoScintillaBindingKeepsAReservedKey)
+{
+    TframeecSQL frame;
+    QSet<int> reserved;
+    for (const QKeySequence &k : TframeecSQL::reservedKeys())
+        reserved.insert(k[0].toCombined());
+    for (QsciCommand *c : frame.SynecSQL->standardCommands()->commands()) {
+        EXPECT_FALSE(reserved.contains(c->key())) << c->description().toStdString();
+        EXPECT_FALSE(reserved.contains(c->alternateKey())) << c->description().toStdString();
+    }
+}
+
+struct KeyWindow {
+    QMainWindow window;
+    TframeecSQL *frame;
+    int executed = 0;
+    KeyWindow()
+    {
+        frame = new TframeecSQL(&window);
+        window.setCentralWidget(frame);
+        auto *run = new QAction(QStringLiteral("Execute current SQL"), &window);
+        run->setShortcut(QKeySequence(QStringLiteral("Shift+Return")));
+        QObject::connect(run, &QAction::triggered, [this] { ++executed; });
+        window.addAction(run);
+        window.resize(600, 400);
+        window.show();
+        window.activateWindow();
+        (void)QTest::qWaitForWindowActive(&window);
+        frame->SynecSQL->setFocus();
+        flush();
+    }
+};
+
+TEST_F(FrameFixture, ShortcutsReachTheirActionsWithTheEditorFocused)
+{
+    KeyWindow w;
+    QsciScintilla *ed = w.frame->SynecSQL;
+    ed->setText(QStringLiteral("select 1"));
+    ed->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QTest::keyClick(ed, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(w.executed, 1);
+    EXPECT_EQ(ed->text(), QStringLiteral("select 1"));   // no newline inserted
+
+    ed->selectAll();
+    QTest::keyClick(ed, Qt::Key_Delete, Qt::ControlModifier);   // "&Clear" deletes the selection
+    EXPECT_EQ(ed->text(), QString());
+
+    // Ctrl+Shift+U is "Unformat code", not upper case
+    struct Upper : EditorFormatter {
+        QString format(const QString &s, const QString &, int &e) override { e = -1; return s.toUpper(); }
+    } upper;
+    setEditorFormatter(&upper);
+    ed->setText(QStringLiteral("select x"));
+    for (QAction *a : {w.frame->actformatt, w.frame->actunformatt}) {   // as the SQL editor window does
+        a->setEnabled(true);
+        a->setVisible(true);
+    }
+    QTest::keyClick(ed, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(ed->text(), QStringLiteral("SELECT X"));
+    ed->selectAll();
+    QTest::keyClick(ed, Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(ed->text(), QStringLiteral("select x"));
+
+    ed->selectAll();
+    QTest::keyClick(ed, Qt::Key_K, Qt::ControlModifier);   // lower case keeps Ctrl+K
+    EXPECT_EQ(ed->text(), QStringLiteral("select x"));
+    QTest::keyClick(ed, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);   // redo: nothing to redo
+    QTest::keyClick(ed, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(ed, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(ed->text(), QStringLiteral("select x"));
+}
+
+TEST_F(FrameFixture, ObjectCompletionInsertsSeveralPicksJoined)
+{
+    main.ObjectNames = {QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("bravo"), QStringLiteral("brick"), QStringLiteral("sales")};
+    main.ObjectKinds = {QStringLiteral("Table"), QStringLiteral("View"), QStringLiteral("Table"), QStringLiteral("Function"), QStringLiteral("Schema")};
+    KeyWindow w;
+    w.frame->InitAutoComplet();
+    QsciScintilla *ed = w.frame->SynecSQL;
+    ed->setText(QStringLiteral("select * from B"));
+    ed->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QTest::keyClick(ed, Qt::Key_Space, Qt::ControlModifier);
+    CompletionPopup *popup = w.frame->activePopup();
+    ASSERT_EQ(popup, w.frame->AutoCompletePopup1);
+    EXPECT_EQ(popup->visibleInsertTexts(), (QStringList{"beta", "bravo", "brick"}));   // prefix, any case
+    popup->selectRows({0, 1, 2});
+    QTest::keyClick(ed, Qt::Key_Return);
+    EXPECT_EQ(ed->text(), QStringLiteral("select * from beta, bravo, brick"));
+    // the snapshot: a later change of the cache reaches the frame only through a refresh
+    main.ObjectNames << QStringLiteral("bzz");
+    main.ObjectKinds << QStringLiteral("Table");
+    EXPECT_EQ(w.frame->AutoCompletePopup1->items().size(), 5);
+    w.frame->RefresAutoComplete();
+    EXPECT_EQ(w.frame->AutoCompletePopup1->items().size(), 6);
+    EXPECT_EQ(w.frame->AutoCompletePopup1->items()[4].image, 21);
+}
+
+TEST_F(FrameFixture, SqlWordsFromBothFilesAndCaretInsideBracket)
+{
+    const QString utils = programFolder() + QStringLiteral("/Utils");
+    QDir().mkpath(utils);
+    QFile::remove(utils + QStringLiteral("/sqldisplay.txt"));
+    {
+        QFile f(utils + QStringLiteral("/sqlautocomplete.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("coalesce()\ncount(*)\n");
+    }
+    KeyWindow w;
+    w.frame->InitAutoComplet();
+    EXPECT_TRUE(w.frame->AutoCompletePopupSQL->items().isEmpty());   // one file missing
+    {
+        QFile f(utils + QStringLiteral("/sqldisplay.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("function\tcoalesce(value, ...)\nfunction\tcount(*)\n");
+    }
+    w.frame->InitAutoComplet();
+    ASSERT_EQ(w.frame->AutoCompletePopupSQL->items().size(), 2);
+    QsciScintilla *ed = w.frame->SynecSQL;
+    ed->setText(QStringLiteral("select coa"));
+    ed->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QTest::keyClick(ed, Qt::Key_J, Qt::ControlModifier);
+    ASSERT_EQ(w.frame->activePopup(), w.frame->AutoCompletePopupSQL);
+    QTest::keyClick(ed, Qt::Key_Return);
+    EXPECT_EQ(ed->text(), QStringLiteral("select coalesce()"));
+    EXPECT_EQ(w.frame->caretChar(), 16);   // before the ")"
+}
+
+TEST_F(FrameFixture, FindAndReplaceOptions)
+{
+    TframeecSQL frame;
+    QsciScintilla *ed = frame.SynecSQL;
+    ed->setText(QStringLiteral("Abc abc xabc ABC\nabc"));
+    struct Case { const char *text; bool cs, whole, regex, backward, entire; int start; int length; };
+    const Case cases[] = {
+        {"abc", false, false, false, false, true, 0, 3},
+        {"abc", true, false, false, false, true, 4, 3},
+        {"ABC", true, false, false, false, true, 13, 3},
+        {"abc", false, true, false, true, true, 17, 3},
+        {"x.b", false, false, true, false, true, 8, 3},
+        {"zzz", false, false, false, false, true, -1, 0},
+    };
+    for (const Case &c : cases) {
+        SearchOptions o;
+        o.text = QString::fromLatin1(c.text);
+        o.caseSensitive = c.cs; o.wholeWords = c.whole; o.regularExpression = c.regex; o.backward = c.backward; o.entireScope = c.entire;
+        if (c.start < 0)
+            prompter.answerMessage(QMessageBox::Ok);
+        const bool found = frame.searchNext(o);
+        EXPECT_EQ(found, c.start >= 0) << c.text;
+        if (found) {
+            EXPECT_EQ(frame.toChar(int(ed->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART))), c.start) << c.text;
+            EXPECT_EQ(ed->selectedText().size(), c.length);
+        }
+    }
+    EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("Search string 'zzz' not found.")));
+
+    // search again continues from the match
+    SearchOptions o;
+    o.text = QStringLiteral("abc");
+    o.entireScope = true;
+    frame.searchNext(o);
+    frame.SearchAgain();
+    EXPECT_EQ(frame.toChar(int(ed->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART))), 4);
+
+    // replace all, whole words, through the dialog; prompting answers Yes, No, Yes...
+    prompter.answerDialog([](QDialog &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("edFind"))->setText(QStringLiteral("abc"));
+        d.findChild<QLineEdit *>(QStringLiteral("edReplace"))->setText(QStringLiteral("é"));
+        d.findChild<QCheckBox *>(QStringLiteral("cbWholeWords"))->setChecked(true);
+        d.findChild<QCheckBox *>(QStringLiteral("cbEntireScope"))->setChecked(true);
+        d.findChild<QCheckBox *>(QStringLiteral("cbPrompt"))->setChecked(true);
+        return int(TFindDialog::ReplaceAll);
+    });
+    for (auto b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Yes, QMessageBox::Yes})
+        prompter.answerMessage(b);
+    frame.Replace();
+    EXPECT_EQ(ed->text(), QStringLiteral("é abc xabc é\né"));
+    ed->undo();
+    EXPECT_EQ(ed->text(), QStringLiteral("Abc abc xabc ABC\nabc"));   // one undo step
+
+    // selected text only, regular expression with a capture
+    ed->setText(QStringLiteral("a1 a2 a3"));
+    ed->setSelection(0, 3, 0, 8);
+    SearchOptions r;
+    r.text = QStringLiteral("a(\\d)");
+    r.replacement = QStringLiteral("b\\1");
+    r.regularExpression = true;
+    r.selectedOnly = true;
+    EXPECT_EQ(frame.replaceAll(r), 2);
+    EXPECT_EQ(ed->text(), QStringLiteral("a1 b2 b3"));
+}
+
+TEST_F(FrameFixture, FormatReplacesTheSelectionAndUnformatIsPerEditor)
+{
+    struct Fake : EditorFormatter {
+        int error = -1;
+        QString format(const QString &s, const QString &, int &e) override
+        {
+            e = error;
+            return error == -1 ? s.toUpper() : s;
+        }
+    } fake;
+    setEditorFormatter(&fake);
+    TframeecSQL a, b;
+    a.SynecSQL->setText(QStringLiteral("keep\nselect x\nkeep"));
+    a.SynecSQL->setSelection(1, 0, 1, 8);
+    a.Format();
+    EXPECT_EQ(a.SynecSQL->text(), QStringLiteral("keep\nSELECT X\nkeep"));
+    b.SynecSQL->setText(QStringLiteral("other"));
+    b.Unformat();
+    EXPECT_EQ(b.SynecSQL->text(), QStringLiteral("other"));   // B formatted nothing
+    a.Unformat();
+    EXPECT_EQ(a.SynecSQL->text(), QStringLiteral("keep\nselect x\nkeep"));
+    a.SynecSQL->undo();
+    EXPECT_EQ(a.SynecSQL->text(), QStringLiteral("keep\nSELECT X\nkeep"));
+
+    // an error on line 5 of a selection starting on 0-based line 10 selects line 14
+    QString text;
+    for (int i = 0; i < 20; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    a.SynecSQL->setText(text);
+    a.SynecSQL->setSelection(10, 0, 16, 0);
+    fake.error = 5;
+    a.Format();
+    EXPECT_EQ(a.DFErrorLine(), 5);
+    EXPECT_EQ(a.SynecSQL->selectedText(), QStringLiteral("line 14"));
+    EXPECT_EQ(a.SynecSQL->text(), text);
+
+    setEditorFormatter(nullptr);
+    bool reported = false;
+    prompter.answerDialog([&](QDialog &) { reported = true; return 0; });
+    a.Format();
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(a.SynecSQL->text(), text);
+}
+
+TEST_F(FrameFixture, CharsetAndLineBreakDecideTheBytesSaved)
+{
+    struct Case { const char *format, *encoding, *charset; QByteArray expected; };
+    const QString text = QStringLiteral("Жx\ny");
+    const Case cases[] = {
+        {"", "", "", QByteArray("\xd0\x96x\ny")},                                   // defaults: ANSI, default charset
+        {"", "UTF-8", "", QByteArray("\xd0\x96x\ny")},
+        {"Windows (CR/NL)", "ANSI", "Russian", QByteArray("\xc6x\r\ny")},
+        {"Unix (CR)", "ANSI", "RUSSIAN", QByteArray("\xc6x\ny")},
+        {"Macintosh (NL)", "ANSI", "Russian", QByteArray("\xc6x\ry")},
+        {"", "Unicode", "", QByteArray("\xff\xfe\x16\x04x\0\n\0y\0", 10)},
+    };
+    for (const Case &c : cases) {
+        main.edFormat = QString::fromLatin1(c.format);
+        main.edEncoding = QString::fromLatin1(c.encoding);
+        main.edCharset = QString::fromLatin1(c.charset);
+        TframeecSQL frame;
+        frame.InitEditorCharset();
+        frame.SynecSQL->setText(text);
+        const QString path = programFolder() + QStringLiteral("/saved.sql");
+        prompter.answerFile(programFolder() + QStringLiteral("/saved"));
+        frame.Save();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.format;
+        EXPECT_EQ(f.readAll().toHex().toStdString(), c.expected.toHex().toStdString()) << c.format << c.encoding << c.charset;
+    }
+    // nothing from the main window and no option: the default charset (1)
+    main.edCharset.clear();
+    main.edEncoding.clear();
+    main.edFormat.clear();
+    TframeecSQL frame;
+    frame.InitEditorCharset();
+    EXPECT_EQ(frame.charset(), 1);
+    EXPECT_EQ(frame.encodingIndex(), 0);
+}
+
+TEST_F(FrameFixture, BookmarksMacrosAndWordMarks)
+{
+    TframeecSQL frame;
+    QsciScintilla *ed = frame.SynecSQL;
+    ed->setText(QStringLiteral("a\nb\nc\nd"));
+    ed->setCursorPosition(2, 0);
+    frame.toggleBookmark(3);
+    EXPECT_EQ(frame.bookmarkLine(3), 2);
+    EXPECT_EQ(frame.bookmarkHint(2), QStringLiteral("Bookmark 3"));
+    EXPECT_EQ(TframeecSQL::bookmarkImage(3), 11);
+    ed->setCursorPosition(0, 0);
+    frame.toggleBookmark(3);   // moves it
+    EXPECT_EQ(frame.bookmarkLine(3), 0);
+    frame.toggleBookmark(3);
+    EXPECT_EQ(frame.bookmarkLine(3), -1);
+
+    ed->setText(QString());
+    frame.ToggleMacroRecording();
+    ed->SendScintilla(QsciScintillaBase::SCI_REPLACESEL, "ab");
+    frame.ToggleMacroRecording();
+    frame.PlayMacro();
+    EXPECT_EQ(ed->text(), QStringLiteral("abab"));
+
+    ed->setText(QStringLiteral("select naïve, x from t where naïve = NAÏVE2 and Naïve > 0"));
+    frame.setDMarkObject(true);
+    frame.markWordAt(9);
+    EXPECT_EQ(frame.wordMarks().size(), 3);   // whole words, any case
+}
+
+TEST_F(FrameFixture, LinksOpenOnlyWebAndMailAddresses)
+{
+    QList<QUrl> opened;
+    setUrlOpener([&](const QUrl &u) { opened << u; return true; });
+    TframeecSQL frame;
+    frame.SynecSQL->setText(QStringLiteral("-- see www.example.org or mail me@example.org, file:///etc/passwd"));
+    frame.SyntAnalyzer->analyzeNow();
+    flush();
+    ASSERT_EQ(frame.links().size(), 2);
+    frame.openLinkAt(frame.links()[0].first + 1);
+    frame.openLinkAt(frame.links()[1].first + 1);
+    frame.openLinkAt(int(frame.SynecSQL->text().indexOf(QStringLiteral("file"))));
+    setUrlOpener(nullptr);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].toString(), QStringLiteral("http://www.example.org"));
+    EXPECT_EQ(opened[1].toString(), QStringLiteral("mailto:me@example.org"));
+}
+
+TEST_F(FrameFixture, KnownObjectsAndAliasesAreMarked)
+{
+    main.ObjectNames = {QStringLiteral("orders")};
+    main.ObjectKinds = {QStringLiteral("Table")};
+    TframeecSQL frame;
+    frame.SynecSQL->setText(QStringLiteral("select o.id, ORDERS.x from orders o where o.id > 0"));
+    frame.SyntAnalyzer->analyzeNow();
+    flush();
+    QStringList aliases, tables;
+    frame.GetAliases(aliases, &tables);
+    EXPECT_EQ(aliases, QStringList{"o"});
+    EXPECT_EQ(tables, QStringList{"orders"});
+    // "orders" at its declaration is a table name (type 7): only ORDERS before the dot stays an identifier
+    EXPECT_EQ(frame.tableMarks().size(), 1);
+    EXPECT_EQ(frame.aliasMarks().size(), 2);   // o.id twice; the declaring o is an alias token
+}
+
+// ---- against the server ----
+
+std::unique_ptr<PgConnection> completionDatabase()
+{
+    const test::PgServer s = test::pgServer();
+    PgConnectParams p;
+    p.host = s.host;
+    p.port = s.port;
+    p.user = s.superUser;
+    p.password = s.superPassword;
+    p.dbname = QStringLiteral("postgres");
+    {
+        PgConnection admin;
+        admin.open(p);
+        admin.executeCommand(QStringLiteral("DROP DATABASE IF EXISTS qvt_editor WITH (FORCE)"));
+        admin.executeCommand(QStringLiteral("CREATE DATABASE qvt_editor"));
+    }
+    p.dbname = QStringLiteral("qvt_editor");
+    auto c = std::make_unique<PgConnection>();
+    c->open(p);
+    QFile fixture(test::fixturePath(QStringLiteral("editor_completion.sql")));
+    EXPECT_TRUE(fixture.open(QIODevice::ReadOnly));
+    for (const QString &stmt : QString::fromUtf8(fixture.readAll()).split(QLatin1Char(';'))) {
+        QString sql = stmt;
+        sql.remove(QRegularExpression(QStringLiteral("--[^\n]*")));
+        if (!sql.trimmed().isEmpty())
+            c->executeCommand(sql);
+    }
+    return c;
+}
+
+QStringList names(const QVector<CompletionItem> &items)
+{
+    QStringList out;
+    for (const CompletionItem &i : items)
+        out << i.insertText + QLatin1Char('/') + i.kind;
+    return out;
+}
+
+TEST_F(FrameFixture, DotCompletionAgainstTheServer)
+{
+    auto conn = completionDatabase();
+    const QStringList cacheNames = {QStringLiteral("orders"), QStringLiteral("sales"), QStringLiteral("add_tax")};
+    const QStringList cacheKinds = {QStringLiteral("Table"), QStringLiteral("Schema"), QStringLiteral("Function")};
+    lexer::LexerEngine engine(lexer::ruleSet(lexer::RuleSetId::OracleSql));
+    struct Case { const char *text; QStringList expected; };
+    const Case cases[] = {
+        {"select o. from orders o", {"*/", "id/int4", "customer/text", "total/numeric"}},
+        {"select o. from orders AS o", {}},
+        {"select * from sales.regions.", {"*/", "code/text"}},
+        {"select * from sales.", {"orders/Table", "regions/Table"}},
+        {"select * from ORDERS.", {}},
+        {"select 'Ärger' ö, o. from orders o", {"*/", "id/int4", "customer/text", "total/numeric"}},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const int dotSpace = int(text.indexOf(QStringLiteral(". ")));
+        const int caret = dotSpace >= 0 ? dotSpace + 1 : int(text.size());
+        const auto items = dotCompletion(engine.analyze(text), caret, cacheNames, cacheKinds, conn.get());
+        EXPECT_EQ(names(items), c.expected) << c.text;
+        if (!items.isEmpty() && items[0].insertText == QLatin1String("*")) {
+            EXPECT_EQ(items[0].name, QStringLiteral("<ALL>"));
+        }
+    }
+    // the schema the cache was loaded from, not always "public"
+    conn->executeCommand(QStringLiteral("SET search_path = sales"));
+    const auto items = dotCompletion(engine.analyze(QStringLiteral("select o. from orders o")), 9, cacheNames, cacheKinds, conn.get());
+    EXPECT_EQ(names(items), (QStringList{"*/", "order_no/int8", "region/varchar"}));
+    conn->executeCommand(QStringLiteral("SET search_path = public"));
+
+    // through the widget: typing the dot opens the list; the parameter hint of a function
+    main.ObjectNames = cacheNames;
+    main.ObjectKinds = cacheKinds;
+    KeyWindow w;
+    w.frame->setConnection(conn.get());
+    w.frame->InitAutoComplet();
+    QsciScintilla *ed = w.frame->SynecSQL;
+    ed->setText(QStringLiteral("select  from orders o"));
+    ed->setCursorPosition(0, 7);
+    QTest::keyClicks(ed, QStringLiteral("o.cu"));
+    flush();
+    ASSERT_EQ(w.frame->activePopup(), w.frame->AutoCompletePopup2);
+    EXPECT_EQ(w.frame->AutoCompletePopup2->visibleInsertTexts(), QStringList{"customer"});
+    QTest::keyClick(ed, Qt::Key_Return);
+    EXPECT_EQ(ed->text(), QStringLiteral("select o.customer from orders o"));
+    ed->setText(QStringLiteral("select add_tax"));
+    ed->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QTest::keyClicks(ed, QStringLiteral("("));
+    EXPECT_EQ(w.frame->paramHintText(), QStringLiteral("amount numeric\nrate numeric"));
+}
+
+} // namespace
