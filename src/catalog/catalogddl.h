@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+
+namespace qv {
+
+// The catalog access layer's DDL texts and signatures: the CREATE text of a function,
+// trigger, domain, aggregate, operator or language (the object windows' source pages and the
+// schema browser's Edit command) and the signatures the schema browser drops objects by.
+// Every name in a text is quoted (embedded double quotes doubled) and every value is a
+// literal, so the texts run as they are.
+
+// useCatalog: built from the catalog (functions of system schemas); otherwise the dumper's
+// text of the function and its overloads.
+QString GetFunctionDDL(const QString &schema, const QString &functionName, bool useCatalog);
+// The server's definition when the oid is given, otherwise the dumper's text.
+QString GetTriggerDDL(const QString &schema, const QString &triggerName, const QString &triggerOid);
+QString GetDomainDDL(const QString &schema, const QString &domainName);
+QString GetAggregateDDL(const QString &aggregateOid);
+QString GetOperatorDDL(const QString &operatorOid);
+QString GetLanguageDDL(const QString &languageName);
+
+// name(argument types), the name quoted where needed.
+QString GetFunctionSignature(const QString &functionOid);
+// "trigger" ON  "schema"."table" of the trigger with this oid (names can repeat across tables).
+QString GetTriggerSignature(const QString &triggerOid);
+// "schema".op(left,right), NONE for a missing side.
+QString GetOperatorSignature(const QString &operatorOid);
+
+} // namespace qv
