@@ -7,7 +7,7 @@ packages=(
   libpq-dev libpg-query-dev postgresql postgresql-contrib
   libssh-dev libssl-dev libjpeg62-turbo-dev libxlsxwriter-dev
   bison flex libfl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev pgformatter
   xvfb xauth openssh-server imagemagick iproute2 openssl
 )
 missing=()
