@@ -83,6 +83,48 @@ TEST(PgDumper, SeesAndKeepsTheCallersTransaction)
     app->rollback();
 }
 
+// A failed dump inside the caller's transaction leaves that transaction usable.
+TEST(PgDumper, FailureLeavesTheCallersTransactionUsable)
+{
+    auto app = connectTo(catalogDatabase());
+    app->startTransaction();
+    PgDumper dump(*app);
+    dump.SchemaNames = {QStringLiteral("no such schema")};
+    try {
+        dump.Backup();
+        ADD_FAILURE() << "a missing schema was dumped";
+    } catch (const PgError &e) {
+        EXPECT_EQ(e.sqlState, QStringLiteral("3F000"));
+        EXPECT_TRUE(e.message.contains(QStringLiteral("no such schema")));
+    }
+    EXPECT_EQ(app->transactionStatus(), PgTransactionStatus::InTransaction);
+    EXPECT_EQ(scalar(*app, QStringLiteral("SELECT 1")), QStringLiteral("1"));
+    app->rollback();
+}
+
+// With every name quoted the script still runs and makes the same schema.
+TEST(PgDumper, QuotedNamesMakeTheSameSchema)
+{
+    auto app = connectTo(catalogDatabase());
+    PgDumper dump(*app);
+    dump.GenerateHeader = false;
+    dump.SchemaNames = {kSchemaA};
+    dump.ObjectTypes = kAllDumpObjectsButDatabase & ~TDumpObjects(doLanguages);
+    const QString plain = dump.Backup();
+    dump.QuoteNames = true;
+    dump.TargetSchema = QStringLiteral("quoted");
+    const QString quoted = dump.Backup();
+    EXPECT_TRUE(quoted.contains(QStringLiteral("CREATE TABLE \"quoted\".\"plain\" (\n    \"id\" integer NOT NULL")))
+        << quoted.toStdString();
+    app->startTransaction();
+    runScript(*app, quoted);
+    dump.QuoteNames = false;
+    dump.SchemaNames = {QStringLiteral("quoted")};
+    dump.TargetSchema = kSchemaA;
+    EXPECT_EQ(dump.Backup(), plain);
+    app->rollback();
+}
+
 // A copy of the schema under another name: its dump written back under the first name equals
 // the first schema's dump.
 TEST(PgDumper, TargetSchemaMovesEveryReference)
