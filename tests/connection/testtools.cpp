@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
 namespace qv::test {
 
@@ -26,34 +25,6 @@ QString authorizedKeysPath()
 {
     const SshServer ssh = sshServer();
     return QFileInfo(ssh.clientKeyPath).absolutePath() + QStringLiteral("/authorized_keys/") + ssh.user;
-}
-
-QString freshDatabase(const QString &name)
-{
-    const PgServer pg = pgServer();
-    const QByteArray port = QByteArray::number(pg.port), host = pg.host.toUtf8(), user = pg.superUser.toUtf8(),
-                     pass = pg.superPassword.toUtf8();
-    const char *keys[] = {"host", "port", "user", "password", "dbname", nullptr};
-    const char *values[] = {host.constData(), port.constData(), user.constData(), pass.constData(), "postgres", nullptr};
-    PGconn *conn = PQconnectdbParams(keys, values, 0);
-    if (PQstatus(conn) != CONNECTION_OK) {
-        ADD_FAILURE() << PQerrorMessage(conn);
-        PQfinish(conn);
-        throw std::runtime_error("no admin connection");
-    }
-    char *ident = PQescapeIdentifier(conn, name.toUtf8().constData(), size_t(name.toUtf8().size()));
-    const QByteArray quoted(ident);
-    PQfreemem(ident);
-    for (const QByteArray &sql : {QByteArray("DROP DATABASE IF EXISTS ") + quoted + " WITH (FORCE)",
-                                  QByteArray("CREATE DATABASE ") + quoted + " OWNER " + pg.appUser.toUtf8()}) {
-        PGresult *res = PQexec(conn, sql.constData());
-        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
-        if (!ok)
-            ADD_FAILURE() << PQresultErrorMessage(res);
-        PQclear(res);
-    }
-    PQfinish(conn);
-    return name;
 }
 
 } // namespace qv::test
