@@ -79,7 +79,8 @@ TEST_F(TunnelFixture, KeyLoginWithImportedAndGeneratedKeys)
 {
     store.add(QStringLiteral("imported"), SshKey::fromFile(ssh.clientKeyPath));
     const SshKey generated = SshKey::generate(QStringLiteral("ssh-rsa"), 2048);
-    store.add(QStringLiteral("generated_pub"), generated);
+    // The generated key goes into the store the way a user moves it: exported whole, imported back.
+    store.add(QStringLiteral("generated_pub"), SshKey::fromData(generated.exportPrivate(PrivateKeyFormat::OpenSsl)));
     QFile authorized(qv::test::authorizedKeysPath());
     ASSERT_TRUE(authorized.open(QIODevice::Append));
     authorized.write(generated.exportPublic(PublicKeyFormat::OpenSsh, QStringLiteral("generated in test")));
