@@ -3,7 +3,7 @@
 #include "app/frmppal.h"
 
 #include "common/frmscripterror.h"
-#include "scriptedprompter.h"
+#include "support/scriptedprompter.h"
 
 #include <QAction>
 #include <QApplication>

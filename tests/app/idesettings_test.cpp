@@ -5,7 +5,7 @@
 
 #include "platform/store/appxmlstorage.h"
 #include "platform/store/atomicfile.h"
-#include "scriptedprompter.h"
+#include "support/scriptedprompter.h"
 
 #include <QDir>
 #include <QFile>
