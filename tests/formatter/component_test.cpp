@@ -135,5 +135,23 @@ TEST(TPLSQLFormatter, MissingOrBrokenOptionsFileChangesNothing)
     EXPECT_TRUE(f.options() == before);
 }
 
+TEST(TPLSQLFormatter, DeepNestingComesBackUnchangedInsteadOfCrashing)
+{
+    const int depth = 5000;
+    const QString source = QStringLiteral("select ") + QString(depth, QLatin1Char('(')) + QStringLiteral("a")
+                           + QString(depth, QLatin1Char(')')) + QStringLiteral(" from t;");
+    const FormatResult r = formatWith(source, printerProfile());
+    EXPECT_EQ(r.text, source);
+    EXPECT_EQ(r.errorLine, 1);
+}
+
+TEST(TPLSQLFormatter, NonAsciiNamesAlignByCharacters)
+{
+    const FormatResult r = formatWith(QStringLiteral("declare äö number; bbb number; begin null; end;"),
+                                      printerProfile());
+    EXPECT_EQ(r.errorLine, -1) << r.message.toStdString();
+    EXPECT_TRUE(r.text.contains(QStringLiteral("   äö  NUMBER;\n   BBB NUMBER;\n"))) << r.text.toStdString();
+}
+
 } // namespace
 } // namespace qv::test
