@@ -584,6 +584,10 @@ void CatalogModel::Loader::loadRelations()
     if (!opt.withData)
         return;
     // Tables whose rows are dumped, with their identity sequences.
+    QHash<QString, QString> identitySequences;   // "table oid.column" -> sequence
+    for (const Row &r : relations)
+        if (r[2] == QLatin1String("S") && r[23] == QLatin1String("i"))
+            identitySequences.insert(r[21] + QLatin1Char('.') + r[22], r[1]);
     for (const Row &r : relations) {
         if (r[2] != QLatin1String("r") || !includedTables.contains(r[0]))
             continue;
@@ -596,10 +600,7 @@ void CatalogModel::Loader::loadRelations()
             data.columns << CatalogDataColumn{c.name, c.generated == QLatin1String("s"), c.identity == QLatin1String("a")};
             if (!c.identity.isEmpty()) {
                 // the identity sequence is the server's own: reach it through its column
-                QString seq;
-                for (const Row &s : relations)
-                    if (s[2] == QLatin1String("S") && s[21] == r[0] && s[22] == c.name && s[23] == QLatin1String("i"))
-                        seq = s[1];
+                const QString seq = identitySequences.value(r[0] + QLatin1Char('.') + c.name);
                 if (!seq.isEmpty())
                     m_sequencesOut << CatalogSequencePosition{
                         qualified(source, seq), QStringLiteral("pg_catalog.pg_get_serial_sequence(") +
@@ -824,10 +825,13 @@ QVector<CatalogObject> CatalogModel::Loader::order()
 {
     // which pre-data item answers to a catalog key
     QHash<QString, int> owner;
+    QHash<QString, int> views;   // oid -> item
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i].object.kind == CatalogKind::View)
+            views.insert(QString::number(items[i].object.oid), i);
     for (const Row &r : rows(kViewRules))
-        for (int i = 0; i < items.size(); ++i)
-            if (items[i].object.kind == CatalogKind::View && QString::number(items[i].object.oid) == r[1])
-                items[i].depKeys << key(QStringLiteral("pg_rewrite"), r[0]);
+        if (views.contains(r[1]))
+            items[views.value(r[1])].depKeys << key(QStringLiteral("pg_rewrite"), r[0]);
     for (int i = 0; i < items.size(); ++i)
         if (!items[i].object.postData())
             for (const QString &k : items[i].depKeys)

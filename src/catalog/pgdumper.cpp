@@ -250,6 +250,16 @@ void PgDumper::Backup(QIODevice &device)
     if (ObjectTypes.testFlag(doDatabase))
         out.write(QStringLiteral("-- Database: %1\n\n").arg(quoteIdent(m_connection.databaseName())));
 
+    // A function body may name objects created after it (a view, another function): the
+    // server checks those only when the function runs, as it does for a restored dump.
+    bool functions = false;
+    for (const CatalogModel &model : models)
+        for (const CatalogObject &o : model.objects())
+            functions = functions || o.kind == CatalogKind::Function;
+    functions = functions && schemaPart;
+    if (functions)
+        out.write(QStringLiteral("SET check_function_bodies = false;\n\n"));
+
     // The expressions the server wrote name the dumped schema's objects without the schema.
     auto searchPath = [&](const CatalogModel &model) {
         out.write(QStringLiteral("SET search_path = ") + quoteIdent(model.targetSchema(), QuoteNames) + QStringLiteral(";\n\n"));
@@ -286,6 +296,8 @@ void PgDumper::Backup(QIODevice &device)
                     progress(o.name);
                 }
     }
+    if (functions)
+        out.write(QStringLiteral("RESET check_function_bodies;\n"));
     session.end();
 }
 

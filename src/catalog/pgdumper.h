@@ -49,7 +49,8 @@ constexpr TDumpObjects kAllDumpObjects = TDumpObjects::fromInt(0x7FF);
 // sequence positions; indexes; constraints (CreateConstraints); triggers.
 // The script sets search_path to the target schema first (schema modes), because the
 // expressions the server writes (defaults, checks, view bodies) name the dumped schema's
-// objects without the schema.
+// objects without the schema; with functions it turns check_function_bodies off until its
+// end (a body may name objects created after the function).
 class PgDumper {
 public:
     explicit PgDumper(PgConnection &connection);

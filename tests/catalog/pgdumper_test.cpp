@@ -83,6 +83,26 @@ TEST(PgDumper, SeesAndKeepsTheCallersTransaction)
     app->rollback();
 }
 
+// Rows are read in batches: every row of a table larger than one batch, in order.
+TEST(PgDumper, RowsOfALargeTableComeInFull)
+{
+    auto app = connectTo(catalogDatabase());
+    app->startTransaction();
+    app->executeCommand(QStringLiteral("CREATE TABLE \"Tables\".big AS SELECT g AS n, repeat('x', g % 7) AS s"
+                                       " FROM generate_series(1, 2500) g ORDER BY g"));
+    PgDumper dump(*app);
+    dump.GenerateHeader = false;
+    dump.Mode = dmData;
+    dump.SchemaNames = {kSchemaA};
+    dump.TableNames = {QStringLiteral("big")};
+    dump.CompleteInserts = false;
+    const QString text = dump.Backup();
+    EXPECT_EQ(text.count(QStringLiteral("INSERT INTO \"Tables\".big VALUES (")), 2500);
+    EXPECT_TRUE(text.contains(QStringLiteral("VALUES ('1000', 'xxxxxx');\nINSERT INTO \"Tables\".big VALUES ('1001', '');")));
+    EXPECT_TRUE(text.contains(QStringLiteral("VALUES ('2500', 'x');")));
+    app->rollback();
+}
+
 // A failed dump inside the caller's transaction leaves that transaction usable.
 TEST(PgDumper, FailureLeavesTheCallersTransactionUsable)
 {
