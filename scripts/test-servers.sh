@@ -50,10 +50,13 @@ ENV
 }
 
 start_sshd() {
-  local dir=$root/ssh port user=qv_tunnel pass
+  local dir=$root/ssh port user pass
+  # a user of its own per run, so runs side by side never change each other's password
+  user=qvt_$(openssl rand -hex 4)
   port=$(free_port 52222)
   mkdir -p "$dir/authorized_keys"; chmod 711 "$root" "$dir"; chmod 755 "$dir/authorized_keys"
-  id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
+  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
+  echo "$user" >"$root/ssh-user"
   pass=$(openssl rand -hex 16)
   echo "$user:$pass" | chpasswd
   mkdir -p /run/sshd && chmod 755 /run/sshd
@@ -76,7 +79,7 @@ PasswordAuthentication yes
 KbdInteractiveAuthentication no
 UsePAM no
 AllowTcpForwarding yes
-PermitOpen 127.0.0.1:*
+PermitOpen 127.0.0.1:* localhost:*
 GatewayPorts no
 X11Forwarding no
 AllowAgentForwarding no
@@ -104,6 +107,9 @@ stop_all() {
   fi
   if [ -s "$root/ssh/sshd.pid" ]; then
     kill "$(cat "$root/ssh/sshd.pid")" 2>/dev/null || true
+  fi
+  if [ -s "$root/ssh-user" ]; then
+    userdel "$(cat "$root/ssh-user")" 2>/dev/null || true
   fi
   rm -rf "$root"
 }
