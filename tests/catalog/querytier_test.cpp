@@ -103,7 +103,7 @@ TEST_F(QueryTier, BindsOnlyNonEmptyValues)
     } pairs[] = {
         {"", "y", "NULL|NULL"},   // an empty first value binds neither
         {"x", "y", "x|y"},
-        {"x", "", "x|"},          // both bound, the second to the empty text
+        {"x", "", "x|NULL"},      // both bound; an empty value is NULL
     };
     for (const auto &p : pairs) {
         q = OpenQueryParams2(kTwoParams, QStringLiteral("a"), QStringLiteral("b"), p.first, p.second, false);

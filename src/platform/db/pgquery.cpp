@@ -54,6 +54,11 @@ void PgQuery::setTypedText(bool on) { m_typedText = on; }
 
 void PgQuery::setParam(const QString &name, const QString &value)
 {
+    setParamExact(name, value.isEmpty() ? std::nullopt : std::optional<QString>(value));
+}
+
+void PgQuery::setParamExact(const QString &name, const std::optional<QString> &value)
+{
     int index = -1;
     for (int i = 0; i < m_paramNames.size() && index < 0; ++i) {
         if (m_paramNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
@@ -61,7 +66,7 @@ void PgQuery::setParam(const QString &name, const QString &value)
     }
     if (index < 0)
         throw PgError(QStringLiteral("Parameter '%1' not found").arg(name));
-    m_paramValues[index] = value.isNull() ? std::nullopt : std::optional<QString>(value);
+    m_paramValues[index] = value;
 }
 
 void PgQuery::clearParam(const QString &name) { setParam(name, QString()); }

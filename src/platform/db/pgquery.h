@@ -46,7 +46,7 @@ struct PgField {
 //
 // Parameters: with ParamCheck on (the default) `:name` becomes `$n` and the values go
 // untyped, as text, through the extended protocol (one statement per call). A parameter that
-// is not bound, or is bound to a null QString, is NULL. Binding a name the statement does not
+// is not bound, or is bound to an empty value, is NULL (setParamExact sends ''). Binding a name the statement does not
 // hold throws PgError ("Parameter 'x' not found").
 //
 // Typed text (setTypedText(true)) is the user's own: with no parameters it is sent as typed
@@ -85,7 +85,10 @@ public:
     void setFirstBatch(int rows) { m_firstBatch = rows > 0 ? rows : 1; }
 
     QStringList paramNames() const { return m_paramNames; }
-    void setParam(const QString &name, const QString &value);   // null QString = NULL
+    // Binds a value as text; an empty value is NULL.
+    void setParam(const QString &name, const QString &value);
+    // Binds exactly: std::nullopt is NULL, an empty text is the empty string.
+    void setParamExact(const QString &name, const std::optional<QString> &value);
     void clearParam(const QString &name);                        // NULL
     void clearParams();
     // Values of `$1`, `$2`, ... for a statement written with positional parameters (with

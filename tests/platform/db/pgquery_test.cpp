@@ -32,7 +32,8 @@ TEST(PgQuery, ParametersGoUntypedAsTextAndUnboundIsNull)
     EXPECT_EQ(q.fieldText(4), QStringLiteral("t"));
 
     q.setSQL(QStringLiteral("SELECT :v::text IS NULL, :w::text IS NULL"));
-    q.setParam(QStringLiteral("w"), QString(""));   // an empty text is a value, not NULL
+    q.setParam(QStringLiteral("v"), QString(""));   // an empty value is NULL
+    q.setParamExact(QStringLiteral("w"), QString(""));   // unless the empty text is asked for
     q.open();
     EXPECT_EQ(q.fieldText(0), QStringLiteral("t"));
     EXPECT_EQ(q.fieldText(1), QStringLiteral("f"));
