@@ -463,7 +463,9 @@ void CatalogModel::Loader::loadRelations()
         const QString kind = r[2];
         const QString &oid = r[0];
         if (kind == QLatin1String("S")) {
-            if (r[23].isEmpty() && sequences && relationWanted(r[1]) && opt.tableNames.isEmpty())
+            // a table's own sequence comes with its table, or alone when asked for by name
+            const bool alone = r[23].isEmpty() || opt.objectNames.contains(r[1]);
+            if (alone && sequences && relationWanted(r[1]) && opt.tableNames.isEmpty())
                 addSequence(r, r[1], QString());
             continue;
         }

@@ -69,7 +69,7 @@ TEST_F(CatalogAccess, ListsHoldTheSchemasObjectsOnly)
         {"GetTables", GetTables,
          {"MixedCase", "child", "measures", "measures_2024", "measures_rest", "odd_values", "plain", tab},
          {"Other Tab", "plain"}},
-        {"GetViews", GetViews, {"Plain View", "checked_view", "view_on_view"}, {"v2"}},
+        {"GetViews", GetViews, {"A first", "Plain View", "checked_view", "view_on_view"}, {"v2"}},
         {"GetSequences", GetSequences,
          {"Free Seq", "MixedCase_id_seq", tab + "_byd_seq", tab + "_ident_seq"}, {"s2seq"}},
         {"GetIndexes", GetIndexes,

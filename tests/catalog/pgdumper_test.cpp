@@ -276,5 +276,10 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("GENERATED ALWAYS AS IDENTITY (START WITH 10 INCREMENT BY 2"),
                   QStringLiteral("SELECT pg_catalog.setval(pg_catalog.pg_get_serial_sequence(")},
                  {QStringLiteral("CREATE SEQUENCE")}, true},
-        ModeCase{"views in dependency order", dmSchema, doViews, {}, {}, {QStringLiteral("CREATE VIEW \"Tables\".\"Plain View\" AS")},
+        ModeCase{"a table's own sequence by name", dmSchema, doSequences, {}, {QStringLiteral("MixedCase_id_seq")},
+                 {QStringLiteral("CREATE SEQUENCE \"Tables\".\"MixedCase_id_seq\" AS integer START WITH 1")},
+                 {QStringLiteral("CREATE TABLE"), QStringLiteral("OWNED BY"), QStringLiteral("setval")}, true},
+        ModeCase{"views in dependency order", dmSchema, doViews, {}, {},
+                 {QStringLiteral("CREATE VIEW \"Tables\".view_on_view AS\nSELECT count(*) AS n\n   FROM \"Plain View\";\n\n"
+                                 "CREATE VIEW \"Tables\".\"A first\" AS")},
                  {QStringLiteral("CREATE TABLE")}}));
