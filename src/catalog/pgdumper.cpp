@@ -22,6 +22,7 @@ class DumpSession {
 public:
     explicit DumpSession(PgConnection &connection) : m_conn(connection)
     {
+        connection.prepareForStatement();   // a result still arriving (a grid's) is read to its end first
         switch (connection.transactionStatus()) {
         case PgTransactionStatus::Idle:
             m_conn.executeCommand(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));

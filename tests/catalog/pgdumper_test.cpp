@@ -103,6 +103,24 @@ TEST(PgDumper, RowsOfALargeTableComeInFull)
     app->rollback();
 }
 
+// A grid's result still arriving on the same connection does not stop a dump.
+TEST(PgDumper, AResultStillArrivingDoesNotStopADump)
+{
+    auto app = connectTo(catalogDatabase());
+    PgQuery grid(app.get());
+    grid.setFirstBatch(10);
+    grid.setSQL(QStringLiteral("SELECT g FROM generate_series(1, 100000) g"));
+    grid.open();
+    PgDumper dump(*app);
+    dump.GenerateHeader = false;
+    dump.Mode = dmData;
+    dump.SchemaNames = {kSchemaA};
+    dump.TableNames = {QStringLiteral("plain")};
+    EXPECT_TRUE(dump.Backup().contains(QStringLiteral("'ünï ☃'")));
+    EXPECT_EQ(grid.recordCount(), 100000);
+    EXPECT_EQ(app->transactionStatus(), PgTransactionStatus::Idle);
+}
+
 // A failed dump inside the caller's transaction leaves that transaction usable.
 TEST(PgDumper, FailureLeavesTheCallersTransactionUsable)
 {
