@@ -166,9 +166,13 @@ QString TPLSQLFormatter::Formatted()
     }
     FYPrinter->options = YPrinterOptions::fromFormatOptions(FOptions);
     FYPrinter->print();
-    if (FYPrinter->failed())
-        return failWith(QStringLiteral("The text could not be formatted: %1").arg(FYPrinter->failure()), 1);
     const QString text = FYPrinter->dump();
+    if (FYPrinter->failed()) {
+        // the line of the first token the incomplete text lacks
+        int line = 1;
+        yCompareFormatted(FSource, text, &line);
+        return failWith(QStringLiteral("The text could not be formatted: %1").arg(FYPrinter->failure()), line);
+    }
     int line = -1;
     const QString difference = yCompareFormatted(FSource, text, &line);
     if (!difference.isEmpty())
