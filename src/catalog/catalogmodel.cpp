@@ -485,7 +485,7 @@ void CatalogModel::Loader::loadRelations()
         }
 
         const QString name = isTable ? renamedTable(r[1]) : r[1];
-        const QString target = t(name);
+        const QString qname = t(name);   // the object's qualified name in the script
         CatalogObject o;
         o.oid = oid.toUInt();
         o.name = r[1];
@@ -499,19 +499,19 @@ void CatalogModel::Loader::loadRelations()
             if (body.endsWith(QLatin1Char(';')))
                 body.chop(1);
             const QString what = materialized ? QStringLiteral("MATERIALIZED VIEW ") : QStringLiteral("VIEW ");
-            sql = QStringLiteral("CREATE ") + what + target;
+            sql = QStringLiteral("CREATE ") + what + qname;
             if (!r[8].isEmpty())
                 sql += QStringLiteral(" WITH (") + r[8] + QLatin1Char(')');
             sql += QStringLiteral(" AS\n") + body + (materialized ? QStringLiteral("\n  WITH NO DATA;\n") : QStringLiteral(";\n"));
-            sql += comment(what + target, r[7]);
-            o.dropSql = QStringLiteral("DROP ") + what + QStringLiteral("IF EXISTS ") + target + QStringLiteral(";\n");
+            sql += comment(what + qname, r[7]);
+            o.dropSql = QStringLiteral("DROP ") + what + QStringLiteral("IF EXISTS ") + qname + QStringLiteral(";\n");
             if (materialized && isTrue(r[13])) {
                 CatalogObject refresh;
                 refresh.kind = CatalogKind::Refresh;
                 refresh.oid = o.oid;
                 refresh.name = r[1];
                 refresh.table = r[1];
-                refresh.createSql = QStringLiteral("REFRESH MATERIALIZED VIEW ") + target + QStringLiteral(";\n");
+                refresh.createSql = QStringLiteral("REFRESH MATERIALIZED VIEW ") + qname + QStringLiteral(";\n");
                 add(refresh);
             }
         } else {
@@ -521,7 +521,7 @@ void CatalogModel::Loader::loadRelations()
             for (const Column &c : columns.value(oid)) {
                 const QString columnName = q(c.name);
                 if (!c.comment.isEmpty())
-                    comments += comment(QStringLiteral("COLUMN ") + target + QLatin1Char('.') + columnName, c.comment);
+                    comments += comment(QStringLiteral("COLUMN ") + qname + QLatin1Char('.') + columnName, c.comment);
                 if (!c.local)
                     continue;   // inherited from a parent (or a partitioned table)
                 QString line = QStringLiteral("    ") + columnName + QLatin1Char(' ') + c.type;
@@ -544,15 +544,15 @@ void CatalogModel::Loader::loadRelations()
                 lines << line;
             }
             if (isComposite) {
-                sql = QStringLiteral("CREATE TYPE ") + target + QStringLiteral(" AS (\n") + lines.join(QStringLiteral(",\n")) +
-                      QStringLiteral("\n);\n") + comment(QStringLiteral("TYPE ") + target, r[7]);
-                o.dropSql = QStringLiteral("DROP TYPE IF EXISTS ") + target + QStringLiteral(";\n");
+                sql = QStringLiteral("CREATE TYPE ") + qname + QStringLiteral(" AS (\n") + lines.join(QStringLiteral(",\n")) +
+                      QStringLiteral("\n);\n") + comment(QStringLiteral("TYPE ") + qname, r[7]);
+                o.dropSql = QStringLiteral("DROP TYPE IF EXISTS ") + qname + QStringLiteral(";\n");
                 if (!types)
                     continue;
             } else {
                 const bool partition = isTrue(r[11]);
                 sql = QStringLiteral("CREATE ") + (r[3] == QLatin1String("u") ? QStringLiteral("UNLOGGED ") : QString()) +
-                      QStringLiteral("TABLE ") + target;
+                      QStringLiteral("TABLE ") + qname;
                 if (partition) {
                     sql += QStringLiteral(" PARTITION OF ") + r[6];
                     if (!lines.isEmpty())
@@ -571,10 +571,10 @@ void CatalogModel::Loader::loadRelations()
                 for (const Row *s : ownedSequences.value(oid)) {
                     addSequence(*s, derivedName(r[1], (*s)[1]), r[1]);
                     sql += QStringLiteral("ALTER SEQUENCE ") + t(derivedName(r[1], (*s)[1])) + QStringLiteral(" OWNED BY ") +
-                           target + QLatin1Char('.') + q((*s)[22]) + QStringLiteral(";\n");
+                           qname + QLatin1Char('.') + q((*s)[22]) + QStringLiteral(";\n");
                 }
-                sql += comment(QStringLiteral("TABLE ") + target, r[7]);
-                o.dropSql = QStringLiteral("DROP TABLE IF EXISTS ") + target + QStringLiteral(";\n");
+                sql += comment(QStringLiteral("TABLE ") + qname, r[7]);
+                o.dropSql = QStringLiteral("DROP TABLE IF EXISTS ") + qname + QStringLiteral(";\n");
                 keys << attrdefs.value(oid);
             }
             sql += comments;
@@ -635,8 +635,8 @@ void CatalogModel::Loader::loadFunctions()
         o.oid = r[0].toUInt();
         o.name = r[1];
         o.identity = r[3];
-        const QString target = t(r[1]);
-        const QString signature = target + QLatin1Char('(') + r[3] + QLatin1Char(')');
+        const QString qname = t(r[1]);
+        const QString signature = qname + QLatin1Char('(') + r[3] + QLatin1Char(')');
         const QChar kind = r[2].isEmpty() ? QLatin1Char('f') : r[2].at(0);
         if (kind == QLatin1Char('a')) {
             const Row &a = aggregates.value(r[0]);
@@ -673,10 +673,10 @@ void CatalogModel::Loader::loadFunctions()
             if (a[18] == QLatin1String("h"))
                 parts << QStringLiteral("HYPOTHETICAL");
             const QString args = r[3].isEmpty() ? QStringLiteral("*") : r[3];
-            o.createSql = QStringLiteral("CREATE AGGREGATE ") + target + QStringLiteral(" (") + args + QStringLiteral(") (\n    ") +
+            o.createSql = QStringLiteral("CREATE AGGREGATE ") + qname + QStringLiteral(" (") + args + QStringLiteral(") (\n    ") +
                           parts.join(QStringLiteral(",\n    ")) + QStringLiteral("\n);\n") +
-                          comment(QStringLiteral("AGGREGATE ") + target + QStringLiteral(" (") + args + QLatin1Char(')'), r[5]);
-            o.dropSql = QStringLiteral("DROP AGGREGATE IF EXISTS ") + target + QStringLiteral(" (") + args + QStringLiteral(");\n");
+                          comment(QStringLiteral("AGGREGATE ") + qname + QStringLiteral(" (") + args + QLatin1Char(')'), r[5]);
+            o.dropSql = QStringLiteral("DROP AGGREGATE IF EXISTS ") + qname + QStringLiteral(" (") + args + QStringLiteral(");\n");
         } else {
             o.kind = CatalogKind::Function;
             const QString word = kind == QLatin1Char('p') ? QStringLiteral("PROCEDURE") : QStringLiteral("FUNCTION");
@@ -686,7 +686,7 @@ void CatalogModel::Loader::loadFunctions()
             if (!def.startsWith(expected))
                 throw std::runtime_error(
                     QStringLiteral("Unexpected definition of function %1 from the server").arg(signature).toStdString());
-            def = head + target + def.mid(expected.size() - 1);
+            def = head + qname + def.mid(expected.size() - 1);
             while (!def.isEmpty() && def.back().isSpace())
                 def.chop(1);
             o.createSql = def + QStringLiteral(";\n") + comment(word + QLatin1Char(' ') + signature, r[5]);
