@@ -4,9 +4,11 @@
 #include "mdilayout.h"
 #include "recentfiles.h"
 
+#include "common/ccontrolfile.h"
 #include "common/frmerrormanagerex.h"
 #include "common/frmscripterror.h"
 #include "common/guard.h"
+#include "platform/db/pgconnection.h"
 #include "platform/store/appxmlstorage.h"
 #include "platform/store/atomicfile.h"
 #include "platform/store/programfolder.h"
@@ -171,6 +173,7 @@ Tformppal::Tformppal(QWidget *parent) : QMainWindow(parent), ScriptErrorModal(mr
         move(bounds.topLeft());
     }
     m_documentWatch = new QObject(this);
+    PgConn = new PgConnection(this);
     createActions();
     createPanels();
     createMenus();
@@ -196,6 +199,7 @@ QString Tformppal::settingsFilePath() { return programFolder() + QLatin1Char('/'
 void Tformppal::FormCreate()
 {
     guarded([&] { setWindowTitle(startCaption()); });
+    Pfile = std::make_unique<ControlFile>();
     guarded([&] {
         ObjectNames.clear();
         ObjectKinds.clear();
@@ -236,6 +240,10 @@ void Tformppal::FormCreate()
 void Tformppal::FormDestroy()
 {
     TrimWorkingSet();
+    guarded([&] {
+        if (PgConn && PgConn->isConnected())
+            PgConn->close();
+    });
     if (!m_layoutSaved)
         guarded([&] { SaveLayout(); });
 }
@@ -721,6 +729,10 @@ void Tformppal::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    guarded([&] {   // FormClose
+        if (PgConn && PgConn->isConnected())
+            PgConn->close();
+    });
     guarded([&] { SaveLayout(); });
     m_layoutSaved = true;
     event->accept();

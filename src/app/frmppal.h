@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
+#include <memory>
 
 class QAction;
 class QMdiArea;
@@ -21,6 +22,7 @@ class QsciScintilla;
 namespace qv {
 
 class AppXmlStorage;
+class ControlFile;
 class RecentFilesList;
 
 // The program's main window: an MDI parent that owns the shared state and every menu,
@@ -160,6 +162,7 @@ private:
     void restoreToolbarDocks(const AppXmlStorage &storage);
     void showTreePopup(QTreeWidget *tree, const QPoint &position);
 
+    std::unique_ptr<ControlFile> Pfile;   // the project file object
     QList<QAction *> actMainMenu;
     QList<QAction *> editMenuActions;
     QList<QAction *> windowListActions;
