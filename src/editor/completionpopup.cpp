@@ -4,7 +4,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QTreeWidget>
+#include <QAbstractTableModel>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -44,40 +45,70 @@ QPixmap editorImage(int index)
     return pixmap;
 }
 
+// The rows shown: indexes into the items, in list order.
+class CompletionPopup::Model : public QAbstractTableModel {
+public:
+    explicit Model(const QVector<CompletionItem> &items, QObject *parent) : QAbstractTableModel(parent), m_items(items) {}
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rows.size())
+            return {};
+        const CompletionItem &item = m_items[rows[index.row()]];
+        if (role == Qt::DisplayRole)
+            return index.column() == 0 ? item.kind : item.name;
+        if (role == Qt::DecorationRole && index.column() == 0 && item.image >= 0) {
+            if (!m_icons.contains(item.image))
+                m_icons.insert(item.image, QIcon(editorImage(item.image)));
+            return m_icons.value(item.image);
+        }
+        return {};
+    }
+    void setRows(QVector<int> r)
+    {
+        beginResetModel();
+        rows = std::move(r);
+        endResetModel();
+    }
+    QVector<int> rows;
+
+private:
+    const QVector<CompletionItem> &m_items;
+    mutable QHash<int, QIcon> m_icons;
+};
+
 CompletionPopup::CompletionPopup(QWidget *parent) : QFrame(parent)
 {
     setFrameShape(QFrame::Box);
     setFocusPolicy(Qt::NoFocus);
-    m_list = new QTreeWidget(this);
+    m_model = new Model(m_items, this);
+    m_list = new QTreeView(this);
     m_list->setObjectName(QStringLiteral("list"));
     m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setColumnCount(2);
+    m_list->setModel(m_model);
     m_list->setHeaderHidden(true);
     m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_list->header()->setStretchLastSection(true);
+    m_list->setColumnWidth(0, 110);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(m_list);
     resize(360, 200);
     hide();
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { emit accepted(chosenTexts()); });
+    connect(m_list, &QTreeView::doubleClicked, this, [this] { emit accepted(chosenTexts()); });
 }
 
 void CompletionPopup::setItems(const QVector<CompletionItem> &items)
 {
     m_items = items;
-    m_list->clear();
-    QList<QTreeWidgetItem *> rows;
-    rows.reserve(items.size());
-    for (int i = 0; i < items.size(); ++i) {
-        auto *row = new QTreeWidgetItem({items[i].kind, items[i].name});
-        if (items[i].image >= 0)
-            row->setIcon(0, QIcon(editorImage(items[i].image)));
-        row->setData(0, Qt::UserRole, i);
-        rows.append(row);
-    }
-    m_list->addTopLevelItems(rows);
+    QVector<int> all(items.size());
+    for (int i = 0; i < items.size(); ++i)
+        all[i] = i;
+    m_model->setRows(all);
 }
 
 void CompletionPopup::setMultiSelect(bool on)
@@ -87,59 +118,50 @@ void CompletionPopup::setMultiSelect(bool on)
 
 bool CompletionPopup::filter(const QString &prefix)
 {
-    QTreeWidgetItem *first = nullptr;
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *row = m_list->topLevelItem(i);
-        const CompletionItem &item = m_items[row->data(0, Qt::UserRole).toInt()];
-        const bool show = prefix.isEmpty() || item.insertText.startsWith(prefix, Qt::CaseInsensitive) ||
-                          item.name.startsWith(prefix, Qt::CaseInsensitive);
-        row->setHidden(!show);
-        if (show && !first)
-            first = row;
+    QVector<int> rows;
+    rows.reserve(m_items.size());
+    for (int i = 0; i < m_items.size(); ++i) {
+        const CompletionItem &item = m_items[i];
+        if (prefix.isEmpty() || item.insertText.startsWith(prefix, Qt::CaseInsensitive) ||
+            item.name.startsWith(prefix, Qt::CaseInsensitive))
+            rows.append(i);
     }
-    m_list->clearSelection();
-    if (first) {
-        m_list->setCurrentItem(first);
-        first->setSelected(true);
-    }
-    return first != nullptr;
+    m_model->setRows(rows);
+    if (rows.isEmpty())
+        return false;
+    m_list->setCurrentIndex(m_model->index(0, 0));
+    return true;
 }
 
 QStringList CompletionPopup::visibleInsertTexts() const
 {
     QStringList out;
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
-        if (!m_list->topLevelItem(i)->isHidden())
-            out << m_items[m_list->topLevelItem(i)->data(0, Qt::UserRole).toInt()].insertText;
+    for (int r : m_model->rows)
+        out << m_items[r].insertText;
     return out;
 }
 
 void CompletionPopup::selectRows(const QList<int> &rows)
 {
-    m_list->clearSelection();
-    int visible = -1;
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *row = m_list->topLevelItem(i);
-        if (row->isHidden())
-            continue;
-        ++visible;
-        if (rows.contains(visible)) {
-            row->setSelected(true);
-            m_list->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
-        }
-    }
+    QItemSelection selection;
+    for (int r : rows)
+        if (r >= 0 && r < m_model->rows.size())
+            selection.select(m_model->index(r, 0), m_model->index(r, 1));
+    m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 QStringList CompletionPopup::chosenTexts() const
 {
     QStringList out;
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *row = m_list->topLevelItem(i);
-        if (!row->isHidden() && row->isSelected())
-            out << m_items[row->data(0, Qt::UserRole).toInt()].insertText;
-    }
-    if (out.isEmpty() && m_list->currentItem() && !m_list->currentItem()->isHidden())
-        out << m_items[m_list->currentItem()->data(0, Qt::UserRole).toInt()].insertText;
+    QList<int> selected;
+    for (const QModelIndex &i : m_list->selectionModel()->selectedRows())
+        selected << i.row();
+    std::sort(selected.begin(), selected.end());
+    for (int r : selected)
+        out << m_items[m_model->rows[r]].insertText;
+    const QModelIndex current = m_list->currentIndex();
+    if (out.isEmpty() && current.isValid())
+        out << m_items[m_model->rows[current.row()]].insertText;
     return out;
 }
 
@@ -157,7 +179,11 @@ bool CompletionPopup::handleKey(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
-    case Qt::Key_PageDown: {
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        if ((key == Qt::Key_Home || key == Qt::Key_End) && !(modifiers & Qt::ControlModifier))
+            return false;   // plain Home/End move the caret in the editor
         QKeyEvent event(QEvent::KeyPress, key, modifiers);
         QCoreApplication::sendEvent(m_list, &event);
         return true;

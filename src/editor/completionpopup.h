@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QVector>
 
-class QTreeWidget;
+class QTreeView;
 
 namespace qv {
 
@@ -36,14 +36,16 @@ public:
     QStringList chosenTexts() const;
     // Handles a navigation key; true when it was used (Return/Enter/Tab emit `accepted`).
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
-    QTreeWidget *list() const { return m_list; }
+    QTreeView *list() const { return m_list; }
 
 signals:
     void accepted(const QStringList &texts);
     void cancelled();
 
 private:
-    QTreeWidget *m_list;
+    class Model;
+    QTreeView *m_list;
+    Model *m_model;
     QVector<CompletionItem> m_items;
 };
 

@@ -66,7 +66,6 @@ QString ansiCodecName(int charset)
     }
 }
 
-QString shortcutText(const QKeySequence &k) { return k.toString(QKeySequence::PortableText); }
 
 } // namespace
 

@@ -23,7 +23,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace qv;
