@@ -422,7 +422,7 @@ void Tformppal::createToolbars()
         toggle->setObjectName(QStringLiteral("mnuShow_") + bar->objectName());
         toggle->setCheckable(true);
         toggle->setChecked(true);
-        connect(toggle, &QAction::toggled, bar, &QToolBar::setVisible);
+        connect(toggle, &QAction::triggered, bar, &QToolBar::setVisible);
         connect(bar, &QToolBar::visibilityChanged, toggle, &QAction::setChecked);
     }
 }
@@ -736,6 +736,7 @@ void Tformppal::closeEvent(QCloseEvent *event)
     guarded([&] { SaveLayout(); });
     m_layoutSaved = true;
     event->accept();
+    QCoreApplication::quit();   // ends the message loop also while other top-level windows are open
 }
 
 // ---------------------------------------------------------------- ide_settings.xml
