@@ -646,7 +646,10 @@ bool Tformppal::CloseQueryDocuments()
 
 void Tformppal::rebuildWindowLists()
 {
+    const QList<QAction *> old = tbtMdi->actions();
     tbtMdi->clear();
+    for (QAction *item : old)
+        item->deleteLater();   // one of them may be the button being clicked right now
     QMdiSubWindow *current = mdiArea->currentSubWindow();
     for (QMdiSubWindow *sub : mdiArea->subWindowList(QMdiArea::CreationOrder)) {
         QAction *item = tbtMdi->addAction(sub->windowTitle());
@@ -751,8 +754,11 @@ void Tformppal::LoadLayout()
     const int width = storage.readInteger(general + QStringLiteral("Width"), 0);
     const int height = storage.readInteger(general + QStringLiteral("Height"), 0);
     if (width > 0 && height > 0) {
-        const QRect saved(storage.readInteger(general + QStringLiteral("Left"), x()),
-                          storage.readInteger(general + QStringLiteral("Top"), y()), width, height);
+        QRect saved(storage.readInteger(general + QStringLiteral("Left"), x()),
+                    storage.readInteger(general + QStringLiteral("Top"), y()), width, height);
+        const QScreen *primary = QGuiApplication::primaryScreen();
+        if (primary && !QGuiApplication::screenAt(saved.center()))   // stored on a screen that is gone
+            saved.moveCenter(primary->availableGeometry().center());
         if (isMaximized()) {   // keep the maximised start; the stored bounds become the normal ones
             setWindowState(windowState() & ~Qt::WindowMaximized);
             setGeometry(saved);

@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -158,4 +160,20 @@ TEST_F(IdeSettingsTest, DamagedFileGivesTheDesignLayoutWithANote)
         EXPECT_EQ(file.readInteger(QStringLiteral("General\\Width"), 0), 640);
         prompter.setDefaultMessageAnswer(std::nullopt);
     }
+}
+
+TEST_F(IdeSettingsTest, BoundsOnAScreenThatIsGoneAreCentred)
+{
+    {
+        AppXmlStorage file(Tformppal::settingsFilePath());   // saved beside a monitor that is unplugged now
+        file.writeInteger(QStringLiteral("General\\Left"), 5000);
+        file.writeInteger(QStringLiteral("General\\Top"), 4000);
+        file.writeInteger(QStringLiteral("General\\Width"), 600);
+        file.writeInteger(QStringLiteral("General\\Height"), 540);
+        file.flush();
+    }
+    Tformppal window;
+    window.show();
+    EXPECT_EQ(window.size(), QSize(600, 540));
+    EXPECT_EQ(window.geometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center());
 }
