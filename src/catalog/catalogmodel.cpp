@@ -76,7 +76,7 @@ const QString kFunctions = QStringLiteral(
     " WHERE n.nspname = :schema");
 
 const QString kAggregates = QStringLiteral(
-    "SELECT a.aggfnoid, tn.nspname, tp.proname, pg_catalog.format_type(a.aggtranstype, NULL), a.aggtransspace,"
+    "SELECT a.aggfnoid::pg_catalog.oid, tn.nspname, tp.proname, pg_catalog.format_type(a.aggtranstype, NULL), a.aggtransspace,"
     " fn.nspname, fp.proname, a.aggfinalextra, cn.nspname, cp.proname, sn.nspname, sp.proname,"
     " dn.nspname, dp.proname, a.agginitval, oon.nspname, oo.oprname, p.proparallel, a.aggkind, a.aggfinalmodify"
     " FROM pg_catalog.pg_aggregate a"

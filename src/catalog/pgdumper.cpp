@@ -13,8 +13,6 @@
 
 namespace qv {
 
-namespace {
-
 // The dump reads inside a transaction of its own (one snapshot for the whole dump) or, when
 // the caller's transaction is open, inside a savepoint; either way the settings it needs are
 // local and vanish at its end, and the session is left as it was.
@@ -77,6 +75,8 @@ private:
     bool m_ownTransaction = false;
     bool m_open = false;
 };
+
+namespace {
 
 class Output {
 public:
@@ -199,7 +199,7 @@ QString PgDumper::Backup()
     return QString::fromUtf8(bytes);
 }
 
-void PgDumper::Backup(QIODevice &device)
+QStringList PgDumper::schemasToDump() const
 {
     QStringList schemas = SchemaNames;
     if (schemas.isEmpty())
@@ -208,11 +208,11 @@ void PgDumper::Backup(QIODevice &device)
         throw std::runtime_error("A target schema needs exactly one schema to dump");
     if (!TargetTableName.isEmpty() && TableNames.size() != 1)
         throw std::runtime_error("A new table name needs exactly one table to dump");
+    return schemas;
+}
 
-    const bool schemaPart = Mode != dmData;
-    const bool dataPart = Mode == dmData || (Mode == dmAll && ObjectTypes.testFlag(doTables));
-
-    DumpSession session(m_connection);
+QVector<CatalogModel> PgDumper::readModels(DumpSession &session, const QStringList &schemas, bool withData) const
+{
     QVector<CatalogModel> models;
     for (const QString &schema : schemas) {
         session.set(QStringLiteral("search_path"), quoteIdent(schema, true));
@@ -227,11 +227,31 @@ void PgDumper::Backup(QIODevice &device)
         options.targetTableName = TargetTableName;
         options.quoteNames = QuoteNames;
         options.constraints = CreateConstraints;
-        options.withData = dataPart;
+        options.withData = withData;
         CatalogModel model;
         model.load(m_connection, options);
         models << model;
     }
+    return models;
+}
+
+QVector<CatalogModel> PgDumper::ReadModels()
+{
+    const QStringList schemas = schemasToDump();
+    DumpSession session(m_connection);
+    QVector<CatalogModel> models = readModels(session, schemas, false);
+    session.end();
+    return models;
+}
+
+void PgDumper::Backup(QIODevice &device)
+{
+    const QStringList schemas = schemasToDump();
+    const bool schemaPart = Mode != dmData;
+    const bool dataPart = Mode == dmData || (Mode == dmAll && ObjectTypes.testFlag(doTables));
+
+    DumpSession session(m_connection);
+    const QVector<CatalogModel> models = readModels(session, schemas, dataPart);
 
     int total = 0, done = 0;
     for (const CatalogModel &model : models)

@@ -4,11 +4,15 @@
 #include <QStringList>
 #include <functional>
 
+#include <QVector>
+
 class QIODevice;
 
 namespace qv {
 
 class PgConnection;
+class CatalogModel;
+class DumpSession;
 
 // What a dump writes.
 enum TDumpMode { dmAll, dmData, dmSchema };   // schema and data, data only, schema only
@@ -84,7 +88,14 @@ public:
     // Runs the dump, writing the script to the device as it goes (large exports).
     void Backup(QIODevice &out);
 
+    // The catalog model of each schema to dump, read with these settings (no rows): the
+    // objects in creation order with their DDL, for tools that compare or copy schemas.
+    QVector<CatalogModel> ReadModels();
+
 private:
+    QStringList schemasToDump() const;
+    QVector<CatalogModel> readModels(DumpSession &session, const QStringList &schemas, bool withData) const;
+
     PgConnection &m_connection;
 };
 

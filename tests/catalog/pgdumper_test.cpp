@@ -1,3 +1,4 @@
+#include "catalog/catalogmodel.h"
 #include "catalog/pgdumper.h"
 #include "catalogtestenv.h"
 #include "platform/db/pgquery.h"
@@ -60,6 +61,31 @@ TEST(PgDumper, RoundTripThroughAnEmptyDatabaseGivesTheSameDump)
     runScript(*copy, first);
     const QString second = dumpSchemas(*copy, {kSchemaA, kSchemaB});
     EXPECT_EQ(first, second);
+    // and nothing was left out: the same objects of each kind in both databases
+    const QString census = QStringLiteral(
+        "SELECT n.nspname,"
+        " (SELECT count(*) FROM pg_class c WHERE c.relnamespace = n.oid),"
+        " (SELECT count(*) FROM pg_proc p WHERE p.pronamespace = n.oid),"
+        " (SELECT count(*) FROM pg_type t WHERE t.typnamespace = n.oid),"
+        " (SELECT count(*) FROM pg_operator o WHERE o.oprnamespace = n.oid),"
+        " (SELECT count(*) FROM pg_constraint k WHERE k.connamespace = n.oid),"
+        " (SELECT count(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid WHERE c.relnamespace = n.oid),"
+        " (SELECT count(*) FROM pg_description d JOIN pg_class c ON c.oid = d.objoid WHERE c.relnamespace = n.oid)"
+        " FROM pg_namespace n WHERE n.nspname IN ('Tables', 'b \"q\"; s') ORDER BY 1");
+    QString original, restored;
+    for (auto [c, text] : {std::pair{app.get(), &original}, std::pair{copy.get(), &restored}}) {
+        PgQuery q(c);
+        q.setParamCheck(false);
+        q.setSQL(census);
+        q.open();
+        while (!q.eof()) {
+            for (int i = 0; i < q.fieldCount(); ++i)
+                *text += q.fieldText(i) + QLatin1Char(' ');
+            *text += QLatin1Char('\n');
+            q.next();
+        }
+    }
+    EXPECT_EQ(restored.toStdString(), original.toStdString());
 
     // running the script again over the restored objects works too (drops first)
     runScript(*copy, first);
@@ -118,6 +144,25 @@ TEST(PgDumper, AResultStillArrivingDoesNotStopADump)
     dump.TableNames = {QStringLiteral("plain")};
     EXPECT_TRUE(dump.Backup().contains(QStringLiteral("'ünï ☃'")));
     EXPECT_EQ(grid.recordCount(), 100000);
+    EXPECT_EQ(app->transactionStatus(), PgTransactionStatus::Idle);
+}
+
+// The model of a schema: its objects in creation order, each with its statements.
+TEST(PgDumper, ModelOfASchema)
+{
+    auto app = connectTo(catalogDatabase());
+    PgDumper dump(*app);
+    dump.SchemaNames = {kSchemaB};
+    const QVector<CatalogModel> models = dump.ReadModels();
+    ASSERT_EQ(models.size(), 1);
+    QStringList seen;
+    for (const CatalogObject &o : models[0].objects())
+        seen << QString::number(int(o.kind)) + QLatin1Char(' ') + o.name;
+    const QStringList expected = {
+        "0 b \"q\"; s", "1 qv Lang", "2 t2", "3 dom2", "5 s2seq", "6 Other Tab", "6 plain", "7 Tables", "7 f2", "8 agg2", "9 %%%", "10 v2",
+        "11 other_x_idx", "12 plain_pkey", "13 plain_ref_fkey", "14 same trig"};
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(models[0].tables().isEmpty());   // rows are the dump's, not the model's
     EXPECT_EQ(app->transactionStatus(), PgTransactionStatus::Idle);
 }
 
