@@ -8,6 +8,7 @@
 #include "common/frmerrormanagerex.h"
 #include "common/frmscripterror.h"
 #include "common/guard.h"
+#include "editor/myhistorysql.h"
 #include "platform/db/pgconnection.h"
 #include "platform/store/appxmlstorage.h"
 #include "platform/store/atomicfile.h"
@@ -199,6 +200,7 @@ QString Tformppal::settingsFilePath() { return programFolder() + QLatin1Char('/'
 void Tformppal::FormCreate()
 {
     guarded([&] { setWindowTitle(startCaption()); });
+    InitHistory();
     Pfile = std::make_unique<ControlFile>();
     guarded([&] {
         ObjectNames.clear();
@@ -237,9 +239,23 @@ void Tformppal::FormCreate()
                     QStringLiteral("SyntAutoReplace.SmartReplace")};
 }
 
+// The SQL history store on "history.vtd" in the program folder; the file is read when the
+// first entry is added, not here.
+void Tformppal::InitHistory()
+{
+    if (!TraceSQL) {
+        m_history = std::make_unique<THsitory>();
+        TraceSQL = m_history.get();
+    }
+    TraceSQL->setPatht(programFolder());
+    TraceSQL->Status = true;
+}
+
 void Tformppal::FormDestroy()
 {
     TrimWorkingSet();
+    TraceSQL = nullptr;
+    m_history.reset();
     guarded([&] {
         if (PgConn && PgConn->isConnected())
             PgConn->close();

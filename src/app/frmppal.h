@@ -162,7 +162,10 @@ private:
     void restoreToolbarDocks(const AppXmlStorage &storage);
     void showTreePopup(QTreeWidget *tree, const QPoint &position);
 
+    void InitHistory();
+
     std::unique_ptr<ControlFile> Pfile;   // the project file object
+    std::unique_ptr<THsitory> m_history;  // owner of TraceSQL
     QList<QAction *> actMainMenu;
     QList<QAction *> editMenuActions;
     QList<QAction *> windowListActions;

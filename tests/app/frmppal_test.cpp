@@ -3,11 +3,16 @@
 #include "app/frmppal.h"
 
 #include "common/frmscripterror.h"
+#include "editor/myhistorysql.h"
+#include "platform/db/pgconnection.h"
+#include "platform/store/programfolder.h"
 #include "support/scriptedprompter.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -185,6 +190,22 @@ TEST_F(MainWindowTest, ActionListMatchesTheTable)
     }
     EXPECT_EQ(qv::formppal, &window);
     EXPECT_EQ(window.windowTitle(), QStringLiteral(" Quenvale for PostgreSQL 6.0"));
+}
+
+TEST_F(MainWindowTest, SharedStateAtStart)
+{
+    Tformppal window;
+    ASSERT_NE(window.TraceSQL, nullptr);
+    EXPECT_EQ(QFileInfo(window.TraceSQL->filePath()).absolutePath(), QDir(qv::programFolder()).absolutePath());
+    EXPECT_FALSE(QFile::exists(window.TraceSQL->filePath()));   // the history is not read at start
+    ASSERT_NE(window.PgConn, nullptr);
+    EXPECT_FALSE(window.PgConn->isConnected());
+    EXPECT_TRUE(window.ObjectNames.isEmpty());
+    EXPECT_TRUE(window.ServerMessages.isEmpty());
+    EXPECT_EQ(window.SyntAutoReplace.Items.first(), QStringLiteral("bgin=begin"));
+    EXPECT_EQ(window.SyntAutoReplace.Items.size(), 9);
+    EXPECT_EQ(window.PropsManager.size(), 24);
+    EXPECT_EQ(window.ScriptErrorModal, qv::mrIgnore);
 }
 
 TEST_F(MainWindowTest, EveryShortcutBelongsToOneAction)
