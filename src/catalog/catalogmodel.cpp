@@ -47,7 +47,10 @@ const QString kRelations = QStringLiteral(
     "      AND od.objid = c.oid AND od.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass"
     "      AND od.refobjsubid > 0 AND od.deptype IN ('a', 'i')"
     " LEFT JOIN pg_catalog.pg_attribute oa ON oa.attrelid = od.refobjid AND oa.attnum = od.refobjsubid"
-    " WHERE n.nspname = :schema AND c.relkind IN ('r', 'p', 'v', 'm', 'c', 'S') ORDER BY c.relname, c.oid");
+    " WHERE n.nspname = :schema AND c.relkind IN ('r', 'p', 'v', 'm', 'c', 'S')"
+    " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend e WHERE e.classid = 'pg_catalog.pg_class'::pg_catalog.regclass"
+    "                 AND e.objid = c.oid AND e.deptype = 'e')"
+    " ORDER BY c.relname, c.oid");
 
 const QString kColumns = QStringLiteral(
     "SELECT a.attrelid, a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), a.attnotnull,"
@@ -112,7 +115,9 @@ const QString kTypes = QStringLiteral(
     " LEFT JOIN pg_catalog.pg_type bt ON bt.oid = t.typbasetype"
     " LEFT JOIN pg_catalog.pg_collation co ON co.oid = t.typcollation AND t.typcollation <> bt.typcollation"
     " LEFT JOIN pg_catalog.pg_namespace cn ON cn.oid = co.collnamespace"
-    " WHERE n.nspname = :schema AND t.typtype IN ('d', 'e')");
+    " WHERE n.nspname = :schema AND t.typtype IN ('d', 'e')"
+    " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend e WHERE e.classid = 'pg_catalog.pg_type'::pg_catalog.regclass"
+    "                 AND e.objid = t.oid AND e.deptype = 'e')");
 
 const QString kEnumLabels = QStringLiteral(
     "SELECT e.enumtypid, e.enumlabel FROM pg_catalog.pg_enum e"
@@ -159,6 +164,8 @@ const QString kViewRules = QStringLiteral(
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = :schema");
 
 // Procedural languages made in this database (not those of initdb or of an extension).
+// Objects of an extension are the extension's: the dump leaves them out (CREATE EXTENSION
+// makes them).
 const QString kLanguages = QStringLiteral(
     "SELECT l.oid, l.lanname, l.lanpltrusted, hn.nspname, h.proname, inn.nspname, i.proname, vn.nspname, v.proname,"
     " pg_catalog.obj_description(l.oid, 'pg_language')"
@@ -166,7 +173,9 @@ const QString kLanguages = QStringLiteral(
     " JOIN pg_catalog.pg_proc h ON h.oid = l.lanplcallfoid JOIN pg_catalog.pg_namespace hn ON hn.oid = h.pronamespace"
     " LEFT JOIN pg_catalog.pg_proc i ON i.oid = l.laninline LEFT JOIN pg_catalog.pg_namespace inn ON inn.oid = i.pronamespace"
     " LEFT JOIN pg_catalog.pg_proc v ON v.oid = l.lanvalidator LEFT JOIN pg_catalog.pg_namespace vn ON vn.oid = v.pronamespace"
-    " WHERE l.lanispl AND l.oid >= 16384");
+    " WHERE l.lanispl AND l.oid >= 16384"
+    " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend e WHERE e.classid = 'pg_catalog.pg_language'::pg_catalog.regclass"
+    "                 AND e.objid = l.oid AND e.deptype = 'e')");
 
 const QString kSchema = QStringLiteral(
     "SELECT n.oid, pg_catalog.obj_description(n.oid, 'pg_namespace') FROM pg_catalog.pg_namespace n"

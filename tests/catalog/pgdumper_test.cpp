@@ -166,6 +166,24 @@ TEST(PgDumper, ModelOfASchema)
     EXPECT_EQ(app->transactionStatus(), PgTransactionStatus::Idle);
 }
 
+// An extension's objects are the extension's: only what the user made is written.
+TEST(PgDumper, ExtensionObjectsAreLeftOut)
+{
+    auto app = connectTo(catalogDatabase());
+    app->startTransaction();
+    app->executeCommand(QStringLiteral("CREATE SCHEMA ext"));
+    app->executeCommand(QStringLiteral("CREATE EXTENSION citext SCHEMA ext"));
+    app->executeCommand(QStringLiteral("CREATE TABLE ext.words (w ext.citext)"));
+    PgDumper dump(*app);
+    dump.GenerateHeader = false;
+    dump.SchemaNames = {QStringLiteral("ext")};
+    const QString text = dump.Backup();
+    EXPECT_TRUE(text.contains(QStringLiteral("CREATE TABLE ext.words (\n    w citext\n);"))) << text.toStdString();
+    for (const char *kind : {"FUNCTION", "OPERATOR", "AGGREGATE", "TYPE", "DOMAIN"})
+        EXPECT_FALSE(text.contains(QStringLiteral("CREATE ") + QLatin1String(kind))) << kind << "\n" << text.toStdString();
+    app->rollback();
+}
+
 // A failed dump inside the caller's transaction leaves that transaction usable.
 TEST(PgDumper, FailureLeavesTheCallersTransactionUsable)
 {
