@@ -242,7 +242,9 @@ void YPrinter::CloseBlock(bool byIndent)
             throw std::logic_error("no open block to close");
         FLeft -= textWidth(FNamedBlocks.takeLast());
     }
-    if (FRawChars == oldLeft) {
+    // Only a line that really holds nothing but its indentation is re-indented: the
+    // column alone can match after a closing parenthesis, which must not be lost.
+    if (FRawChars == oldLeft && lineIsIndentation()) {
         if (options.Tabs) {
             m_pos = m_leftMost;
             FRawChars = 0;
@@ -291,6 +293,14 @@ void YPrinter::StepBack(const QString &text, bool blockWidth)
         --m_pos;
     }
     Pad(-n);
+}
+
+bool YPrinter::lineIsIndentation() const
+{
+    for (size_t i = m_leftMost; i < m_pos; ++i)
+        if (m_out[i] != ' ' && m_out[i] != '\t')
+            return false;
+    return true;
 }
 
 int YPrinter::lineLength() const { return codePoints(m_out, m_leftMost, m_pos); }

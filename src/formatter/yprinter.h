@@ -92,6 +92,7 @@ public:
 
     int lineLength() const;        // characters written since the last line break
     bool lastIsBlank() const;      // the last byte written is a blank or a tab
+    bool lineIsIndentation() const; // the current line holds only blanks and tabs
     void takeBackBlank();
 
 private:

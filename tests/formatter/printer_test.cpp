@@ -82,6 +82,18 @@ TEST(YPrinterPrimitives, MarginMovesKeywordsButNotClosingPunctuation)
     EXPECT_EQ(p.dump().toStdString(), "0123456789ABCDEF AND ,\nOR");
 }
 
+TEST(YPrinterPrimitives, ClosingABlockKeepsTextThatEndsAtTheBlockColumn)
+{
+    YPrinter p(nullptr);
+    p.OpenBlock(QStringLiteral("SELECT "));
+    p.NewLine();
+    p.StepBack(QStringLiteral(","), false);
+    p.WriteRaw(QStringLiteral(")"));   // the column is now the block's column again
+    p.CloseBlock(false);
+    p.WriteRaw(QStringLiteral(";"));
+    EXPECT_EQ(p.dump().toStdString(), "SELECT \n      );");
+}
+
 TEST(YPrinterDictionary, EveryNodeKindHasAPrinterAndUnknownKindsFail)
 {
     const QStringList kinds = YPrinter::printerKinds();
