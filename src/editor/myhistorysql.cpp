@@ -44,19 +44,28 @@ QString THsitory::hidePasswords(const QString &sql)
         const QRegularExpressionMatch match = passwordAtEnd.match(code);
         if (!match.hasMatch())
             continue;
-        const int gapBegin = span.end;
-        const int gapEnd = i + 1 < spans.size() ? spans.at(i + 1).begin : int(sql.size());
-        if (gapBegin >= gapEnd)
+        // Comments between the word and its string are passed over.
+        int j = i;
+        auto gapBegin = [&] { return spans.at(j).end; };
+        auto gapEnd = [&] { return j + 1 < spans.size() ? spans.at(j + 1).begin : int(sql.size()); };
+        auto isComment = [&] {
+            return gapBegin() < gapEnd() && (sql.at(gapBegin()) == u'-' || sql.at(gapBegin()) == u'/');
+        };
+        while (isComment() && j + 1 < spans.size()
+               && sql.mid(spans.at(j + 1).begin, spans.at(j + 1).end - spans.at(j + 1).begin).trimmed().isEmpty())
+            ++j;
+        if (gapBegin() >= gapEnd())
             continue;
-        const QChar first = sql.at(gapBegin);
+        const QChar first = sql.at(gapBegin());
         if (first != u'\'' && first != u'$')
-            continue;   // a comment, not the password
-        int valueBegin = gapBegin;
-        if (code.endsWith(u'e') || code.endsWith(u'E'))
+            continue;   // not a string: PASSWORD NULL, or a word that only looks alike
+        int valueBegin = gapBegin();
+        if (j == i && (code.endsWith(u'e') || code.endsWith(u'E')))
             --valueBegin;   // E'...'
         result += sql.mid(copied, valueBegin - copied);
         result += QStringLiteral("********");
-        copied = gapEnd;
+        copied = gapEnd();
+        i = j;
     }
     result += sql.mid(copied);
     return result;
