@@ -1,0 +1,146 @@
+#include "browsertestenv.h"
+
+#include "platform/db/pgquery.h"
+#include "platform/db/pgquote.h"
+#include "platform/db/pgscript.h"
+#include "platform/store/atomicfile.h"
+
+namespace qv::test {
+
+std::unique_ptr<PgConnection> connectTo(const QString &database, bool superUser)
+{
+    const PgServer s = pgServer();
+    PgConnectParams p;
+    p.host = s.host;
+    p.port = s.port;
+    p.dbname = database;
+    p.user = superUser ? s.superUser : s.appUser;
+    p.password = superUser ? s.superPassword : s.appPassword;
+    p.connectTimeout = 10;
+    auto c = std::make_unique<PgConnection>();
+    c->open(p);
+    return c;
+}
+
+void recreateBrowserDatabase()
+{
+    {
+        auto admin = connectTo(QStringLiteral("postgres"), true);
+        admin->executeCommand(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdent(kBrowserDb)));
+        admin->executeCommand(
+            QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(quoteIdent(kBrowserDb), quoteIdent(pgServer().appUser)));
+    }
+    auto super = connectTo(kBrowserDb, true);
+    PgScript runner(super.get());
+    runner.setSQL(QString::fromUtf8(readWholeFile(fixturePath(QStringLiteral("browser.sql")))));
+    runner.execute();
+}
+
+QStringList queryColumn(PgConnection &connection, const QString &sql, const QStringList &params)
+{
+    PgQuery q(&connection);
+    q.setParamCheck(false);
+    q.setSQL(sql);
+    q.setPositionalParams(params);
+    q.open();
+    QStringList values;
+    for (; !q.eof(); q.next())
+        values << q.fieldText(0);
+    return values;
+}
+
+QString queryValue(PgConnection &connection, const QString &sql, const QStringList &params)
+{
+    return queryColumn(connection, sql, params).value(0);
+}
+
+BrowserHarness::BrowserHarness()
+{
+    trvDevelopment = new QTreeWidget(&pageNav);
+    trvObjects = new QTreeWidget(&pageNav);
+    trvSecurity = new QTreeWidget(&pageNav);
+    trvDevelopment->setObjectName(QStringLiteral("trvDevelopment"));
+    trvObjects->setObjectName(QStringLiteral("trvObjects"));
+    trvSecurity->setObjectName(QStringLiteral("trvSecurity"));
+    pageNav.addTab(trvDevelopment, QStringLiteral("Development"));
+    pageNav.addTab(trvObjects, QStringLiteral("Schema"));
+    pageNav.addTab(trvSecurity, QStringLiteral("Security"));
+    SchemaBrowserActions a;
+    a.actRefresh = &actRefresh;
+    a.actDeleteObject = &actDeleteObject;
+    a.actRename = &actRename;
+    a.actTruncateTable = &actTruncateTable;
+    a.actRecordCount = &actRecordCount;
+    a.actExportToClip = &actExportToClip;
+    a.actUserChangePassword = &actUserChangePassword;
+    a.actCopyTreeValue = &actCopyTreeValue;
+    a.actEditObjet = &actEditObjet;
+    browser = std::make_unique<TSchemaBrowser>(&pageNav, trvDevelopment, trvObjects, trvSecurity, a);
+}
+
+BrowserHarness::~BrowserHarness() { browser.reset(); }
+
+QTreeWidgetItem *BrowserHarness::select(QTreeWidget *tree, const QStringList &path)
+{
+    pageNav.setCurrentWidget(tree);
+    QTreeWidgetItem *node = nodeAt(tree, path);
+    tree->setCurrentItem(node);
+    return node;
+}
+
+QTreeWidgetItem *nodeAt(QTreeWidget *tree, const QStringList &path)
+{
+    QTreeWidgetItem *node = tree->topLevelItem(0);
+    for (const QString &caption : path) {
+        QTreeWidgetItem *found = nullptr;
+        for (int i = 0; node && i < node->childCount() && !found; ++i)
+            if (node->child(i)->text(0) == caption)
+                found = node->child(i);
+        node = found;
+    }
+    return node;
+}
+
+QStringList childCaptions(const QTreeWidgetItem *node)
+{
+    QStringList captions;
+    for (int i = 0; node && i < node->childCount(); ++i)
+        captions << node->child(i)->text(0);
+    return captions;
+}
+
+namespace {
+void appendText(const QTreeWidgetItem *node, int depth, QString &out)
+{
+    out += QString(depth * 2, u' ') + node->text(0) + u'|' + node->data(0, Qt::UserRole + 1).toString() + u'|' +
+           node->data(0, Qt::UserRole + 2).toString() + u'\n';
+    for (int i = 0; i < node->childCount(); ++i)
+        appendText(node->child(i), depth + 1, out);
+}
+} // namespace
+
+QString treeText(QTreeWidget *tree)
+{
+    QString out;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        appendText(tree->topLevelItem(i), 0, out);
+    return out;
+}
+
+StatementRecorder::StatementRecorder() : m_wasActive(PgMonitor::instance().isActive())
+{
+    PgMonitor::instance().setActive(true);
+    m_connection = QObject::connect(&PgMonitor::instance(), &PgMonitor::sql,
+                                    [this](QObject *, const QString &text, PgTraceKind kind) {
+                                        if (kind == PgTraceKind::Execute)
+                                            statements << text;
+                                    });
+}
+
+StatementRecorder::~StatementRecorder()
+{
+    QObject::disconnect(m_connection);
+    PgMonitor::instance().setActive(m_wasActive);
+}
+
+} // namespace qv::test

@@ -1,0 +1,72 @@
+#pragma once
+#include "browser/schemabrowser.h"
+#include "common/iformppal.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgmonitor.h"
+#include "support/testenv.h"
+
+#include <QAction>
+#include <QStringList>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+// Readable texts in test failures.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace qv::test {
+
+inline const QString kBrowserDb = QStringLiteral("qvt_browser");
+
+std::unique_ptr<PgConnection> connectTo(const QString &database, bool superUser);
+// Drops (forcing out other sessions) and builds the fixture database tests/fixtures/browser.sql.
+void recreateBrowserDatabase();
+// The first column of the first row ("" when there is none), values bound as $1, $2...
+QString queryValue(PgConnection &connection, const QString &sql, const QStringList &params = {});
+// The first column of every row.
+QStringList queryColumn(PgConnection &connection, const QString &sql, const QStringList &params = {});
+
+// The main window as the browser sees it.
+struct TestMainWindow : IFormPpal {
+    TestMainWindow() { formppal = this; }
+    ~TestMainWindow() override { formppal = nullptr; }
+};
+
+// The navigator with its three trees, the node actions and the browser over them.
+struct BrowserHarness {
+    BrowserHarness();
+    ~BrowserHarness();
+
+    QTabWidget pageNav;
+    QTreeWidget *trvDevelopment, *trvObjects, *trvSecurity;
+    QAction actRefresh, actDeleteObject, actRename, actTruncateTable, actRecordCount, actExportToClip,
+        actUserChangePassword, actCopyTreeValue, actEditObjet;
+    std::unique_ptr<TSchemaBrowser> browser;
+
+    // Makes the tree's page active and the node at `path` (captions below the root) current.
+    QTreeWidgetItem *select(QTreeWidget *tree, const QStringList &path);
+};
+
+// The node at `path` (captions below the tree's root); nullptr when there is none.
+QTreeWidgetItem *nodeAt(QTreeWidget *tree, const QStringList &path);
+QStringList childCaptions(const QTreeWidgetItem *node);
+// The tree as text, one line per node: indent, caption, kind and state.
+QString treeText(QTreeWidget *tree);
+
+// Records the statements sent to the server while it lives.
+class StatementRecorder {
+public:
+    StatementRecorder();
+    ~StatementRecorder();
+    QStringList statements;
+
+private:
+    QMetaObject::Connection m_connection;
+    bool m_wasActive;
+};
+
+} // namespace qv::test
