@@ -9,6 +9,7 @@
 #include "common/urlopener.h"
 #include "completionsource.h"
 #include "editorformatter.h"
+#include "editorshared.h"
 #include "platform/db/pgconnection.h"
 #include "platform/store/atomicfile.h"
 #include "platform/store/programfolder.h"
@@ -38,12 +39,22 @@ namespace qv {
 
 namespace {
 
-enum Indicators { kTableIndicator = 8, kAliasIndicator = 9, kMarkIndicator = 10, kLinkIndicator = 11, kLinkTextIndicator = 12 };
+enum Indicators { kTableIndicator = 8, kAliasIndicator = 9, kMarkIndicator = 10, kLinkIndicator = 11, kLinkTextIndicator = 12,
+                  kRangeIndicator = 13, kBoundsIndicator = 14 };
+const int kSeparatorMarker = 20;
 const int kBookmarkMargin = 1;
 
 using SB = QsciScintillaBase;
 
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+int wordStart(const QString &text, int caret)
+{
+    int start = caret;
+    while (start > 0 && isWordChar(text.at(start - 1)))
+        --start;
+    return start;
+}
 
 QString ansiCodecName(int charset)
 {
@@ -110,7 +121,22 @@ TframeecSQL::TframeecSQL(QWidget *parent, lexer::RuleSetId ruleSet) : QWidget(pa
     SynecSQL->indicatorDefine(QsciScintilla::TextColorIndicator, kLinkTextIndicator);
     SynecSQL->setIndicatorForegroundColor(QColor(0, 0, 255), kLinkTextIndicator);
 
-    // parameter hints: RGB(255,255,215), below the line
+    SynecSQL->indicatorDefine(QsciScintilla::FullBoxIndicator, kRangeIndicator);
+    SynecSQL->setIndicatorForegroundColor(QColor(245, 255, 255), kRangeIndicator);
+    SynecSQL->SendScintilla(SB::SCI_INDICSETALPHA, kRangeIndicator, 255L);
+    SynecSQL->SendScintilla(SB::SCI_INDICSETUNDER, kRangeIndicator, 1L);
+    SynecSQL->indicatorDefine(QsciScintilla::StraightBoxIndicator, kBoundsIndicator);
+    SynecSQL->setIndicatorForegroundColor(QApplication::palette().color(QPalette::Button).darker(115), kBoundsIndicator);
+    SynecSQL->SendScintilla(SB::SCI_INDICSETALPHA, kBoundsIndicator, 255L);
+    SynecSQL->SendScintilla(SB::SCI_INDICSETUNDER, kBoundsIndicator, 1L);
+    SynecSQL->markerDefine(QsciScintilla::Underline, kSeparatorMarker);
+    SynecSQL->setMarkerBackgroundColor(QColor(255, 0, 0), kSeparatorMarker);
+    SynecSQL->SendScintilla(SB::SCI_FOLDDISPLAYTEXTSETSTYLE, long(SB::SC_FOLDDISPLAYTEXT_BOXED));
+
+    // parameter hints: RGB(255,255,215), "Times New Roman" 13 pixels, below the line
+    SynecSQL->SendScintilla(SB::SCI_CALLTIPUSESTYLE, 0L);
+    SynecSQL->SendScintilla(SB::SCI_STYLESETFONT, long(SB::STYLE_CALLTIP), "Times New Roman");
+    SynecSQL->SendScintilla(SB::SCI_STYLESETSIZE, long(SB::STYLE_CALLTIP), 10L);
     SynecSQL->SendScintilla(SB::SCI_CALLTIPSETBACK, QColor(255, 255, 215));
     SynecSQL->SendScintilla(SB::SCI_CALLTIPSETPOSITION, 0L);
 
@@ -124,6 +150,15 @@ TframeecSQL::TframeecSQL(QWidget *parent, lexer::RuleSetId ruleSet) : QWidget(pa
         connect(p, &CompletionPopup::accepted, this, [this](const QStringList &t) { guarded([&] { insertCompletion(t); }); });
         connect(p, &CompletionPopup::cancelled, this, &TframeecSQL::closePopups);
     }
+
+    TableHighlighter = new TEditorHighlighter(QStringLiteral("TableHighlighter"), kTableIndicator, this);
+    AliasHighloghter = new TEditorHighlighter(QStringLiteral("AliasHighloghter"), kAliasIndicator, this);
+    hlhMarkKeyword = new TEditorHighlighter(QStringLiteral("hlhMarkKeyword"), kMarkIndicator, this);
+    hlhMarkKeyword->attached = false;
+    hlhMarkKeyword->ruleEnabled = false;
+    HyperlinkHighlighter = new TEditorHighlighter(QStringLiteral("HyperlinkHighlighter"), kLinkIndicator, this);
+    ActEcEditor = new QObject(this);
+    ActEcEditor->setObjectName(QStringLiteral("ActEcEditor"));
 
     ecMacroRecorder = new QsciMacro(SynecSQL);
     ecMacroRecorder->setObjectName(QStringLiteral("ecMacroRecorder"));
@@ -149,6 +184,7 @@ TframeecSQL::TframeecSQL(QWidget *parent, lexer::RuleSetId ruleSet) : QWidget(pa
     connect(SynecSQL, &QsciScintillaBase::SCN_INDICATORRELEASE, this, [this](int position, int) {
         guarded([&] { openLinkAt(toChar(position)); });
     });
+    connect(SynecSQL, &QsciScintilla::cursorPositionChanged, this, [this] { guarded([&] { updateCaretHighlights(); }); });
 }
 
 TframeecSQL::~TframeecSQL()
@@ -218,7 +254,7 @@ void TframeecSQL::replaceRange(int from, int to, const QString &text)
 QAction *TframeecSQL::addEditorAction(const QString &name, const QString &caption, const QKeySequence &key,
                                       std::function<void()> handler, const QString &category)
 {
-    auto *action = new QAction(caption, this);
+    auto *action = new QAction(caption, ActEcEditor);
     action->setObjectName(name);
     action->setProperty("category", category);
     if (!key.isEmpty())
@@ -289,14 +325,26 @@ void TframeecSQL::createActions()
     const QString m = QStringLiteral("EC Miscellaneous");
     auto currentLine = [ed] { return int(ed->SendScintilla(SB::SCI_LINEFROMPOSITION, ed->SendScintilla(SB::SCI_GETCURRENTPOS))); };
     // Ctrl+= is given to both toggle-collapse actions; the first keeps it
-    addEditorAction(QStringLiteral("ecToggleCollapse"), QStringLiteral("Toggle Collapse"), QKeySequence(QStringLiteral("Ctrl+=")), [ed, currentLine] { ed->foldLine(currentLine()); }, m);
-    addEditorAction(QStringLiteral("ecToggleCollapseNearest"), QStringLiteral("Toggle Collapse Nearest"), {}, [ed, currentLine] {
+    addEditorAction(QStringLiteral("ecToggleCollapse"), QStringLiteral("Toggle Collapse"), QKeySequence(QStringLiteral("Ctrl+=")), [this, ed, currentLine] {
         int line = currentLine();
         if (!(ed->SendScintilla(SB::SCI_GETFOLDLEVEL, line) & SB::SC_FOLDLEVELHEADERFLAG))
             line = int(ed->SendScintilla(SB::SCI_GETFOLDPARENT, line));
-        if (line >= 0) ed->SendScintilla(SB::SCI_TOGGLEFOLD, line);
+        if (line >= 0) toggleFoldWithText(line);
     }, m);
-    addEditorAction(QStringLiteral("ecFullCollapse"), QStringLiteral("Full Collapse"), {}, [ed] { ed->SendScintilla(SB::SCI_FOLDALL, long(SB::SC_FOLDACTION_CONTRACT)); }, m);
+    addEditorAction(QStringLiteral("ecToggleCollapseNearest"), QStringLiteral("Toggle Collapse Nearest"), {}, [this, ed, currentLine] {
+        // the nearest fold point at or above the caret line
+        for (int line = currentLine(); line >= 0; --line)
+            if (ed->SendScintilla(SB::SCI_GETFOLDLEVEL, line) & SB::SC_FOLDLEVELHEADERFLAG) {
+                toggleFoldWithText(line);
+                return;
+            }
+    }, m);
+    addEditorAction(QStringLiteral("ecFullCollapse"), QStringLiteral("Full Collapse"), {}, [this, ed] {
+        for (int line = ed->lines() - 1; line >= 0; --line)
+            if ((ed->SendScintilla(SB::SCI_GETFOLDLEVEL, line) & SB::SC_FOLDLEVELHEADERFLAG) &&
+                ed->SendScintilla(SB::SCI_GETFOLDEXPANDED, line))
+                toggleFoldWithText(line);
+    }, m);
     addEditorAction(QStringLiteral("ecFullExpand"), QStringLiteral("Full Expand"), {}, [ed] { ed->SendScintilla(SB::SCI_FOLDALL, long(SB::SC_FOLDACTION_EXPAND)); }, m);
     addEditorAction(QStringLiteral("ecShowNonPrinted"), QStringLiteral("Show non printed"), {}, [ed] {
         const bool on = ed->whitespaceVisibility() == QsciScintilla::WsInvisible;
@@ -309,13 +357,16 @@ void TframeecSQL::createActions()
     addEditorAction(QStringLiteral("ecSynchronizeTree"), QStringLiteral("Synchronize Tree"), {}, nullptr, m);
     addEditorAction(QStringLiteral("ecCommentLines"), QStringLiteral("Comment Lines"), {}, [this] { commentLines(true); }, m);
     addEditorAction(QStringLiteral("ecUncommentLines"), QStringLiteral("Uncomment Lines"), {}, [this] { commentLines(false); }, m);
-    auto foldSelection = [ed](int action) {
+    auto foldSelection = [this, ed](int action) {
         int l1, i1, l2, i2;
         ed->getSelection(&l1, &i1, &l2, &i2);
         if (l1 < 0) return;
-        for (int l = l1; l <= l2; ++l)
-            if (ed->SendScintilla(SB::SCI_GETFOLDLEVEL, l) & SB::SC_FOLDLEVELHEADERFLAG)
-                ed->SendScintilla(SB::SCI_FOLDLINE, l, long(action));
+        for (int l = l2; l >= l1; --l)
+            if (ed->SendScintilla(SB::SCI_GETFOLDLEVEL, l) & SB::SC_FOLDLEVELHEADERFLAG) {
+                const bool expanded = ed->SendScintilla(SB::SCI_GETFOLDEXPANDED, l);
+                if (expanded == (action == SB::SC_FOLDACTION_CONTRACT))
+                    toggleFoldWithText(l);
+            }
     };
     addEditorAction(QStringLiteral("ecCollapseSelection"), QStringLiteral("Collapse in selection"), {}, [foldSelection] { foldSelection(SB::SC_FOLDACTION_CONTRACT); }, m);
     addEditorAction(QStringLiteral("ecExpandSelection"), QStringLiteral("Expand in selection"), {}, [foldSelection] { foldSelection(SB::SC_FOLDACTION_EXPAND); }, m);
@@ -491,6 +542,8 @@ bool TframeecSQL::eventFilter(QObject *watched, QEvent *event)
 
 void TframeecSQL::onCharAdded(int ch)
 {
+    if (m_autoReplace && ch > 0 && ch < 0x80 && !isWordChar(QChar(ch)))
+        autoReplaceBefore(caretChar() - 1);
     if (ch == '.') {
         showDotCompletion();
     } else if (ch == '(') {
@@ -508,6 +561,9 @@ void TframeecSQL::onCharAdded(int ch)
 void TframeecSQL::InitAutoComplet()
 {
     RefresAutoComplete();
+    PropsManager().add(SynecSQL);
+    PropsManager().UpdateAll();
+    m_autoReplace = true;   // every frame set up so uses the one shared auto-replace list
     // SQL words: filled only when both word files exist under the program folder
     const QString folder = programFolder() + QStringLiteral("/Utils/");
     QVector<CompletionItem> words;
@@ -606,14 +662,6 @@ void TframeecSQL::refilterPopup()
         closePopups();
 }
 
-static int wordStart(const QString &text, int caret)
-{
-    int start = caret;
-    while (start > 0 && isWordChar(text.at(start - 1)))
-        --start;
-    return start;
-}
-
 void TframeecSQL::showObjectCompletion()
 {
     AutoCompletePopup1->setMultiSelect(true);   // set each time it opens
@@ -703,20 +751,22 @@ void TframeecSQL::onAnalysisFinished()
         QSet<QString> known;
         for (const QString &n : names)
             known.insert(n.toLower());
-        m_tableMarks.clear();
-        m_aliasMarks.clear();
+        TableHighlighter->ranges.clear();
+        AliasHighloghter->ranges.clear();
         for (int i = 0; i < a.tokens.size(); ++i) {
             if (a.tokens[i].type != lexer::ttIdentifier)
                 continue;
             const lexer::Token &t = a.tokens[i];
             if (known.contains(a.tokenText(i).toString().toLower()))
-                m_tableMarks.append({t.start, t.length});
+                TableHighlighter->ranges.append({t.start, t.length});
             if (SyntAnalyzer->isAliasUse(i))
-                m_aliasMarks.append({t.start, t.length});
+                AliasHighloghter->ranges.append({t.start, t.length});
         }
-        fillIndicator(kTableIndicator, m_tableMarks);
-        fillIndicator(kAliasIndicator, m_aliasMarks);
+        drawHighlighter(TableHighlighter);
+        drawHighlighter(AliasHighloghter);
         scanLinks();
+        markSeparators();
+        updateCaretHighlights();
     });
 }
 
@@ -749,7 +799,8 @@ void TframeecSQL::scanLinks()
     m_linkLengths.clear();
     for (const auto &r : ranges)
         m_linkLengths.append(r.second);
-    fillIndicator(kLinkIndicator, ranges);
+    HyperlinkHighlighter->ranges = ranges;
+    drawHighlighter(HyperlinkHighlighter);
     fillIndicator(kLinkTextIndicator, ranges);
 }
 
@@ -776,18 +827,137 @@ void TframeecSQL::markWordAt(int charPos)
     while (end < text.size() && isWordChar(text.at(end)))
         ++end;
     const QString word = text.mid(start, end - start).toUpper();
-    m_wordMarks.clear();
-    if (!word.isEmpty()) {
-        const QRegularExpression re(QStringLiteral("(?<![\\w$])%1(?![\\w$])").arg(QRegularExpression::escape(word)),
+    // detach, set the rule's expression, attach again only for a word
+    hlhMarkKeyword->attached = false;
+    hlhMarkKeyword->expression = QRegularExpression::escape(word);
+    hlhMarkKeyword->ruleEnabled = !word.isEmpty();
+    hlhMarkKeyword->ranges.clear();
+    if (hlhMarkKeyword->ruleEnabled) {
+        // whole words, without regard to case
+        const QRegularExpression re(QStringLiteral("(?<![\\w$])%1(?![\\w$])").arg(hlhMarkKeyword->expression),
                                     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
         auto it = re.globalMatch(text);
         while (it.hasNext()) {
             const auto m = it.next();
-            m_wordMarks.append({int(m.capturedStart()), int(m.capturedLength())});
+            hlhMarkKeyword->ranges.append({int(m.capturedStart()), int(m.capturedLength())});
+        }
+        hlhMarkKeyword->attached = true;
+    }
+    drawHighlighter(hlhMarkKeyword);
+}
+
+void TframeecSQL::drawHighlighter(TEditorHighlighter *h)
+{
+    SyntAnalyzer->ensureAnalyzed();
+    fillIndicator(h->indicator, h->attached ? h->ranges : QVector<QPair<int, int>>());
+}
+
+void TframeecSQL::updateCaretHighlights()
+{
+    const lexer::Analysis &a = SyntAnalyzer->analysis();
+    QVector<QPair<int, int>> whole, bounds;
+    if (a.text.size() == SynecSQL->text().size()) {
+        const int caret = caretChar();
+        const auto &rules = SyntAnalyzer->rules().blockRules;
+        int bestWhole = -1, bestBounds = -1;   // innermost: the latest start that still holds the caret
+        for (int i = 0; i < a.ranges.size(); ++i) {
+            const lexer::Range &r = a.ranges[i];
+            const int mode = rules[r.rule].caretHighlight;
+            if (mode == 0 || caret < a.tokens[r.firstToken].start || caret > a.tokens[r.lastToken].end())
+                continue;
+            if (mode == 2)
+                bestWhole = i;
+            else
+                bestBounds = i;
+        }
+        if (bestWhole >= 0) {
+            const lexer::Range &r = a.ranges[bestWhole];
+            whole.append({a.tokens[r.firstToken].start, a.tokens[r.lastToken].end() - a.tokens[r.firstToken].start});
+        }
+        if (bestBounds >= 0) {
+            const lexer::Range &r = a.ranges[bestBounds];
+            bounds.append({a.tokens[r.firstToken].start, a.tokens[r.firstToken].length});
+            if (r.lastToken != r.firstToken)
+                bounds.append({a.tokens[r.lastToken].start, a.tokens[r.lastToken].length});
         }
     }
+    m_caretHighlights = whole + bounds;
+    fillIndicator(kRangeIndicator, whole);
+    fillIndicator(kBoundsIndicator, bounds);
+}
+
+void TframeecSQL::markSeparators()
+{
+    SynecSQL->markerDeleteAll(kSeparatorMarker);
+    const lexer::Analysis &a = SyntAnalyzer->analysis();
+    for (int t : a.separatorTokens) {
+        const int line = int(SynecSQL->SendScintilla(SB::SCI_LINEFROMPOSITION, toByte(a.tokens[t].start)));
+        if (line > 0)
+            SynecSQL->markerAdd(line - 1, kSeparatorMarker);   // a line drawn above the function
+    }
+}
+
+QVector<int> TframeecSQL::separatorLines() const
+{
+    QVector<int> out;
+    for (int line = 0; line < SynecSQL->lines(); ++line)
+        if (SynecSQL->markersAtLine(line) & (1u << kSeparatorMarker))
+            out.append(line);
+    return out;
+}
+
+QString TframeecSQL::collapsedTextAt(int line) const
+{
     SyntAnalyzer->ensureAnalyzed();
-    fillIndicator(kMarkIndicator, m_wordMarks);
+    const lexer::Analysis &a = SyntAnalyzer->analysis();
+    const auto &rules = SyntAnalyzer->rules().blockRules;
+    for (const lexer::Range &r : a.ranges) {
+        const QString &templ = rules[r.rule].collapsedText;
+        if (!r.collapsible || templ.isEmpty())
+            continue;
+        if (SynecSQL->SendScintilla(SB::SCI_LINEFROMPOSITION, toByte(a.tokens[r.firstToken].start)) != line)
+            continue;
+        // "%sN": the text of the token N places from the range's first token
+        QString out = templ;
+        static const QRegularExpression placeholder(QStringLiteral("%s(-?\\d+)"));
+        auto it = placeholder.globalMatch(templ);
+        QVector<QPair<QString, QString>> substitutions;
+        while (it.hasNext()) {
+            const auto m = it.next();
+            const int index = r.firstToken + m.captured(1).toInt();
+            substitutions.append({m.captured(), index >= 0 && index < a.tokens.size() ? a.tokenText(index).toString() : QString()});
+        }
+        for (const auto &sub : substitutions)
+            out.replace(sub.first, sub.second);
+        return out;
+    }
+    return QString();
+}
+
+void TframeecSQL::toggleFoldWithText(int line)
+{
+    const bool expanded = SynecSQL->SendScintilla(SB::SCI_GETFOLDEXPANDED, line);
+    const QString text = expanded ? collapsedTextAt(line) : QString();
+    if (expanded && !text.isEmpty()) {
+        const QByteArray utf8 = text.toUtf8();
+        SynecSQL->SendScintilla(SB::SCI_TOGGLEFOLDSHOWTEXT, line, utf8.constData());
+    } else {
+        SynecSQL->SendScintilla(SB::SCI_TOGGLEFOLD, line);
+    }
+}
+
+void TframeecSQL::autoReplaceBefore(int delimiterPos)
+{
+    const QString text = SynecSQL->text();
+    const int start = wordStart(text, delimiterPos);
+    if (start >= delimiterPos)
+        return;
+    const QString replacement = SyntAutoReplace().replacementFor(text.mid(start, delimiterPos - start));
+    if (replacement.isNull())
+        return;
+    const int caret = caretChar();
+    replaceRange(start, delimiterPos, replacement);
+    setCaretChar(caret + int(replacement.size()) - (delimiterPos - start));
 }
 
 // ---------------------------------------------------------------- bookmarks

@@ -21,6 +21,22 @@ namespace qv {
 
 class PgConnection;
 
+// A marking of the memo's text drawn with one indicator: known object names, aliases, the
+// double-clicked word, links. `ranges` are character ranges of the current text.
+class TEditorHighlighter : public QObject {
+    Q_OBJECT
+public:
+    TEditorHighlighter(const QString &name, int indicator, QObject *parent) : QObject(parent), indicator(indicator)
+    {
+        setObjectName(name);
+    }
+    const int indicator;
+    bool attached = true;       // marks are drawn only while attached to the memo
+    bool ruleEnabled = true;    // the word-marking rule
+    QString expression;         // the word-marking rule's expression
+    QVector<QPair<int, int>> ranges;
+};
+
 // The SQL text editor placed inline by every editor-like window: a syntax memo with one of
 // the editor lexers, completion of object names, columns and SQL words, function-parameter
 // hints, marking of known objects and aliases, links, bookmarks, find and replace, macros and
@@ -83,9 +99,9 @@ public:
     static int bookmarkImage(int n) { return n + 8; }
 
     // Marks after the last analysis: token-aligned character ranges.
-    QVector<QPair<int, int>> tableMarks() const { return m_tableMarks; }
-    QVector<QPair<int, int>> aliasMarks() const { return m_aliasMarks; }
-    QVector<QPair<int, int>> wordMarks() const { return m_wordMarks; }
+    QVector<QPair<int, int>> tableMarks() const { return TableHighlighter->ranges; }
+    QVector<QPair<int, int>> aliasMarks() const { return AliasHighloghter->ranges; }
+    QVector<QPair<int, int>> wordMarks() const { return hlhMarkKeyword->attached ? hlhMarkKeyword->ranges : QVector<QPair<int, int>>(); }
     QVector<QPair<int, QString>> links() const { return m_links; }
     void markWordAt(int charPos);
     void openLinkAt(int charPos);
@@ -96,6 +112,12 @@ public:
     int toChar(int bytePos) const;
     int toByte(int charPos) const;
 
+    // Ranges highlighted while the caret is inside them: character ranges drawn now.
+    QVector<QPair<int, int>> caretHighlights() const { return m_caretHighlights; }
+    // Lines that show a separator above the next line.
+    QVector<int> separatorLines() const;
+    bool autoReplaceActive() const { return m_autoReplace; }
+
     // The keys QScintilla's own key table must not take (this frame's and the main window's).
     static QList<QKeySequence> reservedKeys();
 
@@ -105,6 +127,11 @@ public:
     CompletionPopup *AutoCompletePopup2 = nullptr;
     CompletionPopup *AutoCompletePopupSQL = nullptr;
     QsciMacro *ecMacroRecorder = nullptr;
+    TEditorHighlighter *TableHighlighter = nullptr;
+    TEditorHighlighter *AliasHighloghter = nullptr;
+    TEditorHighlighter *hlhMarkKeyword = nullptr;
+    TEditorHighlighter *HyperlinkHighlighter = nullptr;
+    QObject *ActEcEditor = nullptr;   // holds the frame's actions
     QMenu *PopupEditor = nullptr;
     QMenu *PopupEditorLight = nullptr;
     QAction *actformatt = nullptr, *actunformatt = nullptr, *actsave = nullptr;
@@ -143,6 +170,12 @@ private:
     void replaceRange(int fromChar, int toChar, const QString &text);
     void selectChars(int from, int to);
     void fillIndicator(int indicator, const QVector<QPair<int, int>> &ranges);
+    void drawHighlighter(TEditorHighlighter *h);
+    void updateCaretHighlights();
+    void markSeparators();
+    void toggleFoldWithText(int line);
+    QString collapsedTextAt(int line) const;
+    void autoReplaceBefore(int delimiterPos);
     void applyLexerExtras();
     void toggleCase(int mode);
     void commentLines(bool comment);
@@ -159,7 +192,6 @@ private:
     int m_lineBreak = 0, m_encoding = 0, m_charset = 1;
     QStringList m_objectNames, m_objectKinds;
     QStringList m_aliasSet;
-    QVector<QPair<int, int>> m_tableMarks, m_aliasMarks, m_wordMarks;
     QVector<QPair<int, QString>> m_links;   // start, address (with the scheme added)
     QVector<int> m_linkLengths;
     QPointer<CompletionPopup> m_popup;
@@ -173,6 +205,8 @@ private:
     QString m_textBeforeFormat;
     bool m_hasFormatted = false;
     bool m_recording = false;
+    bool m_autoReplace = false;
+    QVector<QPair<int, int>> m_caretHighlights;
     QHash<QString, QAction *> m_actions;
 };
 

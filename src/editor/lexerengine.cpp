@@ -245,10 +245,12 @@ Analysis LexerEngine::analyze(const QString &text) const
     m_lowerCache = QVector<QString>(a.tokens.size());
     QVector<OpenRange> stack;
     for (int i = 0; i < a.tokens.size(); ++i) {
+        // "only inside" conditions see the ranges as they were before this token
+        const int innermost = stack.isEmpty() ? -1 : stack.last().rule;
         for (int ri = 0; ri < m_compiled.size(); ++ri) {
             const CompiledRule &cr = m_compiled[ri];
             const BlockRule &rule = *cr.rule;
-            if (cr.onlyInside >= 0 && (stack.isEmpty() || stack.last().rule != cr.onlyInside))
+            if (cr.onlyInside >= 0 && innermost != cr.onlyInside)
                 continue;
             if (!conditionsHold(cr, a, i))
                 continue;

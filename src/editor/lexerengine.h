@@ -99,6 +99,9 @@ struct BlockRule {
     bool endIncludesToken = true;    // range end: the closing token belongs to the range
     QString collapsedText;
     QString treeGroup;
+    // while the caret is inside the range: 1 its first and last tokens are highlighted,
+    // 2 the whole range is; in the style `style`
+    int caretHighlight = 0;
 };
 
 struct RuleSet {

@@ -476,6 +476,13 @@ BlockRule rangeEnd(const QString &name, QVector<Condition> conds, const QString 
     return r;
 }
 
+BlockRule highlighted(BlockRule r, int styleIndex, int mode)
+{
+    r.style = styleIndex;
+    r.caretHighlight = mode;
+    return r;
+}
+
 BlockRule inside(BlockRule r, const QString &range)
 {
     r.onlyInside = range;
@@ -831,14 +838,15 @@ std::shared_ptr<RuleSet> buildPlSql()
     b.append(rangeStart(QStringLiteral("exception start"), {ident({QStringLiteral("exception")})},
                         QStringLiteral("exception end")));
     b.append(inside(rangeEnd(QStringLiteral("exception end"), {endWord}), QStringLiteral("exception start")));
-    b.append(rangeStart(QStringLiteral("Case start"), {ident({QStringLiteral("case")}), notAfterWord(QStringLiteral("end"))},
-                        QStringLiteral("Case end")));
+    b.append(highlighted(rangeStart(QStringLiteral("Case start"), {ident({QStringLiteral("case")}), notAfterWord(QStringLiteral("end"))},
+                                    QStringLiteral("Case end")), st("Current block"), 1));
     b.append(inside(rangeEnd(QStringLiteral("Case end"), {typed(tbIdentifier | tbSymbol), endWord}),
                     QStringLiteral("Case start")));
     b.append(inside(rangeEnd(QStringLiteral("Exception End;"), {text(semicolon), endWord}, QStringLiteral("Exception")),
                     QStringLiteral("Exception")));
-    b.append(rangeStart(QStringLiteral("function start"), {ident(words({"function", "procedure"}))},
-                        QStringLiteral("function end identifier"), QStringLiteral("%s0 %s-1")));
+    b.append(highlighted(rangeStart(QStringLiteral("function start"), {ident(words({"function", "procedure"}))},
+                                    QStringLiteral("function end identifier"), QStringLiteral("%s0 %s-1")),
+                         st("Current function"), 2));
     BlockRule endIdent = inside(rangeEnd(QStringLiteral("function end identifier"), {ident(), endWord}),
                                 QStringLiteral("function start"));
     endIdent.sameIdentifier = true;
@@ -851,8 +859,8 @@ std::shared_ptr<RuleSet> buildPlSql()
     dml.notParent = true;
     b.append(dml);
     b.append(rangeEnd(QStringLiteral("DML end"), {text(semicolon)}, QStringLiteral("DML start")));
-    BlockRule loop = rangeStart(QStringLiteral("Loop start"), {ident({QStringLiteral("loop")}), notAfterWord(QStringLiteral("end"))},
-                                QStringLiteral("Loop end"));
+    BlockRule loop = highlighted(rangeStart(QStringLiteral("Loop start"), {ident({QStringLiteral("loop")}), notAfterWord(QStringLiteral("end"))},
+                                            QStringLiteral("Loop end")), st("Current block"), 1);
     loop.notParent = true;
     b.append(loop);
     b.append(rangeEnd(QStringLiteral("Loop end"), {ident({QStringLiteral("loop")}), endWord}));
@@ -863,8 +871,8 @@ std::shared_ptr<RuleSet> buildPlSql()
     separatorRule.onlyInside = QStringLiteral("package body");
     separatorRule.style = st("Function separator");
     b.append(separatorRule);
-    b.append(rangeStart(QStringLiteral("("), {typed(tbSymbol, {QStringLiteral("(")})}, QStringLiteral(")"),
-                        QStringLiteral("( ... )")));
+    b.append(highlighted(rangeStart(QStringLiteral("("), {typed(tbSymbol, {QStringLiteral("(")})}, QStringLiteral(")"),
+                                    QStringLiteral("( ... )")), st("()"), 1));
     b.append(rangeEnd(QStringLiteral(")"), {typed(tbSymbol, {QStringLiteral(")")})}, QStringLiteral("(")));
     BlockRule type = inside(rangeStart(QStringLiteral("Type start"), {}, QStringLiteral("Type end")),
                             QStringLiteral("package body"));

@@ -1,5 +1,6 @@
 #include "editor/completionsource.h"
 #include "editor/editorformatter.h"
+#include "editor/editorshared.h"
 #include "editor/fraecsql.h"
 
 #include "common/iformppal.h"
@@ -386,6 +387,53 @@ TEST_F(FrameFixture, KnownObjectsAndAliasesAreMarked)
     // "orders" at its declaration is a table name (type 7): only ORDERS before the dot stays an identifier
     EXPECT_EQ(frame.tableMarks().size(), 1);
     EXPECT_EQ(frame.aliasMarks().size(), 2);   // o.id twice; the declaring o is an alias token
+}
+
+TEST_F(FrameFixture, AutoReplaceForEveryInitialisedFrameAndNoClosedMemoKept)
+{
+    KeyWindow w;
+    QsciScintilla *ed = w.frame->SynecSQL;
+    QTest::keyClicks(ed, QStringLiteral("sel "));
+    EXPECT_EQ(ed->text(), QStringLiteral("sel "));   // not set up yet
+    w.frame->InitAutoComplet();
+    auto other = std::make_unique<TframeecSQL>();
+    other->InitAutoComplet();   // a later frame does not take the list away from the first
+    ed->setText(QString());
+    QTest::keyClicks(ed, QStringLiteral("SEL x frm t;"));
+    EXPECT_EQ(ed->text(), QStringLiteral("select x from t;"));
+    const int before = int(PropsManager().memos().size());
+    other.reset();
+    EXPECT_EQ(int(PropsManager().memos().size()), before - 1);
+}
+
+TEST_F(FrameFixture, PlSqlCaretRangesSeparatorsAndCollapsedText)
+{
+    TframeecSQL frame(nullptr, lexer::RuleSetId::PlSql);
+    frame.resize(500, 300);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    QsciScintilla *ed = frame.SynecSQL;
+    ed->setText(QStringLiteral("package body p is\n  x constant int := 1;\n  function f return int is\n  begin\n    return (1 + 2);\n  end f;\nend;\n/"));
+    frame.SyntAnalyzer->analyzeNow();
+    flush();
+    EXPECT_EQ(frame.separatorLines(), QVector<int>{1});   // above "function" inside the package body
+    ed->setCursorPosition(4, 14);                          // inside "(1 + 2)" inside the function
+    flush();
+    const auto marks = frame.caretHighlights();
+    ASSERT_EQ(marks.size(), 3);                            // the function, then "(" and ")"
+    EXPECT_EQ(ed->text().mid(marks[0].first, 8), QStringLiteral("function"));
+    EXPECT_EQ(ed->text().mid(marks[1].first, marks[1].second), QStringLiteral("("));
+    EXPECT_EQ(ed->text().mid(marks[2].first, marks[2].second), QStringLiteral(")"));
+
+    TframeecSQL sql;
+    sql.SynecSQL->setText(QStringLiteral("select a,\n b\nfrom t"));
+    sql.SyntAnalyzer->analyzeNow();
+    sql.SynecSQL->setCursorPosition(0, 0);
+    sql.findChild<QAction *>(QStringLiteral("ecToggleCollapse"))->trigger();
+    EXPECT_FALSE(sql.SynecSQL->SendScintilla(QsciScintillaBase::SCI_GETFOLDEXPANDED, 0));
+    // upper-case display styles
+    const int reserved = sql.SyntAnalyzer->rules().findStyle(QStringLiteral("Reserved word"));
+    EXPECT_EQ(sql.SynecSQL->SendScintilla(QsciScintillaBase::SCI_STYLEGETCASE, reserved), long(QsciScintillaBase::SC_CASE_UPPER));
 }
 
 // ---- against the server ----

@@ -1,0 +1,79 @@
+#include "editorshared.h"
+
+#include <Qsci/qsciscintilla.h>
+
+namespace qv {
+
+TSyntAutoReplace::TSyntAutoReplace()
+{
+    setObjectName(QStringLiteral("SyntAutoReplace"));
+    Items = {QStringLiteral("bgin=begin"), QStringLiteral("proc = procedure"), QStringLiteral("func = function"),
+             QStringLiteral("sel = select"),  QStringLiteral("ins = insert"),   QStringLiteral("del = delete"),
+             QStringLiteral("upd = update"),  QStringLiteral("frm = from"),     QString()};
+}
+
+QString TSyntAutoReplace::replacementFor(const QString &word) const
+{
+    if (!Enabled || word.isEmpty())
+        return QString();
+    for (const QString &item : Items) {
+        const int eq = int(item.indexOf(QLatin1Char('=')));
+        if (eq <= 0)
+            continue;
+        const QString key = item.left(eq).trimmed();
+        if (key.compare(word, IgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0)
+            return item.mid(eq + 1).trimmed();
+    }
+    return QString();
+}
+
+TPropsManager::TPropsManager()
+    : Properties{QStringLiteral("Color"), QStringLiteral("ReplaceMode"), QStringLiteral("UndoLimit"),
+                 QStringLiteral("TabMode"), QStringLiteral("ShowRightMargin"), QStringLiteral("RightMarginColor"),
+                 QStringLiteral("RightMargin"), QStringLiteral("BlockIndent"), QStringLiteral("CollapseLevel"),
+                 QStringLiteral("Options"), QStringLiteral("Gutter.Color"), QStringLiteral("Gutter.Visible"),
+                 QStringLiteral("Gutter.Width"), QStringLiteral("TabList.AsString"), QStringLiteral("LineNumbers.Visible"),
+                 QStringLiteral("LineNumbers.FontFont"), QStringLiteral("Font"), QStringLiteral("SyntAutoReplace.Items"),
+                 QStringLiteral("SyntAutoReplace.Enabled"), QStringLiteral("SyntAutoReplace.IgnoreCase"),
+                 QStringLiteral("SyntAutoReplace.MaintainCase"), QStringLiteral("SyntAutoReplace.CaseConsistancy"),
+                 QStringLiteral("SyntAutoReplace.ActivateExpression"), QStringLiteral("SyntAutoReplace.SmartReplace")}
+{
+    setObjectName(QStringLiteral("PropsManager"));
+}
+
+void TPropsManager::add(QsciScintilla *memo)
+{
+    m_memos.removeAll(nullptr);
+    for (const auto &m : m_memos)
+        if (m == memo)
+            return;
+    m_memos.append(memo);
+}
+
+void TPropsManager::UpdateAll()
+{
+    m_memos.removeAll(nullptr);   // closed editors drop out; there is no template memo to copy from
+}
+
+QVector<QsciScintilla *> TPropsManager::memos() const
+{
+    QVector<QsciScintilla *> out;
+    for (const auto &m : m_memos)
+        if (m)
+            out.append(m);
+    return out;
+}
+
+TSyntAutoReplace &SyntAutoReplace()
+{
+    static TSyntAutoReplace instance;
+    return instance;
+}
+
+TPropsManager &PropsManager()
+{
+    static TPropsManager instance;
+    return instance;
+}
+
+} // namespace qv

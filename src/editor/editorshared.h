@@ -1,0 +1,44 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVector>
+
+class QsciScintilla;
+
+namespace qv {
+
+// The one auto-replace list of the program: when a word is followed by a word delimiter, the
+// word is replaced by its replacement. Items are "word=replacement" (blanks around "=" are
+// ignored). Every editor frame that set up its completion uses it.
+class TSyntAutoReplace : public QObject {
+    Q_OBJECT
+public:
+    TSyntAutoReplace();
+    QStringList Items;
+    bool Enabled = true;
+    bool IgnoreCase = true;
+    // The replacement of `word`, or a null text.
+    QString replacementFor(const QString &word) const;
+};
+
+// The editor-property manager: keeps the memos that registered (never a closed one).
+// As configured it has no template memo, so updating copies nothing.
+class TPropsManager : public QObject {
+    Q_OBJECT
+public:
+    TPropsManager();
+    const QStringList Properties;
+    void add(QsciScintilla *memo);
+    void UpdateAll();
+    QVector<QsciScintilla *> memos() const;
+
+private:
+    QVector<QPointer<QsciScintilla>> m_memos;
+};
+
+// The shared instances (owned by the program for its whole run).
+TSyntAutoReplace &SyntAutoReplace();
+TPropsManager &PropsManager();
+
+} // namespace qv
