@@ -19,13 +19,44 @@ public:
         QString s = QStringLiteral("declare ");
         const int n = pick(3);
         for (int i = 0; i < n; ++i)
-            s += name() + QLatin1Char(' ') + type() + (pick(2) ? QStringLiteral(" := ") + expr(1) : QString())
-                 + QStringLiteral("; ");
+            s += declaration();
         s += QStringLiteral("begin ") + statements(2);
         if (pick(2))
             s += QStringLiteral("exception when no_data_found then ") + statements(1)
                  + QStringLiteral("when others then null; ");
         return s + QStringLiteral("end;");
+    }
+
+    QString unit()
+    {
+        QString s = pick(2) ? QStringLiteral("create or replace procedure p") : QStringLiteral("create function f");
+        const bool function = s.endsWith(QLatin1Char('f'));
+        if (pick(3)) {
+            static const char *const modes[] = {"", " in", " out", " in out", " out nocopy", " in out nocopy"};
+            s += QStringLiteral("(") + list([&] {
+                     return name() + QString::fromLatin1(modes[pick(6)]) + QLatin1Char(' ') + type()
+                            + (pick(3) == 0 ? QStringLiteral(" := 1") : QString());
+                 }) + QLatin1Char(')');
+        }
+        if (function)
+            s += QStringLiteral(" return number");
+        s += pick(2) ? QStringLiteral(" is ") : QStringLiteral(" as ");
+        for (int n = pick(3); n > 0; --n)
+            s += declaration();
+        s += QStringLiteral("begin ") + statements(2) + QStringLiteral("end;");
+        return s;
+    }
+
+    QString declaration()
+    {
+        switch (pick(6)) {
+        case 0: return name() + QStringLiteral(" constant ") + type() + QStringLiteral(" := ") + expr(1) + QStringLiteral("; ");
+        case 1: return QStringLiteral("e exception; ");
+        case 2: return QStringLiteral("cursor c1(p in number) is ") + query(1) + QStringLiteral("; ");
+        case 3: return QStringLiteral("type tab is table of number index by binary_integer; ");
+        case 4: return name() + QStringLiteral(" ") + type() + QStringLiteral(" not null default 0; ");
+        default: return name() + QStringLiteral(" ") + type() + QStringLiteral("; ");
+        }
     }
 
     QString query(int depth)
@@ -109,7 +140,7 @@ private:
 
     QString statement(int depth)
     {
-        const int choice = depth <= 0 ? pick(4) : pick(9);
+        const int choice = depth <= 0 ? pick(4) : pick(16);
         switch (choice) {
         case 0: return name() + QStringLiteral(" := ") + expr(2) + QStringLiteral("; ");
         case 1: return QStringLiteral("null; ");
@@ -128,9 +159,26 @@ private:
         case 7:
             return QStringLiteral("update t set a = ") + expr(1) + QStringLiteral(", b = 2 where ")
                    + condition(1) + QStringLiteral("; ");
-        default:
+        case 8:
             return QStringLiteral("insert into t (a, b) values (") + expr(1) + QStringLiteral(", ")
                    + expr(1) + QStringLiteral("); ");
+        case 9:
+            return QStringLiteral("delete from t where ") + condition(1) + QStringLiteral(" return a into x; ");
+        case 10:
+            return QStringLiteral("open c1(") + expr(0) + QStringLiteral("); fetch c1 into ")
+                   + list([&] { return name(); }) + QStringLiteral("; close c1; ");
+        case 11:
+            return QStringLiteral("execute immediate ") + expr(0) + QStringLiteral(" into x using in ")
+                   + name() + QStringLiteral("; ");
+        case 12:
+            return query(1) + QStringLiteral(" union ") + query(1) + QStringLiteral(" order by 1; ");
+        case 13:
+            return query(1) + QStringLiteral(" for update of a nowait; ");
+        case 14:
+            return QStringLiteral("update t set (a, b) = (") + query(0) + QStringLiteral(") where ")
+                   + condition(0) + QStringLiteral("; ");
+        default:
+            return QStringLiteral("begin ") + statements(depth - 1) + QStringLiteral("end; ");
         }
     }
 
@@ -150,7 +198,9 @@ TEST(FormatterGenerator, EverythingThatParsesFormatsAndStaysStable)
     int parsed = 0;
     const int total = 300;
     for (int i = 0; i < total; ++i) {
-        const QString source = i % 3 == 0 ? generate.query(2) + QStringLiteral(";") : generate.block();
+        const QString source = i % 3 == 0   ? generate.query(2) + QStringLiteral(";")
+                               : i % 3 == 1 ? generate.block()
+                                            : generate.unit();
         if (!parses(source))
             continue;
         ++parsed;
