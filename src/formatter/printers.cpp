@@ -180,7 +180,8 @@ void parenthesised(P &p, Content content)
     openParen(p);
     const int savedLeft = p.FLeft;
     const int savedLines = p.FLineNumber;
-    p.FLeft = p.lineLength();
+    // the content column; with tabs the line's bytes are not its columns
+    p.FLeft = p.options.Tabs ? p.FRawChars : p.lineLength();
     content();
     const bool wrapped = p.FLineNumber != savedLines;
     if (wrapped) {
