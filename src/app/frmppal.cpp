@@ -8,6 +8,7 @@
 #include "common/frmerrormanagerex.h"
 #include "common/frmscripterror.h"
 #include "common/guard.h"
+#include "connection/mainconnection.h"
 #include "editor/myhistorysql.h"
 #include "platform/db/pgconnection.h"
 #include "platform/store/appxmlstorage.h"
@@ -163,7 +164,7 @@ void TrimWorkingSet() { malloc_trim(0); }
 
 } // namespace
 
-Tformppal::Tformppal(QWidget *parent) : QMainWindow(parent), ScriptErrorModal(mrIgnore)
+Tformppal::Tformppal(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("formppal"));
     setWindowTitle(kTitle);   // design caption; FormCreate sets the real one
@@ -175,6 +176,7 @@ Tformppal::Tformppal(QWidget *parent) : QMainWindow(parent), ScriptErrorModal(mr
     }
     m_documentWatch = new QObject(this);
     PgConn = new PgConnection(this);
+    m_connection = new MainConnection(this);
     createActions();
     createPanels();
     createMenus();
@@ -256,10 +258,7 @@ void Tformppal::FormDestroy()
     TrimWorkingSet();
     TraceSQL = nullptr;
     m_history.reset();
-    guarded([&] {
-        if (PgConn && PgConn->isConnected())
-            PgConn->close();
-    });
+    guarded([&] { m_connection->actDisconectExecute(); });
     if (!m_layoutSaved)
         guarded([&] { SaveLayout(); });
 }
@@ -290,6 +289,19 @@ void Tformppal::createActions()
     connect(WindowClose1, &QAction::triggered, this, &Tformppal::WindowClose1Execute);
     connect(WindowMinimizeAll1, &QAction::triggered, this, &Tformppal::WindowMinimizeAll1Execute);
     connect(WindowArrange1, &QAction::triggered, this, &Tformppal::WindowArrange1Execute);
+    wireConnectionActions();
+}
+
+void Tformppal::wireConnectionActions()
+{
+    MainConnection *c = m_connection;
+    connect(actConect, &QAction::triggered, c, [c] { c->ShowConnectionManager(); });
+    connect(actDisconect, &QAction::triggered, c, [c] { c->actDisconectExecute(); });
+    connect(actCommit, &QAction::triggered, c, [c] { c->actCommitExecute(); });
+    connect(actRollback, &QAction::triggered, c, [c] { c->actRollbackExecute(); });
+    connect(actdbInformation, &QAction::triggered, c, [c] { c->actdbInformationExecute(); });
+    connect(actChangePassword, &QAction::triggered, c, [c] { c->actChangePasswordExecute(); });
+    connect(actSSHKeyManager, &QAction::triggered, c, [c] { c->actSSHKeyManagerExecute(); });
 }
 
 // A menu item with a caption of its own that runs another action and follows its state.

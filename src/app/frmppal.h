@@ -23,6 +23,7 @@ namespace qv {
 
 class AppXmlStorage;
 class ControlFile;
+class MainConnection;
 class RecentFilesList;
 
 // The program's main window: an MDI parent that owns the shared state and every menu,
@@ -52,6 +53,9 @@ public:
     // The full path of "ide_settings.xml" in the program folder.
     static QString settingsFilePath();
 
+    // The main connection's commands: connect, disconnect, commit, rollback, the SSH tunnel.
+    MainConnection &mainConnection() { return *m_connection; }
+
     // --- IFormPpal
     QWidget *mainWidget() override { return this; }
     void addDocumentWindow(QWidget *window) override;
@@ -62,11 +66,6 @@ public:
     bool ScriptError(const QString &statement, const QString &message) override;
     // A compile error of the PL/pgSQL editor: collected in sbOraErrors, never asks.
     bool CompiletError(const QString &statement, const QString &message) override;
-
-    // Error texts collected during a script run, and the last answer of the script-error
-    // dialog (a ModalResult; the caller sets it to mrIgnore, "&Continue", before each run).
-    QString sbOraErrors;
-    int ScriptErrorModal;
 
     // The editor pack's auto-replace list and property-manager names, as configured on the form.
     struct AutoReplaceList {
@@ -128,10 +127,10 @@ public:
 
 public slots:
     // The enabling rule: every action of the list without the Tag -500 gets `enabled`.
-    void EnableConnectionActions(bool enabled);
+    void EnableConnectionActions(bool enabled) override;
     // Called by the connection road once the main connection is open / has closed.
-    void PgConnAfterConnect(const QString &user, const QString &host, const QString &database);
-    void PgConnAfterDisconnect();
+    void PgConnAfterConnect(const QString &user, const QString &host, const QString &database) override;
+    void PgConnAfterDisconnect() override;
 
     void actExitExecute();
     void WindowCascade1Execute();
@@ -163,9 +162,11 @@ private:
     void showTreePopup(QTreeWidget *tree, const QPoint &position);
 
     void InitHistory();
+    void wireConnectionActions();
 
     std::unique_ptr<ControlFile> Pfile;   // the project file object
     std::unique_ptr<THsitory> m_history;  // owner of TraceSQL
+    MainConnection *m_connection = nullptr;   // opens and closes PgConn (direct or through the tunnel)
     QList<QAction *> actMainMenu;
     QList<QAction *> editMenuActions;
     QList<QAction *> windowListActions;

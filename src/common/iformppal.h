@@ -8,7 +8,7 @@ namespace qv {
 
 class PgConnection;      // platform/db: a libpq connection
 class THsitory;          // editor: the SQL history store
-class PLSQLFormatter;    // formatter: the one formatter component
+class TPLSQLFormatter;   // formatter: the one formatter component
 class SshClient;         // platform/ssh
 
 // The main window's shared state and operations, as the windows below the application
@@ -26,7 +26,9 @@ public:
     QStringList ObjectNames, ObjectKinds;  // completion cache: a name and its kind word per index
     QStringList ServerMessages;            // server notices, "level: text" per line
     THsitory *TraceSQL = nullptr;
-    PLSQLFormatter *PgSQLFormatter = nullptr;
+    TPLSQLFormatter *PgSQLFormatter = nullptr;
+    QString sbOraErrors;                   // script errors collected during a run
+    int ScriptErrorModal = 5;              // last answer of the "Script error" dialog (mrIgnore = "&Continue")
 
     // The main window as a parent for MDI children and dialogs (nullptr in tests without one).
     virtual QWidget *mainWidget() { return nullptr; }
@@ -34,11 +36,21 @@ public:
     virtual void addDocumentWindow(QWidget *window);
 
     virtual bool isSystemSchema(const QString &schemaName) const;
+
+    // The main window's side of the main connection opening and closing: Connect/Disconnect,
+    // the enabling rule (every action whose "tag" is not -500) and the caption. The default
+    // works on the actions of mainWidget(); the main window refines it.
+    virtual void EnableConnectionActions(bool enabled);
+    virtual void PgConnAfterConnect(const QString &user, const QString &host, const QString &database);
+    virtual void PgConnAfterDisconnect();
     virtual void EnableEditMenu() {}
     virtual void DisableEditMenu() {}
     // Script-error hooks: continue (true) or stop (false) a running script.
     virtual bool ScriptError(const QString &statement, const QString &message) { (void)statement; (void)message; return false; }
     virtual bool CompiletError(const QString &statement, const QString &message) { (void)statement; (void)message; return true; }
+
+private:
+    QString m_captionBeforeConnect;
 };
 
 // The main window (or a test's stand-in).

@@ -21,18 +21,6 @@ void TrimWorkingSet() { malloc_trim(0); }
 
 QWidget *mainWidget() { return formppal ? formppal->mainWidget() : nullptr; }
 
-QAction *mainAction(const char *name)
-{
-    QWidget *main = mainWidget();
-    return main ? main->findChild<QAction *>(QLatin1String(name)) : nullptr;
-}
-
-void setActionEnabled(const char *name, bool enabled)
-{
-    if (QAction *action = mainAction(name))
-        action->setEnabled(enabled);
-}
-
 } // namespace
 
 PgConnectParams buildPgParams(const TConnectParams &params, quint16 tunnelPort)
@@ -98,11 +86,7 @@ bool askUnknownHostKey(const ServerKeyInfo &info)
                             .arg(info.keyType, info.sha256, info.md5));
 }
 
-MainConnection::MainConnection(QObject *parent) : QObject(parent)
-{
-    if (QWidget *main = mainWidget())
-        startCaption = main->windowTitle();
-}
+MainConnection::MainConnection(QObject *parent) : QObject(parent) {}
 
 MainConnection::~MainConnection() { m_ssh.disconnect(); }
 
@@ -265,51 +249,25 @@ void MainConnection::actSSHKeyManagerExecute()
     });
 }
 
-void MainConnection::EnableConnectionActions(bool enable)
-{
-    QWidget *main = mainWidget();
-    if (!main)
-        return;
-    for (QAction *action : main->findChildren<QAction *>()) {
-        const QVariant tag = action->property("tag");
-        if (!tag.isValid() || tag.toInt() != -500)
-            action->setEnabled(enable);
-    }
-}
-
-QString MainConnection::connectedCaption(const PgConnection &connection)
-{
-    return QStringLiteral(" Quenvale for PostgreSQL 6.0 - ") + connection.userName() + QLatin1Char('@')
-           + connection.params().host + QLatin1Char('[') + connection.databaseName() + QLatin1Char(']');
-}
-
 void MainConnection::PgConnAfterConnect()
 {
     PgConnection *conn = pgConn();
     if (!conn->isConnected())
         return;
-    setActionEnabled("actConect", false);
-    setActionEnabled("actDisconect", true);
     if (BuildSchemaBrowser)
         BuildSchemaBrowser();
-    EnableConnectionActions(true);
+    formppal->PgConnAfterConnect(conn->userName(), conn->params().host, conn->databaseName());
     if (LoadObjectNames)
         LoadObjectNames();
-    if (QWidget *main = mainWidget())
-        main->setWindowTitle(connectedCaption(*conn));
 }
 
 void MainConnection::PgConnAfterDisconnect()
 {
     if (!pgConn()->isConnected()) {
         WaitCursor wait;
-        setActionEnabled("actConect", true);
-        setActionEnabled("actDisconect", false);
-        EnableConnectionActions(false);
+        formppal->PgConnAfterDisconnect();
         if (ClearSchemaBrowser)
             ClearSchemaBrowser();
-        if (QWidget *main = mainWidget())
-            main->setWindowTitle(startCaption);
         TrimWorkingSet();
     }
     if (formppal->DSSH || m_ssh.isConnected()) {

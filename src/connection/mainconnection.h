@@ -58,9 +58,6 @@ public:
     // Opens the change-password window for the user name.
     std::function<void(const QString &userName)> ChangePassword;
 
-    // The caption before any connection (the main window's start caption).
-    QString startCaption;
-
     // actConectExecute: shows the connection manager modally.
     void ShowConnectionManager();
     // Opens the connection directly (the tunnel when one is open for it); true on success.
@@ -78,15 +75,12 @@ public:
     // "SSH key manager": the key manager on the "Certificates path " folder as it is now.
     void actSSHKeyManagerExecute();
 
-    // Enables or disables every action of the main window whose "tag" is not -500.
-    void EnableConnectionActions(bool enable);
     void PgConnAfterConnect();
     void PgConnAfterDisconnect();
     // Shows a connection or statement error: SQLSTATE, a line feed, the message.
     void PgConnError(const PgError &error);
 
     SshClient &sshClient() { return m_ssh; }
-    static QString connectedCaption(const PgConnection &connection);
 
 private:
     PgConnection *pgConn() const;

@@ -63,7 +63,6 @@ struct MainConnectionTest : ::testing::Test {
 
     MainConnectionTest()
     {
-        connection.startCaption = kStartCaption;
         connection.BuildSchemaBrowser = [this] { ++built; };
         connection.LoadObjectNames = [this] { ++loaded; };
         connection.ClearSchemaBrowser = [this] { ++cleared; };
