@@ -70,6 +70,12 @@ TEST(FormatterProperties, EveryNodePrinterRunsOnTheCorpus)
             printer.options = YPrinterOptions::fromFormatOptions(profile(name));
             printer.print();
             EXPECT_FALSE(printer.failed()) << path.toStdString() << printer.failure().toStdString();
+            // every printer undid its own layout changes
+            EXPECT_EQ(printer.FListModes.size(), 1u) << path.toStdString();
+            EXPECT_EQ(printer.FListAlign.size(), 1u) << path.toStdString();
+            EXPECT_EQ(printer.FListFixed.size(), 1u) << path.toStdString();
+            EXPECT_TRUE(printer.FNamedBlocks.isEmpty()) << path.toStdString();
+            EXPECT_EQ(printer.FLeft, 0) << path.toStdString();
             printed.unite(printer.kindsPrinted());
         }
     }
