@@ -1,0 +1,1193 @@
+#include "fracxdbgrid.h"
+
+#include "common/guard.h"
+#include "common/iformppal.h"
+#include "common/options.h"
+#include "dbclipimport.h"
+#include "gridclipcx.h"
+#include "gridexport.h"
+#include "gridexportdialog.h"
+#include "gridimportwizard.h"
+#include "gridprinter.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquote.h"
+#include "platform/db/pgscript.h"
+#include "platform/store/programfolder.h"
+#include "platform/ui/prompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+TframeCxdbgrid::BlobViewerHook &blobHook()
+{
+    static TframeCxdbgrid::BlobViewerHook hook;
+    return hook;
+}
+
+constexpr int kGridWindow = 50;
+
+// BLOB and date-time columns are not filtered (their display text is no value to match)
+bool columnFilterable(const TGridDataModel &model, int column)
+{
+    return !model.isBlobField(column) && model.fieldType(column) != FieldType::ftTimeStamp;
+}
+} // namespace
+
+// --- charset table -------------------------------------------------------------------------
+
+int GridFontCharset(const QString &charsetName)
+{
+    static const QList<QPair<QString, int>> table = {
+        {QStringLiteral("Default"), 1},       {QStringLiteral("Western"), 0},     {QStringLiteral("Russian"), 204},
+        {QStringLiteral("Hebrew"), 177},      {QStringLiteral("Arabic"), 178},    {QStringLiteral("Greek"), 161},
+        {QStringLiteral("Turkish"), 162},     {QStringLiteral("Baltic"), 186},    {QStringLiteral("Central Europe"), 238},
+        {QStringLiteral("Vietnamese"), 163},  {QStringLiteral("JOHAB"), 130},     {QStringLiteral("THAI"), 222},
+        {QStringLiteral("GB2312"), 134},      {QStringLiteral("CHINESEBIG5"), 136}, {QStringLiteral("SHIFTJI"), 128},
+        {QStringLiteral("HANGEUL"), 129},     {QStringLiteral("MAC"), 77},        {QStringLiteral("OEM"), 255},
+        {QStringLiteral("Symbol"), 2}};
+    for (const auto &entry : table) {
+        if (entry.first == charsetName)
+            return entry.second;
+    }
+    // an account list item: the key is its text up to the first blank ("Central Europe" is
+    // matched whole above)
+    const qsizetype blank = charsetName.indexOf(QLatin1Char(' '));
+    if (blank > 0) {
+        const QString key = charsetName.left(blank);
+        for (const auto &entry : table) {
+            if (entry.first == key)
+                return entry.second;
+        }
+    }
+    return 0;
+}
+
+// --- options -------------------------------------------------------------------------------
+
+TGridOptions ReadGridOptions()
+{
+    TGridOptions o;
+    o.AutoSearch = opt::AutoSearch.readOrDefault();
+    o.RowAutoHeight = opt::RowAutoHeight.readOrDefault();
+    o.GroupFootersAlways = opt::GroupFooters.readOrDefault();
+    const bool ssh = formppal && formppal->DSSH;
+    o.GridMode = ssh ? false : !opt::FetchAllRecordsGrid.readOrDefault();
+    o.ColumnAutoWidth = opt::ColumnAutoWidth.readOrDefault();
+    o.CellHints = opt::CellHints.readOrDefault();
+    o.RowSizing = opt::RowSizing.readOrDefault();
+    o.EnterNextCell = opt::NextCellOnPressingEnter.readOrDefault();
+    o.TabNextCell = opt::NextCellOnPressingTab.readOrDefault();
+    o.FocusFirstCellOnNewRecord = opt::FocusFirtsCellOnNewRecord.readOrDefault();
+    o.StandardGroupRows = opt::GroupRowStyle.readOrDefault();
+    o.UseCalendar = opt::UserCalendarEditorGrid.readOrDefault();
+    o.FontCharset = GridFontCharset(formppal ? formppal->edCharset : QString());
+    o.UseRowNumber = opt::RowNumber.readOrDefault();
+    if (o.UseRowNumber) {
+        // a text that is no number falls back to the default instead of stopping the frame
+        bool ok = false;
+        const int width = opt::RowSize.readOrDefault().trimmed().toInt(&ok);
+        o.IndicatorWidth = ok && width > 0 ? width : 20;
+    }
+    return o;
+}
+
+// --- data source, proxy ----------------------------------------------------------------------
+
+void TGridDataSource::setDataSet(PgQuery *dataset)
+{
+    m_dataset = dataset;
+    emit dataSetChanged();
+}
+
+void TGridSortFilterProxy::sort(int column, Qt::SortOrder order)
+{
+    if (column >= 0 && !isColumnSortable(column))
+        return;
+    if (column >= 0)
+        if (auto *m = qobject_cast<TGridDataModel *>(sourceModel()))
+            m->fetchAllRows();
+    QSortFilterProxyModel::sort(column, order);
+}
+
+void TGridSortFilterProxy::setColumnSortable(int column, bool on)
+{
+    if (on)
+        m_unsortable.remove(column);
+    else
+        m_unsortable.insert(column);
+}
+
+void TGridSortFilterProxy::setColumnFilter(int column, const QString &text)
+{
+    if (!text.isEmpty())
+        if (auto *m = qobject_cast<TGridDataModel *>(sourceModel()))
+            m->fetchAllRows();
+    m_filterColumn = column;
+    m_filter = text;
+    invalidateFilter();
+}
+
+bool TGridSortFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    if (m_filter.isEmpty())
+        return true;
+    const QAbstractItemModel *m = sourceModel();
+    auto matches = [&](int column) {
+        return m->index(sourceRow, column, sourceParent).data().toString().contains(m_filter, Qt::CaseInsensitive);
+    };
+    if (m_filterColumn >= 0)
+        return matches(m_filterColumn);
+    for (int c = 0; c < m->columnCount(sourceParent); ++c) {
+        if (matches(c))
+            return true;
+    }
+    return false;
+}
+
+// --- indicator -----------------------------------------------------------------------------
+
+TGridIndicator::TGridIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
+{
+    setObjectName(QStringLiteral("cxGridIndicator"));
+    setSectionsClickable(true);
+    setHighlightSections(true);
+    setFixedWidth(m_width);
+}
+
+void TGridIndicator::setRowNumbers(bool on, int width)
+{
+    m_numbers = on;
+    m_width = width;
+    setFixedWidth(width);
+    viewport()->update();
+}
+
+QString TGridIndicator::cellText(int logicalIndex) const
+{
+    return m_numbers ? QString::number(logicalIndex) : QString();
+}
+
+QSize TGridIndicator::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    s.setWidth(m_width);
+    return s;
+}
+
+void TGridIndicator::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    if (!m_numbers) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    painter->save();
+    painter->fillRect(rect, palette().button());
+    painter->setPen(Qt::black);
+    painter->drawRect(rect.adjusted(0, 0, -1, -1));
+    const QRect inner = rect.adjusted(3, 3, -3, -3);
+    painter->setPen(palette().buttonText().color());
+    painter->drawText(inner, Qt::AlignCenter, cellText(logicalIndex));
+    painter->restore();
+}
+
+// --- editors -------------------------------------------------------------------------------
+
+TGridBlobDelegate::TGridBlobDelegate(TframeCxdbgrid *frame) : QStyledItemDelegate(frame), m_frame(frame) {}
+
+QWidget *TGridBlobDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    auto *button = new QPushButton(QStringLiteral("..."), parent);
+    button->setObjectName(QStringLiteral("btnBlob"));
+    const int column = index.column();
+    QPointer<TframeCxdbgrid> frame = m_frame;
+    QObject::connect(button, &QPushButton::clicked, button, [frame, column] {
+        if (frame)
+            guarded([&] { frame->ShowBlobViewer(column); });
+    });
+    return button;
+}
+
+QWidget *TGridMemoDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *editor = new QPlainTextEdit(parent);
+    editor->setObjectName(QStringLiteral("memoEditor"));
+    return editor;
+}
+
+void TGridMemoDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    static_cast<QPlainTextEdit *>(editor)->setPlainText(index.data(Qt::EditRole).toString());
+}
+
+void TGridMemoDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    model->setData(index, static_cast<QPlainTextEdit *>(editor)->toPlainText(), Qt::EditRole);
+}
+
+void TGridMemoDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    // a pop-up area below the cell, larger than the cell
+    QRect r = option.rect;
+    r.setHeight(qMax(r.height() * 5, 120));
+    r.setWidth(qMax(r.width(), 240));
+    editor->setGeometry(r);
+}
+
+TGridDateTimeDelegate::TGridDateTimeDelegate(bool calendar, QObject *parent)
+    : QStyledItemDelegate(parent), m_calendar(calendar)
+{
+}
+
+namespace {
+const QString kTimestampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+}
+
+QWidget *TGridDateTimeDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                             const QModelIndex &index) const
+{
+    if (!m_calendar)
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto *editor = new QDateTimeEdit(parent);
+    editor->setObjectName(QStringLiteral("dateTimeEditor"));
+    editor->setCalendarPopup(true);
+    editor->setDisplayFormat(kTimestampFormat);
+    return editor;
+}
+
+void TGridDateTimeDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *edit = qobject_cast<QDateTimeEdit *>(editor);
+    if (!edit) {
+        QStyledItemDelegate::setEditorData(editor, index);
+        return;
+    }
+    const QString text = index.data(Qt::EditRole).toString();
+    QDateTime value = QDateTime::fromString(text.left(19), kTimestampFormat);
+    edit->setDateTime(value.isValid() ? value : QDateTime::currentDateTime());
+    edit->setProperty("zone", text.size() > 19 ? text.mid(19) : QString());
+}
+
+void TGridDateTimeDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *edit = qobject_cast<QDateTimeEdit *>(editor);
+    if (!edit) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    // the fractional seconds and zone of the old text are kept when only the minutes changed
+    QString text = edit->dateTime().toString(kTimestampFormat);
+    const QString old = index.data(Qt::EditRole).toString();
+    if (old.left(19) == text)
+        return;
+    const QString tail = edit->property("zone").toString();
+    const qsizetype zone = tail.indexOf(QRegularExpression(QStringLiteral("[+-]")));
+    if (zone >= 0)
+        text += tail.mid(zone);
+    model->setData(index, text, Qt::EditRole);
+}
+
+// --- table view ----------------------------------------------------------------------------
+
+TGridTableView::TGridTableView(QWidget *parent) : QTableView(parent), m_indicator(new TGridIndicator(this))
+{
+    setVerticalHeader(m_indicator);
+}
+
+void TGridTableView::keyboardSearch(const QString &search)
+{
+    if (incrementalSearch)
+        QTableView::keyboardSearch(search);
+}
+
+void TGridTableView::keyPressEvent(QKeyEvent *event)
+{
+    if (enterNextCell && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        state() != EditingState) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid()) {
+            QModelIndex next = model()->index(current.row(), current.column() + 1);
+            if (!next.isValid())
+                next = model()->index(current.row() + 1, 0);
+            if (next.isValid())
+                setCurrentIndex(next);
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+// --- card model ----------------------------------------------------------------------------
+
+TGridCardModel::TGridCardModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void TGridCardModel::setSource(TGridDataModel *model)
+{
+    beginResetModel();
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = model;
+    m_row = -1;
+    if (model) {
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            beginResetModel();
+            m_row = -1;
+            endResetModel();
+        });
+        connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &a, const QModelIndex &b) {
+            if (m_row >= a.row() && m_row <= b.row())
+                emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
+        });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+            if (m_source && m_row >= m_source->rowCount())
+                setRecord(m_source->rowCount() - 1);
+        });
+    }
+    endResetModel();
+}
+
+void TGridCardModel::setRecord(int row)
+{
+    if (row == m_row)
+        return;
+    m_row = row;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
+}
+
+int TGridCardModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_source ? 0 : m_source->columnCount();
+}
+
+int TGridCardModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 1; }
+
+QVariant TGridCardModel::data(const QModelIndex &index, int role) const
+{
+    if (!m_source || m_row < 0 || m_row >= m_source->rowCount() || !index.isValid())
+        return {};
+    return m_source->data(m_source->index(m_row, index.row()), role);
+}
+
+QVariant TGridCardModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || !m_source)
+        return {};
+    return orientation == Qt::Vertical ? QVariant(m_source->fieldName(section)) : QVariant(QStringLiteral("Value"));
+}
+
+Qt::ItemFlags TGridCardModel::flags(const QModelIndex &index) const
+{
+    if (!m_source || m_row < 0 || m_row >= m_source->rowCount())
+        return Qt::ItemIsEnabled;
+    return m_source->flags(m_source->index(m_row, index.row()));
+}
+
+bool TGridCardModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!m_source || m_row < 0 || m_row >= m_source->rowCount())
+        return false;
+    return m_source->setData(m_source->index(m_row, index.row()), value, role);
+}
+
+// --- the frame -----------------------------------------------------------------------------
+
+TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
+    : QFrame(parent),
+      PgQuery(new qv::PgQuery(formppal ? formppal->PgConn : nullptr, this)),
+      PgTable(new qv::PgQuery(formppal ? formppal->PgConn : nullptr, this)),
+      PgScript(new qv::PgScript(formppal ? formppal->PgConn : nullptr)),
+      DataSource1(new TGridDataSource(this)),
+      m_model(new TGridDataModel(this)),
+      m_proxy(new TGridSortFilterProxy(this)),
+      m_cardModel(new TGridCardModel(this))
+{
+    setObjectName(QStringLiteral("frameCxdbgrid"));
+    PgQuery->setObjectName(QStringLiteral("PgQuery"));
+    PgTable->setObjectName(QStringLiteral("PgTable"));
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    PgQuery->setFirstBatch(kGridWindow);
+    PgTable->setFirstBatch(kGridWindow);
+    rskGridClipbrd = new TRKSGridClipbrdcx(this);
+    rskGridClipbrd->setObjectName(QStringLiteral("rskGridClipbrd"));
+
+    createActions();
+    createViews();
+    createMenus();
+    m_options = ReadGridOptions();
+    applyOptions();
+
+    m_proxy->setSourceModel(m_model);
+    m_proxy->setSortRole(TGridDataModel::SortRole);
+    cxGridDBTable->setModel(m_proxy);
+    m_cardModel->setSource(m_model);
+    cxGriddbgrDataCardView->setModel(m_cardModel);
+    connect(cxGridDBTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &c, const QModelIndex &p) { onCurrentChanged(c, p); });
+    connect(m_model, &TGridDataModel::stateChanged, this, [this] { updateActions(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateActions(); });
+    connect(DataSource1, &TGridDataSource::dataSetChanged, this, [this] { DataSetChanged(); });
+    DataSource1->setDataSet(PgQuery);
+    updateActions();
+}
+
+TframeCxdbgrid::~TframeCxdbgrid() { delete PgScript; }
+
+void TframeCxdbgrid::SetBlobViewerHook(BlobViewerHook hook) { blobHook() = std::move(hook); }
+
+void TframeCxdbgrid::createActions()
+{
+    auto make = [this](QAction *&action, const char *name, const QString &caption, const char *category,
+                       void (TframeCxdbgrid::*handler)()) {
+        action = new QAction(caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setProperty("category", QString::fromLatin1(category));
+        if (handler)
+            connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+    };
+    make(DataSetFirst1, "DataSetFirst1", QStringLiteral("First"), "Dataset", nullptr);
+    make(DataSetPrior1, "DataSetPrior1", QStringLiteral("Prior"), "Dataset", nullptr);
+    make(DataSetNext1, "DataSetNext1", QStringLiteral("Next"), "Dataset", nullptr);
+    make(DataSetLast1, "DataSetLast1", QStringLiteral("Last"), "Dataset", nullptr);
+    make(DataSetInsert1, "DataSetInsert1", QStringLiteral("Insert"), "Dataset", &TframeCxdbgrid::DataSetInsert);
+    make(DataSetDelete1, "DataSetDelete1", QStringLiteral("Delete"), "Dataset", &TframeCxdbgrid::DataSetDelete);
+    make(DataSetEdit1, "DataSetEdit1", QStringLiteral("Edit"), "Dataset", &TframeCxdbgrid::DataSetEdit);
+    make(DataSetPost1, "DataSetPost1", QStringLiteral("Post"), "Dataset", &TframeCxdbgrid::DataSetPost);
+    make(DataSetCancel1, "DataSetCancel1", QStringLiteral("Cancel"), "Dataset", &TframeCxdbgrid::DataSetCancel);
+    make(DataSetRefresh1, "DataSetRefresh1", QStringLiteral("Refresh"), "Dataset", &TframeCxdbgrid::DataSetRefresh);
+    auto moveTo = [this](int which) {
+        guarded([&] {
+            const int rows = m_proxy->rowCount();
+            int row = cxGridDBTable->currentIndex().row();
+            if (which == 0)
+                row = 0;
+            else if (which == 1)
+                row = qMax(0, row - 1);
+            else if (which == 2)
+                row = qMin(rows - 1, row + 1);
+            else {
+                m_model->fetchAllRows();
+                row = m_proxy->rowCount() - 1;
+            }
+            if (row >= 0 && row < m_proxy->rowCount())
+                cxGridDBTable->setCurrentIndex(m_proxy->index(row, qMax(0, cxGridDBTable->currentIndex().column())));
+        });
+    };
+    connect(DataSetFirst1, &QAction::triggered, this, [moveTo] { moveTo(0); });
+    connect(DataSetPrior1, &QAction::triggered, this, [moveTo] { moveTo(1); });
+    connect(DataSetNext1, &QAction::triggered, this, [moveTo] { moveTo(2); });
+    connect(DataSetLast1, &QAction::triggered, this, [moveTo] { moveTo(3); });
+
+    make(actExport, "actExport", QStringLiteral("Export"), "DbUtils", &TframeCxdbgrid::actExportExecute);
+    make(actImport, "actImport", QStringLiteral("Import"), "DbUtils", &TframeCxdbgrid::actImportExecute);
+    make(actViewReport, "actViewReport", QStringLiteral("View report"), "DbUtils", &TframeCxdbgrid::actViewReportExecute);
+    make(actDesignReport, "actDesignReport", QStringLiteral("Design report"), "DbUtils",
+         &TframeCxdbgrid::actDesignReportExecute);
+    make(actPrintReport, "actPrintReport", QStringLiteral("Print report"), "DbUtils",
+         &TframeCxdbgrid::actPrintReportExecute);
+    make(actExpCustomXML, "actExpCustomXML", QStringLiteral("Custom XML export"), "Advanced",
+         &TframeCxdbgrid::actExpCustomXMLExecute);
+    make(actExpCustomHTML, "actExpCustomHTML", QStringLiteral("Custom HTML export"), "Advanced",
+         &TframeCxdbgrid::actExpCustomHTMLExecute);
+    make(actExpCustomExcel, "actExpCustomExcel", QStringLiteral("Custom excel export"), "Advanced",
+         &TframeCxdbgrid::actExpCustomExcelExecute);
+    make(actExpText, "actExpText", QStringLiteral("Custom text export"), "Advanced", &TframeCxdbgrid::actExpTextExecute);
+    make(actFullCollapse, "actFullCollapse", QStringLiteral("Full collapse"), "Advanced", nullptr);
+    make(actFullExpand, "actFullExpand", QStringLiteral("Full expand"), "Advanced", nullptr);
+    make(actColumnsCustomization, "actColumnsCustomization", QStringLiteral("Columns customization"), "Advanced",
+         &TframeCxdbgrid::actColumnsCustomizationExecute);
+    make(actRestoreDefaultGridColumns, "actRestoreDefaultGridColumns", QStringLiteral("Restore columns"), "Advanced",
+         &TframeCxdbgrid::actRestoreDefaultGridColumnsExecute);
+    make(actApplyBestFi, "actApplyBestFi", QStringLiteral("Columns best fit"), "Advanced",
+         &TframeCxdbgrid::actApplyBestFiExecute);
+    make(actSelectAllRecords, "actSelectAllRecords", QStringLiteral("Select all records"), "Advanced",
+         &TframeCxdbgrid::actSelectAllRecordsExecute);
+    make(actCopyCell, "actCopyCell", QStringLiteral("Copy cell"), "Advanced", &TframeCxdbgrid::actCopyCellExecute);
+    make(actpasteCell, "actpasteCell", QStringLiteral("Paste cell"), "Advanced", &TframeCxdbgrid::actpasteCellExecute);
+    make(actClearCell, "actClearCell", QStringLiteral("Clear cell"), "Advanced", &TframeCxdbgrid::actClearCellExecute);
+    make(actCopyRowsToGrid, "actCopyRowsToGrid", QStringLiteral("Copy rows to grid"), "Advanced",
+         &TframeCxdbgrid::actCopyRowsToGridExecute);
+    make(actDeleteRecords, "actDeleteRecords", QStringLiteral("Delete records"), "Advanced",
+         &TframeCxdbgrid::actDeleteRecordsExecute);
+    make(actPasteRowToGrid, "actPasteRowToGrid", QStringLiteral("Paste rows to grid"), "Advanced",
+         &TframeCxdbgrid::actPasteRowToGridExecute);
+    make(actCopyAllRecordsToClip, "actCopyAllRecordsToClip", QStringLiteral("Copy all records to clipboard"),
+         "Advanced", &TframeCxdbgrid::actCopyAllRecordsToClipExecute);
+    make(actrecordcounts, "actrecordcounts", QStringLiteral("Record count"), "Advanced",
+         &TframeCxdbgrid::actrecordcountsExecute);
+    make(actFilter, "actFilter", QStringLiteral("Filter"), "Dataset", nullptr);
+    make(actSaveBookmark, "actSaveBookmark", QStringLiteral("Save position"), "Dataset", nullptr);
+    make(actGotoBookmark, "actGotoBookmark", QStringLiteral("Go to position"), "Dataset", nullptr);
+
+    // Ctrl+C and Ctrl+V are shown on the cell actions; the keys themselves are taken by the
+    // focused grid (see eventFilter), so the window's own Copy and Paste never compete.
+    actCopyCell->setShortcut(QKeySequence::Copy);
+    actpasteCell->setShortcut(QKeySequence::Paste);
+    actCopyCell->setShortcutContext(Qt::WidgetShortcut);
+    actpasteCell->setShortcutContext(Qt::WidgetShortcut);
+
+    // collapsing and expanding groups: the table view shows no groups, so there is nothing to do
+    connect(actFullCollapse, &QAction::triggered, this, [] {});
+    connect(actFullExpand, &QAction::triggered, this, [] {});
+    connect(actSaveBookmark, &QAction::triggered, this, [this] { m_bookmark = focusedRecord(); });
+    connect(actGotoBookmark, &QAction::triggered, this, [this] {
+        if (m_bookmark >= 0 && m_bookmark < m_model->rowCount())
+            focusRecord(m_bookmark);
+    });
+    connect(actFilter, &QAction::triggered, this, [this] {
+        guarded([&] {
+            if (focusedColumn() < 0 || !columnFilterable(*m_model, focusedColumn()))
+                throw EGridError(QStringLiteral("This column cannot be filtered"));
+            const std::optional<QString> text = prompts().inputText(
+                QStringLiteral("Filter"), QStringLiteral("Show the records whose %1 holds:").arg(m_model->fieldName(focusedColumn())),
+                m_proxy->filterText());
+            if (text)
+                m_proxy->setColumnFilter(focusedColumn(), *text);
+        });
+    });
+}
+
+void TframeCxdbgrid::createViews()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    paneTop = new QWidget(this);
+    paneTop->setObjectName(QStringLiteral("paneTop"));
+    auto *topLayout = new QVBoxLayout(paneTop);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    TBToolbar2 = new QToolBar(paneTop);
+    TBToolbar2->setObjectName(QStringLiteral("TBToolbar2"));
+    TBToolbar2->addActions({DataSetFirst1, DataSetPrior1, DataSetNext1, DataSetLast1, DataSetInsert1, DataSetDelete1,
+                            DataSetEdit1, DataSetPost1, DataSetCancel1, DataSetRefresh1, actExport, actImport,
+                            actViewReport, actDesignReport, actPrintReport});
+    topLayout->addWidget(TBToolbar2);
+    layout->addWidget(paneTop);
+
+    cxPacoData = new QTabWidget(this);
+    cxPacoData->setObjectName(QStringLiteral("cxPacoData"));
+    cxPacoData->setTabPosition(QTabWidget::South);
+    cxTabData = new QWidget;
+    cxTabData->setObjectName(QStringLiteral("cxTabData"));
+    cxTabForm = new QWidget;
+    cxTabForm->setObjectName(QStringLiteral("cxTabForm"));
+    cxPacoData->addTab(cxTabData, QStringLiteral("Data"));
+    cxPacoData->addTab(cxTabForm, QStringLiteral("&Form"));
+    layout->addWidget(cxPacoData, 1);
+
+    auto *dataLayout = new QVBoxLayout(cxTabData);
+    dataLayout->setContentsMargins(0, 0, 0, 0);
+    dataLayout->setSpacing(0);
+    cxGridDBTable = new TGridTableView(cxTabData);
+    cxGridDBTable->setObjectName(QStringLiteral("cxGridDBTable"));
+    cxGridDBTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    cxGridDBTable->setSelectionBehavior(QAbstractItemView::SelectItems);
+    cxGridDBTable->setSortingEnabled(true);
+    cxGridDBTable->horizontalHeader()->setSortIndicatorShown(true);
+    cxGridDBTable->horizontalHeader()->setSectionsMovable(true);
+    cxGridDBTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    cxGridDBTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                   QAbstractItemView::AnyKeyPressed);
+    // the selection is drawn only while the grid has the focus
+    QPalette inactive = cxGridDBTable->palette();
+    inactive.setColor(QPalette::Inactive, QPalette::Highlight, inactive.color(QPalette::Inactive, QPalette::Base));
+    inactive.setColor(QPalette::Inactive, QPalette::HighlightedText, inactive.color(QPalette::Inactive, QPalette::Text));
+    cxGridDBTable->setPalette(inactive);
+    dataLayout->addWidget(cxGridDBTable, 1);
+    auto *navigator = new QToolBar(cxTabData);
+    navigator->setObjectName(QStringLiteral("cxNavigator"));
+    navigator->addActions({DataSetRefresh1, actSaveBookmark, actGotoBookmark, actFilter});
+    dataLayout->addWidget(navigator);
+
+    auto *formLayout = new QVBoxLayout(cxTabForm);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    cxGriddbgrDataCardView = new QTableView(cxTabForm);
+    cxGriddbgrDataCardView->setObjectName(QStringLiteral("cxGriddbgrDataCardView"));
+    cxGriddbgrDataCardView->horizontalHeader()->setStretchLastSection(true);
+    cxGriddbgrDataCardView->setTabKeyNavigation(true);
+    cxGriddbgrDataCardView->setContextMenuPolicy(Qt::CustomContextMenu);
+    cxGriddbgrDataCardView->setSelectionMode(QAbstractItemView::SingleSelection);
+    formLayout->addWidget(cxGriddbgrDataCardView);
+
+    cxGridDBTable->installEventFilter(this);
+    cxGriddbgrDataCardView->installEventFilter(this);
+    connect(cxPacoData, &QTabWidget::currentChanged, this, [this] {
+        m_cardModel->setRecord(focusedRecord());
+        cxGriddbgrDataCardView->resizeRowsToContents();
+    });
+}
+
+void TframeCxdbgrid::createMenus()
+{
+    popCxGrid = new QMenu(this);
+    popCxGrid->setObjectName(QStringLiteral("popCxGrid"));
+    popCxGrid->addActions({actCopyCell, actpasteCell, actClearCell, actCopyRowsToGrid, actCopyAllRecordsToClip,
+                           actDeleteRecords, actPasteRowToGrid, actrecordcounts});
+    QMenu *quick = popCxGrid->addMenu(QStringLiteral("Quick export"));
+    quick->setObjectName(QStringLiteral("mnuQuickExport"));
+    quick->addActions({actExpCustomExcel, actExpCustomHTML, actExpCustomXML});
+    popCxGrid->addActions({actFullCollapse, actFullExpand, actApplyBestFi, actColumnsCustomization,
+                           actRestoreDefaultGridColumns, actViewReport});
+
+    popCxCardGrid = new QMenu(this);
+    popCxCardGrid->setObjectName(QStringLiteral("popCxCardGrid"));
+    popCxCardGrid->addActions({actCopyCell, actpasteCell, actClearCell});
+
+    tsbAdvOptions = new QMenu(QStringLiteral("Advanced grid options"), this);
+    tsbAdvOptions->setObjectName(QStringLiteral("tsbAdvOptions"));
+    tsbAdvOptions->addActions({actSelectAllRecords, actCopyAllRecordsToClip, actCopyRowsToGrid, actPasteRowToGrid,
+                               actrecordcounts});
+    tsbAdvOptions->addSeparator();
+    tsbAdvOptions->addAction(actDeleteRecords);
+    tsbAdvOptions->addSeparator();
+    tsbAdvOptions->addActions({actFullCollapse, actFullExpand, actColumnsCustomization, actRestoreDefaultGridColumns});
+    tsbAdvOptions->addSeparator();
+    tsbAdvOptions->addActions({actExpCustomExcel, actExpCustomHTML, actExpCustomXML, actExpText});
+    auto *button = new QToolButton(TBToolbar2);
+    button->setObjectName(QStringLiteral("tbAdvOptions"));
+    button->setText(QStringLiteral("Advanced grid options"));
+    button->setMenu(tsbAdvOptions);
+    button->setPopupMode(QToolButton::InstantPopup);
+    TBToolbar2->addWidget(button);
+
+    connect(cxGridDBTable, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { popCxGrid->popup(cxGridDBTable->viewport()->mapToGlobal(p)); });
+    connect(cxGriddbgrDataCardView, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        popCxCardGrid->popup(cxGriddbgrDataCardView->viewport()->mapToGlobal(p));
+    });
+}
+
+void TframeCxdbgrid::applyOptions()
+{
+    const TGridOptions &o = m_options;
+    cxGridDBTable->incrementalSearch = o.AutoSearch;
+    if (o.RowAutoHeight)
+        cxGridDBTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_model->setGridMode(o.GridMode);
+    m_model->setWindowSize(kGridWindow);
+    if (o.ColumnAutoWidth)
+        cxGridDBTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    cxGridDBTable->setProperty("cellHints", o.CellHints);
+    if (!o.RowSizing && !o.RowAutoHeight)
+        cxGridDBTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    cxGridDBTable->enterNextCell = o.EnterNextCell;
+    cxGridDBTable->setTabKeyNavigation(o.TabNextCell);
+    UseCalendar = o.UseCalendar;
+    UseRowNumber = o.UseRowNumber;
+    cxGridDBTable->indicator()->setRowNumbers(o.UseRowNumber, o.UseRowNumber ? o.IndicatorWidth : 20);
+}
+
+// --- dataset -------------------------------------------------------------------------------
+
+void TframeCxdbgrid::OpenDataSet()
+{
+    WaitCursor wait;
+    PgQuery->open();
+    DataSetChanged();
+}
+
+void TframeCxdbgrid::DataSetChanged()
+{
+    m_model->setQuery(DataSource1->DataSet());
+    m_proxy->setColumnFilter(-1, QString());
+    m_cardModel->setRecord(-1);
+    if (m_model->rowCount() > 0) {
+        cxGridDBTable->setCurrentIndex(m_proxy->index(0, 0));
+        m_cardModel->setRecord(0);
+    }
+    updateActions();
+}
+
+void TframeCxdbgrid::GetDefaultColumns(const QString &DKeyField)
+{
+    (void)DKeyField;   // the key of a result is found from the table itself
+    if (m_model->query() != DataSource1->DataSet() || m_model->columnCount() != (DataSource1->DataSet() ? DataSource1->DataSet()->fieldCount() : 0))
+        DataSetChanged();
+    try {
+        for (int c = 0; c < m_model->columnCount() + 1; ++c) {
+            cxGridDBTable->setItemDelegateForColumn(c, nullptr);
+            cxGridDBTable->setColumnHidden(c, false);
+        }
+        for (int c = 0; c < m_model->columnCount(); ++c) {
+            m_proxy->setColumnSortable(c, true);
+            if (m_model->isBlobField(c)) {
+                cxGridDBTable->setItemDelegateForColumn(c, new TGridBlobDelegate(this));
+                m_proxy->setColumnSortable(c, false);
+            } else if (m_model->isMemoField(c)) {
+                cxGridDBTable->setItemDelegateForColumn(c, new TGridMemoDelegate(this));
+            } else if (m_model->fieldType(c) == FieldType::ftTimeStamp) {
+                cxGridDBTable->setItemDelegateForColumn(c, new TGridDateTimeDelegate(UseCalendar, this));
+            }
+        }
+        cxGriddbgrDataCardView->resizeRowsToContents();
+        if (m_bestFit)
+            cxGridDBTable->resizeColumnsToContents();
+    } catch (...) {
+        // rebuilding stops where it failed; the columns made so far stay
+    }
+}
+
+void TframeCxdbgrid::ShowBlobViewer(int column)
+{
+    if (column < 0 || column >= m_model->columnCount())
+        throw EGridError(QStringLiteral("There is no column %1 in the grid").arg(column));
+    if (!blobHook())
+        throw EGridError(QStringLiteral("The BLOB viewer is not available"));
+    blobHook()(*this, column);
+}
+
+int TframeCxdbgrid::focusedRecord() const
+{
+    const QModelIndex current = cxGridDBTable->currentIndex();
+    return current.isValid() ? GridSourceRow(current) : -1;
+}
+
+int TframeCxdbgrid::focusedColumn() const
+{
+    if (cxPacoData->currentWidget() == cxTabForm) {
+        const QModelIndex card = cxGriddbgrDataCardView->currentIndex();
+        return card.isValid() ? card.row() : -1;
+    }
+    const QModelIndex current = cxGridDBTable->currentIndex();
+    return current.isValid() ? m_proxy->mapToSource(current).column() : -1;
+}
+
+void TframeCxdbgrid::focusRecord(int row, int column)
+{
+    const QModelIndex source = m_model->index(row, column < 0 ? qMax(0, focusedColumn()) : column);
+    const QModelIndex viewIndex = m_proxy->mapFromSource(source);
+    if (viewIndex.isValid())
+        cxGridDBTable->setCurrentIndex(viewIndex);
+}
+
+void TframeCxdbgrid::onCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    const int row = current.isValid() ? GridSourceRow(current) : -1;
+    const int before = previous.isValid() ? GridSourceRow(previous) : -1;
+    // leaving an edited record posts it; a failure keeps the record and its changes
+    if (m_model->state() != TGridDataModel::State::Browse && row != m_model->editRow() && m_postingRow < 0) {
+        m_postingRow = m_model->editRow();
+        const bool ok = guarded([&] { m_model->post(); });
+        const int back = m_postingRow;
+        m_postingRow = -1;
+        if (!ok && back >= 0) {
+            QMetaObject::invokeMethod(this, [this, back] { focusRecord(back); }, Qt::QueuedConnection);
+            return;
+        }
+    }
+    (void)before;
+    m_cardModel->setRecord(row);
+    updateActions();
+}
+
+void TframeCxdbgrid::updateActions()
+{
+    const bool active = m_model->isActive();
+    const bool editing = m_model->state() != TGridDataModel::State::Browse;
+    for (QAction *a : {DataSetFirst1, DataSetPrior1, DataSetNext1, DataSetLast1, DataSetInsert1, DataSetDelete1,
+                       DataSetEdit1})
+        a->setEnabled(active && !editing);
+    DataSetPost1->setEnabled(editing);
+    DataSetCancel1->setEnabled(editing);
+    DataSetRefresh1->setEnabled(active || DataSource1->DataSet());
+    actrecordcounts->setEnabled(!m_countTable.isEmpty());
+}
+
+void TframeCxdbgrid::DataSetInsert()
+{
+    const int row = m_model->append();
+    const int column = m_options.FocusFirstCellOnNewRecord ? 0 : qMax(0, focusedColumn());
+    focusRecord(row, column);
+}
+
+void TframeCxdbgrid::DataSetDelete()
+{
+    const int row = focusedRecord();
+    if (row < 0)
+        return;
+    m_model->deleteRow(row);
+}
+
+void TframeCxdbgrid::DataSetEdit()
+{
+    const int row = focusedRecord();
+    if (row >= 0)
+        m_model->edit(row);
+}
+
+void TframeCxdbgrid::DataSetPost()
+{
+    // an open cell editor hands its text over first
+    if (QWidget *editor = QApplication::focusWidget(); editor && cxGridDBTable->isAncestorOf(editor))
+        cxGridDBTable->setFocus();
+    m_model->post();
+}
+
+void TframeCxdbgrid::DataSetCancel() { m_model->cancel(); }
+
+void TframeCxdbgrid::DataSetRefresh()
+{
+    qv::PgQuery *dataset = DataSource1->DataSet();
+    if (!dataset)
+        return;
+    WaitCursor wait;
+    dataset->open();
+    DataSetChanged();
+}
+
+// --- table name and record count -----------------------------------------------------------
+
+void TframeCxdbgrid::setDTABLENAME(const QString &name)
+{
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        setTableName(QString(), name);
+    else
+        setTableName(name.left(dot), name.mid(dot + 1));
+}
+
+void TframeCxdbgrid::setTableName(const QString &schema, const QString &table)
+{
+    m_countSchema = schema;
+    m_countTable = table;
+    updateActions();
+}
+
+QString TframeCxdbgrid::DTABLENAME() const
+{
+    return m_countSchema.isEmpty() ? m_countTable : m_countSchema + QLatin1Char('.') + m_countTable;
+}
+
+void TframeCxdbgrid::actrecordcountsExecute()
+{
+    if (m_countTable.isEmpty())
+        return;
+    WaitCursor wait;
+    qv::PgQuery count(formppal ? formppal->PgConn : PgQuery->connection());
+    count.setParamCheck(false);
+    count.setSQL(QStringLiteral("Select count(*)  From ") + qualified(m_countSchema, m_countTable));
+    count.open();
+    const QString n = count.fieldText(0);
+    count.close();
+    showMessage(QStringLiteral("Records for table ") + DTABLENAME().toLower() + QStringLiteral(" : ") + n);
+}
+
+// --- clipboard -----------------------------------------------------------------------------
+
+QAbstractItemView *TframeCxdbgrid::focusedGrid() const
+{
+    return cxPacoData->currentWidget() == cxTabForm ? static_cast<QAbstractItemView *>(cxGriddbgrDataCardView)
+                                                   : cxGridDBTable;
+}
+
+void TframeCxdbgrid::actCopyCellExecute()
+{
+    QWidget *focus = QApplication::focusWidget();
+    QAbstractItemView *grid = focusedGrid();
+    if (focus && focus != grid && grid->isAncestorOf(focus)) {
+        // a cell editor: it copies its own selection
+        QMetaObject::invokeMethod(focus, "copy");
+        return;
+    }
+    const QModelIndex current = grid->currentIndex();
+    if (!current.isValid())
+        return;
+    QApplication::clipboard()->setText(current.data(Qt::DisplayRole).toString());
+}
+
+void TframeCxdbgrid::actpasteCellExecute()
+{
+    QWidget *focus = QApplication::focusWidget();
+    QAbstractItemView *grid = focusedGrid();
+    if (focus && focus != grid && grid->isAncestorOf(focus)) {
+        QMetaObject::invokeMethod(focus, "paste");
+        return;
+    }
+    if (grid == cxGridDBTable)
+        return;   // the table view changes no data on a paste
+    const QModelIndex current = cxGriddbgrDataCardView->currentIndex();
+    if (!current.isValid())
+        return;
+    const int row = m_cardModel->record();
+    if (row < 0)
+        return;
+    m_model->setFieldValue(row, current.row(), QApplication::clipboard()->text());
+}
+
+void TframeCxdbgrid::actClearCellExecute()
+{
+    const int row = cxPacoData->currentWidget() == cxTabForm ? m_cardModel->record() : focusedRecord();
+    const int column = focusedColumn();
+    if (row < 0 || column < 0)
+        return;
+    // text columns get the empty text, the others NULL (an empty text is no number or date)
+    m_model->setFieldValue(row, column, m_model->isTextField(column) ? GridValue(QString()) : GridValue());
+}
+
+void TframeCxdbgrid::actCopyRowsToGridExecute()
+{
+    rskGridClipbrd->setDBGrid(cxGridDBTable);
+    rskGridClipbrd->Copy();
+}
+
+void TframeCxdbgrid::actDeleteRecordsExecute()
+{
+    rskGridClipbrd->setDBGrid(cxGridDBTable);
+    rskGridClipbrd->Cut();
+}
+
+void TframeCxdbgrid::actPasteRowToGridExecute()
+{
+    rskGridClipbrd->setDBGrid(cxGridDBTable);
+    if (rskGridClipbrd->CanPaste()) {
+        rskGridClipbrd->Paste();
+        return;
+    }
+    if (QApplication::clipboard()->text().isEmpty())
+        return;
+    WaitCursor wait;
+    PasteClipboardText(m_model);
+}
+
+QString TframeCxdbgrid::AllRecordsText()
+{
+    m_model->fetchAllRows();
+    QStringList lines;
+    QStringList names;
+    const QHeaderView *header = cxGridDBTable->horizontalHeader();
+    QVector<int> columns;
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (cxGridDBTable->isColumnHidden(c))
+            continue;
+        columns.append(c);
+        names << ClipboardField(m_model->fieldName(c));
+    }
+    lines << names.join(QLatin1Char('\t'));
+    for (int r = 0; r < m_proxy->rowCount(); ++r) {
+        const int row = m_proxy->mapToSource(m_proxy->index(r, 0)).row();
+        QStringList values;
+        for (int c : columns)
+            values << ClipboardField(m_model->exportText(row, c), !m_model->value(row, c).has_value());
+        lines << values.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1String("\r\n"));
+}
+
+void TframeCxdbgrid::actCopyAllRecordsToClipExecute()
+{
+    if (!confirmYesNo(QStringLiteral("Confirm"),
+                      QStringLiteral("All table records will be loaded in memory, this operation may \r\ntake some time")))
+        return;
+    WaitCursor wait;
+    QApplication::clipboard()->setText(AllRecordsText());
+}
+
+void TframeCxdbgrid::actSelectAllRecordsExecute()
+{
+    m_model->fetchAllRows();
+    cxGridDBTable->selectAll();
+}
+
+bool TframeCxdbgrid::handleClipboardKey(QKeyEvent *event, QObject *watched)
+{
+    if (watched != cxGridDBTable && watched != cxGriddbgrDataCardView)
+        return false;
+    if (event->matches(QKeySequence::Copy)) {
+        guarded([&] { actCopyCellExecute(); });
+        return true;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        guarded([&] { actpasteCellExecute(); });
+        return true;
+    }
+    return false;
+}
+
+bool TframeCxdbgrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((watched == cxGridDBTable || watched == cxGriddbgrDataCardView) &&
+            (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste))) {
+            event->accept();   // the key goes to the grid, not to a window shortcut
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        if (handleClipboardKey(static_cast<QKeyEvent *>(event), watched))
+            return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+// --- columns -------------------------------------------------------------------------------
+
+void TframeCxdbgrid::actColumnsCustomizationExecute()
+{
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("frmColumnsCustomization"));
+    dialog.setWindowTitle(QStringLiteral("Customization"));
+    auto *layout = new QVBoxLayout(&dialog);
+    QVector<QCheckBox *> boxes;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        auto *box = new QCheckBox(m_model->fieldName(c), &dialog);
+        box->setObjectName(QStringLiteral("chkColumn%1").arg(c));
+        box->setChecked(!cxGridDBTable->isColumnHidden(c));
+        layout->addWidget(box);
+        boxes.append(box);
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (prompts().execDialog(dialog) != QDialog::Accepted)
+        return;
+    for (int c = 0; c < boxes.size(); ++c)
+        cxGridDBTable->setColumnHidden(c, !boxes.at(c)->isChecked());
+}
+
+void TframeCxdbgrid::actRestoreDefaultGridColumnsExecute()
+{
+    cxGridDBTable->setUpdatesEnabled(false);
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        cxGridDBTable->setColumnHidden(c, false);
+    cxGridDBTable->setUpdatesEnabled(true);
+}
+
+void TframeCxdbgrid::actApplyBestFiExecute()
+{
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (!m_model->isBlobField(c) && !m_model->isMemoField(c))
+            cxGridDBTable->resizeColumnToContents(c);
+    }
+}
+
+// --- exports, import, reports --------------------------------------------------------------
+
+namespace {
+GridExportSource viewSource(TGridDataModel *model, TGridSortFilterProxy *proxy, QTableView *view)
+{
+    model->fetchAllRows();
+    GridExportSource s;
+    s.model = model;
+    const QHeaderView *header = view->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (!view->isColumnHidden(c))
+            s.columns.append(c);
+    }
+    for (int r = 0; r < proxy->rowCount(); ++r)
+        s.rows.append(proxy->mapToSource(proxy->index(r, 0)).row());
+    return s;
+}
+} // namespace
+
+void TframeCxdbgrid::customExport(const QString &title, const QString &extension, const QString &filter,
+                                  const QString &name, const std::function<void(const QString &)> &write)
+{
+    QString path = prompts().saveFileName(title, QDir(programFolder()).filePath(name), filter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + extension;
+    WaitCursor wait;
+    write(path);
+}
+
+void TframeCxdbgrid::actExpCustomXMLExecute()
+{
+    customExport(actExpCustomXML->text(), QStringLiteral("xml"), QStringLiteral("XML File (*.xml)"),
+                 QStringLiteral("DocXML.xml"),
+                 [this](const QString &p) { ExportXml(p, viewSource(m_model, m_proxy, cxGridDBTable)); });
+}
+
+void TframeCxdbgrid::actExpCustomHTMLExecute()
+{
+    customExport(actExpCustomHTML->text(), QStringLiteral("html"), QStringLiteral("HTML File (*.html *.htm)"),
+                 QStringLiteral("MyGridExp.html"),
+                 [this](const QString &p) { ExportHtml(p, viewSource(m_model, m_proxy, cxGridDBTable)); });
+}
+
+void TframeCxdbgrid::actExpCustomExcelExecute()
+{
+    customExport(actExpCustomExcel->text(), QStringLiteral("xlsx"), QStringLiteral("Excel Workbook (*.xlsx)"),
+                 QStringLiteral("MyGridExp.xlsx"), [this](const QString &p) {
+                     const int cut = ExportXlsx(p, viewSource(m_model, m_proxy, cxGridDBTable));
+                     if (cut > 0)
+                         showWarning(actExpCustomExcel->text(),
+                                     QStringLiteral("%1 value(s) were longer than the 32,767 characters an Excel cell "
+                                                    "holds and were cut.")
+                                         .arg(cut));
+                 });
+}
+
+void TframeCxdbgrid::actExpTextExecute()
+{
+    customExport(actExpText->text(), QStringLiteral("txt"), QStringLiteral("Text File (*.txt)"),
+                 QStringLiteral("MyGridExp.txt"),
+                 [this](const QString &p) { ExportText(p, viewSource(m_model, m_proxy, cxGridDBTable)); });
+}
+
+void TframeCxdbgrid::actExportExecute()
+{
+    if (!m_model->isActive())
+        throw EGridError(QStringLiteral("The grid holds no open result to export"));
+    TGridExportDialog dialog(m_model, this);
+    dialog.setFileName(QDir(programFolder()).filePath(QStringLiteral("Backups/exp.sql")));
+    dialog.setTable(m_countSchema, m_countTable);
+    dialog.setSource(viewSource(m_model, m_proxy, cxGridDBTable));
+    prompts().execDialog(dialog);
+}
+
+void TframeCxdbgrid::actImportExecute()
+{
+    if (!m_model->isActive())
+        throw EGridError(QStringLiteral("The grid holds no open result to import into"));
+    m_model->ensureUpdatable();
+    TGridImportWizard wizard(m_model, this);
+    wizard.setFolder(QDir(programFolder()).filePath(QStringLiteral("Backups/")));
+    prompts().execDialog(wizard);
+}
+
+void TframeCxdbgrid::actViewReportExecute()
+{
+    TGridReportLink link(viewSource(m_model, m_proxy, cxGridDBTable));
+    link.preview(this);
+}
+
+void TframeCxdbgrid::actDesignReportExecute()
+{
+    TGridReportLink link(viewSource(m_model, m_proxy, cxGridDBTable));
+    if (link.design(this))
+        link.preview(this);
+}
+
+void TframeCxdbgrid::actPrintReportExecute()
+{
+    TGridReportLink link(viewSource(m_model, m_proxy, cxGridDBTable));
+    link.printWithDialog(this);
+}
+
+} // namespace qv

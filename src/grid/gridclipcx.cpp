@@ -1,0 +1,174 @@
+#include "gridclipcx.h"
+
+#include "common/guard.h"
+#include "dbclipimport.h"
+#include "griddatamodel.h"
+#include "platform/ui/prompts.h"
+
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <algorithm>
+#include <set>
+
+namespace qv {
+
+namespace {
+class StatusScope {
+public:
+    StatusScope(tGridClipbrdStatus &status, tGridClipbrdStatus now) : m_status(status) { m_status = now; }
+    ~StatusScope() { m_status = gcsInactive; }
+
+private:
+    tGridClipbrdStatus &m_status;
+};
+} // namespace
+
+TGridDataModel *GridSourceModel(const QAbstractItemView *view)
+{
+    if (!view)
+        return nullptr;
+    QAbstractItemModel *model = view->model();
+    while (auto *proxy = qobject_cast<QAbstractProxyModel *>(model))
+        model = proxy->sourceModel();
+    return qobject_cast<TGridDataModel *>(model);
+}
+
+int GridSourceRow(const QModelIndex &viewIndex)
+{
+    QModelIndex index = viewIndex;
+    while (index.isValid()) {
+        auto *proxy = qobject_cast<const QAbstractProxyModel *>(index.model());
+        if (!proxy)
+            break;
+        index = proxy->mapToSource(index);
+    }
+    return index.isValid() && qobject_cast<const TGridDataModel *>(index.model()) ? index.row() : -1;
+}
+
+TRKSGridClipbrdcx::TRKSGridClipbrdcx(QObject *parent) : QObject(parent) {}
+
+bool TRKSGridClipbrdcx::IsDBGridReady() const
+{
+    TGridDataModel *model = GridSourceModel(m_view);
+    return model && model->isActive() && !model->isReadOnly();
+}
+
+TGridDataModel *TRKSGridClipbrdcx::checkReady() const
+{
+    TGridDataModel *model = GridSourceModel(m_view);
+    if (!model || !model->isActive())
+        throw ERKSGridClipbrd(QStringLiteral("Grid not ready"));
+    if (m_view->selectionMode() != QAbstractItemView::ExtendedSelection &&
+        m_view->selectionMode() != QAbstractItemView::MultiSelection)
+        throw ERKSGridClipbrd(QStringLiteral("Grid must support multiline selection"));
+    return model;
+}
+
+QVector<int> TRKSGridClipbrdcx::SelectedRows() const
+{
+    std::set<int> viewRows;
+    if (QItemSelectionModel *selection = m_view->selectionModel()) {
+        for (const QModelIndex &i : selection->selectedIndexes())
+            viewRows.insert(i.row());
+        if (selection->currentIndex().isValid())
+            viewRows.insert(selection->currentIndex().row());
+    }
+    QVector<int> rows;
+    QAbstractItemModel *model = m_view->model();
+    for (int r : viewRows) {
+        const int source = GridSourceRow(model->index(r, 0));
+        if (source >= 0)
+            rows.append(source);
+    }
+    return rows;
+}
+
+QString TRKSGridClipbrdcx::CopyText()
+{
+    TGridDataModel *model = checkReady();
+    QVector<int> fields;
+    QStringList names;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (model->isBlobField(c) || model->isMemoField(c))
+            continue;
+        fields.append(c);
+        names << ClipboardField(model->fieldName(c));
+    }
+    QStringList lines;
+    lines << names.join(QLatin1Char('\t'));
+    for (int row : SelectedRows()) {
+        QStringList values;
+        for (int c : fields) {
+            const GridValue v = model->value(row, c);
+            values << ClipboardField(model->exportText(row, c), !v.has_value());
+        }
+        lines << values.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1String("\r\n"));
+}
+
+int TRKSGridClipbrdcx::Copy()
+{
+    checkReady();
+    StatusScope scope(m_status, gcsCopying);
+    WaitCursor wait;
+    QGuiApplication::clipboard()->setText(CopyText());
+    return 0;
+}
+
+int TRKSGridClipbrdcx::deleteSelected()
+{
+    TGridDataModel *model = GridSourceModel(m_view);
+    QVector<int> rows = SelectedRows();
+    if (model->rowCount() == 0 || rows.isEmpty())
+        return 0;
+    if (!confirmYesNo(QStringLiteral("Confirm"),
+                      QStringLiteral("%1 record(s) will be deleted. Continue?").arg(rows.size())))
+        return 0;
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    const int before = model->rowCount();
+    for (int row : rows) {
+        try {
+            model->deleteRow(row);
+        } catch (const std::exception &e) {
+            prompts().messageBox(QMessageBox::Critical, QStringLiteral("Error"), QString::fromUtf8(e.what()),
+                                 QMessageBox::Ok, QMessageBox::Ok);
+        }
+    }
+    if (m_view && m_view->selectionModel())
+        m_view->selectionModel()->clearSelection();
+    return before - model->rowCount();
+}
+
+int TRKSGridClipbrdcx::Cut()
+{
+    checkReady();
+    StatusScope scope(m_status, gcsCutting);
+    WaitCursor wait;
+    QGuiApplication::clipboard()->setText(CopyText());
+    deleteSelected();
+    return 0;
+}
+
+int TRKSGridClipbrdcx::Delete()
+{
+    checkReady();
+    StatusScope scope(m_status, gcsDeleting);
+    WaitCursor wait;
+    return deleteSelected();
+}
+
+int TRKSGridClipbrdcx::SelectAll()
+{
+    TGridDataModel *model = checkReady();
+    StatusScope scope(m_status, gcsSelectingAll);
+    WaitCursor wait;
+    model->fetchAllRows();
+    m_view->selectAll();
+    return m_view->model()->rowCount();
+}
+
+} // namespace qv

@@ -1,0 +1,59 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <stdexcept>
+
+class QAbstractItemView;
+class QModelIndex;
+
+namespace qv {
+
+class TGridDataModel;
+
+// A failure of the grid clipboard ("Grid not ready", "Grid must support multiline selection").
+class ERKSGridClipbrd : public std::runtime_error {
+public:
+    explicit ERKSGridClipbrd(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+enum tGridClipbrdStatus { gcsInactive, gcsCutting, gcsCopying, gcsPasting, gcsDeleting, gcsSelectingAll };
+
+// The grid model behind a view (through any proxies) and the model row of a view index.
+TGridDataModel *GridSourceModel(const QAbstractItemView *view);
+int GridSourceRow(const QModelIndex &viewIndex);
+
+// Copies the selected records of a grid view to the clipboard as text (see dbclipimport.h
+// for the form), cuts them (copy, then delete after confirmation), deletes or selects them.
+class TRKSGridClipbrdcx : public QObject {
+    Q_OBJECT
+public:
+    explicit TRKSGridClipbrdcx(QObject *parent = nullptr);
+
+    void setDBGrid(QAbstractItemView *view) { m_view = view; }
+    QAbstractItemView *DBGrid() const { return m_view; }
+    tGridClipbrdStatus Status() const { return m_status; }
+    bool CanPaste() const { return false; }   // no clipboard format of its own
+    bool IsDBGridReady() const;
+
+    int Copy();
+    int Cut();
+    int Delete();
+    int SelectAll();
+    int Paste() { return 0; }
+
+    // The text Copy puts on the clipboard, for the selected rows of the view.
+    QString CopyText();
+    // Model rows of the view's selection (focused record included), in view order.
+    QVector<int> SelectedRows() const;
+
+private:
+    TGridDataModel *checkReady() const;
+    int deleteSelected();
+
+    QPointer<QAbstractItemView> m_view;
+    tGridClipbrdStatus m_status = gcsInactive;
+};
+
+} // namespace qv

@@ -1,0 +1,160 @@
+#pragma once
+#include "platform/db/pgquery.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace qv {
+
+class PgConnection;
+
+// A failure of a grid operation that the user can meet (read-only result, missing record).
+class EGridError : public std::runtime_error {
+public:
+    explicit EGridError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+// One value as the server writes it in text form; nullopt is NULL.
+using GridValue = std::optional<QString>;
+using GridRow = QVector<GridValue>;
+
+// Where the rows of a result can be written back: the one base table the result's columns
+// come from and the key that finds a row of it.
+struct GridUpdateTarget {
+    QString schema, table;             // the base table (empty: read-only)
+    QVector<int> columnAttnum;         // per result column: attnum in the table, 0 = not of it
+    QVector<QString> columnName;       // per result column: the table's column name
+    QVector<int> keyColumns;           // result columns forming the key
+    QString readOnlyReason;            // why the result cannot be written (empty: it can)
+};
+
+// The grid's model over a query of the database layer.
+//
+// Lazy fetch: the query streams its rows in single-row mode (no cursor, no transaction of
+// its own, the statement ends by itself; another statement on the connection first reads
+// the rest). In grid mode the model shows a window of records that grows by `windowSize`
+// as the view scrolls (canFetchMore/fetchMore); only the records asked for are waited for.
+// Out of grid mode every record is read when the model is loaded.
+//
+// Editing follows dataset rules: one record at a time is in Edit or Insert state with a
+// buffer of changed values; post() writes it through a parameterised statement on the
+// row's key (the table's primary key, else a unique index over NOT NULL columns), cancel()
+// drops it. A failed post throws the server's error and keeps the buffer. A result whose
+// columns do not carry such a key of one base table is read-only and says why.
+class TGridDataModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum class State { Browse, Edit, Insert };
+    // Role giving a value for sorting (numbers as numbers, NULL first).
+    static constexpr int SortRole = Qt::UserRole + 1;
+    // Role giving the server text (a null QVariant for NULL).
+    static constexpr int ServerTextRole = Qt::UserRole + 2;
+
+    explicit TGridDataModel(QObject *parent = nullptr);
+
+    void setQuery(PgQuery *query);
+    PgQuery *query() const { return m_query; }
+    void setGridMode(bool on) { m_gridMode = on; }
+    bool gridMode() const { return m_gridMode; }
+    void setWindowSize(int rows) { m_windowSize = rows > 0 ? rows : 1; }
+    int windowSize() const { return m_windowSize; }
+
+    // Takes the query's current result (after it was opened or closed).
+    void reload();
+    bool isActive() const;
+    // Reads every record of the result and shows it.
+    void fetchAllRows();
+    bool allRowsShown() const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+    // Fields.
+    QString fieldName(int column) const;
+    FieldType fieldType(int column) const;
+    Oid fieldTypeOid(int column) const;
+    bool isBlobField(int column) const { return fieldType(column) == FieldType::ftBlob; }
+    bool isMemoField(int column) const { return fieldType(column) == FieldType::ftMemo; }
+    bool isTextField(int column) const;
+    bool isNumericField(int column) const;
+    int fieldIndex(const QString &name) const;   // case-insensitive, -1 when absent
+
+    // Values of shown rows (the edit buffer included).
+    GridValue value(int row, int column) const;
+    // The display text: NULL empty, booleans "True"/"False", bytea "(BLOB)".
+    QString displayText(int row, int column) const;
+    // The text that copies and exports write (as displayText, bytea as its hex text).
+    QString exportText(int row, int column) const;
+    static QString boolText(const QString &serverText);
+
+    // Dataset operations. Each throws EGridError or PgError; a failure changes no row.
+    State state() const { return m_state; }
+    int editRow() const { return m_editRow; }
+    bool isReadOnly();                       // works out the key first
+    QString readOnlyReason();
+    void ensureUpdatable();                  // throws EGridError with the reason
+    void edit(int row);
+    void setFieldValue(int row, int column, const GridValue &value);
+    void post();
+    void cancel();
+    int append();                            // a new record in Insert state; returns its row
+    void deleteRow(int row);
+    // Inserts a whole record at once (clipboard and import); returns its row.
+    int insertRecord(const QVector<int> &columns, const GridRow &values);
+    const GridUpdateTarget &updateTarget();
+    // Forgets the shown rows from `row` on that inserts added (after a rolled-back import).
+    void dropRowsFrom(int row);
+
+    // The connection the query runs on.
+    PgConnection *connection() const;
+
+signals:
+    void stateChanged();
+
+private:
+    struct Written {
+        GridRow row;
+    };
+    qint64 sourceOf(int row) const;
+    GridValue sourceValue(qint64 source, int column) const;
+    GridRow rowValues(int row) const;
+    void ensureMap();
+    void describeTarget();
+    GridRow writeRow(bool insert, const GridRow &original, const GridRow &changed, const QVector<bool> &modified);
+    void leaveEdit();
+
+    QPointer<PgQuery> m_query;
+    bool m_gridMode = true;
+    int m_windowSize = 50;
+    int m_columns = 0;
+    qint64 m_shown = 0;
+    QVector<PgField> m_fields;
+
+    // Rows after inserts and deletes: shown row -> source index (>= 0: query row,
+    // < 0: -(k+1) into m_extra). Empty while the rows are the query's own, in order.
+    bool m_mapped = false;
+    std::vector<qint64> m_map;
+    std::vector<GridRow> m_extra;
+    QHash<qint64, GridRow> m_written;   // query rows changed by posts
+
+    State m_state = State::Browse;
+    int m_editRow = -1;
+    GridRow m_buffer;
+    QVector<bool> m_modified;
+
+    bool m_described = false;
+    GridUpdateTarget m_target;
+};
+
+} // namespace qv

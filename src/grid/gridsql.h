@@ -1,0 +1,54 @@
+#pragma once
+#include "griddatamodel.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace qv {
+
+class PgConnection;
+
+// Per result column: the table it comes from and its attnum there (0, 0 when computed).
+struct ResultOrigin {
+    QVector<Oid> tables;
+    QVector<int> columns;
+    QString error;   // why the statement could not be described (empty: it could)
+};
+
+// Describes a statement without running it (the unnamed prepared statement); `:name`
+// parameters are translated as the query does.
+ResultOrigin DescribeResultOrigin(PgConnection &connection, const QString &sql, bool paramCheck);
+
+struct TableKeyInfo {
+    QString schema, table;
+    QHash<int, QString> columnNames;   // attnum -> name
+    QVector<QVector<int>> keys;        // the primary key first, then unique NOT NULL indexes
+};
+TableKeyInfo ReadTableKeyInfo(PgConnection &connection, Oid table);
+
+// One record to write: the table's columns present in the result.
+struct GridWrite {
+    QString schema, table;
+    QVector<int> resultColumns;
+    QStringList columnNames;
+    QVector<bool> binary;      // bytea: sent as binary
+    GridRow values;            // new values
+    QVector<bool> modified;
+    GridRow keyValues;         // the key's values before the change
+    QVector<bool> isKey;
+};
+
+// INSERT / UPDATE ... RETURNING the written columns (in GridWrite order). An UPDATE that finds
+// no row throws EGridError. Throws PgError on a server failure.
+GridRow ExecuteInsert(PgConnection &connection, const GridWrite &write);
+GridRow ExecuteUpdate(PgConnection &connection, const GridWrite &write);
+void ExecuteDelete(PgConnection &connection, const QString &schema, const QString &table, const QStringList &keyNames,
+                   const GridRow &keyValues, const QVector<bool> &binary);
+
+// bytea text form ("\x0a0b", or the old escape form) to bytes and back (hex form).
+QByteArray ByteaFromText(const QString &text);
+QString ByteaToText(const QByteArray &bytes);
+
+} // namespace qv

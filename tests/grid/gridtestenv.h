@@ -1,0 +1,29 @@
+#pragma once
+#include "common/iformppal.h"
+#include "platform/db/pgconnection.h"
+#include "support/scriptedprompter.h"
+
+#include <QString>
+#include <memory>
+
+namespace qv::test {
+
+// The grid tests' database (tests/fixtures/grid.sql), built once per run.
+QString gridDatabase();
+std::unique_ptr<PgConnection> gridConnection();
+
+// A main window stand-in with its connection to the grid database.
+struct GridMain : IFormPpal {
+    GridMain();
+    ~GridMain() override;
+    std::unique_ptr<PgConnection> connection;
+    IFormPpal *previous = nullptr;
+    // Runs a statement and returns the first value ("" without rows).
+    QString value(const QString &sql);
+    void exec(const QString &sql);
+};
+
+// Expects the next prompt to be the error dialog holding `part`; returns what it showed.
+void expectErrorDialog(ScriptedPrompter &prompter, const QString &part, QString *shown = nullptr);
+
+} // namespace qv::test

@@ -1,0 +1,199 @@
+// The grid model against the server: lazy record window, editing through the row's key,
+// read-only results, failed posts.
+#include "grid/fracxdbgrid.h"
+#include "grid/griddatamodel.h"
+#include "gridtestenv.h"
+#include "platform/db/pgquery.h"
+
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+struct ModelFixture : ::testing::Test {
+    GridMain main;
+    ScriptedPrompter prompter;
+    PgQuery query{main.connection.get()};
+    TGridDataModel model;
+
+    void open(const QString &sql)
+    {
+        query.setFirstBatch(50);
+        query.setSQL(sql);
+        query.open();
+        model.setQuery(&query);
+    }
+    void makeTable()
+    {
+        main.exec(QStringLiteral("DROP TABLE IF EXISTS people; CREATE TABLE people (id serial PRIMARY KEY, "
+                                 "name varchar(40) NOT NULL, age integer, photo bytea);"
+                                 "INSERT INTO people (name, age) VALUES ('Ann', 30), ('Bob', 40), ('Cid', 50);"));
+    }
+    int rowOf(const QString &name)
+    {
+        for (int r = 0; r < model.rowCount(); ++r)
+            if (model.value(r, 1) == name)
+                return r;
+        return -1;
+    }
+};
+
+TEST_F(ModelFixture, BigTableOpensWithTheFirstWindowAndScrollsToTheEnd)
+{
+    open(QStringLiteral("SELECT * FROM big ORDER BY id"));
+    EXPECT_EQ(model.rowCount(), 50);
+    EXPECT_LE(query.fetchedCount(), 50);   // nothing beyond the window was waited for
+    EXPECT_TRUE(model.canFetchMore(QModelIndex()));
+
+    TGridTableView view;
+    view.setModel(&model);
+    view.resize(400, 300);
+    view.show();
+    // scrolling to the end asks for window after window until the result ends
+    for (int guard = 0; guard < 5000 && model.canFetchMore(QModelIndex()); ++guard) {
+        view.scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(model.rowCount(), 100000);
+    EXPECT_EQ(model.value(99999, 0), QStringLiteral("100000"));
+    // the connection is free: no transaction was left open by the grid
+    EXPECT_FALSE(main.connection->inTransaction());
+}
+
+TEST_F(ModelFixture, OtherStatementsRunWhileTheWindowIsOpen)
+{
+    open(QStringLiteral("SELECT * FROM big ORDER BY id"));
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM nokey")), QStringLiteral("2"));
+    model.fetchAllRows();
+    EXPECT_EQ(model.rowCount(), 100000);
+}
+
+TEST_F(ModelFixture, EditPostChangesExactlyThatRow)
+{
+    makeTable();
+    open(QStringLiteral("SELECT id, name, age FROM people ORDER BY id"));
+    EXPECT_FALSE(model.isReadOnly()) << model.readOnlyReason().toStdString();
+    ASSERT_TRUE(model.setData(model.index(1, 2), QStringLiteral("41")));
+    EXPECT_EQ(model.state(), TGridDataModel::State::Edit);
+    EXPECT_EQ(main.value(QStringLiteral("SELECT age FROM people WHERE name = 'Bob'")), QStringLiteral("40"));
+    model.post();
+    EXPECT_EQ(model.state(), TGridDataModel::State::Browse);
+    EXPECT_EQ(main.value(QStringLiteral("SELECT string_agg(name || '=' || age, ',' ORDER BY id) FROM people")),
+              QStringLiteral("Ann=30,Bob=41,Cid=50"));
+    EXPECT_EQ(model.displayText(1, 2), QStringLiteral("41"));
+}
+
+TEST_F(ModelFixture, CancelDropsTheEdit)
+{
+    makeTable();
+    open(QStringLiteral("SELECT id, name, age FROM people ORDER BY id"));
+    model.setFieldValue(0, 1, QStringLiteral("Zed"));
+    EXPECT_EQ(model.displayText(0, 1), QStringLiteral("Zed"));
+    model.cancel();
+    EXPECT_EQ(model.displayText(0, 1), QStringLiteral("Ann"));
+    EXPECT_EQ(main.value(QStringLiteral("SELECT name FROM people WHERE id = 1")), QStringLiteral("Ann"));
+}
+
+TEST_F(ModelFixture, InsertAndDelete)
+{
+    makeTable();
+    open(QStringLiteral("SELECT id, name, age, photo FROM people ORDER BY id"));
+    const int row = model.append();
+    EXPECT_EQ(row, 3);
+    model.setFieldValue(row, 1, QStringLiteral("Dee"));
+    model.setFieldValue(row, 3, QStringLiteral("\\x00ff"));
+    model.post();
+    EXPECT_EQ(model.value(row, 0), QStringLiteral("4"));   // the serial came back
+    EXPECT_EQ(main.value(QStringLiteral("SELECT encode(photo, 'hex') || (age IS NULL)::text FROM people WHERE name = 'Dee'")),
+              QStringLiteral("00fftrue"));   // bytea written as binary; age NULL
+
+    model.deleteRow(rowOf(QStringLiteral("Bob")));
+    EXPECT_EQ(main.value(QStringLiteral("SELECT string_agg(name, ',' ORDER BY id) FROM people")),
+              QStringLiteral("Ann,Cid,Dee"));
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.value(1, 1), QStringLiteral("Cid"));
+}
+
+TEST_F(ModelFixture, UniqueNotNullIndexServesAsKey)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS uk; CREATE TABLE uk (code varchar(5) NOT NULL UNIQUE, v int);"
+                             "INSERT INTO uk VALUES ('a', 1), ('b', 2)"));
+    open(QStringLiteral("SELECT v, code FROM uk ORDER BY code"));
+    model.setFieldValue(1, 0, QStringLiteral("20"));
+    model.post();
+    EXPECT_EQ(main.value(QStringLiteral("SELECT string_agg(code || v, ',' ORDER BY code) FROM uk")), QStringLiteral("a1,b20"));
+}
+
+TEST_F(ModelFixture, ResultsWithoutKeyAreReadOnlyWithAMessage)
+{
+    struct Case {
+        const char *sql;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM nokey", "has no primary key"},
+        {"SELECT name FROM big", "has no primary key or unique key"},   // the key is not in the result
+        {"SELECT 1 AS one", "none of its columns is a table column"},
+    };
+    for (const Case &c : cases) {
+        open(QString::fromLatin1(c.sql));
+        EXPECT_TRUE(model.isReadOnly()) << c.sql;
+        EXPECT_TRUE(model.readOnlyReason().contains(QString::fromLatin1(c.reason))) << model.readOnlyReason().toStdString();
+        expectErrorDialog(prompter, QString::fromLatin1(c.reason));
+        EXPECT_FALSE(model.setData(model.index(0, 0), QStringLiteral("9")));
+        EXPECT_EQ(model.state(), TGridDataModel::State::Browse);
+    }
+    EXPECT_EQ(main.value(QStringLiteral("SELECT string_agg(a::text, ',' ORDER BY a) FROM nokey")), QStringLiteral("1,2"));
+}
+
+TEST_F(ModelFixture, JoinWritesOnlyTheKeyedTableColumns)
+{
+    makeTable();
+    open(QStringLiteral("SELECT p.id, p.name, n.b FROM people p JOIN nokey n ON n.a = p.id ORDER BY p.id"));
+    EXPECT_FALSE(model.isReadOnly());
+    expectErrorDialog(prompter, QStringLiteral("cannot be modified"));
+    EXPECT_FALSE(model.setData(model.index(0, 2), QStringLiteral("zz")));
+    EXPECT_TRUE(model.setData(model.index(0, 1), QStringLiteral("Anne")));
+    model.post();
+    EXPECT_EQ(main.value(QStringLiteral("SELECT name FROM people WHERE id = 1")), QStringLiteral("Anne"));
+}
+
+TEST_F(ModelFixture, FailedPostShowsTheServerErrorAndKeepsTheEdit)
+{
+    makeTable();
+    open(QStringLiteral("SELECT id, name, age FROM people ORDER BY id"));
+    model.setFieldValue(0, 2, QStringLiteral("not a number"));
+    try {
+        model.post();
+        FAIL() << "post succeeded";
+    } catch (const PgError &e) {
+        EXPECT_EQ(e.sqlState, QStringLiteral("22P02"));
+    }
+    EXPECT_EQ(model.state(), TGridDataModel::State::Edit);
+    EXPECT_EQ(model.displayText(0, 2), QStringLiteral("not a number"));
+    model.setFieldValue(0, 2, QStringLiteral("31"));
+    model.post();
+    EXPECT_EQ(main.value(QStringLiteral("SELECT age FROM people WHERE id = 1")), QStringLiteral("31"));
+}
+
+TEST_F(ModelFixture, FrameShowsAFailedPostAndStaysOnTheRecord)
+{
+    makeTable();
+    TframeCxdbgrid frame;
+    frame.PgQuery->setSQL(QStringLiteral("SELECT id, name, age FROM people ORDER BY id"));
+    frame.OpenDataSet();
+    frame.show();
+    frame.model()->setFieldValue(0, 1, QString());   // NOT NULL name -> NULL
+    frame.model()->setFieldValue(0, 1, GridValue());
+    expectErrorDialog(prompter, QStringLiteral("null value in column \"name\""));
+    frame.DataSetPost1->trigger();
+    EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Edit);
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    EXPECT_EQ(main.value(QStringLiteral("SELECT name FROM people WHERE id = 1")), QStringLiteral("Ann"));
+}
+
+} // namespace
