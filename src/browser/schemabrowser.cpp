@@ -302,7 +302,7 @@ void TSchemaBrowser::actRefreshExecute()
         } else if (NodeKind(node) != nkFolder && NodeKind(parent) == nkFolder && parent->childCount() > 0) {
             refill(tree, parent);
         } else if (NodeKind(node) == nkFolder) {
-            node->insertChild(0, new QTreeWidgetItem(QStringList{kPlaceholderCaption}));
+            node->insertChild(0, new TBrowserNode(-1, kPlaceholderCaption, 0));
             refill(tree, node);
         }
     });

@@ -13,7 +13,7 @@ namespace {
 
 QTreeWidgetItem *newChild(QTreeWidget *tree, QTreeWidgetItem *parent, const QString &caption)
 {
-    auto *node = new QTreeWidgetItem(QStringList{caption});
+    auto *node = new TBrowserNode(-1, caption, 0);
     if (parent)
         parent->addChild(node);
     else
@@ -68,13 +68,47 @@ QIcon makeIcon(int imageIndex)
 
 } // namespace
 
+TBrowserNode::TBrowserNode(int kind, const QString &caption, qint64 state)
+    : QTreeWidgetItem(QTreeWidgetItem::UserType), m_caption(caption), m_kind(kind), m_state(state)
+{
+}
+
+QVariant TBrowserNode::data(int column, int role) const
+{
+    if (column == 0) {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: return m_caption;
+        case Qt::DecorationRole: return m_kind >= 0 ? QVariant(NodeIcon(m_kind)) : QVariant();
+        case kNodeKindRole: return m_kind >= 0 ? QVariant(m_kind) : QVariant();
+        case kNodeStateRole: return m_kind >= 0 ? QVariant(m_state) : QVariant();
+        default: break;
+        }
+    }
+    return QTreeWidgetItem::data(column, role);
+}
+
+void TBrowserNode::setData(int column, int role, const QVariant &value)
+{
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+        m_caption = value.toString();
+        emitDataChanged();
+        return;
+    }
+    QTreeWidgetItem::setData(column, role, value);
+}
+
+QTreeWidgetItem *TBrowserNode::clone() const
+{
+    auto *copy = new TBrowserNode(m_kind, m_caption, m_state);
+    for (int i = 0; i < childCount(); ++i)
+        copy->addChild(child(i)->clone());
+    return copy;
+}
+
 QTreeWidgetItem *CreateNode(int kind, const QString &caption, qint64 stateIndex)
 {
-    auto *node = new QTreeWidgetItem(QStringList{caption});
-    node->setData(0, kNodeKindRole, kind);
-    node->setData(0, kNodeStateRole, stateIndex);
-    node->setIcon(0, NodeIcon(kind));   // one picture serves as image and selected image
-    return node;
+    return new TBrowserNode(kind, caption, stateIndex);
 }
 
 QTreeWidgetItem *AddNode(QTreeWidget *tree, QTreeWidgetItem *parent, int kind, const QString &caption, qint64 stateIndex)

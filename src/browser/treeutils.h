@@ -1,10 +1,10 @@
 #pragma once
 #include <QIcon>
 #include <QString>
+#include <QTreeWidgetItem>
 #include <QtGlobal>
 
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace qv {
 
@@ -41,6 +41,22 @@ inline const QString kPlaceholderCaption = QStringLiteral("/-1");
 // aggregates, operators and triggers; oids are unsigned, so the number is 64-bit).
 inline constexpr int kNodeKindRole = Qt::UserRole + 1;
 inline constexpr int kNodeStateRole = Qt::UserRole + 2;
+
+// A schema-browser node: its caption, kind and state held in the node itself (a folder of
+// many thousand objects is filled quickly); the picture follows the kind. The placeholder
+// "/-1" has no kind (-1) and no picture.
+class TBrowserNode : public QTreeWidgetItem {
+public:
+    TBrowserNode(int kind, const QString &caption, qint64 state);
+    QVariant data(int column, int role) const override;
+    void setData(int column, int role, const QVariant &value) override;
+    QTreeWidgetItem *clone() const override;
+
+private:
+    QString m_caption;
+    int m_kind;
+    qint64 m_state;
+};
 
 // A node not yet in a tree (fillers add a whole list at once).
 QTreeWidgetItem *CreateNode(int kind, const QString &caption, qint64 stateIndex);
