@@ -1,0 +1,269 @@
+// The data grid frame: options read at creation, the charset table, columns and their
+// editors, record count, the card view, and the clipboard keys.
+#include "common/guard.h"
+#include "common/options.h"
+#include "grid/fracxdbgrid.h"
+#include "grid/gridclipcx.h"
+#include "gridtestenv.h"
+#include "platform/db/pgquery.h"
+#include "support/testenv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+TEST(GridFontCharset, Table)
+{
+    const QList<QPair<QString, int>> cases = {
+        {"Default", 1},      {"Western", 0},     {"Russian", 204},      {"Hebrew", 177},     {"Arabic", 178},
+        {"Greek", 161},      {"Turkish", 162},   {"Baltic", 186},       {"Central Europe", 238}, {"Vietnamese", 163},
+        {"JOHAB", 130},      {"THAI", 222},      {"GB2312", 134},       {"CHINESEBIG5", 136}, {"SHIFTJI", 128},
+        {"HANGEUL", 129},    {"MAC", 77},        {"OEM", 255},          {"Symbol", 2},
+        {"", 0},             {"baltic", 0},      {"DEFAULT", 0},        {"Klingon", 0},
+        // the account list's item text is matched by its text up to the first blank
+        {"SHIFTJI  (Japanese shift-JIS characters)", 128},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GridFontCharset(c.first), c.second) << c.first.toStdString();
+}
+
+struct FrameFixture : ::testing::Test {
+    TempProgramFolders folders;
+    GridMain main;
+    ScriptedPrompter prompter;
+};
+
+TEST_F(FrameFixture, DefaultsAndGridMode)
+{
+    TframeCxdbgrid frame;
+    const TGridOptions &o = frame.options();
+    EXPECT_TRUE(o.GridMode);
+    EXPECT_TRUE(o.RowSizing);
+    EXPECT_TRUE(o.StandardGroupRows);
+    EXPECT_TRUE(frame.UseCalendar);
+    EXPECT_FALSE(frame.UseRowNumber);
+    EXPECT_EQ(frame.cxPacoData->tabText(0), QStringLiteral("Data"));
+    EXPECT_EQ(frame.cxPacoData->tabText(1), QStringLiteral("&Form"));
+    EXPECT_EQ(frame.cxPacoData->tabPosition(), QTabWidget::South);
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM big ORDER BY id"));
+    frame.OpenDataSet();
+    EXPECT_EQ(frame.model()->rowCount(), 50);
+}
+
+TEST_F(FrameFixture, TunnelFetchesEveryRowWhateverTheOption)
+{
+    main.DSSH = true;
+    opt::FetchAllRecordsGrid.write(false);
+    TframeCxdbgrid frame;
+    EXPECT_FALSE(frame.options().GridMode);
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM big"));
+    frame.OpenDataSet();
+    EXPECT_EQ(frame.model()->rowCount(), 100000);
+    EXPECT_EQ(frame.PgQuery->fetchedCount(), 100000);
+}
+
+TEST_F(FrameFixture, RowNumbersInAnIndicatorOfTheGivenWidth)
+{
+    struct Case {
+        const char *size;
+        int width;
+    };
+    opt::RowNumber.write(true);
+    for (const Case c : {Case{"32", 32}, Case{"abc", 20}, Case{"", 20}}) {
+        opt::RowSize.write(QString::fromLatin1(c.size));
+        TframeCxdbgrid frame;   // a text that is no number does not stop the frame
+        frame.PgQuery->setSQL(QStringLiteral("SELECT id FROM big ORDER BY id LIMIT 5"));
+        frame.OpenDataSet();
+        frame.resize(400, 300);
+        frame.show();
+        TGridIndicator *indicator = frame.cxGridDBTable->indicator();
+        EXPECT_EQ(indicator->indicatorWidth(), c.width) << c.size;
+        EXPECT_EQ(indicator->width(), c.width) << c.size;
+        EXPECT_EQ(indicator->cellText(0), QStringLiteral("0"));
+        EXPECT_EQ(indicator->cellText(2), QStringLiteral("2"));
+    }
+}
+
+TEST_F(FrameFixture, DefaultColumnsGetTheirEditors)
+{
+    for (const bool calendar : {true, false}) {
+        opt::UserCalendarEditorGrid.write(calendar);
+        TframeCxdbgrid frame;
+        frame.setDBestFit(true);
+        frame.PgQuery->setSQL(QStringLiteral("SELECT data, note, at, d, n FROM kinds"));
+        frame.PgQuery->open();
+        frame.GetDefaultColumns(QString());
+        QTableView *view = frame.cxGridDBTable;
+        EXPECT_TRUE(qobject_cast<TGridBlobDelegate *>(view->itemDelegateForColumn(0)));
+        EXPECT_FALSE(frame.proxy()->isColumnSortable(0));
+        EXPECT_TRUE(qobject_cast<TGridMemoDelegate *>(view->itemDelegateForColumn(1)));
+        auto *dateTime = qobject_cast<TGridDateTimeDelegate *>(view->itemDelegateForColumn(2));
+        ASSERT_TRUE(dateTime);
+        EXPECT_EQ(dateTime->calendar(), calendar);
+        EXPECT_TRUE(frame.proxy()->isColumnSortable(2));
+        EXPECT_FALSE(qobject_cast<TGridDateTimeDelegate *>(view->itemDelegateForColumn(3)));   // date keeps its own
+        EXPECT_EQ(view->itemDelegateForColumn(4), nullptr);
+        EXPECT_EQ(frame.model()->displayText(0, 0), QStringLiteral("(BLOB)"));
+        EXPECT_GT(view->columnWidth(2), view->fontMetrics().horizontalAdvance(QStringLiteral("2024-05-06")));
+    }
+}
+
+TEST_F(FrameFixture, BlobButtonCallsTheViewerWithTheColumn)
+{
+    int shown = -1;
+    TframeCxdbgrid::SetBlobViewerHook([&](TframeCxdbgrid &, int column) { shown = column; });
+    TframeCxdbgrid frame;
+    frame.PgQuery->setSQL(QStringLiteral("SELECT n, data AS x, data AS x FROM kinds"));
+    frame.OpenDataSet();
+    frame.GetDefaultColumns(QString());
+    frame.ShowBlobViewer(2);   // duplicate names: the column index tells them apart
+    EXPECT_EQ(shown, 2);
+    TframeCxdbgrid::SetBlobViewerHook({});
+    expectErrorDialog(prompter, QStringLiteral("BLOB viewer is not available"));
+    guarded([&] { frame.ShowBlobViewer(1); });
+}
+
+TEST_F(FrameFixture, RecordCountQuotesItsNames)
+{
+    TframeCxdbgrid frame;
+    EXPECT_FALSE(frame.actrecordcounts->isEnabled());   // no table: nothing to count
+    struct Case {
+        QString schema, table, message;
+    };
+    const Case cases[] = {
+        {"MySchema", "Orders", "Records for table myschema.orders : 3"},
+        {"public", "t; drop table victim; --", "Records for table public.t; drop table victim; -- : 2"},
+    };
+    for (const Case &c : cases) {
+        frame.setTableName(c.schema, c.table);
+        EXPECT_TRUE(frame.actrecordcounts->isEnabled());
+        prompter.answerMessage(QMessageBox::Ok);
+        frame.actrecordcounts->trigger();
+        ASSERT_FALSE(prompter.records().empty());
+        EXPECT_EQ(prompter.records().back().text, c.message);
+    }
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM victim")), QStringLiteral("0"));   // still there
+    frame.setDTABLENAME(QStringLiteral("MySchema.Orders"));
+    prompter.answerMessage(QMessageBox::Ok);
+    frame.actrecordcounts->trigger();
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("Records for table myschema.orders : 3"));
+    frame.setDTABLENAME(QStringLiteral("public.missing"));
+    expectErrorDialog(prompter, QStringLiteral("relation \"public.missing\" does not exist"));
+    frame.actrecordcounts->trigger();
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST_F(FrameFixture, CardViewFollowsAndEditsTheFocusedRecord)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS cards; CREATE TABLE cards (id int PRIMARY KEY, name varchar(20), n int);"
+                             "INSERT INTO cards VALUES (1, 'one', 1), (2, 'two', 2)"));
+    TframeCxdbgrid frame;
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM cards ORDER BY id"));
+    frame.OpenDataSet();
+    frame.show();
+    frame.focusRecord(1, 0);
+    frame.cxPacoData->setCurrentWidget(frame.cxTabForm);
+    QAbstractItemModel *card = frame.cxGriddbgrDataCardView->model();
+    EXPECT_EQ(card->rowCount(), 3);
+    EXPECT_EQ(card->headerData(1, Qt::Vertical).toString(), QStringLiteral("name"));
+    EXPECT_EQ(card->index(1, 0).data().toString(), QStringLiteral("two"));
+    ASSERT_TRUE(card->setData(card->index(1, 0), QStringLiteral("deux"), Qt::EditRole));
+    frame.DataSetPost1->trigger();
+    EXPECT_EQ(main.value(QStringLiteral("SELECT name FROM cards WHERE id = 2")), QStringLiteral("deux"));
+    // clear cell: NULL in a number column, the empty text in a text column
+    frame.cxGriddbgrDataCardView->setCurrentIndex(card->index(2, 0));
+    frame.actClearCell->trigger();
+    frame.cxGriddbgrDataCardView->setCurrentIndex(card->index(1, 0));
+    frame.actClearCell->trigger();
+    frame.DataSetPost1->trigger();
+    EXPECT_EQ(main.value(QStringLiteral("SELECT (name = '')::text || (n IS NULL)::text FROM cards WHERE id = 2")),
+              QStringLiteral("truetrue"));
+    // paste cell on the card view sets the focused field
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    frame.actpasteCell->trigger();
+    frame.DataSetPost1->trigger();
+    EXPECT_EQ(main.value(QStringLiteral("SELECT name FROM cards WHERE id = 2")), QStringLiteral("pasted"));
+}
+
+TEST_F(FrameFixture, CopyAndPasteKeysReachOnlyTheFocusedWidget)
+{
+    QMainWindow window;
+    int windowCopies = 0;
+    auto *windowCopy = new QAction(QStringLiteral("Copy"), &window);
+    windowCopy->setShortcut(QKeySequence::Copy);
+    window.addAction(windowCopy);
+    QObject::connect(windowCopy, &QAction::triggered, [&] { ++windowCopies; });
+    auto *central = new QWidget(&window);
+    auto *layout = new QVBoxLayout(central);
+    auto *other = new QLineEdit(QStringLiteral("editor text"), central);
+    auto *frame = new TframeCxdbgrid(central);
+    layout->addWidget(other);
+    layout->addWidget(frame);
+    window.setCentralWidget(central);
+    frame->PgQuery->setSQL(QStringLiteral("SELECT id, name FROM big ORDER BY id"));
+    frame->OpenDataSet();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QApplication::clipboard()->clear();
+    frame->focusRecord(2, 1);
+    frame->cxGridDBTable->setFocus();
+    QTest::keyClick(frame->cxGridDBTable, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("name 3"));
+    EXPECT_EQ(windowCopies, 0);
+
+    // Ctrl+V on the table view changes no data
+    QTest::keyClick(frame->cxGridDBTable, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(frame->model()->state(), TGridDataModel::State::Browse);
+
+    // another widget with the focus gets its own copy, the grid's cell action does not run
+    other->setFocus();
+    other->selectAll();
+    QTest::keyClick(other, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("editor text"));
+    EXPECT_EQ(windowCopies, 0);
+}
+
+TEST_F(FrameFixture, MenusInTheirOrder)
+{
+    TframeCxdbgrid frame;
+    auto names = [](QMenu *menu) {
+        QStringList list;
+        for (QAction *a : menu->actions())
+            list << (a->isSeparator() ? QStringLiteral("-") : a->menu() ? a->menu()->title().isEmpty() ? a->text() : a->menu()->title() : a->text());
+        return list;
+    };
+    EXPECT_EQ(names(frame.popCxGrid).join(u'|'),
+              QStringLiteral("Copy cell|Paste cell|Clear cell|Copy rows to grid|Copy all records to clipboard|"
+                             "Delete records|Paste rows to grid|Record count|Quick export|Full collapse|Full expand|"
+                             "Columns best fit|Columns customization|Restore columns|View report"));
+    EXPECT_EQ(names(frame.popCxCardGrid).join(u'|'), QStringLiteral("Copy cell|Paste cell|Clear cell"));
+    EXPECT_EQ(names(frame.tsbAdvOptions).join(u'|'),
+              QStringLiteral("Select all records|Copy all records to clipboard|Copy rows to grid|Paste rows to grid|"
+                             "Record count|-|Delete records|-|Full collapse|Full expand|Columns customization|"
+                             "Restore columns|-|Custom excel export|Custom HTML export|Custom XML export|"
+                             "Custom text export"));
+    QStringList toolbar;
+    for (QAction *a : frame.TBToolbar2->actions())
+        toolbar << a->objectName();
+    EXPECT_EQ(toolbar.mid(0, 15).join(u' '),
+              QStringLiteral("DataSetFirst1 DataSetPrior1 DataSetNext1 DataSetLast1 DataSetInsert1 DataSetDelete1 "
+                             "DataSetEdit1 DataSetPost1 DataSetCancel1 DataSetRefresh1 actExport actImport "
+                             "actViewReport actDesignReport actPrintReport"));
+}
+
+} // namespace
