@@ -708,10 +708,16 @@ void TframeecSQL::showParamHint()
         return;
     m_paramHint.clear();
     const QString text = SynecSQL->text();
-    int end = caretChar() - 1;   // the word at caret column - 1
-    while (end > 0 && !isWordChar(text.at(end - 1)) && text.at(end - 1) == QLatin1Char('('))
-        --end;
-    const int start = wordStart(text, end);
+    // the word at caret column - 1 (just before the "(" when the caret follows one)
+    int pos = caretChar() - 1;
+    if (pos >= 0 && text.at(pos) == QLatin1Char('('))
+        --pos;
+    if (pos < 0 || !isWordChar(text.at(pos)))
+        return;
+    int end = pos + 1;
+    while (end < text.size() && isWordChar(text.at(end)))
+        ++end;
+    const int start = wordStart(text, pos + 1);
     const QString word = text.mid(start, end - start);
     const int idx = IndexOfText(m_objectNames, word);
     if (idx < 0 || m_objectKinds.value(idx).toUpper() != QLatin1String("FUNCTION"))

@@ -22,7 +22,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QClipboard>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -434,6 +438,91 @@ TEST_F(FrameFixture, PlSqlCaretRangesSeparatorsAndCollapsedText)
     // upper-case display styles
     const int reserved = sql.SyntAnalyzer->rules().findStyle(QStringLiteral("Reserved word"));
     EXPECT_EQ(sql.SynecSQL->SendScintilla(QsciScintillaBase::SCI_STYLEGETCASE, reserved), long(QsciScintillaBase::SC_CASE_UPPER));
+}
+
+TEST_F(FrameFixture, ShippedWordFilesFillTheSqlList)
+{
+    for (const char *name : {"/Utils/sqlautocomplete.txt", "/Utils/sqldisplay.txt"})
+        QFile::remove(programFolder() + QString::fromLatin1(name));
+    installShippedFiles();
+    TframeecSQL frame;
+    frame.InitAutoComplet();
+    const auto &items = frame.AutoCompletePopupSQL->items();
+    ASSERT_GT(items.size(), 20);
+    for (int i = 1; i < items.size(); ++i)   // sorted by what the list shows
+        EXPECT_LE(QString::compare(items[i - 1].kind + QLatin1Char('\t') + items[i - 1].name,
+                                   items[i].kind + QLatin1Char('\t') + items[i].name, Qt::CaseInsensitive), 0);
+}
+
+TEST_F(FrameFixture, RtfAndHtmlCarryTheColours)
+{
+    TframeecSQL frame;
+    frame.SynecSQL->setText(QStringLiteral("select 'größe' {x}"));
+    frame.CopyAsRtf();
+    const QMimeData *mime = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(mime);
+    const QString rtf = QString::fromLatin1(mime->data(QStringLiteral("text/rtf")));
+    EXPECT_TRUE(rtf.startsWith(QStringLiteral("{\\rtf1")));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("\\red0\\green0\\blue255;")));   // "Reserved word" blue
+    EXPECT_TRUE(rtf.contains(QStringLiteral("gr\\u246?\\u223?e")));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("\\{")));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("\\}")));
+    EXPECT_EQ(mime->text(), frame.SynecSQL->text());
+
+    prompter.answerFile(programFolder() + QStringLiteral("/out"));
+    frame.ExportToHtml();
+    QFile html(programFolder() + QStringLiteral("/out.HTML"));
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(html.readAll());
+    EXPECT_TRUE(page.contains(QStringLiteral("<span style=\"color:#0000ff;\">SELECT</span>")));   // shown in upper case
+    EXPECT_TRUE(page.contains(QStringLiteral("'größe'")));
+}
+
+TEST_F(FrameFixture, CtrlTabIndentsInsideAnMdiWindow)
+{
+    QMainWindow window;
+    auto *mdi = new QMdiArea(&window);
+    window.setCentralWidget(mdi);
+    auto *frame = new TframeecSQL;
+    QMdiSubWindow *sub = mdi->addSubWindow(frame);
+    mdi->addSubWindow(new QWidget)->show();
+    sub->show();
+    window.resize(700, 500);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    mdi->setActiveSubWindow(sub);
+    frame->SynecSQL->setFocus();
+    frame->SynecSQL->setText(QStringLiteral("select 1"));
+    flush();
+    QTest::keyClick(frame->SynecSQL, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(frame->SynecSQL->text(), QStringLiteral("\tselect 1"));
+    EXPECT_EQ(mdi->activeSubWindow(), sub);
+}
+
+TEST_F(FrameFixture, PictureOfColouredSqlWithTheListOpen)
+{
+    main.ObjectNames = {QStringLiteral("orders"), QStringLiteral("order_lines"), QStringLiteral("customers"), QStringLiteral("sales")};
+    main.ObjectKinds = {QStringLiteral("Table"), QStringLiteral("Table"), QStringLiteral("View"), QStringLiteral("Schema")};
+    TframeecSQL frame;
+    frame.resize(640, 300);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    frame.InitAutoComplet();
+    frame.SynecSQL->setText(QStringLiteral("-- open orders per customer\nSELECT o.id, c.name, sum(l.amount) AS total\n"
+                                           "FROM orders o JOIN customers c ON c.id = o.customer_id\n"
+                                           "WHERE o.state = 'open' AND o.total > 100.5\nGROUP BY o.id, c.name\nORDER BY ord"));
+    frame.SynecSQL->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    frame.showObjectCompletion();
+    flush();
+    ASSERT_TRUE(frame.activePopup());
+    const QImage picture = frame.grab().toImage();
+    // the list covers part of the editor below the caret line
+    const QPoint inList = frame.activePopup()->mapTo(&frame, QPoint(20, 10));
+    EXPECT_NE(picture.pixelColor(inList), QColor(Qt::white));
+    const QByteArray folder = qgetenv("QV_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        picture.save(QString::fromLocal8Bit(folder) + QStringLiteral("/editor-frame.png"));
 }
 
 // ---- against the server ----
