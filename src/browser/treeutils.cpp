@@ -40,12 +40,31 @@ QIcon glyph(const QColor &color, const QString &letter)
     return QIcon(pixmap);
 }
 
+// A schema: a small drum.
+QIcon drum(const QColor &color)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(color.darker(150));
+    painter.setBrush(color);
+    painter.drawRect(QRectF(2.5, 4, 11, 8));
+    painter.drawEllipse(QRectF(2.5, 9.5, 11, 5));
+    painter.setPen(Qt::NoPen);
+    painter.drawRect(QRectF(3, 5, 10, 7));
+    painter.setPen(color.darker(150));
+    painter.setBrush(color.lighter(130));
+    painter.drawEllipse(QRectF(2.5, 1.5, 11, 5));
+    return QIcon(pixmap);
+}
+
 QIcon makeIcon(int imageIndex)
 {
     QStyle *style = QApplication::style();
     switch (imageIndex) {
     case nkRoot: return style->standardIcon(QStyle::SP_DriveNetIcon);
-    case nkSchema: return style->standardIcon(QStyle::SP_DirHomeIcon);
+    case nkSchema: return drum(QColor(0xf9, 0xa8, 0x25));
     case nkFolder: return style->standardIcon(QStyle::SP_DirClosedIcon);
     case kSchemaTabImage: return glyph(QColor(0x2e, 0x7d, 0x32), QStringLiteral("S"));
     case kDevelopmentTabImage: return glyph(QColor(0x6a, 0x1b, 0x9a), QStringLiteral("D"));
