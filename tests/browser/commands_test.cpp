@@ -455,3 +455,37 @@ TEST_F(BrowserCommands, LoadObjectNamesFillsTheCompletionCacheForTheCurrentSchem
     EXPECT_EQ(main.ObjectNames.mid(12), (QStringList{"S p", "Tables", "empty_one", "public"}));
     EXPECT_EQ(main.ObjectKinds.mid(12), (QStringList{"Schema", "Schema", "Schema", "Schema"}));
 }
+
+TEST_F(BrowserCommands, ObjectsDroppedBehindTheTreesBackGiveAClearMessage)
+{
+    QTreeWidgetItem *function = pick(h.trvDevelopment, {kSp, "Functions", "trgfn"});
+    QTreeWidgetItem *trigger = pick(h.trvDevelopment, {kSp, "Triggers", "trg"});
+    QTreeWidgetItem *table = pick(h.trvObjects, {kSp, "Tables", "a:b&c"});
+    ASSERT_TRUE(function && trigger && table);
+    connection->executeCommand(QStringLiteral("DROP FUNCTION \"S p\".trgfn() CASCADE"));   // the triggers go too
+    connection->executeCommand(QStringLiteral("DROP TABLE \"S p\".\"a:b&c\""));
+
+    StatementRecorder recorder;
+    QString title, message;
+    answerErrorDialog(title, message);
+    h.select(h.trvDevelopment, {kSp, "Functions", "trgfn"});
+    h.browser->actDeleteObjectExecute();
+    EXPECT_EQ(message, "The function trgfn no longer exists. Refresh the folder.");
+    answerErrorDialog(title, message);
+    h.select(h.trvDevelopment, {kSp, "Triggers", "trg"});
+    h.browser->actDeleteObjectExecute();
+    EXPECT_EQ(message, "The trigger trg no longer exists. Refresh the folder.");
+    for (const QString &statement : recorder.statements)
+        EXPECT_FALSE(statement.startsWith("DROP")) << statement.toStdString();
+    EXPECT_EQ(childCaptions(nodeAt(h.trvDevelopment, {kSp, "Functions"})).count("trgfn"), 1);
+
+    // a count of a vanished table shows the server's error, not a count
+    answerErrorDialog(title, message);
+    h.select(h.trvObjects, {kSp, "Tables", "a:b&c"});
+    h.browser->actRecordCountExecute();
+    EXPECT_EQ(title, "Error Manager");
+    EXPECT_TRUE(message.contains("does not exist")) << message.toStdString();
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    for (const PromptRecord &r : prompter.records())
+        EXPECT_NE(r.kind, "message");   // no confirmation, no count box
+}
