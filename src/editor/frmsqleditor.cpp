@@ -1,0 +1,475 @@
+#include "frmsqleditor.h"
+
+#include "fraecsql.h"
+#include "myhistorysql.h"
+
+#include "catalog/querytier.h"
+#include "common/frmerrormanagerex.h"
+#include "common/frmscripterror.h"
+#include "common/guard.h"
+#include "common/iformppal.h"
+#include "common/options.h"
+#include "grid/fracxdbgrid.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgerror.h"
+#include "platform/db/pgquery.h"
+#include "platform/db/pgscript.h"
+#include "platform/ui/prompts.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+PgConnection &connectedMain()
+{
+    PgConnection *connection = formppal ? formppal->PgConn : nullptr;
+    if (!connection || !connection->isConnected())
+        throw PgError(QStringLiteral("Not connected to a database"), QStringLiteral("08003"));
+    return *connection;
+}
+
+QString secondsText(qint64 milliseconds) { return QString::number(double(milliseconds) / 1000.0); }
+
+// Runs a handler body; a database error is shown with its SQLSTATE.
+template <class F> void runGuarded(F &&body)
+{
+    guarded([&] {
+        try {
+            body();
+        } catch (const PgError &e) {
+            ShowErrorDialog(TformSQLEditor::errorText(e));
+        }
+    });
+}
+
+} // namespace
+
+QString TformSQLEditor::errorText(const PgError &error)
+{
+    QString text = error.text();
+    if (!error.sqlState.isEmpty())
+        text += QStringLiteral("\nSQLSTATE: ") + error.sqlState;
+    return text;
+}
+
+TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("formSQLEditor"));
+    setWindowTitle(kCaption);
+    setProperty("usesEditMenu", true);
+    resize(900, 640);
+
+    paneEditor = new QWidget(this);
+    paneEditor->setObjectName(QStringLiteral("paneEditor"));
+    PaneOptions = new QWidget(paneEditor);
+    PaneOptions->setObjectName(QStringLiteral("PaneOptions"));
+    PaneOptions->setFixedHeight(31);
+    TBToolbar1 = new QToolBar(PaneOptions);
+    TBToolbar1->setObjectName(QStringLiteral("TBToolbar1"));
+    TBToolbar1->setIconSize(QSize(24, 24));
+    auto *optionsLayout = new QVBoxLayout(PaneOptions);
+    optionsLayout->setContentsMargins(0, 0, 0, 0);
+    optionsLayout->addWidget(TBToolbar1);
+    fraSQL = new TframeecSQL(paneEditor);
+    fraSQL->setObjectName(QStringLiteral("fraSQL"));
+    auto *editorLayout = new QVBoxLayout(paneEditor);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->setSpacing(0);
+    editorLayout->addWidget(PaneOptions);
+    editorLayout->addWidget(fraSQL, 1);
+
+    paneData = new QWidget(this);
+    paneData->setObjectName(QStringLiteral("paneData"));
+    fraData = new TframeCxdbgrid(paneData);
+    fraData->setObjectName(QStringLiteral("fraData"));
+    stbaSQL = new QStatusBar(paneData);
+    stbaSQL->setObjectName(QStringLiteral("stbaSQL"));
+    stbaSQL->setSizeGripEnabled(false);
+    const int widths[5] = {100, 150, 100, 200, 50};
+    for (int i = 0; i < 5; ++i) {
+        stbaPanels[i] = new QLabel(stbaSQL);
+        stbaPanels[i]->setObjectName(QStringLiteral("stbaPanel%1").arg(i));
+        stbaPanels[i]->setMinimumWidth(widths[i]);
+        stbaSQL->addPermanentWidget(stbaPanels[i], i == 4 ? 1 : 0);
+    }
+    auto *dataLayout = new QVBoxLayout(paneData);
+    dataLayout->setContentsMargins(0, 0, 0, 0);
+    dataLayout->setSpacing(0);
+    dataLayout->addWidget(fraData, 1);
+    dataLayout->addWidget(stbaSQL);
+
+    cxObjectNav = new QSplitter(Qt::Vertical, this);
+    cxObjectNav->setObjectName(QStringLiteral("cxObjectNav"));
+    cxObjectNav->setHandleWidth(8);
+    cxObjectNav->addWidget(paneEditor);
+    cxObjectNav->addWidget(paneData);
+    cxObjectNav->setStretchFactor(0, 1);
+    cxObjectNav->setSizes({395, 245});
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(cxObjectNav);
+
+    actRunSQL = newAction("actRunSQL", QStringLiteral("Run SQL"), QStringLiteral("Run SQL"), Qt::Key_F9,
+                          &TformSQLEditor::actRunSQLExecute);
+    actRunSQLSelected = newAction("actRunSQLSelected", QStringLiteral("Run SQL Selected"), QStringLiteral("Run SQL selected"),
+                                  Qt::Key_F8, &TformSQLEditor::actRunSQLSelectedExecute);
+    actRunScript = newAction("actRunScript", QStringLiteral("Run Script"), QStringLiteral("Run script"), Qt::Key_F7,
+                             &TformSQLEditor::actRunScriptExecute);
+    actExecuteSelected = newAction("actExecuteSelected", QStringLiteral("Execute current SQL"),
+                                   QStringLiteral("Execute current SQL"), QKeySequence(Qt::SHIFT | Qt::Key_Return),
+                                   &TformSQLEditor::actExecuteSelectedExecute);
+    actExecuteSelected->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_Return), QKeySequence(Qt::SHIFT | Qt::Key_Enter)});
+    actClearEditor = newAction("actClearEditor", QStringLiteral("Clear Editor"), QStringLiteral("Clear editor"),
+                               QKeySequence(), &TformSQLEditor::actClearEditorExecute);
+    actExplainQuery = newAction("actExplainQuery", QStringLiteral("Explain query"), QStringLiteral("Explain query"),
+                                QKeySequence(), &TformSQLEditor::actExplainQueryExecute);
+    actExecParams = new QAction(QStringLiteral("actExecParams"), this);
+    actExecParams->setObjectName(QStringLiteral("actExecParams"));
+    actExecParams->setProperty("category", QStringLiteral("SQL"));
+    actExecParams->setVisible(false);
+    TBToolbar1->addActions({actRunSQL, actRunScript, actExecuteSelected, actExplainQuery, actClearEditor, actExecParams});
+
+    // The editor's pop-up menus, with the main window's templates action.
+    fraSQL->SynecSQL->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(fraSQL->SynecSQL, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { fraSQL->PopupEditor->popup(fraSQL->SynecSQL->mapToGlobal(at)); });
+    if (formppal && formppal->mainWidget())
+        actTemplates = formppal->mainWidget()->findChild<QAction *>(QStringLiteral("actTemplates"));
+    if (actTemplates) {
+        fraSQL->PopupEditor->addAction(actTemplates);
+        fraSQL->PopupEditorLight->addAction(actTemplates);
+    }
+
+    fraSQL->SynecSQL->markerDefine(QsciScintilla::RightArrow, kBlockMarker);
+    connect(fraSQL->SynecSQL, &QsciScintilla::cursorPositionChanged, this, [this] { SynecSQLCaretChanged(); });
+    connect(fraSQL->SynecSQL, &QsciScintilla::textChanged, this, [this] { SynecSQLCaretChanged(); });
+    connect(fraData->PgQuery, &PgQuery::fetchFinishedSignal, this, [this] {
+        if (m_showingRunRows)
+            showRowsAffected();
+    });
+
+    guarded([&] { fraSQL->InitAutoComplet(); });
+    guarded([&] { fraSQL->InitEditorCharset(); });
+    fraSQL->setDMarkObject(true);
+    guarded([&] { PgSQLParamCheck = opt::ParamCheck.readOrDefault(); });
+    for (QAction *a : {fraSQL->actformatt, fraSQL->actunformatt}) {
+        a->setVisible(true);
+        a->setEnabled(true);
+    }
+    SynecSQLCaretChanged();
+}
+
+TformSQLEditor::~TformSQLEditor() = default;
+
+QAction *TformSQLEditor::newAction(const char *name, const QString &caption, const QString &hint,
+                                   const QKeySequence &key, void (TformSQLEditor::*handler)())
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    action->setProperty("category", QStringLiteral("SQL"));
+    addAction(action);
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+}
+
+// ---------------------------------------------------------------- status bar
+
+QString TformSQLEditor::panelText(int panel) const { return stbaPanels[panel]->text(); }
+
+void TformSQLEditor::SynecSQLCaretChanged()
+{
+    int line = 0, column = 0;
+    fraSQL->SynecSQL->getCursorPosition(&line, &column);
+    stbaPanels[0]->setText(QString::asprintf("  %d: %d", column, line));
+    stbaPanels[1]->setText(fraSQL->SynecSQL->overwriteMode() ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
+}
+
+void TformSQLEditor::setDFilename(const QString &fileName)
+{
+    FFileName = fileName;
+    const QFileInfo info(fileName);
+    stbaPanels[4]->setText(info.exists() ? info.fileName() : QString());
+    setWindowTitle(fileName);
+}
+
+void TformSQLEditor::showRowsAffected()
+{
+    PgQuery &query = *fraData->PgQuery;
+    qint64 rows = query.rowsAffected();
+    if (rows < 0)
+        rows = query.fieldCount() > 0 ? query.fetchedCount() : 0;
+    stbaPanels[2]->setText(QStringLiteral("Rows Affected  : ") + QString::number(rows));
+}
+
+// ---------------------------------------------------------------- runs
+
+void TformSQLEditor::recordInHistory(const QString &text)
+{
+    if (!formppal || !formppal->TraceSQL)
+        return;
+    const QString owner = formppal->PgConn ? formppal->PgConn->userName() : QString();
+    // A history that cannot be written is reported; the run still takes place.
+    guarded([&] { formppal->TraceSQL->addRecToHistory(text, owner); });
+}
+
+void TformSQLEditor::RunStatement(const QString &text, bool explain)
+{
+    runGuarded([&] {
+        PgQuery &query = *fraData->PgQuery;
+        m_showingRunRows = false;
+        query.close();
+        if (!explain) {
+            query.setConnection(&connectedMain());
+            fraData->DataSource1->setDataSet(&query);
+        } else if (!query.connection()) {
+            query.setConnection(&connectedMain());
+        }
+        query.setParamCheck(false);   // the text is the user's own and is sent as typed
+        query.setTypedText(true);
+        query.setOIDAsInt(true);
+        query.setSQL(text);
+        recordInHistory(query.sql());
+
+        QElapsedTimer timer;
+        timer.start();
+        qint64 elapsed = 0;
+        {
+            WaitCursor wait;
+            fraSQL->setDFErrorLine(-1);
+            fraSQL->SynecSQL->viewport()->update();
+            if (!explain && !query.macros().isEmpty()) {
+                bool aborted = false;
+                AskMacroValues(query.macros(), aborted);
+            }
+            connectedMain();
+            query.open();
+            elapsed = timer.elapsed();
+        }
+        m_showingRunRows = true;
+        showRowsAffected();
+        stbaPanels[3]->setText(QStringLiteral("SQL Executed : ") + secondsText(elapsed) + QStringLiteral(" secs"));
+        fraData->DataSetChanged();
+        fraData->GetDefaultColumns(QString());
+    });
+}
+
+void TformSQLEditor::actRunSQLExecute()
+{
+    QsciScintilla *memo = fraSQL->SynecSQL;
+    RunStatement(memo->hasSelectedText() ? memo->selectedText() : memo->text(), false);
+}
+
+void TformSQLEditor::actRunSQLSelectedExecute() { actRunSQLExecute(); }
+
+void TformSQLEditor::actExplainQueryExecute() { RunStatement(QStringLiteral("EXPLAIN ") + fraSQL->SynecSQL->text(), true); }
+
+TformSQLEditor::CurrentBlock TformSQLEditor::FindCurrentBlock(const QStringList &lines, int caretLine)
+{
+    auto blank = [&](int n) { return n < 0 || n >= lines.size() || lines.at(n).trimmed().isEmpty(); };
+    const int c = caretLine;
+    CurrentBlock block;
+    if (c == 1) {
+        block.start = 0;
+    } else if (c >= 2 && !blank(c - 2)) {
+        block.start = c - 1;
+        while (!blank(block.start - 1))
+            --block.start;
+        block.clearColumns = true;
+    } else if (c == 0 || blank(c - 1)) {
+        block.start = c;
+    } else {
+        block.start = c - 1;
+        block.clearColumns = true;
+    }
+    for (int i = block.start; !blank(i); ++i)
+        block.text += QStringLiteral("\n\r") + lines.at(i);
+    block.caretLine = c == 1 ? 0 : block.start + 1;
+    return block;
+}
+
+void TformSQLEditor::clearBlockMarker() { fraSQL->SynecSQL->markerDeleteAll(kBlockMarker); }
+
+void TformSQLEditor::actExecuteSelectedExecute()
+{
+    guarded([&] {
+        QsciScintilla *memo = fraSQL->SynecSQL;
+        QStringList lines = memo->text().split(QLatin1Char('\n'));
+        for (QString &line : lines)
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
+        int line = 0, column = 0;
+        memo->getCursorPosition(&line, &column);
+        const CurrentBlock block = FindCurrentBlock(lines, line);
+        if (block.clearColumns) {
+            fraData->DataSource1->setDataSet(nullptr);   // the run builds the columns again
+            fraData->DataSetChanged();
+        }
+        RunStatement(block.text, false);
+        clearBlockMarker();
+        memo->setCursorPosition(block.caretLine, 0);
+        memo->markerAdd(block.caretLine == 0 ? 0 : block.start, kBlockMarker);
+        // The marker is transient: the next edit or caret move removes it.
+        QTimer::singleShot(0, this, [this] {
+            connect(fraSQL->SynecSQL, &QsciScintilla::cursorPositionChanged, this, &TformSQLEditor::clearBlockMarker,
+                    Qt::SingleShotConnection);
+        });
+    });
+}
+
+void TformSQLEditor::actRunScriptExecute()
+{
+    runGuarded([&] {
+        if (!formppal)
+            return;
+        formppal->ScriptErrorModal = mrIgnore;
+        PgScript &script = *fraData->PgScript;
+        script.setSQL(fraSQL->SynecSQL->text());
+        QElapsedTimer timer;
+        timer.start();
+        qint64 elapsed = 0;
+        {
+            WaitCursor wait;
+            script.setConnection(&connectedMain());
+            formppal->sbOraErrors.clear();
+            script.setErrorHandler([](const ScriptStatement &statement, const PgError &error) {
+                return formppal->ScriptError(statement.text, errorText(error)) ? ScriptErrorAction::Continue
+                                                                               : ScriptErrorAction::Abort;
+            });
+            fraSQL->setDFErrorLine(-1);
+            fraSQL->SynecSQL->viewport()->update();
+            try {
+                script.execute();
+            } catch (...) {
+                script.setErrorHandler(nullptr);
+                throw;
+            }
+            script.setErrorHandler(nullptr);
+            elapsed = timer.elapsed();
+        }
+        stbaPanels[3]->setText(QStringLiteral("SQL Executed : ") + secondsText(elapsed) + QStringLiteral(" secs"));
+        if (fraData->DataSource1->DataSet())
+            fraData->DataSetChanged();
+        if (!formppal->sbOraErrors.isEmpty())
+            ShowErrorDialog(formppal->sbOraErrors);
+    });
+}
+
+void TformSQLEditor::actClearEditorExecute()
+{
+    guarded([&] {
+        const auto answer = prompts().messageBox(QMessageBox::Question, windowTitle(),
+                                                 QStringLiteral("Are you sure you want to clear the editor ?"),
+                                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            fraSQL->SynecSQL->clear();
+    });
+}
+
+// ---------------------------------------------------------------- closing
+
+bool TformSQLEditor::saveText()
+{
+    QString path = fraSQL->SynecSQL->toolTip();
+    if (path.isEmpty())
+        path = FFileName;
+    if (path.isEmpty()) {
+        path = prompts().saveFileName(QStringLiteral("Save"), QString(), QStringLiteral("Quenvale SQL files (*.sql)"));
+        if (path.isEmpty())
+            return false;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".sql");
+    }
+    fraSQL->saveToFile(path);
+    fraSQL->SynecSQL->setModified(false);
+    return true;
+}
+
+bool TformSQLEditor::CloseQuery()
+{
+    if (m_closeAnswered || !fraSQL->SynecSQL->isModified())
+        return true;
+    bool mayClose = false;
+    guarded([&] {
+        const QString name = FFileName.isEmpty() ? windowTitle() : QFileInfo(FFileName).fileName();
+        const auto answer = prompts().messageBox(QMessageBox::Question, windowTitle(),
+                                                 QStringLiteral("Save changes to \"%1\" ?").arg(name),
+                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                 QMessageBox::Yes);
+        if (answer == QMessageBox::Yes)
+            mayClose = saveText();
+        else
+            mayClose = answer == QMessageBox::No;
+    });
+    if (mayClose) {
+        // The answer holds for the close under way; if something else stops that close, the
+        // window asks again next time.
+        m_closeAnswered = true;
+        QTimer::singleShot(0, this, [this] { m_closeAnswered = false; });
+    }
+    return mayClose;
+}
+
+bool TformSQLEditor::CloseQueryTransaction()
+{
+    PgConnection *connection = formppal ? formppal->PgConn : nullptr;
+    if (!connection || !connection->isConnected() || !connection->inTransaction())
+        return true;
+    bool mayClose = false;
+    guarded([&] {
+        if (connection->transactionStatus() == PgTransactionStatus::InError) {
+            // A failed transaction cannot be committed: say so rather than report a commit.
+            if (prompts().messageBox(QMessageBox::Question, QStringLiteral("Quenvale for PostgreSQL"),
+                                     QStringLiteral("The open transaction has failed and can only be rolled back.\n"
+                                                    "Roll it back and close?"),
+                                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+                return;
+            connection->rollback();
+            mayClose = true;
+            return;
+        }
+        const auto answer = prompts().messageBox(
+            QMessageBox::Question, QStringLiteral("Quenvale for PostgreSQL"),
+            QStringLiteral("A transaction is open on the database connection.\n"
+                           "Commit it before closing? (No rolls it back.)"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer == QMessageBox::Yes)
+            connection->commit();
+        else if (answer == QMessageBox::No)
+            connection->rollback();
+        else
+            return;
+        mayClose = true;
+    });
+    return mayClose;
+}
+
+void TformSQLEditor::closeEvent(QCloseEvent *event)
+{
+    if (!CloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (formppal)
+        formppal->DisableEditMenu();
+}
+
+} // namespace qv

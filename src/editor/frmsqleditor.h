@@ -1,0 +1,97 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QSplitter;
+class QStatusBar;
+class QToolBar;
+
+namespace qv {
+
+class PgError;
+class TframeCxdbgrid;
+class TframeecSQL;
+
+// The SQL editor window: the editor frame above the data grid frame. Runs the selection or
+// the whole text as one statement (F9, F8), the whole text as a script (F7), the block of
+// lines around the caret (Shift+Enter) and the text behind "EXPLAIN ". Single statements are
+// recorded in the SQL history before they run; their macros are asked; rows go to the grid
+// and errors to the error dialog.
+class TformSQLEditor : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kCaption = QStringLiteral("SQL editor");
+    static constexpr int kBlockMarker = 21;   // the line a current-block run started on
+
+    explicit TformSQLEditor(QWidget *parent = nullptr);
+    ~TformSQLEditor() override;
+
+    // The file the text belongs to: the caption shows it, status panel 4 its name.
+    void setDFilename(const QString &fileName);
+    QString DFilename() const { return FFileName; }
+
+    bool PgSQLParamCheck = true;   // the option "ParamCheck" (statements are sent as typed)
+
+    // Asked before the window (or the main window) closes: a modified text asks to be saved
+    // (Yes saves, No drops it, Cancel keeps the window open).
+    Q_INVOKABLE bool CloseQuery();
+
+    // Closing the main window inside an open transaction of the main connection asks whether
+    // to commit (Yes) or roll back (No) first; Cancel (or a failed commit) keeps it open.
+    static bool CloseQueryTransaction();
+
+    // The block that "Execute current SQL" runs for the caret on line `caretLine`.
+    struct CurrentBlock {
+        int start = 0;              // S: the first line of the block
+        QString text;               // LF CR before every line of the block
+        int caretLine = 0;          // where the caret goes afterwards
+        bool clearColumns = false;  // the grid's columns are cleared first
+    };
+    static CurrentBlock FindCurrentBlock(const QStringList &lines, int caretLine);
+
+    // The text of a status panel (0 caret, 1 insert mode, 2 rows, 3 time, 4 file name).
+    QString panelText(int panel) const;
+    // The full text of an error as the error dialog shows it (with the SQLSTATE).
+    static QString errorText(const PgError &error);
+
+    QWidget *paneEditor, *PaneOptions;
+    QToolBar *TBToolbar1;
+    TframeecSQL *fraSQL;
+    QSplitter *cxObjectNav;
+    QWidget *paneData;
+    TframeCxdbgrid *fraData;
+    QStatusBar *stbaSQL;
+    QLabel *stbaPanels[5];
+    QAction *actRunSQL, *actRunSQLSelected, *actRunScript, *actExecuteSelected, *actClearEditor, *actExplainQuery,
+        *actExecParams, *actTemplates = nullptr;
+
+public slots:
+    void actRunSQLExecute();
+    void actRunSQLSelectedExecute();
+    void actRunScriptExecute();
+    void actExecuteSelectedExecute();
+    void actClearEditorExecute();
+    void actExplainQueryExecute();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QAction *newAction(const char *name, const QString &caption, const QString &hint, const QKeySequence &key,
+                       void (TformSQLEditor::*handler)());
+    void RunStatement(const QString &text, bool explain);
+    void recordInHistory(const QString &text);
+    void SynecSQLCaretChanged();
+    void showRowsAffected();
+    void clearBlockMarker();
+    bool saveText();
+
+    QString FFileName;
+    bool m_closeAnswered = false;
+    bool m_showingRunRows = false;
+};
+
+} // namespace qv

@@ -1,0 +1,407 @@
+#include "editor/fraecsql.h"
+#include "editor/frmparamsmanager.h"
+#include "editor/frmsqleditor.h"
+#include "editor/frmsqlhistory.h"
+#include "editor/myhistorysql.h"
+
+#include "common/frmerrormanagerex.h"
+#include "common/frmscripterror.h"
+#include "common/iformppal.h"
+#include "grid/fracxdbgrid.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
+#include "support/scriptedprompter.h"
+#include "support/testenv.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+const QString kDatabase = QStringLiteral("qvt_sqleditor");
+
+PgConnectParams params(bool superUser, const QString &database)
+{
+    const test::PgServer s = test::pgServer();
+    PgConnectParams p;
+    p.host = s.host;
+    p.port = s.port;
+    p.dbname = database;
+    p.user = superUser ? s.superUser : s.appUser;
+    p.password = superUser ? s.superPassword : s.appPassword;
+    return p;
+}
+
+// The test database, made afresh once per run.
+void prepareDatabase()
+{
+    static bool done = false;
+    if (done)
+        return;
+    PgConnection super;
+    super.open(params(true, test::pgServer().database));
+    super.executeCommand(QStringLiteral("DROP DATABASE IF EXISTS qvt_sqleditor WITH (FORCE)"));
+    super.executeCommand(QStringLiteral("CREATE DATABASE qvt_sqleditor OWNER ") + test::pgServer().appUser);
+    done = true;
+}
+
+// The main window's side of a script run, as the main window does it: the "Script error"
+// dialog for each failure until "&Ignore all", after which the texts are collected.
+class TestMain : public IFormPpal {
+public:
+    bool ScriptError(const QString &statement, const QString &message) override
+    {
+        if (ScriptErrorModal == mrOk) {
+            sbOraErrors += statement + QStringLiteral("\n\r") + message + QLatin1Char('\n');
+            return true;
+        }
+        ScriptErrorModal = ShowScriptErrorDialog(statement + QStringLiteral("\n\r") + message);
+        return ScriptErrorModal != mrAbort;
+    }
+};
+
+struct EditorFixture : ::testing::Test {
+    test::TempProgramFolders folders;
+    test::ScriptedPrompter prompter;
+    TestMain main;
+    PgConnection connection;
+    THsitory history;
+    std::unique_ptr<TformSQLEditor> editor;
+
+    void SetUp() override
+    {
+        prepareDatabase();
+        connection.open(params(false, kDatabase));
+        connection.executeCommand(QStringLiteral("DROP TABLE IF EXISTS t"));
+        connection.executeCommand(QStringLiteral("CREATE TABLE t (id int PRIMARY KEY, name text)"));
+        main.PgConn = &connection;
+        main.TraceSQL = &history;
+        formppal = &main;
+        InstallParamsManager();
+        editor = std::make_unique<TformSQLEditor>();
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        formppal = nullptr;
+    }
+
+    void setText(const QString &text) { editor->fraSQL->SynecSQL->setText(text); }
+    QVector<QStringList> historyRows()
+    {
+        THsitory reader;
+        reader.LoadFile();
+        return reader.table().rows;
+    }
+    qint64 count(const QString &sql)
+    {
+        PgQuery q(&connection);
+        q.setSQL(sql);
+        q.open();
+        return q.fieldText(0).toLongLong();
+    }
+    // Answers the next Error Manager and keeps its message.
+    void expectErrorDialog(QString *message)
+    {
+        prompter.answerDialog([message](QDialog &dialog) {
+            if (auto *text = dialog.findChild<QPlainTextEdit *>())
+                *message = text->toPlainText();
+            return 0;
+        });
+    }
+    void expectScriptError(int answer)
+    {
+        prompter.answerDialog([answer](QDialog &dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Script error"));
+            return answer;
+        });
+    }
+};
+
+// ---- the current block ----
+
+TEST(CurrentBlock, FindsTheBlockAsSpecified)
+{
+    const QStringList seven = {"a0", "a1", "", "b3", "b4", "b5", "b6"};
+    struct Case {
+        QStringList lines;
+        int caret, start, newCaret;
+        QString text;
+    } cases[] = {
+        {seven, 6, 3, 4, "\n\rb3\n\rb4\n\rb5\n\rb6"},
+        {seven, 0, 0, 1, "\n\ra0\n\ra1"},
+        {seven, 1, 0, 0, "\n\ra0\n\ra1"},
+        {seven, 3, 0, 1, "\n\ra0\n\ra1"},   // the line after a blank line: the block above it
+        {seven, 4, 3, 4, "\n\rb3\n\rb4\n\rb5\n\rb6"},
+        {{"select 1", "", ""}, 2, 0, 1, "\n\rselect 1"},
+        {{"select 1", "  ", "", "x"}, 3, 3, 4, "\n\rx"},
+        {{"x", "y", "", ""}, 4, 4, 5, ""},   // the caret below the end: nothing
+    };
+    for (const Case &c : cases) {
+        const auto block = TformSQLEditor::FindCurrentBlock(c.lines, c.caret);
+        EXPECT_EQ(block.start, c.start) << c.caret;
+        EXPECT_EQ(block.caretLine, c.newCaret) << c.caret;
+        EXPECT_EQ(block.text, c.text) << c.caret;
+    }
+}
+
+// ---- runs ----
+
+TEST_F(EditorFixture, WindowLooksAsSpecified)
+{
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("SQL editor"));
+    EXPECT_EQ(editor->panelText(0), QStringLiteral("  0: 0"));
+    EXPECT_EQ(editor->panelText(1), QStringLiteral("Insert"));
+    EXPECT_EQ(editor->actRunSQL->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_EQ(editor->actRunScript->shortcut(), QKeySequence(Qt::Key_F7));
+    EXPECT_EQ(editor->actRunSQLSelected->shortcut(), QKeySequence(Qt::Key_F8));
+    editor->show();
+    setText(QStringLiteral("select 1\nfrom x"));
+    editor->fraSQL->SynecSQL->setCursorPosition(1, 3);
+    QApplication::processEvents();
+    EXPECT_EQ(editor->panelText(0), QStringLiteral("  3: 1"));
+    editor->fraSQL->SynecSQL->setOverwriteMode(true);
+    setText(QStringLiteral("x"));
+    EXPECT_EQ(editor->panelText(1), QStringLiteral("Overwrite"));
+}
+
+TEST_F(EditorFixture, SelectShowsItsRowsAndTheStatusTexts)
+{
+    connection.executeCommand(QStringLiteral("INSERT INTO t SELECT g, 'n' || g FROM generate_series(1, 5) g"));
+    setText(QStringLiteral("select id, name from t order by id"));
+    editor->actRunSQL->trigger();
+    EXPECT_TRUE(prompter.records().empty());
+    EXPECT_EQ(editor->fraData->model()->rowCount(), 5);
+    EXPECT_EQ(editor->fraData->model()->columnCount(), 2);
+    EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(4, 1)).toString(), QStringLiteral("n5"));
+    EXPECT_EQ(editor->panelText(2), QStringLiteral("Rows Affected  : 5"));
+    EXPECT_TRUE(editor->panelText(3).startsWith(QStringLiteral("SQL Executed : "))) << editor->panelText(3).toStdString();
+    EXPECT_TRUE(editor->panelText(3).endsWith(QStringLiteral(" secs")));
+    const auto rows = historyRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0][THsitory::fSql], QStringLiteral("select id, name from t order by id"));
+    EXPECT_EQ(rows[0][THsitory::fOwner], test::pgServer().appUser);
+}
+
+TEST_F(EditorFixture, InsertShowsRowsAffectedAndASelectionRunsAlone)
+{
+    setText(QStringLiteral("select 1;\ninsert into t values (1, 'a'), (2, 'b'), (3, 'c')\n-- end"));
+    editor->fraSQL->SynecSQL->setSelection(1, 0, 1, 49);
+    editor->actRunSQLSelected->trigger();
+    EXPECT_TRUE(prompter.records().empty());
+    EXPECT_EQ(editor->panelText(2), QStringLiteral("Rows Affected  : 3"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from t")), 3);
+    ASSERT_EQ(historyRows().size(), 1);
+    EXPECT_EQ(historyRows()[0][THsitory::fSql], QStringLiteral("insert into t values (1, 'a'), (2, 'b'), (3, 'c')"));
+}
+
+TEST_F(EditorFixture, FailingStatementShowsMessageAndSqlstateAndIsRecorded)
+{
+    setText(QStringLiteral("select * from no_such_table"));
+    QString message;
+    expectErrorDialog(&message);
+    editor->actRunSQL->trigger();
+    EXPECT_TRUE(message.contains(QStringLiteral("relation \"no_such_table\" does not exist"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("SQLSTATE: 42P01"))) << message.toStdString();
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    ASSERT_EQ(historyRows().size(), 1);
+    EXPECT_EQ(historyRows()[0][THsitory::fSql], QStringLiteral("select * from no_such_table"));
+}
+
+TEST_F(EditorFixture, MacroValuesRunTheRightStatement)
+{
+    struct Case {
+        const char *type, *value, *expected;
+    } cases[] = {
+        {"String", "O'Brien", "O'Brien"},
+        {"String", "back\\slash", "back\\slash"},
+        {"String", "Grüße €", "Grüße €"},
+        {"String", "", ""},
+        {"Float", "2,5", "2.5"},
+        {"Integer", "-7", "-7"},
+    };
+    for (const Case &c : cases) {
+        prompter.answerDialog([&c](QDialog &dialog) {
+            dialog.findChild<QLineEdit *>(QStringLiteral("edValue"))->setText(QString::fromUtf8(c.value));
+            dialog.findChild<QComboBox *>(QStringLiteral("coboTypes"))->setCurrentText(QString::fromUtf8(c.type));
+            dialog.findChild<QCheckBox *>(QStringLiteral("chkOldParam"))->setChecked(false);
+            dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+            return int(QDialog::Accepted);
+        });
+        setText(QStringLiteral("select (&v)::text as v"));
+        editor->actRunSQL->trigger();
+        ASSERT_EQ(editor->fraData->model()->rowCount(), 1) << c.value;
+        EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(),
+                  QString::fromUtf8(c.expected));
+    }
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST_F(EditorFixture, CancelledMacroShowsOperationAbortedAndChangesNothing)
+{
+    prompter.answerDialog([](QDialog &dialog) {
+        dialog.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+        return int(QDialog::Rejected);
+    });
+    QString message;
+    expectErrorDialog(&message);
+    setText(QStringLiteral("insert into t values (&id, 'x')"));
+    editor->actRunSQL->trigger();
+    EXPECT_EQ(message, QStringLiteral("Operation aborted"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from t")), 0);
+    ASSERT_EQ(historyRows().size(), 1);
+}
+
+TEST_F(EditorFixture, CurrentBlockRunsAndMovesTheCaret)
+{
+    setText(QStringLiteral("select 'a'\n\nselect 'b'\n  as x\n\n"));
+    editor->fraSQL->SynecSQL->setCursorPosition(4, 0);
+    editor->actExecuteSelected->trigger();
+    EXPECT_TRUE(prompter.records().empty());
+    EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(), QStringLiteral("b"));
+    int line = 0, column = 0;
+    editor->fraSQL->SynecSQL->getCursorPosition(&line, &column);
+    EXPECT_EQ(line, 3);
+    EXPECT_EQ(column, 0);
+    EXPECT_EQ(historyRows().back()[THsitory::fSql], QStringLiteral("select 'b'\n\r  as x"));
+}
+
+TEST_F(EditorFixture, ScriptUnderEachScriptErrorAnswer)
+{
+    const QString script = QStringLiteral(
+        "insert into t values (1, 'a');\n"
+        "insert into nowhere values (1);\n"
+        "insert into t values (2, 'b');\n"
+        "select 1/0;\n"
+        "insert into t values (3, 'c');\n"
+        "insert into t values (1, 'dup');\n"
+        "insert into t values (4, 'd');\n");
+    struct Case {
+        std::vector<int> answers;
+        qint64 rows;              // rows in t afterwards
+        int finalDialogErrors;    // errors in the dialog at the end (0: none shown)
+    } cases[] = {
+        {{mrIgnore, mrIgnore, mrIgnore}, 4, 0},   // "&Continue" each time
+        {{mrOk}, 4, 2},                           // "&Ignore all" at the first: the other two at the end
+        {{mrIgnore, mrAbort}, 2, 0},              // "&Terminate" at the second
+        {{mrAbort}, 1, 0},
+    };
+    for (const Case &c : cases) {
+        connection.executeCommand(QStringLiteral("TRUNCATE t"));
+        setText(script);
+        for (int answer : c.answers)
+            expectScriptError(answer);
+        QString message;
+        if (c.finalDialogErrors)
+            expectErrorDialog(&message);
+        editor->actRunScript->trigger();
+        EXPECT_TRUE(prompter.allAnswersUsed());
+        EXPECT_EQ(count(QStringLiteral("select count(*) from t")), c.rows);
+        if (c.finalDialogErrors) {
+            const int division = message.indexOf(QStringLiteral("division by zero"));
+            const int duplicate = message.indexOf(QStringLiteral("duplicate key"));
+            EXPECT_GE(division, 0) << message.toStdString();
+            EXPECT_GT(duplicate, division) << message.toStdString();
+            EXPECT_FALSE(message.contains(QStringLiteral("nowhere")));
+        }
+        EXPECT_TRUE(editor->panelText(3).startsWith(QStringLiteral("SQL Executed : ")));
+    }
+    EXPECT_TRUE(historyRows().isEmpty());   // scripts are not recorded
+}
+
+TEST_F(EditorFixture, ACorruptHistoryDoesNotStopARun)
+{
+    QFile file(history.filePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("garbage");
+    file.close();
+    QString message;
+    expectErrorDialog(&message);
+    setText(QStringLiteral("insert into t values (9, 'x')"));
+    editor->actRunSQL->trigger();
+    EXPECT_TRUE(message.contains(QStringLiteral("history.vtd.bad"))) << message.toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from t")), 1);
+    EXPECT_EQ(historyRows().size(), 1);
+}
+
+TEST_F(EditorFixture, ClosingAModifiedEditorAsksToSave)
+{
+    setText(QStringLiteral("select 1"));
+    prompter.answerMessage(QMessageBox::Cancel);
+    EXPECT_FALSE(editor->CloseQuery());
+    prompter.answerMessage(QMessageBox::Yes);
+    const QString path = folders.programFolder() + QStringLiteral("/kept.sql");
+    prompter.answerFile(path);
+    EXPECT_TRUE(editor->CloseQuery());
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("select 1"));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST_F(EditorFixture, ClosingInsideATransactionAsksCommitOrRollback)
+{
+    struct Case {
+        QMessageBox::StandardButton answer;
+        bool mayClose;
+        qint64 rows;
+    } cases[] = {{QMessageBox::Cancel, false, 0}, {QMessageBox::No, true, 0}, {QMessageBox::Yes, true, 1}};
+    for (const Case &c : cases) {
+        connection.executeCommand(QStringLiteral("TRUNCATE t"));
+        connection.startTransaction();
+        connection.executeCommand(QStringLiteral("insert into t values (1, 'x')"));
+        prompter.answerMessage(c.answer);
+        EXPECT_EQ(TformSQLEditor::CloseQueryTransaction(), c.mayClose);
+        if (connection.inTransaction())
+            connection.rollback();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from t")), c.rows);
+    }
+    EXPECT_TRUE(TformSQLEditor::CloseQueryTransaction());   // no transaction: no question
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST_F(EditorFixture, HistoryWindowCopiesIntoTheEditorAndDeletesForGood)
+{
+    history.addRecToHistory(QStringLiteral("select 'old'"), QStringLiteral("u"));
+    history.addRecToHistory(QStringLiteral("select 'new'"), QStringLiteral("u"));
+    // Delete the newest through the window's navigator, then copy the remaining one.
+    prompter.answerDialog([](QDialog &dialog) {
+        auto &window = static_cast<TformSQLHistory &>(dialog);
+        EXPECT_EQ(window.sqlText(), QStringLiteral("select 'new'"));
+        window.navDelete->trigger();
+        EXPECT_EQ(window.sqlText(), QStringLiteral("select 'old'"));
+        window.btncopy->click();
+        return window.result();
+    });
+    setText(QStringLiteral("X"));
+    editor->fraSQL->SynecSQL->selectAll();
+    ShowSQLHistory(editor.get());
+    EXPECT_EQ(editor->fraSQL->SynecSQL->text(), QStringLiteral("select 'old'"));
+    history.addRecToHistory(QStringLiteral("select 'third'"), QStringLiteral("u"));
+    EXPECT_EQ(historyRows().size(), 2);
+
+    prompter.answerDialog([](QDialog &dialog) {
+        auto &window = static_cast<TformSQLHistory &>(dialog);
+        window.edFilter->setText(QStringLiteral("OLD"));
+        window.rdiCopyClipboard->click();
+        window.btncopy->click();
+        return window.result();
+    });
+    ShowSQLHistory(editor.get());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("select 'old'"));
+}
+
+} // namespace
