@@ -464,6 +464,13 @@ QList<QKeySequence> TframeecSQL::reservedKeys()
     return out;
 }
 
+void TframeecSQL::dropShortcuts(const QList<QKeySequence> &keys)
+{
+    for (QAction *action : std::as_const(m_actions))
+        if (!action->shortcut().isEmpty() && keys.contains(action->shortcut()))
+            action->setShortcut(QKeySequence());
+}
+
 void TframeecSQL::unbindReservedKeys()
 {
     QSet<int> reserved;

@@ -118,6 +118,13 @@ public:
     QVector<int> separatorLines() const;
     bool autoReplaceActive() const { return m_autoReplace; }
 
+    // Removes this frame's own shortcut from the actions bound to these keys: a host window
+    // whose actions own the keys (and route them to the focused editor) calls it, so that a key
+    // has one handler (two actions with one key in one focus context would both stay silent).
+    void dropShortcuts(const QList<QKeySequence> &keys);
+    // The action of this frame bound to `name` ("ecFind", "ecCopy", ...), for hosts to route to.
+    QAction *editorAction(const QString &name) const { return m_actions.value(name); }
+
     // The keys QScintilla's own key table must not take (this frame's and the main window's).
     static QList<QKeySequence> reservedKeys();
 

@@ -129,6 +129,57 @@ TEST_F(FrameFixture, ShortcutsReachTheirActionsWithTheEditorFocused)
     EXPECT_EQ(ed->text(), QStringLiteral("select x"));
 }
 
+TEST_F(FrameFixture, EveryFrameShortcutFiresItsActionOnce)
+{
+    KeyWindow w;
+    for (QAction *a : {w.frame->actformatt, w.frame->actunformatt}) {
+        a->setEnabled(true);
+        a->setVisible(true);
+    }
+    QsciScintilla *ed = w.frame->SynecSQL;
+    const QList<QAction *> actions = w.frame->findChildren<QAction *>();
+    int checked = 0;
+    for (QAction *action : actions) {
+        if (action->shortcut().isEmpty() || !action->isEnabled())
+            continue;
+        ed->setText(QStringLiteral("select 1"));
+        ed->setFocus();
+        int fired = 0;
+        auto connection = QObject::connect(action, &QAction::triggered, [&] { ++fired; });
+        // the handlers that ask something get an answer that cancels
+        const QString name = action->objectName();
+        if (name == QLatin1String("ecFind") || name == QLatin1String("ecReplace") || name == QLatin1String("ecSearchAgain") ||
+            name == QLatin1String("actformatt"))
+            prompter.answerDialog([](QDialog &) { return int(QDialog::Rejected); });
+        if (name == QLatin1String("ecGotoLine"))
+            prompter.answerInput(std::nullopt);
+        const QKeyCombination key = action->shortcut()[0];
+        QTest::keyClick(ed, key.key(), key.keyboardModifiers());
+        QObject::disconnect(connection);
+        if (name == QLatin1String("ecIncrementalSearch"))
+            QTest::keyClick(ed, Qt::Key_Escape);
+        if (name == QLatin1String("actRecordMacro"))
+            w.frame->ToggleMacroRecording();
+        EXPECT_EQ(fired, 1) << name.toStdString() << " " << action->shortcut().toString().toStdString();
+        ++checked;
+    }
+    EXPECT_EQ(checked, 23);   // every action of the frame that has a key
+}
+
+TEST_F(FrameFixture, HostWindowKeysHaveOneHandler)
+{
+    KeyWindow w;
+    int windowFinds = 0;
+    auto *find = new QAction(QStringLiteral("Find"), &w.window);
+    find->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    QObject::connect(find, &QAction::triggered, [&] { ++windowFinds; });
+    w.window.addAction(find);
+    w.frame->dropShortcuts({QKeySequence(QStringLiteral("Ctrl+F"))});
+    QTest::keyClick(w.frame->SynecSQL, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(windowFinds, 1);
+    EXPECT_TRUE(w.frame->editorAction(QStringLiteral("ecFind"))->shortcut().isEmpty());
+}
+
 TEST_F(FrameFixture, ObjectCompletionInsertsSeveralPicksJoined)
 {
     main.ObjectNames = {QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("bravo"), QStringLiteral("brick"), QStringLiteral("sales")};
