@@ -8,7 +8,7 @@ packages=(
   libssh-dev libssl-dev libjpeg62-turbo-dev libxlsxwriter-dev
   bison flex libfl-dev
   libgtest-dev libgmock-dev libbenchmark-dev pgformatter
-  xvfb xauth openssh-server imagemagick iproute2 openssl
+  xvfb xauth openbox openssh-server imagemagick iproute2 openssl
 )
 missing=()
 for p in "${packages[@]}"; do
