@@ -110,7 +110,7 @@ int TGridReportLink::print(QPrinter &printer)
         -printer.pageLayout().paintRectPixels(printer.resolution()).topLeft());
     QFont font = m_settings.font;
     painter.setFont(font);
-    QFontMetrics metrics(font, &printer);
+    const QFontMetrics metrics = painter.fontMetrics();
     const int lineHeight = metrics.height() + 4;
     const int padding = 3;
 
@@ -150,8 +150,11 @@ int TGridReportLink::print(QPrinter &printer)
             if (m_settings.gridLines)
                 painter.drawRect(clipped);
             const QString text = texts.value(i).section(QLatin1Char('\n'), 0, 0);
-            painter.drawText(clipped.adjusted(padding, 0, -padding, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                             metrics.elidedText(text, Qt::ElideRight, int(clipped.width()) - 2 * padding));
+            const int room = int(clipped.width()) - 2 * padding;
+            // elidedText measures a little differently from horizontalAdvance: cut only what does not fit
+            const QString shown =
+                metrics.horizontalAdvance(text) <= room ? text : metrics.elidedText(text, Qt::ElideRight, room);
+            painter.drawText(clipped.adjusted(padding, 0, -padding, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
             x += widths[i];
         }
         y += lineHeight;
@@ -166,7 +169,7 @@ int TGridReportLink::print(QPrinter &printer)
             f.setBold(true);
             f.setPointSizeF(font.pointSizeF() * 1.4);
             painter.setFont(f);
-            const int h = QFontMetrics(f, &printer).height() + 6;
+            const int h = painter.fontMetrics().height() + 6;
             painter.drawText(QRect(page.left(), page.top(), page.width(), h), Qt::AlignCenter, m_settings.title);
             y += h;
         }

@@ -1,0 +1,229 @@
+// Exports, the export dialog, the import, and printing to PDF.
+#include "grid/fracxdbgrid.h"
+#include "grid/gridexport.h"
+#include "grid/gridexportdialog.h"
+#include "grid/gridimportwizard.h"
+#include "grid/gridprinter.h"
+#include "gridtestenv.h"
+#include "platform/db/pgquery.h"
+#include "platform/store/atomicfile.h"
+#include "platform/store/programfolder.h"
+#include "support/testenv.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+QString run(const QString &program, const QStringList &args, int *exitCode = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+}
+
+struct ExportFixture : ::testing::Test {
+    TempProgramFolders folders;
+    GridMain main;
+    ScriptedPrompter prompter;
+    TframeCxdbgrid frame;
+    QTemporaryDir dir;
+
+    void SetUp() override
+    {
+        main.exec(QStringLiteral(
+            "DROP TABLE IF EXISTS ex_src, ex_dst;"
+            "CREATE TABLE ex_src (id int PRIMARY KEY, txt varchar(200), flag boolean, amount numeric(12,3), at timestamp);"
+            "CREATE TABLE ex_dst (LIKE ex_src INCLUDING ALL);"
+            "INSERT INTO ex_src SELECT g,"
+            " CASE g % 6 WHEN 0 THEN '<&>\"''' WHEN 1 THEN E'a\\tb' WHEN 2 THEN E'two\\nlines' WHEN 3 THEN NULL"
+            "  WHEN 4 THEN E'ctl\\x01x' ELSE '=1+1 ü ' || g END,"
+            " CASE g % 3 WHEN 0 THEN true WHEN 1 THEN false END,"
+            " CASE WHEN g % 5 = 0 THEN NULL ELSE g * 1.5 END,"
+            " timestamp '2024-01-01 10:00' + g * interval '1 day'"
+            " FROM generate_series(1, 120) g"));
+        frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM ex_src ORDER BY id"));
+        frame.OpenDataSet();
+    }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QString sameRows() { return main.value(QStringLiteral(
+        "SELECT (SELECT count(*) FROM (SELECT * FROM ex_src EXCEPT SELECT * FROM ex_dst) a) + "
+        "(SELECT count(*) FROM (SELECT * FROM ex_dst EXCEPT SELECT * FROM ex_src) b)")); }
+};
+
+TEST_F(ExportFixture, CsvThroughTheExportDialogImportsBackEqual)
+{
+    const QString file = path(QStringLiteral("rows.csv"));
+    prompter.answerDialog([&](QDialog &d) {
+        auto &dialog = dynamic_cast<TGridExportDialog &>(d);
+        EXPECT_TRUE(dialog.edFileName->text().endsWith(QStringLiteral("/Backups/exp.sql")));
+        EXPECT_EQ(dialog.cboFormat->currentIndex(), int(TGridExportDialog::fmtSQL));
+        dialog.cboFormat->setCurrentIndex(TGridExportDialog::fmtCSV);
+        dialog.edFileName->setText(file);
+        dialog.findChild<QDialogButtonBox *>("buttons")->button(QDialogButtonBox::Ok)->click();
+        return dialog.result();
+    });
+    frame.actExport->trigger();
+    ASSERT_TRUE(QFile::exists(file));
+
+    TframeCxdbgrid target;
+    target.PgQuery->setSQL(QStringLiteral("SELECT * FROM ex_dst"));
+    target.OpenDataSet();
+    prompter.answerDialog([&](QDialog &d) {
+        auto &wizard = dynamic_cast<TGridImportWizard &>(d);
+        EXPECT_TRUE(wizard.edFileName->text().endsWith(QStringLiteral("/Backups/")));
+        wizard.edFileName->setText(file);
+        wizard.btnReadColumns->click();
+        EXPECT_EQ(wizard.settings().mapping, QVector<int>({0, 1, 2, 3, 4}));
+        wizard.findChild<QDialogButtonBox *>("buttons")->button(QDialogButtonBox::Ok)->click();
+        return wizard.result();
+    });
+    prompter.answerMessage(QMessageBox::Ok);   // "120 record(s) imported."
+    target.actImport->trigger();
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("120 record(s) imported."));
+    EXPECT_EQ(sameRows(), QStringLiteral("0"));
+}
+
+TEST_F(ExportFixture, AFailingRowRollsTheImportBackUnlessSkipped)
+{
+    const QString file = path(QStringLiteral("bad.csv"));
+    writeFileAtomically(file, "id,txt,flag\n1,one,True\n2,two,False\n1,dup,Null\n3,three,\n");
+    TframeCxdbgrid target;
+    target.PgQuery->setSQL(QStringLiteral("SELECT * FROM ex_dst"));
+    target.OpenDataSet();
+    GridImportSettings s;
+    s.path = file;
+    s.mapping = {0, 1, 2};
+    s.logPath = path(QStringLiteral("import_error.log"));
+    try {
+        ImportDelimited(target.model(), s);
+        FAIL();
+    } catch (const EGridError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("rolled back"))) << e.what();
+    }
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM ex_dst")), QStringLiteral("0"));
+    EXPECT_EQ(target.model()->rowCount(), 0);
+    EXPECT_FALSE(main.connection->inTransaction());
+    EXPECT_TRUE(QString::fromUtf8(readWholeFile(s.logPath)).contains(QStringLiteral("Record 4: duplicate key")));
+
+    s.skipFailingRows = true;
+    const GridImportResult r = ImportDelimited(target.model(), s);
+    EXPECT_EQ(r.imported, 3);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_EQ(main.value(QStringLiteral("SELECT string_agg(id || txt || coalesce(flag::text, '-'), ',' ORDER BY id) FROM ex_dst")),
+              QStringLiteral("1onetrue,2twofalse,3three-"));
+}
+
+TEST_F(ExportFixture, SqlScriptRunsBackEqual)
+{
+    const QString file = path(QStringLiteral("exp.sql"));
+    ExportSqlScript(file, WholeModel(frame.model()), QStringLiteral("public"), QStringLiteral("ex_dst"));
+    main.exec(QString::fromUtf8(readWholeFile(file)));
+    EXPECT_EQ(sameRows(), QStringLiteral("0"));
+}
+
+TEST_F(ExportFixture, XlsxHoldsEveryCellAsValueNeverAsFormula)
+{
+    const QString file = path(QStringLiteral("grid.xlsx"));
+    prompter.answerFile(file);
+    frame.actExpCustomExcel->trigger();
+    ASSERT_TRUE(QFile::exists(file));
+    const QString sheet = run(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
+    const int nonNull = main.value(QStringLiteral(
+        "SELECT sum(5 - (txt IS NULL)::int - (flag IS NULL)::int - (amount IS NULL)::int) FROM ex_src")).toInt();
+    EXPECT_EQ(int(sheet.count(QRegularExpression(QStringLiteral("<c ")))), 5 + nonNull);
+    EXPECT_FALSE(sheet.contains(QStringLiteral("<f>")));
+    const QString strings = run(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/sharedStrings.xml")});
+    EXPECT_TRUE(strings.contains(QStringLiteral("=1+1 ü 5")));
+    EXPECT_TRUE(strings.contains(QStringLiteral("&lt;&amp;&gt;")));
+    EXPECT_EQ(prompter.records().back().title, QStringLiteral("Custom excel export"));
+}
+
+TEST_F(ExportFixture, HtmlXmlAndTextHoldEveryRowEscaped)
+{
+    frame.proxy()->sort(0, Qt::DescendingOrder);
+    const QString html = path(QStringLiteral("g.html")), xml = path(QStringLiteral("g.xml")), txt = path(QStringLiteral("g.txt"));
+    prompter.answerFile(html);
+    frame.actExpCustomHTML->trigger();
+    prompter.answerFile(xml);
+    frame.actExpCustomXML->trigger();
+    prompter.answerFile(txt.chopped(4));   // the extension is added
+    frame.actExpText->trigger();
+
+    int code = -1;
+    EXPECT_EQ(run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), xml}, &code), QString());
+    EXPECT_EQ(code, 0);
+    run(QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--noout"), html}, &code);
+    EXPECT_EQ(code, 0);
+    const QString h = QString::fromUtf8(readWholeFile(html));
+    EXPECT_EQ(h.count(QStringLiteral("<tr>")), 121);
+    EXPECT_FALSE(h.contains(QStringLiteral("<&>")));
+    EXPECT_TRUE(h.contains(QStringLiteral("&lt;&amp;&gt;&quot;&#39;")));
+    const QString x = QString::fromUtf8(readWholeFile(xml));
+    EXPECT_EQ(x.count(QStringLiteral("<row>")), 120);
+    EXPECT_TRUE(x.contains(QStringLiteral("<field name=\"txt\">ctlx</field>")));   // the control character is dropped
+    EXPECT_LT(x.indexOf(QStringLiteral(">120<")), x.indexOf(QStringLiteral(">119<")));   // in the view's order
+    const QStringList lines = QString::fromUtf8(readWholeFile(txt)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 121);
+    EXPECT_EQ(lines.first(), QStringLiteral("id\ttxt\tflag\tamount\tat"));
+}
+
+TEST_F(ExportFixture, CancelledSaveDialogWritesNothing)
+{
+    prompter.answerFile(QString());
+    frame.actExpCustomXML->trigger();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ExportFixture, PrintToPdfHasEveryRowAcrossPages)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS pr; CREATE TABLE pr AS SELECT g AS n, 'row-' || g || '-end' AS label "
+                             "FROM generate_series(1, 500) g"));
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM pr ORDER BY n"));
+    frame.OpenDataSet();
+    GridReportSettings().title = QStringLiteral("Report title");
+    TGridReportLink link(WholeModel(frame.model()));
+    const QString pdf = path(QStringLiteral("grid.pdf"));
+    const int pages = link.printToPdf(pdf);
+    EXPECT_GT(pages, 1);
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    for (int n = 1; n <= 500; ++n)
+        EXPECT_TRUE(text.contains(QStringLiteral("row-%1-end").arg(n))) << n;
+    EXPECT_EQ(int(text.count(QStringLiteral("label"))), pages);   // the header on every page
+    EXPECT_EQ(int(text.count(QStringLiteral("Report title"))), 1);
+    GridReportSettings() = TGridReportSettings();
+}
+
+TEST_F(ExportFixture, DesignReportKeepsTheSettingsForTheSession)
+{
+    prompter.answerDialog([](QDialog &d) {
+        auto &options = dynamic_cast<TfrmReportOptions &>(d);
+        options.edTitle->setText(QStringLiteral("Mine"));
+        options.cboOrientation->setCurrentIndex(1);
+        return int(QDialog::Accepted);
+    });
+    prompter.answerDialog([](QDialog &) { return int(QDialog::Rejected); });   // the preview
+    frame.actDesignReport->trigger();
+    EXPECT_EQ(GridReportSettings().title, QStringLiteral("Mine"));
+    EXPECT_EQ(GridReportSettings().orientation, QPageLayout::Landscape);
+    GridReportSettings() = TGridReportSettings();
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+} // namespace
