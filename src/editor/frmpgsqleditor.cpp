@@ -1,0 +1,314 @@
+#include "frmpgsqleditor.h"
+
+#include "fraecsql.h"
+
+#include "common/guard.h"
+#include "common/iformppal.h"
+#include "platform/db/pgconnection.h"
+#include "platform/ui/prompts.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <Qsci/qsciscintilla.h>
+
+namespace qv {
+namespace {
+
+QWidget *newPane(const char *name, QWidget *parent)
+{
+    auto *pane = new QWidget(parent);
+    pane->setObjectName(QString::fromLatin1(name));
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return pane;
+}
+
+// The seconds as the status bar shows them: the shortest decimal text of the number.
+QString secondsText(qint64 milliseconds) { return QString::number(double(milliseconds) / 1000.0, 'g', 15); }
+
+} // namespace
+
+TformPgSQLEditor::TformPgSQLEditor(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("formPgSQLEditor"));
+    setWindowTitle(QStringLiteral("PL/pgSQL editor"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    cxPageControl1 = new QTabWidget(this);
+    cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
+    cxPageControl1->setTabPosition(QTabWidget::South);
+    cxtabSource = newPane("cxtabSource", cxPageControl1);
+    cxPageControl1->addTab(cxtabSource, QStringLiteral("&Source"));
+
+    paneTop = newPane("paneTop", cxtabSource);
+    TBToolbar1 = new QToolBar(paneTop);
+    TBToolbar1->setObjectName(QStringLiteral("TBToolbar1"));
+    TBToolbar1->setIconSize(QSize(24, 24));
+    tbiRunSQL = TBToolbar1->addAction(style()->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Run SQL"));
+    tbiRunSQL->setObjectName(QStringLiteral("tbiRunSQL"));
+    tbiRunSQL->setShortcut(QKeySequence(Qt::Key_F9));
+    tbiRunSQL->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    tbiRunSQL->setEnabled(false);
+    TBItem1 = TBToolbar1->addAction(style()->standardIcon(QStyle::SP_DialogResetButton), QStringLiteral("Clear editor"));
+    TBItem1->setObjectName(QStringLiteral("TBItem1"));
+    TBItem1->setToolTip(QStringLiteral("Clear editor"));
+    addAction(tbiRunSQL);
+    paneTop->layout()->addWidget(TBToolbar1);
+
+    paneEditor = newPane("paneEditor", cxtabSource);
+    fraSQL = new TframeecSQL(paneEditor, lexer::RuleSetId::PlSql);
+    fraSQL->setObjectName(QStringLiteral("fraSQL"));
+    paneEditor->layout()->addWidget(fraSQL);
+
+    paneBottom = newPane("paneBottom", cxtabSource);
+    fraOutPut = new TframeecSQL(paneBottom, lexer::RuleSetId::PlSqlOutputPane);
+    fraOutPut->setObjectName(QStringLiteral("fraOutPut"));
+    fraOutPut->SynecSQL->setReadOnly(true);
+    paneBottom->layout()->addWidget(fraOutPut);
+
+    cxSplitter1 = new QSplitter(Qt::Vertical, cxtabSource);
+    cxSplitter1->setObjectName(QStringLiteral("cxSplitter1"));
+    cxSplitter1->setHandleWidth(8);
+    cxSplitter1->addWidget(paneEditor);
+    cxSplitter1->addWidget(paneBottom);
+    cxSplitter1->setCollapsible(0, false);
+    cxSplitter1->setCollapsible(1, true);
+    cxSplitter1->setStretchFactor(0, 1);
+
+    cxtabSource->layout()->addWidget(paneTop);
+    cxtabSource->layout()->addWidget(cxSplitter1);
+
+    paneBottomFull = newPane("paneBottomFull", this);
+    stbaSQL = new QStatusBar(paneBottomFull);
+    stbaSQL->setObjectName(QStringLiteral("stbaSQL"));
+    stbaSQL->setFixedHeight(22);
+    stbaSQL->setSizeGripEnabled(false);
+    for (int width : {100, 150, 250, 200}) {
+        auto *panel = new QLabel(stbaSQL);
+        panel->setObjectName(QStringLiteral("stbaSQLPanel%1").arg(m_panels.size()));
+        panel->setMinimumWidth(width);
+        stbaSQL->addWidget(panel, m_panels.size() == 3 ? 1 : 0);   // the last reaches the right edge
+        m_panels << panel;
+    }
+    paneBottomFull->layout()->addWidget(stbaSQL);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(cxPageControl1, 1);
+    layout->addWidget(paneBottomFull);
+
+    connect(tbiRunSQL, &QAction::triggered, this, &TformPgSQLEditor::tbiRunSQLClick);
+    connect(TBItem1, &QAction::triggered, this, &TformPgSQLEditor::TBItem1Click);
+    connect(fraSQL->SynecSQL, &QsciScintilla::cursorPositionChanged, this, [this] { guarded([&] { UpdateStatusBar(); }); });
+    connect(fraSQL->SynecSQL, &QsciScintilla::textChanged, this, [this] {
+        m_closeAsked = false;
+        guarded([&] { UpdateStatusBar(); });
+    });
+
+    PgSQL.setConnection(formppal ? formppal->PgConn : nullptr);
+    guarded([&] {   // FormCreate
+        fraSQL->InitAutoComplet();
+        fraSQL->InitEditorCharset();
+        fraSQL->setDMarkObject(true);
+    });
+    setOutputPaneHeight(0);
+    resize(800, 600);
+}
+
+void TformPgSQLEditor::setDFilename(const QString &fileName)
+{
+    FFileName = fileName;
+    const QFileInfo info(fileName);
+    setStatusText(3, info.exists() ? info.fileName() : QString());
+    setWindowTitle(fileName);
+}
+
+void TformPgSQLEditor::FormActivate()
+{
+    if (formppal)
+        formppal->EnableEditMenu();
+    PgConnection *connection = formppal ? formppal->PgConn : nullptr;
+    tbiRunSQL->setEnabled(connection && connection->isConnected());
+}
+
+void TformPgSQLEditor::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_activationHooked)
+        return;
+    m_activationHooked = true;
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    QMdiArea *area = sub ? sub->mdiArea() : nullptr;
+    if (area)
+        connect(area, &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow *active) {
+            if (active == sub)
+                guarded([&] { FormActivate(); });
+        });
+    guarded([&] { FormActivate(); });
+}
+
+int TformPgSQLEditor::outputPaneHeight() const
+{
+    const QList<int> sizes = cxSplitter1->sizes();
+    return sizes.size() > 1 ? sizes[1] : 0;
+}
+
+void TformPgSQLEditor::setOutputPaneHeight(int height)
+{
+    const int total = std::max(cxSplitter1->height(), height + 1);
+    cxSplitter1->setSizes({total - height, height});
+    // Before the splitter has a size of its own the pane keeps the height asked for.
+    paneBottom->setProperty("requestedHeight", height);
+}
+
+QString TformPgSQLEditor::outputText() const { return fraOutPut->SynecSQL->text(); }
+
+QString TformPgSQLEditor::statusText(int panel) const { return m_panels.value(panel) ? m_panels[panel]->text() : QString(); }
+
+void TformPgSQLEditor::setStatusText(int panel, const QString &text)
+{
+    if (QLabel *label = m_panels.value(panel))
+        label->setText(text);
+}
+
+void TformPgSQLEditor::UpdateStatusBar()
+{
+    int line = 0, column = 0;
+    fraSQL->SynecSQL->getCursorPosition(&line, &column);
+    setStatusText(0, QString::asprintf("  %d: %d", column, line));
+    setStatusText(1, fraSQL->SynecSQL->overwriteMode() ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
+}
+
+void TformPgSQLEditor::ShowOutput(const QString &text)
+{
+    fraOutPut->SynecSQL->clear();
+    if (outputPaneHeight() == 0)
+        setOutputPaneHeight(kOutputPaneHeight);
+    fraOutPut->SynecSQL->setText(text);
+}
+
+void TformPgSQLEditor::CloseOutput()
+{
+    fraOutPut->SynecSQL->clear();
+    setOutputPaneHeight(0);
+}
+
+void TformPgSQLEditor::tbiRunSQLClick()
+{
+    if (!tbiRunSQL->isEnabled())
+        return;
+    try {
+        PgSQL.setConnection(formppal ? formppal->PgConn : nullptr);
+        if (formppal)
+            formppal->sbOraErrors.clear();
+        PgSQL.setSQL(fraSQL->SynecSQL->text());
+        PgSQL.setErrorHandler([](const ScriptStatement &statement, const PgError &error) {
+            const bool goOn = !formppal || formppal->CompiletError(statement.text, QString::fromUtf8(error.what()));
+            return goOn ? ScriptErrorAction::Continue : ScriptErrorAction::Abort;
+        });
+        QElapsedTimer timer;
+        timer.start();
+        qint64 elapsed = 0;
+        {
+            WaitCursor wait;
+            fraSQL->setDFErrorLine(-1);
+            fraSQL->SynecSQL->viewport()->update();
+            PgSQL.execute();
+            elapsed = timer.elapsed();
+        }
+        const QString errors = formppal ? formppal->sbOraErrors : QString();
+        if (!errors.isEmpty())
+            ShowOutput(errors);
+        else
+            CloseOutput();
+        setStatusText(2, QStringLiteral("SQL Executed : ") + secondsText(elapsed) + QStringLiteral(" secs"));
+    } catch (const std::exception &e) {
+        ShowOutput(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowOutput(QStringLiteral("Unknown error"));
+    }
+}
+
+void TformPgSQLEditor::TBItem1Click()
+{
+    guarded([&] {
+        if (confirmYesNo(QStringLiteral("Confirm"), QStringLiteral("Are you sure you want to clear the editor ?")))
+            fraSQL->SynecSQL->clear();
+    });
+}
+
+bool TformPgSQLEditor::SaveText()
+{
+    QString path = fraSQL->SynecSQL->toolTip();   // the main window keeps the file in the memo's hint
+    if (path.isEmpty())
+        path = FFileName;
+    if (path.isEmpty()) {
+        path = prompts().saveFileName(QStringLiteral("Save As"), QString(),
+                                      QStringLiteral("PL/pgSQL files (*.pgs);;SQL files (*.sql);;All files (*)"));
+        if (path.isEmpty())
+            return false;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".pgs");
+    }
+    fraSQL->saveToFile(path);
+    fraSQL->SynecSQL->setModified(false);
+    return true;
+}
+
+bool TformPgSQLEditor::CloseQuery()
+{
+    bool mayClose = true;
+    if (!fraSQL->SynecSQL->isModified() || m_closeAsked)
+        return true;
+    guarded([&] {
+        const QString name = FFileName.isEmpty() ? windowTitle() : FFileName;
+        switch (prompts().messageBox(QMessageBox::Question, QStringLiteral("Confirm"),
+                                     QStringLiteral("Save changes to ") + name + QStringLiteral(" ?"),
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+        case QMessageBox::Yes: mayClose = SaveText(); break;
+        case QMessageBox::No: mayClose = true; break;
+        default: mayClose = false; break;
+        }
+    }) || (mayClose = false);
+    m_closeAsked = mayClose;
+    return mayClose;
+}
+
+void TformPgSQLEditor::closeEvent(QCloseEvent *event)
+{
+    if (CloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+TformPgSQLEditor *OpenPgSQLEditor(QWidget *, const QString &text, const QString &statusText,
+                                  const QString &caption)
+{
+    auto *window = new TformPgSQLEditor();
+    window->fraSQL->SynecSQL->setText(text);
+    window->fraSQL->SynecSQL->setModified(false);
+    window->setStatusText(1, statusText);
+    window->setWindowTitle(caption);
+    if (formppal)
+        formppal->addDocumentWindow(window);
+    else
+        window->show();
+    return window;
+}
+
+} // namespace qv

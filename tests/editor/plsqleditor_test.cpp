@@ -1,0 +1,219 @@
+// The PL/pgSQL editor window against the test server: a run collects every error in the
+// output pane, object DDL opened from the schema browser runs back unchanged.
+#include "editor/fraecsql.h"
+#include "editor/frmpgsqleditor.h"
+
+#include "catalog/catalogddl.h"
+#include "common/iformppal.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
+#include "support/scriptedprompter.h"
+#include "support/testenv.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using qv::test::ScriptedPrompter;
+
+namespace {
+
+const QString kDatabase = QStringLiteral("qvt_plsql");
+
+PgConnectParams params(bool superUser, const QString &database)
+{
+    const test::PgServer s = test::pgServer();
+    PgConnectParams p;
+    p.host = s.host;
+    p.port = s.port;
+    p.dbname = database;
+    p.user = superUser ? s.superUser : s.appUser;
+    p.password = superUser ? s.superPassword : s.appPassword;
+    return p;
+}
+
+void prepareDatabase()
+{
+    static bool done = false;
+    if (done)
+        return;
+    PgConnection super;
+    super.open(params(true, test::pgServer().database));
+    super.executeCommand(QStringLiteral("DROP DATABASE IF EXISTS qvt_plsql WITH (FORCE)"));
+    super.executeCommand(QStringLiteral("CREATE DATABASE qvt_plsql OWNER ") + test::pgServer().appUser);
+    done = true;
+}
+
+// The main window's side of a PL/pgSQL run: every error collected, the run goes on.
+class TestMain : public IFormPpal {
+public:
+    bool CompiletError(const QString &, const QString &message) override
+    {
+        sbOraErrors += message + QLatin1Char('\n');
+        return true;
+    }
+};
+
+class PlsqlEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prepareDatabase();
+        connection.open(params(false, kDatabase));
+        main.PgConn = &connection;
+        formppal = &main;
+    }
+    void TearDown() override { formppal = nullptr; }
+
+    QString scalar(const QString &sql)
+    {
+        PgQuery q(&connection);
+        q.setSQL(sql);
+        q.open();
+        return q.eof() ? QString() : q.fieldText(0);
+    }
+
+    TformPgSQLEditor *newWindow(const QString &text)
+    {
+        auto *window = new TformPgSQLEditor;
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->fraSQL->SynecSQL->setText(text);
+        window->show();
+        window->FormActivate();
+        windows.emplace_back(window);
+        return window;
+    }
+
+    PgConnection connection;
+    TestMain main;
+    std::vector<std::unique_ptr<TformPgSQLEditor>> windows;
+};
+
+} // namespace
+
+TEST_F(PlsqlEditor, ARunShowsEveryErrorInTheOutputPaneAndGoesOn)
+{
+    connection.executeCommand("DROP TABLE IF EXISTS t_after");
+    connection.executeCommand("DROP FUNCTION IF EXISTS f_sum(int, int)");
+    TformPgSQLEditor *w = newWindow(
+        "CREATE FUNCTION f_sum(a int, b int) RETURNS int LANGUAGE plpgsql AS $$\n"
+        "DECLARE r int;\nBEGIN\n  r := a + b;\n  RETURN r;\nEND;\n$$;\n"
+        "SELECT 1/0;\n"
+        "INSERT INTO missing_table VALUES (1);\n"
+        "CREATE TABLE t_after(id int);\n");
+    EXPECT_EQ(w->windowTitle(), "PL/pgSQL editor");
+    EXPECT_EQ(w->outputPaneHeight(), 0);
+    ASSERT_TRUE(w->tbiRunSQL->isEnabled());
+    w->tbiRunSQL->trigger();
+
+    EXPECT_EQ(scalar("SELECT f_sum(2, 3)"), "5");   // the $$ body was one statement
+    EXPECT_EQ(scalar("SELECT to_regclass('t_after') IS NOT NULL"), "t");
+    const QStringList lines = w->outputText().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << w->outputText().toStdString();
+    EXPECT_TRUE(lines[0].contains("division by zero"));
+    EXPECT_TRUE(lines[1].contains("missing_table"));
+    EXPECT_EQ(w->outputPaneHeight(), TformPgSQLEditor::kOutputPaneHeight);
+    EXPECT_TRUE(w->fraOutPut->SynecSQL->isReadOnly());
+    EXPECT_TRUE(w->statusText(2).startsWith("SQL Executed : "));
+    EXPECT_TRUE(w->statusText(2).endsWith(" secs"));
+
+    w->fraSQL->SynecSQL->setText("SELECT 1;\nSELECT 2;");
+    w->tbiRunSQL->trigger();
+    EXPECT_EQ(w->outputText(), "");
+    EXPECT_EQ(w->outputPaneHeight(), 0);
+}
+
+TEST_F(PlsqlEditor, RunSqlFollowsTheConnectionAtActivationAndALostConnectionIsShownInThePane)
+{
+    TformPgSQLEditor *w = newWindow("SELECT 1;");
+    EXPECT_TRUE(w->tbiRunSQL->isEnabled());
+    connection.close();
+    w->tbiRunSQL->trigger();   // still enabled: the window was activated while connected
+    EXPECT_FALSE(w->outputText().isEmpty());
+    EXPECT_EQ(w->outputPaneHeight(), TformPgSQLEditor::kOutputPaneHeight);
+    w->FormActivate();
+    EXPECT_FALSE(w->tbiRunSQL->isEnabled());
+}
+
+TEST_F(PlsqlEditor, EditOnAFunctionOpensDdlThatRunsBackUnchanged)
+{
+    connection.executeCommand(
+        "CREATE OR REPLACE FUNCTION public.f_label(p_id integer, p_name text DEFAULT 'x') RETURNS text "
+        "LANGUAGE plpgsql STABLE AS $body$\nBEGIN\n  RETURN p_name || ':' || p_id; -- $$ inside\nEND;\n$body$");
+    const QString definitionBefore = scalar("SELECT pg_get_functiondef('public.f_label'::regproc)");
+
+    const QString ddl = GetFunctionDDL("public", "f_label", false);   // what the browser's Edit asks for
+    ASSERT_FALSE(ddl.isEmpty());
+    TformPgSQLEditor *w = OpenPgSQLEditor(nullptr, ddl, "public.f_label", "f_label");
+    windows.emplace_back(w);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w->windowTitle(), "f_label");
+    EXPECT_EQ(w->statusText(1), "public.f_label");
+    EXPECT_EQ(w->DFilename(), "");
+    EXPECT_EQ(w->fraSQL->SynecSQL->text(), ddl);
+    EXPECT_FALSE(w->fraSQL->SynecSQL->isModified());
+    EXPECT_TRUE(w->CloseQuery());   // nothing typed: nothing asked
+
+    w->FormActivate();
+    w->tbiRunSQL->trigger();
+    EXPECT_EQ(w->outputText(), "");
+    EXPECT_EQ(scalar("SELECT pg_get_functiondef('public.f_label'::regproc)"), definitionBefore);
+    EXPECT_EQ(scalar("SELECT count(*) FROM pg_proc WHERE proname = 'f_label'"), "1");
+    EXPECT_EQ(GetFunctionDDL("public", "f_label", false), ddl);
+}
+
+TEST_F(PlsqlEditor, ClosingWithUnsavedTextAsksToSave)
+{
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    TformPgSQLEditor *w = newWindow("");
+    w->fraSQL->SynecSQL->setText("SELECT 42;");
+    prompter.answerMessage(QMessageBox::Cancel);
+    EXPECT_FALSE(w->CloseQuery());
+    prompter.answerMessage(QMessageBox::Yes);
+    prompter.answerFile("");   // the save dialog cancelled: the window stays
+    EXPECT_FALSE(w->CloseQuery());
+    prompter.answerMessage(QMessageBox::Yes);
+    prompter.answerFile(dir.path() + "/unit");
+    EXPECT_TRUE(w->CloseQuery());
+    QFile saved(dir.path() + "/unit.pgs");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "SELECT 42;");
+    EXPECT_FALSE(w->fraSQL->SynecSQL->isModified());
+
+    w->fraSQL->SynecSQL->append("\n-- more");
+    prompter.answerMessage(QMessageBox::No);
+    EXPECT_TRUE(w->CloseQuery());
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST_F(PlsqlEditor, ClearEditorAsksAndTheStatusBarFollowsTheCaret)
+{
+    ScriptedPrompter prompter;
+    TformPgSQLEditor *w = newWindow("SELECT 1;\nSELECT 22;");
+    w->fraSQL->SynecSQL->setCursorPosition(1, 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->statusText(0), "  3: 1");
+    EXPECT_EQ(w->statusText(1), "Insert");
+    prompter.answerMessage(QMessageBox::No);
+    w->TBItem1->trigger();
+    EXPECT_EQ(w->fraSQL->SynecSQL->text(), "SELECT 1;\nSELECT 22;");
+    prompter.answerMessage(QMessageBox::Yes);
+    w->TBItem1->trigger();
+    EXPECT_EQ(w->fraSQL->SynecSQL->text(), "");
+    EXPECT_EQ(prompter.records().back().text, "Are you sure you want to clear the editor ?");
+
+    QTemporaryDir dir;
+    QFile file(dir.path() + "/body.pgs");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    w->setDFilename(file.fileName());
+    EXPECT_EQ(w->windowTitle(), file.fileName());
+    EXPECT_EQ(w->statusText(3), "body.pgs");
+    w->setDFilename(dir.path() + "/missing.pgs");
+    EXPECT_EQ(w->statusText(3), "");
+}
