@@ -9,6 +9,9 @@
 #include "common/frmscripterror.h"
 #include "common/guard.h"
 #include "connection/mainconnection.h"
+#include "editor/frmparamsmanager.h"
+#include "editor/frmsqleditor.h"
+#include "editor/frmsqlhistory.h"
 #include "editor/myhistorysql.h"
 #include "platform/db/pgconnection.h"
 #include "platform/store/appxmlstorage.h"
@@ -265,6 +268,29 @@ void Tformppal::FormDestroy()
 
 // ---------------------------------------------------------------- building the window
 
+// ---- SQL editor windows, SQL history and the parameter manager
+namespace {
+
+void wireSqlEditorActions(Tformppal &window)
+{
+    InstallParamsManager();   // the query tier asks macro values with the parameter manager
+    QObject::connect(window.actSqlEditor, &QAction::triggered, &window, [&window] {
+        guarded([&] {
+            auto *editor = new TformSQLEditor(&window);
+            window.addDocumentWindow(editor);
+            if (QWidget *frame = editor->parentWidget())   // the MDI child frame: opened maximized
+                frame->showMaximized();
+        });
+    });
+    QObject::connect(window.actSQLHistory, &QAction::triggered, &window, [] {
+        guarded([&] { ShowSQLHistory(QApplication::focusWidget()); });
+        TrimWorkingSet();
+    });
+}
+
+} // namespace
+// ---- end of the SQL editor wiring
+
 void Tformppal::createActions()
 {
     for (const ActionRow &row : kActionRows) {
@@ -290,6 +316,7 @@ void Tformppal::createActions()
     connect(WindowMinimizeAll1, &QAction::triggered, this, &Tformppal::WindowMinimizeAll1Execute);
     connect(WindowArrange1, &QAction::triggered, this, &Tformppal::WindowArrange1Execute);
     wireConnectionActions();
+    wireSqlEditorActions(*this);
 }
 
 void Tformppal::wireConnectionActions()
@@ -756,6 +783,8 @@ void Tformppal::closeEvent(QCloseEvent *event)
 {
     bool mayClose = true;
     guarded([&] { mayClose = CloseQueryDocuments(); });
+    if (mayClose)   // an open transaction of the main connection: commit or roll back first
+        guarded([&] { mayClose = TformSQLEditor::CloseQueryTransaction(); });
     if (!mayClose) {
         event->ignore();
         return;

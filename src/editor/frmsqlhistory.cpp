@@ -221,7 +221,7 @@ void TformSQLHistory::refresh()
     onCurrentChanged();
 }
 
-void ShowSQLHistory(QWidget *activeDocument)
+void ShowSQLHistory(QWidget *focusedControl)
 {
     if (!formppal || !formppal->TraceSQL)
         return;
@@ -230,9 +230,11 @@ void ShowSQLHistory(QWidget *activeDocument)
     const int result = prompts().execDialog(window);
     const QString text = window.sqlText();
     if (result == QDialog::Accepted) {
-        TframeecSQL *frame = activeDocument ? activeDocument->findChild<TframeecSQL *>() : nullptr;
-        if (frame)
-            frame->SynecSQL->replaceSelectedText(text);
+        for (QWidget *w = focusedControl; w; w = w->parentWidget())   // the memo or its viewport
+            if (auto *memo = qobject_cast<QsciScintilla *>(w)) {
+                memo->replaceSelectedText(text);
+                break;
+            }
     } else if (result == TformSQLHistory::mrYes) {
         QApplication::clipboard()->setText(text);
     }

@@ -82,7 +82,8 @@ private:
 };
 
 // The main window's "SQL history" action: shows the window; OK puts the chosen statement in
-// place of the selection of the active document window's editor, Yes puts it on the clipboard.
-void ShowSQLHistory(QWidget *activeDocument);
+// place of the selection of `focusedControl` when that is a syntax memo, Yes puts it on the
+// clipboard.
+void ShowSQLHistory(QWidget *focusedControl);
 
 } // namespace qv

@@ -388,7 +388,7 @@ TEST_F(EditorFixture, HistoryWindowCopiesIntoTheEditorAndDeletesForGood)
     });
     setText(QStringLiteral("X"));
     editor->fraSQL->SynecSQL->selectAll();
-    ShowSQLHistory(editor.get());
+    ShowSQLHistory(editor->fraSQL->SynecSQL);
     EXPECT_EQ(editor->fraSQL->SynecSQL->text(), QStringLiteral("select 'old'"));
     history.addRecToHistory(QStringLiteral("select 'third'"), QStringLiteral("u"));
     EXPECT_EQ(historyRows().size(), 2);
@@ -400,7 +400,7 @@ TEST_F(EditorFixture, HistoryWindowCopiesIntoTheEditorAndDeletesForGood)
         window.btncopy->click();
         return window.result();
     });
-    ShowSQLHistory(editor.get());
+    ShowSQLHistory(editor->fraSQL->SynecSQL);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("select 'old'"));
 }
 
