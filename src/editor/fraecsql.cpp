@@ -202,6 +202,9 @@ void TframeecSQL::setRuleSet(lexer::RuleSetId ruleSet)
     SynecSQL->setLexer(SyntAnalyzer);
     delete old;
     applyLexerExtras();
+    m_hasCaretRanges = false;
+    for (const lexer::BlockRule &rule : SyntAnalyzer->rules().blockRules)
+        m_hasCaretRanges = m_hasCaretRanges || rule.caretHighlight != 0;
     connect(SyntAnalyzer, &SqlLexer::analysisFinished, this, [this] { onAnalysisFinished(); }, Qt::QueuedConnection);
 }
 
@@ -221,17 +224,9 @@ PgConnection *TframeecSQL::connection() const
 
 // ---------------------------------------------------------------- positions
 
-int TframeecSQL::toChar(int bytePos) const
-{
-    SyntAnalyzer->ensureAnalyzed();
-    return SyntAnalyzer->positions().toChar(bytePos);
-}
+int TframeecSQL::toChar(int bytePos) const { return SyntAnalyzer->currentPositions().toChar(bytePos); }
 
-int TframeecSQL::toByte(int charPos) const
-{
-    SyntAnalyzer->ensureAnalyzed();
-    return SyntAnalyzer->positions().toByte(charPos);
-}
+int TframeecSQL::toByte(int charPos) const { return SyntAnalyzer->currentPositions().toByte(charPos); }
 
 int TframeecSQL::caretChar() const { return toChar(int(SynecSQL->SendScintilla(SB::SCI_GETCURRENTPOS))); }
 
@@ -749,7 +744,7 @@ void TframeecSQL::fillIndicator(int indicator, const QVector<QPair<int, int>> &r
 {
     SynecSQL->SendScintilla(SB::SCI_SETINDICATORCURRENT, indicator);
     SynecSQL->SendScintilla(SB::SCI_INDICATORCLEARRANGE, 0UL, SynecSQL->SendScintilla(SB::SCI_GETLENGTH));
-    const BytePositions &p = SyntAnalyzer->positions();
+    const BytePositions &p = SyntAnalyzer->currentPositions();
     for (const auto &r : ranges)
         SynecSQL->SendScintilla(SB::SCI_INDICATORFILLRANGE, p.toByte(r.first), long(p.toByte(r.first + r.second) - p.toByte(r.first)));
 }
@@ -758,7 +753,7 @@ void TframeecSQL::onAnalysisFinished()
 {
     guarded([&] {
         const lexer::Analysis &a = SyntAnalyzer->analysis();
-        if (a.text.size() != SynecSQL->text().size())
+        if (!SyntAnalyzer->analysisCurrent())
             return;   // a newer text is on its way
         const QStringList &names = formppal ? formppal->ObjectNames : m_objectNames;
         QSet<QString> known;
@@ -861,7 +856,6 @@ void TframeecSQL::markWordAt(int charPos)
 
 void TframeecSQL::drawHighlighter(TEditorHighlighter *h)
 {
-    SyntAnalyzer->ensureAnalyzed();
     fillIndicator(h->indicator, h->attached ? h->ranges : QVector<QPair<int, int>>());
 }
 
@@ -869,7 +863,9 @@ void TframeecSQL::updateCaretHighlights()
 {
     const lexer::Analysis &a = SyntAnalyzer->analysis();
     QVector<QPair<int, int>> whole, bounds;
-    if (a.text.size() == SynecSQL->text().size()) {
+    if (!m_hasCaretRanges && m_caretHighlights.isEmpty())
+        return;
+    if (SyntAnalyzer->analysisCurrent()) {
         const int caret = caretChar();
         const auto &rules = SyntAnalyzer->rules().blockRules;
         int bestWhole = -1, bestBounds = -1;   // innermost: the latest start that still holds the caret

@@ -213,6 +213,7 @@ private:
     bool m_hasFormatted = false;
     bool m_recording = false;
     bool m_autoReplace = false;
+    bool m_hasCaretRanges = false;   // the lexer has ranges highlighted around the caret
     QVector<QPair<int, int>> m_caretHighlights;
     QHash<QString, QAction *> m_actions;
 };

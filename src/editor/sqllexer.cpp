@@ -125,7 +125,10 @@ void SqlLexer::setEditor(QsciScintilla *ed)
     QsciLexerCustom::setEditor(ed);
     m_dirty = true;
     if (ed)
-        connect(ed, &QsciScintilla::textChanged, this, [this] { m_dirty = true; });
+        connect(ed, &QsciScintilla::textChanged, this, [this] {
+            m_dirty = true;
+            m_liveStale = true;
+        });
 }
 
 void SqlLexer::styleText(int start, int end)
@@ -159,6 +162,17 @@ void SqlLexer::analyzeNow()
     applyStyles();
     applyFoldLevels();
     emit analysisFinished();
+}
+
+const BytePositions &SqlLexer::currentPositions()
+{
+    if (!m_dirty || !editor())
+        return m_positions;
+    if (m_liveStale) {
+        m_livePositions = BytePositions(editor()->text());
+        m_liveStale = false;
+    }
+    return m_livePositions;
 }
 
 bool SqlLexer::isAliasUse(int tokenIndex) const

@@ -43,6 +43,9 @@ public:
     // The latest analysis (of the editor's current text once `analysisFinished` was emitted).
     const lexer::Analysis &analysis() const { return m_analysis; }
     const BytePositions &positions() const { return m_positions; }
+    // Positions of the editor's current text (that of the analysis while it is current).
+    const BytePositions &currentPositions();
+    bool analysisCurrent() const { return !m_dirty; }
     // Re-analyses the editor's text now and restyles it all.
     void analyzeNow();
     // Re-analyses only when the text changed since the last analysis.
@@ -78,6 +81,8 @@ private:
     bool m_markAliasUses = false;
     QSet<QString> m_aliasNames;   // lower-cased aliases of the last analysis
     bool m_dirty = true;
+    bool m_liveStale = true;
+    BytePositions m_livePositions{QString()};
     QTimer m_debounce;
 };
 

@@ -5,6 +5,8 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -232,6 +234,32 @@ TEST(LexerEngineLimits, LargeTextIsAnalysedQuickly)
     const Analysis a = engine.analyze(text);
     EXPECT_GT(a.tokens.size(), 100000);
     EXPECT_LT(timer.elapsed(), 20000);   // a guard against runaway matching, not a speed goal
+}
+
+} // namespace
+
+namespace {
+
+TEST(SqlLexerAdapter, LargeTextsAreReanalysedAfterAPause)
+{
+    QsciScintilla ed;
+    SqlLexer lexer(RuleSetId::OracleSql);
+    ed.setLexer(&lexer);
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("select a from t where b = 'ü';\n");
+    ed.setText(text);
+    lexer.analyzeNow();
+    ed.resize(400, 300);
+    ed.show();
+    ed.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "select 1;\n");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(lexer.analysisCurrent());   // typing does not wait for a whole analysis
+    for (int i = 0; i < 50 && !lexer.analysisCurrent(); ++i)
+        QTest::qWait(20);
+    EXPECT_TRUE(lexer.analysisCurrent());
+    EXPECT_EQ(lexer.description(int(ed.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0L))).toStdString(), "Reserved word");
+    ed.setLexer(nullptr);
 }
 
 } // namespace
