@@ -561,7 +561,7 @@ void Tformppal::createPanels()
     spbcopy = newButton(QStringLiteral("spbcopy"), QStringLiteral("Copy output"), QStringLiteral("copy"));
     buttons->addStretch(1);
     outLayout->addWidget(paneBottom);
-    outLayout->addStretch(1);
+    createOutputPane(outLayout);
 
     cxSplitter1->addWidget(cxObjectNav);
     cxSplitter1->addWidget(paneOut);

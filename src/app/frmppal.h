@@ -18,8 +18,13 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QsciScintilla;
+class QHBoxLayout;
 
 namespace qv {
+
+class TframeecSQL;
+class TNetWatch;
+enum class PgTraceKind;
 
 class AppXmlStorage;
 class ControlFile;
@@ -98,6 +103,8 @@ public:
     QTextBrowser *wbTabDonate = nullptr, *wbTabBooks = nullptr, *wbTabAds = nullptr;
     QToolButton *spbuClear = nullptr, *spbuSave = nullptr, *spbcopy = nullptr;
     QsciScintilla *templateEditor = nullptr;
+    TframeecSQL *fraoutput = nullptr;   // the output pane's read-only editor frame
+    TNetWatch *NetWatch = nullptr;
     QMenu *tbppMenuNavDev = nullptr, *tbmMRU = nullptr, *mnuWindow = nullptr;
     RecentFilesList *MRUManager = nullptr;
 
@@ -124,6 +131,20 @@ public:
             *ecToggleCollapseNearest1 = nullptr, *ecToggleFolding1 = nullptr, *ecToggleWordWrap1 = nullptr,
             *ecCustomizeEditorOptionsAction1 = nullptr, *ecCustomizeKeyMappingAction1 = nullptr,
             *ecCustomizeAutoReplace1 = nullptr;
+
+    // --- SQL output pane and server notices (frmppaloutput.cpp)
+    // Toggles the output pane and the SQL monitor.
+    void actOutPutExecute();
+    // Puts one monitor event at the top of the pane as "[SQL <long time> ] <text>".
+    void LogToOutput(const QString &text);
+    void spbuClearClick();
+    void spbuSaveClick();
+    void spbcopyClick();
+    // The server notices of the main connection ("LEVEL: text"), for the maintenance dialogs.
+    void ClearLogLines();
+    const QStringList &GetLogLines() const { return ServerMessages; }
+    // Statement text as the pane shows it: password literals masked.
+    static QString maskPasswords(const QString &text);
 
 public slots:
     // The enabling rule: every action of the list without the Tag -500 gets `enabled`.
@@ -163,6 +184,14 @@ private:
 
     void InitHistory();
     void wireConnectionActions();
+
+    // Output pane (frmppaloutput.cpp).
+    void createOutputPane(QHBoxLayout *paneLayout);
+    void PgSQLMonitorSQL(QObject *sender, const QString &text, PgTraceKind kind);
+    void PgConnNotice(const QString &level, const QString &text);
+    void cxSplitter1Moved(int position, int index);
+    void setOutputPaneHeight(int height);
+    bool m_outputOpen = false;
 
     std::unique_ptr<ControlFile> Pfile;   // the project file object
     std::unique_ptr<THsitory> m_history;  // owner of TraceSQL

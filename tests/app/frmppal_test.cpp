@@ -213,7 +213,8 @@ TEST_F(MainWindowTest, EveryShortcutBelongsToOneAction)
     Tformppal window;
     QMap<QKeySequence, QString> owners;
     for (QAction *a : window.findChildren<QAction *>()) {
-        if (a->shortcut().isEmpty())
+        // An editor frame's own keys (the output pane's) work only inside that frame.
+        if (a->shortcut().isEmpty() || a->shortcutContext() == Qt::WidgetWithChildrenShortcut)
             continue;
         EXPECT_FALSE(owners.contains(a->shortcut()))
             << a->shortcut().toString().toStdString() << " on " << owners.value(a->shortcut()).toStdString()

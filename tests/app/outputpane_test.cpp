@@ -1,0 +1,173 @@
+// The SQL output pane (every connection's statements, newest first, no clear password) and
+// the server notices of the main connection.
+#include "app/frmppal.h"
+
+#include "catalog/querytier.h"
+#include "editor/fraecsql.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgmonitor.h"
+#include "platform/db/pgquery.h"
+#include "platform/store/programfolder.h"
+#include "support/scriptedprompter.h"
+#include "support/testenv.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QToolButton>
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+using qv::Tformppal;
+
+namespace {
+
+const QString kRole = QStringLiteral("qvt_workspace_pane");
+const QString kClearPassword = QStringLiteral("Clear-Secret-4711");
+
+qv::PgConnectParams superUser()
+{
+    const qv::test::PgServer s = qv::test::pgServer();
+    qv::PgConnectParams p;
+    p.host = s.host;
+    p.port = s.port;
+    p.dbname = s.database;
+    p.user = s.superUser;
+    p.password = s.superPassword;
+    return p;
+}
+
+void run(qv::PgConnection &connection, const QString &sql)
+{
+    qv::PgQuery query(&connection);
+    query.setSQL(sql);
+    query.execute();
+}
+
+class OutputPane : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile::remove(Tformppal::settingsFilePath());
+        window.PgConn->open(superUser());
+    }
+    void TearDown() override
+    {
+        if (window.PgConn->isConnected())
+            window.PgConn->close();
+        qv::PgMonitor::instance().setActive(false);
+        QFile::remove(Tformppal::settingsFilePath());
+    }
+    QString paneText() const { return window.fraoutput->SynecSQL->text(); }
+    QStringList paneLines() const { return paneText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+
+    qv::test::ScriptedPrompter prompter;
+    Tformppal window;
+};
+
+TEST_F(OutputPane, ShowsEveryConnectionNewestFirstAndStartsEmptyAfterReopening)
+{
+    ASSERT_FALSE(qv::PgMonitor::instance().isActive());
+    window.actOutPutExecute();
+    EXPECT_TRUE(window.outputPaneOpen());
+    EXPECT_TRUE(qv::PgMonitor::instance().isActive());
+    EXPECT_TRUE(window.fraoutput->SynecSQL->isReadOnly());
+
+    run(*window.PgConn, QStringLiteral("SELECT 1 AS first_statement"));
+    run(*window.PgConn, QStringLiteral("SELECT 2 AS second_statement"));
+    qv::PgConnection second;
+    second.open(superUser());
+    run(second, QStringLiteral("SELECT 3 AS other_connection"));
+
+    const QStringList lines = paneLines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("[SQL "))) << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(0).endsWith(QStringLiteral(" ] SELECT 3 AS other_connection"))) << lines.at(0).toStdString();
+    const QString text = paneText();
+    const auto first = text.indexOf(QStringLiteral("first_statement"));
+    const auto secondStatement = text.indexOf(QStringLiteral("second_statement"));
+    const auto connect = text.indexOf(QStringLiteral("Connect: "));
+    ASSERT_GE(first, 0);
+    EXPECT_LT(text.indexOf(QStringLiteral("other_connection")), secondStatement);
+    EXPECT_LT(connect, first) << "the second connection's connect came after both statements";
+    EXPECT_LT(secondStatement, first);
+    EXPECT_FALSE(text.contains(qv::test::pgServer().superPassword));
+
+    // Closing stops the monitor and drops the text; nothing is collected while closed.
+    window.actOutPutExecute();
+    EXPECT_FALSE(window.outputPaneOpen());
+    EXPECT_FALSE(qv::PgMonitor::instance().isActive());
+    EXPECT_TRUE(paneText().isEmpty());
+    run(*window.PgConn, QStringLiteral("SELECT 4 AS while_closed"));
+    window.actOutPutExecute();
+    EXPECT_TRUE(paneText().isEmpty());
+    run(*window.PgConn, QStringLiteral("SELECT 5 AS after_reopening"));
+    EXPECT_EQ(paneLines().size(), 1);
+    EXPECT_FALSE(paneText().contains(QStringLiteral("while_closed")));
+}
+
+TEST_F(OutputPane, APasswordChangeShowsNoClearPassword)
+{
+    run(*window.PgConn, QStringLiteral("DROP ROLE IF EXISTS ") + kRole);
+    run(*window.PgConn, QStringLiteral("CREATE ROLE ") + kRole + QStringLiteral(" LOGIN"));
+    window.actOutPutExecute();
+    // The way the password dialogs run it: through the statement executor.
+    ASSERT_TRUE(qv::ExecuteSQL(QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(kRole, kClearPassword)));
+    ASSERT_TRUE(qv::ExecuteSQL(QStringLiteral("alter role %1 with encrypted password E'%2''x'").arg(kRole, kClearPassword)));
+    const QString text = paneText();
+    EXPECT_TRUE(text.contains(QStringLiteral("ALTER ROLE ") + kRole)) << text.toStdString();
+    EXPECT_FALSE(text.contains(kClearPassword)) << text.toStdString();
+    window.actOutPutExecute();
+    run(*window.PgConn, QStringLiteral("DROP ROLE ") + kRole);
+}
+
+TEST(OutputPaneMasking, PasswordLiteralsOfEveryQuoteFormAreMasked)
+{
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"ALTER ROLE a PASSWORD 'x''y' VALID UNTIL 'infinity'", "ALTER ROLE a PASSWORD '********' VALID UNTIL 'infinity'"},
+        {"create user b with password E'se\\'cret'", "create user b with password '********'"},
+        {"ALTER ROLE c PASSWORD $q$secret$q$", "ALTER ROLE c PASSWORD '********'"},
+        {"ALTER ROLE d PASSWORD NULL", "ALTER ROLE d PASSWORD NULL"},
+        {"SELECT 'password' AS word", "SELECT 'password' AS word"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Tformppal::maskPasswords(QString::fromUtf8(c.in)).toStdString(), std::string(c.out)) << c.in;
+}
+
+TEST_F(OutputPane, CopyTakesTheSelectionOrTheWholeTextAndSaveWritesIt)
+{
+    window.actOutPutExecute();
+    run(*window.PgConn, QStringLiteral("SELECT 1 AS copied"));
+    window.spbcopy->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), paneText());
+    window.fraoutput->SynecSQL->setSelection(0, 0, 0, 4);
+    window.spbcopy->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("[SQL"));
+
+    const QString path = QDir(qv::programFolder()).filePath(QStringLiteral("pane"));
+    prompter.answerFile(path);   // no extension: the default "sql" is added
+    window.spbuSave->click();
+    QFile saved(path + QStringLiteral(".sql"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), paneText());
+
+    window.spbuClear->click();
+    EXPECT_TRUE(paneText().isEmpty());
+    window.actOutPutExecute();
+}
+
+TEST_F(OutputPane, NoticesAreCollectedWhileThePaneIsClosed)
+{
+    ASSERT_FALSE(window.outputPaneOpen());
+    window.ClearLogLines();
+    run(*window.PgConn, QStringLiteral("DO $$ BEGIN RAISE NOTICE 'n'; RAISE WARNING 'w'; RAISE INFO 'i'; END $$"));
+    EXPECT_EQ(window.GetLogLines(),
+              (QStringList{QStringLiteral("NOTICE: n"), QStringLiteral("WARNING: w"), QStringLiteral("INFO: i")}));
+    window.ClearLogLines();
+    EXPECT_TRUE(window.GetLogLines().isEmpty());
+}
+
+} // namespace
