@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -402,6 +403,35 @@ TEST_F(EditorFixture, HistoryWindowCopiesIntoTheEditorAndDeletesForGood)
     });
     ShowSQLHistory(editor->fraSQL->SynecSQL);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("select 'old'"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorFixture, KeysRunFromTheMemoAndExplainShowsAPlan)
+{
+    editor->show();
+    editor->activateWindow();
+    QsciScintilla *memo = editor->fraSQL->SynecSQL;
+    memo->setFocus();
+    QApplication::processEvents();
+    setText(QStringLiteral("select 41 + 1"));
+    QTest::keyClick(memo, Qt::Key_F9);
+    ASSERT_EQ(editor->fraData->model()->rowCount(), 1);
+    EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(), QStringLiteral("42"));
+
+    setText(QStringLiteral("select 'block'\n"));
+    memo->setCursorPosition(1, 0);
+    QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(), QStringLiteral("block"));
+    EXPECT_EQ(memo->text(), QStringLiteral("select 'block'\n"));   // the key inserted no line
+
+    setText(QStringLiteral("select * from t"));
+    editor->actExplainQuery->trigger();
+    EXPECT_TRUE(prompter.records().empty());
+    EXPECT_TRUE(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString().startsWith(QStringLiteral("Seq Scan")));
+    EXPECT_EQ(historyRows().back()[THsitory::fSql], QStringLiteral("EXPLAIN select * from t"));
 }
 
 } // namespace
