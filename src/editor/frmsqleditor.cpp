@@ -248,17 +248,19 @@ void TformSQLEditor::RunStatement(const QString &text, bool explain)
         query.setSQL(text);
         recordInHistory(query.sql());
 
+        fraSQL->setDFErrorLine(-1);
+        fraSQL->SynecSQL->viewport()->update();
+        // The values are asked before the clock starts and without the wait cursor, so the
+        // time shown is the statement's own.
+        if (!explain && !query.macros().isEmpty()) {
+            bool aborted = false;
+            AskMacroValues(query.macros(), aborted);
+        }
         QElapsedTimer timer;
-        timer.start();
         qint64 elapsed = 0;
         {
             WaitCursor wait;
-            fraSQL->setDFErrorLine(-1);
-            fraSQL->SynecSQL->viewport()->update();
-            if (!explain && !query.macros().isEmpty()) {
-                bool aborted = false;
-                AskMacroValues(query.macros(), aborted);
-            }
+            timer.start();
             connectedMain();
             query.open();
             elapsed = timer.elapsed();
