@@ -74,6 +74,27 @@ void fillWithOids(const QStringList &names, const QStringList &oids, int kind, Q
     replaceChildren(tree, folder, nodes);
 }
 
+// The node and its ancestors up to the root, root first.
+QList<QTreeWidgetItem *> chainOf(QTreeWidgetItem *node)
+{
+    QList<QTreeWidgetItem *> chain;
+    for (; node; node = node->parent())
+        chain.prepend(node);
+    return chain;
+}
+
+// Whether every node of the chain is still in the tree. A lost connection empties the trees
+// while a catalog routine runs; only pointers are compared until a node is known to live.
+bool stillInTree(QTreeWidget *tree, const QList<QTreeWidgetItem *> &chain)
+{
+    if (chain.isEmpty() || tree->indexOfTopLevelItem(chain.first()) < 0)
+        return false;
+    for (int i = 1; i < chain.size(); ++i)
+        if (chain.at(i - 1)->indexOfChild(chain.at(i)) < 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 void BuildDevelopmentTree(const QString &, const QStringList &schemas, QTreeWidget *tree)
@@ -166,39 +187,58 @@ bool FillFolderFromCatalog(QTreeWidget *tree, QTreeWidgetItem *folder)
         return false;
     const QString caption = folder->text(0);
     const QString schema = AncestorCaption(folder, 1);
-    QStringList oids;
-    if (caption == u"Tables")
-        FillTableNodes(GetTables(schema), tree, folder);
-    else if (caption == u"Views")
-        FillViewNodes(GetViews(schema), tree, folder);
-    else if (caption == u"Index")
-        FillIndexNodes(GetIndexes(schema), tree, folder);
-    else if (caption == u"Sequences")
-        FillSequenceNodes(GetSequences(schema), tree, folder);
-    else if (caption == u"Tablespaces")
-        FillTablespaceNodes(GetTablespaces(), tree, folder);
-    else if (caption == u"Users")
-        FillUserNodes(GetUsers(), tree, folder);
-    else if (caption == u"Functions") {
-        const QStringList names = GetFunctions(schema, oids);
-        FillFunctionNodes(names, oids, tree, folder);
+    const QList<QTreeWidgetItem *> chain = chainOf(folder);
+    QStringList names, oids;
+    void (*fill)(const QStringList &, QTreeWidget *, QTreeWidgetItem *) = nullptr;
+    void (*fillWithOidList)(const QStringList &, const QStringList &, QTreeWidget *, QTreeWidgetItem *) = nullptr;
+    if (caption == u"Tables") {
+        names = GetTables(schema);
+        fill = FillTableNodes;
+    } else if (caption == u"Views") {
+        names = GetViews(schema);
+        fill = FillViewNodes;
+    } else if (caption == u"Index") {
+        names = GetIndexes(schema);
+        fill = FillIndexNodes;
+    } else if (caption == u"Sequences") {
+        names = GetSequences(schema);
+        fill = FillSequenceNodes;
+    } else if (caption == u"Tablespaces") {
+        names = GetTablespaces();
+        fill = FillTablespaceNodes;
+    } else if (caption == u"Users") {
+        names = GetUsers();
+        fill = FillUserNodes;
+    } else if (caption == u"Functions") {
+        names = GetFunctions(schema, oids);
+        fillWithOidList = FillFunctionNodes;
     } else if (caption == u"Triggers") {
-        const QStringList names = GetTriggers(schema, &oids);
-        FillTriggerNodes(names, oids, tree, folder);
-    } else if (caption == u"Rules")
-        FillRuleNodes(GetRules(AncestorCaption(folder, 1), AncestorCaption(folder, 3)), tree, folder);
-    else if (caption == u"Domains")
-        FillDomainNodes(GetDomains(schema), tree, folder);
-    else if (caption == u"Agregates") {
-        const QStringList names = GetAggregates(schema, oids);
-        FillAggregateNodes(names, oids, tree, folder);
+        names = GetTriggers(schema, &oids);
+        fillWithOidList = FillTriggerNodes;
+    } else if (caption == u"Rules") {
+        names = GetRules(AncestorCaption(folder, 1), AncestorCaption(folder, 3));
+        fill = FillRuleNodes;
+    } else if (caption == u"Domains") {
+        names = GetDomains(schema);
+        fill = FillDomainNodes;
+    } else if (caption == u"Agregates") {
+        names = GetAggregates(schema, oids);
+        fillWithOidList = FillAggregateNodes;
     } else if (caption == u"Operators") {
-        const QStringList names = GetOperators(schema, oids);
-        FillOperatorNodes(names, oids, tree, folder);
-    } else if (caption == u"Languages")
-        FillLanguageNodes(GetLanguages(), tree, folder);
-    else
+        names = GetOperators(schema, oids);
+        fillWithOidList = FillOperatorNodes;
+    } else if (caption == u"Languages") {
+        names = GetLanguages();
+        fill = FillLanguageNodes;
+    } else {
         return false;
+    }
+    if (!stillInTree(tree, chain))
+        return false;   // the trees were emptied meanwhile (the connection was lost)
+    if (fill)
+        fill(names, tree, folder);
+    else
+        fillWithOidList(names, oids, tree, folder);
     return true;
 }
 

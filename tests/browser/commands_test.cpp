@@ -489,3 +489,19 @@ TEST_F(BrowserCommands, ObjectsDroppedBehindTheTreesBackGiveAClearMessage)
     for (const PromptRecord &r : prompter.records())
         EXPECT_NE(r.kind, "message");   // no confirmation, no count box
 }
+
+TEST_F(BrowserCommands, AConnectionLostWhileAFolderFillsLeavesTheEmptiedTreesAlone)
+{
+    // what the main window does when the connection goes away
+    QObject::connect(connection.get(), &PgConnection::disconnected, [this] { h.browser->ClearSchemaBrowser(); });
+    auto admin = connectTo(kBrowserDb, true);
+    expand(h.trvObjects, {kSp, "Tables"});
+    QTreeWidgetItem *rules = nodeAt(h.trvObjects, {kSp, "Tables", "plain", "Rules"});
+    ASSERT_NE(rules, nullptr);
+    admin->executeCommand(QStringLiteral("SELECT pg_terminate_backend($1::int)"),
+                          {QString::number(connection->backendPid())});
+    prompter.setDefaultMessageAnswer(QMessageBox::Ok);   // the catalog routine's failure box
+    rules->setExpanded(true);
+    EXPECT_FALSE(connection->isConnected());
+    EXPECT_EQ(h.trvObjects->topLevelItem(0)->childCount(), 0);
+}
