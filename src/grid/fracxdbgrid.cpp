@@ -7,6 +7,7 @@
 #include "gridclipcx.h"
 #include "gridexport.h"
 #include "gridexportdialog.h"
+#include "gridgroup.h"
 #include "gridimportwizard.h"
 #include "gridprinter.h"
 #include "platform/db/pgconnection.h"
@@ -18,6 +19,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QClipboard>
 #include <QDateTimeEdit>
 #include <QDialog>
@@ -186,7 +190,13 @@ void TGridIndicator::setRowNumbers(bool on, int width)
 
 QString TGridIndicator::cellText(int logicalIndex) const
 {
-    return m_numbers ? QString::number(logicalIndex) : QString();
+    if (!m_numbers)
+        return QString();
+    if (auto *group = qobject_cast<TGridGroupProxy *>(model()); group && group->groupColumn() >= 0) {
+        const int position = group->positionInGroup(logicalIndex);
+        return position < 0 ? QString() : QString::number(position);
+    }
+    return QString::number(logicalIndex);
 }
 
 QSize TGridIndicator::sizeHint() const
@@ -421,6 +431,7 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
       DataSource1(new TGridDataSource(this)),
       m_model(new TGridDataModel(this)),
       m_proxy(new TGridSortFilterProxy(this)),
+      m_group(new TGridGroupProxy(this)),
       m_cardModel(new TGridCardModel(this))
 {
     setObjectName(QStringLiteral("frameCxdbgrid"));
@@ -440,11 +451,26 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
 
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(TGridDataModel::SortRole);
-    cxGridDBTable->setModel(m_proxy);
+    attachViewModel(m_proxy);
     m_cardModel->setSource(m_model);
     cxGriddbgrDataCardView->setModel(m_cardModel);
-    connect(cxGridDBTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &c, const QModelIndex &p) { onCurrentChanged(c, p); });
+    connect(m_group, &TGridGroupProxy::layoutRebuilt, this, [this] { updateGroupSpans(); });
+    connect(cxGridDBTable, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (cxGridDBTable->model() == m_group && m_group->isGroupRow(index.row())) {
+            const int group = m_group->groupOfRow(index.row());
+            m_group->setExpanded(group, !m_group->isExpanded(group));
+        }
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        cxGroupBy->blockSignals(true);
+        cxGroupBy->clear();
+        cxGroupBy->addItem(QStringLiteral("(no grouping)"), -1);
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            cxGroupBy->addItem(m_model->fieldName(c), c);
+        cxGroupBy->blockSignals(false);
+        if (cxGridDBTable->model() != m_proxy)
+            attachViewModel(m_proxy);
+    });
     connect(m_model, &TGridDataModel::stateChanged, this, [this] { updateActions(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateActions(); });
     connect(DataSource1, &TGridDataSource::dataSetChanged, this, [this] { DataSetChanged(); });
@@ -478,7 +504,8 @@ void TframeCxdbgrid::createActions()
     make(DataSetRefresh1, "DataSetRefresh1", QStringLiteral("Refresh"), "Dataset", &TframeCxdbgrid::DataSetRefresh);
     auto moveTo = [this](int which) {
         guarded([&] {
-            const int rows = m_proxy->rowCount();
+            QAbstractItemModel *shown = cxGridDBTable->model();
+            const int rows = shown->rowCount();
             int row = cxGridDBTable->currentIndex().row();
             if (which == 0)
                 row = 0;
@@ -488,10 +515,10 @@ void TframeCxdbgrid::createActions()
                 row = qMin(rows - 1, row + 1);
             else {
                 m_model->fetchAllRows();
-                row = m_proxy->rowCount() - 1;
+                row = shown->rowCount() - 1;
             }
-            if (row >= 0 && row < m_proxy->rowCount())
-                cxGridDBTable->setCurrentIndex(m_proxy->index(row, qMax(0, cxGridDBTable->currentIndex().column())));
+            if (row >= 0 && row < shown->rowCount())
+                cxGridDBTable->setCurrentIndex(shown->index(row, qMax(0, cxGridDBTable->currentIndex().column())));
         });
     };
     connect(DataSetFirst1, &QAction::triggered, this, [moveTo] { moveTo(0); });
@@ -547,9 +574,19 @@ void TframeCxdbgrid::createActions()
     actCopyCell->setShortcutContext(Qt::WidgetShortcut);
     actpasteCell->setShortcutContext(Qt::WidgetShortcut);
 
-    // collapsing and expanding groups: the table view shows no groups, so there is nothing to do
-    connect(actFullCollapse, &QAction::triggered, this, [] {});
-    connect(actFullExpand, &QAction::triggered, this, [] {});
+    // collapsing and expanding ignore failures
+    connect(actFullCollapse, &QAction::triggered, this, [this] {
+        try {
+            m_group->collapseAll();
+        } catch (...) {
+        }
+    });
+    connect(actFullExpand, &QAction::triggered, this, [this] {
+        try {
+            m_group->expandAll();
+        } catch (...) {
+        }
+    });
     connect(actSaveBookmark, &QAction::triggered, this, [this] { m_bookmark = focusedRecord(); });
     connect(actGotoBookmark, &QAction::triggered, this, [this] {
         if (m_bookmark >= 0 && m_bookmark < m_model->rowCount())
@@ -600,6 +637,17 @@ void TframeCxdbgrid::createViews()
     auto *dataLayout = new QVBoxLayout(cxTabData);
     dataLayout->setContentsMargins(0, 0, 0, 0);
     dataLayout->setSpacing(0);
+    auto *groupRow = new QHBoxLayout;
+    groupRow->setContentsMargins(4, 2, 4, 2);
+    groupRow->addWidget(new QLabel(QStringLiteral("Group by:"), cxTabData));
+    cxGroupBy = new QComboBox(cxTabData);
+    cxGroupBy->setObjectName(QStringLiteral("cxGroupBy"));
+    cxGroupBy->addItem(QStringLiteral("(no grouping)"), -1);
+    groupRow->addWidget(cxGroupBy);
+    groupRow->addStretch(1);
+    dataLayout->addLayout(groupRow);
+    connect(cxGroupBy, &QComboBox::activated, this,
+            [this](int item) { guarded([&] { setGroupColumn(cxGroupBy->itemData(item).toInt()); }); });
     cxGridDBTable = new TGridTableView(cxTabData);
     cxGridDBTable->setObjectName(QStringLiteral("cxGridDBTable"));
     cxGridDBTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -714,7 +762,7 @@ void TframeCxdbgrid::DataSetChanged()
     m_proxy->setColumnFilter(-1, QString());
     m_cardModel->setRecord(-1);
     if (m_model->rowCount() > 0) {
-        cxGridDBTable->setCurrentIndex(m_proxy->index(0, 0));
+        cxGridDBTable->setCurrentIndex(cxGridDBTable->model()->index(0, 0));
         m_cardModel->setRecord(0);
     }
     updateActions();
@@ -771,15 +819,95 @@ int TframeCxdbgrid::focusedColumn() const
         return card.isValid() ? card.row() : -1;
     }
     const QModelIndex current = cxGridDBTable->currentIndex();
-    return current.isValid() ? m_proxy->mapToSource(current).column() : -1;
+    return current.isValid() ? current.column() : -1;
+}
+
+QModelIndex TframeCxdbgrid::viewIndexOf(const QModelIndex &sourceIndex) const
+{
+    QModelIndex index = m_proxy->mapFromSource(sourceIndex);
+    if (cxGridDBTable->model() == m_group)
+        index = m_group->mapFromSource(index);
+    return index;
 }
 
 void TframeCxdbgrid::focusRecord(int row, int column)
 {
-    const QModelIndex source = m_model->index(row, column < 0 ? qMax(0, focusedColumn()) : column);
-    const QModelIndex viewIndex = m_proxy->mapFromSource(source);
+    const QModelIndex viewIndex = viewIndexOf(m_model->index(row, column < 0 ? qMax(0, focusedColumn()) : column));
     if (viewIndex.isValid())
         cxGridDBTable->setCurrentIndex(viewIndex);
+}
+
+void TframeCxdbgrid::attachViewModel(QAbstractItemModel *model)
+{
+    cxGridDBTable->clearSpans();
+    cxGridDBTable->setModel(model);
+    connect(cxGridDBTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &c, const QModelIndex &p) { onCurrentChanged(c, p); });
+}
+
+void TframeCxdbgrid::setGroupColumn(int column)
+{
+    if (column >= m_model->columnCount())
+        column = -1;
+    const int record = focusedRecord();
+    if (column < 0) {
+        m_group->setSourceModel(nullptr);
+        m_group->setGroupColumn(-1);
+        attachViewModel(m_proxy);
+    } else {
+        WaitCursor wait;
+        m_model->fetchAllRows();
+        m_group->setGroupColumn(column);
+        if (m_group->sourceModel() != m_proxy)
+            m_group->setSourceModel(m_proxy);
+        attachViewModel(m_group);
+        updateGroupSpans();
+    }
+    const int item = cxGroupBy->findData(column);
+    cxGroupBy->setCurrentIndex(item < 0 ? 0 : item);
+    if (record >= 0)
+        focusRecord(record);
+}
+
+int TframeCxdbgrid::groupColumn() const { return cxGridDBTable->model() == m_group ? m_group->groupColumn() : -1; }
+
+void TframeCxdbgrid::updateGroupSpans()
+{
+    if (cxGridDBTable->model() != m_group)
+        return;
+    cxGridDBTable->clearSpans();
+    const int columns = m_group->columnCount();
+    for (int r = 0; r < m_group->rowCount() && columns > 1; ++r) {
+        if (m_group->isGroupRow(r))
+            cxGridDBTable->setSpan(r, 0, 1, columns);
+    }
+}
+
+QVector<int> TframeCxdbgrid::recordsInViewOrder()
+{
+    m_model->fetchAllRows();
+    QVector<int> rows;
+    if (cxGridDBTable->model() == m_group) {
+        // every group expanded: the records of each group in turn
+        const int column = m_group->groupColumn();
+        QHash<QString, int> groupIndex;
+        QVector<QVector<int>> groups;
+        for (int r = 0; r < m_proxy->rowCount(); ++r) {
+            const QString key = m_proxy->index(r, column).data().toString();
+            auto it = groupIndex.find(key);
+            if (it == groupIndex.end()) {
+                it = groupIndex.insert(key, int(groups.size()));
+                groups.append(QVector<int>());
+            }
+            groups[*it].append(m_proxy->mapToSource(m_proxy->index(r, 0)).row());
+        }
+        for (const QVector<int> &g : groups)
+            rows += g;
+        return rows;
+    }
+    for (int r = 0; r < m_proxy->rowCount(); ++r)
+        rows.append(m_proxy->mapToSource(m_proxy->index(r, 0)).row());
+    return rows;
 }
 
 void TframeCxdbgrid::onCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -986,8 +1114,7 @@ QString TframeCxdbgrid::AllRecordsText()
         names << ClipboardField(m_model->fieldName(c));
     }
     lines << names.join(QLatin1Char('\t'));
-    for (int r = 0; r < m_proxy->rowCount(); ++r) {
-        const int row = m_proxy->mapToSource(m_proxy->index(r, 0)).row();
+    for (int row : recordsInViewOrder()) {
         QStringList values;
         for (int c : columns)
             values << ClipboardField(m_model->exportText(row, c), !m_model->value(row, c).has_value());
@@ -1086,23 +1213,19 @@ void TframeCxdbgrid::actApplyBestFiExecute()
 
 // --- exports, import, reports --------------------------------------------------------------
 
-namespace {
-GridExportSource viewSource(TGridDataModel *model, TGridSortFilterProxy *proxy, QTableView *view)
+GridExportSource TframeCxdbgrid::viewSource()
 {
-    model->fetchAllRows();
     GridExportSource s;
-    s.model = model;
-    const QHeaderView *header = view->horizontalHeader();
+    s.model = m_model;
+    s.rows = recordsInViewOrder();
+    const QHeaderView *header = cxGridDBTable->horizontalHeader();
     for (int v = 0; v < header->count(); ++v) {
         const int c = header->logicalIndex(v);
-        if (!view->isColumnHidden(c))
+        if (!cxGridDBTable->isColumnHidden(c))
             s.columns.append(c);
     }
-    for (int r = 0; r < proxy->rowCount(); ++r)
-        s.rows.append(proxy->mapToSource(proxy->index(r, 0)).row());
     return s;
 }
-} // namespace
 
 void TframeCxdbgrid::customExport(const QString &title, const QString &extension, const QString &filter,
                                   const QString &name, const std::function<void(const QString &)> &write)
@@ -1120,21 +1243,21 @@ void TframeCxdbgrid::actExpCustomXMLExecute()
 {
     customExport(actExpCustomXML->text(), QStringLiteral("xml"), QStringLiteral("XML File (*.xml)"),
                  QStringLiteral("DocXML.xml"),
-                 [this](const QString &p) { ExportXml(p, viewSource(m_model, m_proxy, cxGridDBTable)); });
+                 [this](const QString &p) { ExportXml(p, viewSource()); });
 }
 
 void TframeCxdbgrid::actExpCustomHTMLExecute()
 {
     customExport(actExpCustomHTML->text(), QStringLiteral("html"), QStringLiteral("HTML File (*.html *.htm)"),
                  QStringLiteral("MyGridExp.html"),
-                 [this](const QString &p) { ExportHtml(p, viewSource(m_model, m_proxy, cxGridDBTable)); });
+                 [this](const QString &p) { ExportHtml(p, viewSource()); });
 }
 
 void TframeCxdbgrid::actExpCustomExcelExecute()
 {
     customExport(actExpCustomExcel->text(), QStringLiteral("xlsx"), QStringLiteral("Excel Workbook (*.xlsx)"),
                  QStringLiteral("MyGridExp.xlsx"), [this](const QString &p) {
-                     const int cut = ExportXlsx(p, viewSource(m_model, m_proxy, cxGridDBTable));
+                     const int cut = ExportXlsx(p, viewSource());
                      if (cut > 0)
                          showWarning(actExpCustomExcel->text(),
                                      QStringLiteral("%1 value(s) were longer than the 32,767 characters an Excel cell "
@@ -1147,7 +1270,7 @@ void TframeCxdbgrid::actExpTextExecute()
 {
     customExport(actExpText->text(), QStringLiteral("txt"), QStringLiteral("Text File (*.txt)"),
                  QStringLiteral("MyGridExp.txt"),
-                 [this](const QString &p) { ExportText(p, viewSource(m_model, m_proxy, cxGridDBTable)); });
+                 [this](const QString &p) { ExportText(p, viewSource()); });
 }
 
 void TframeCxdbgrid::actExportExecute()
@@ -1157,7 +1280,7 @@ void TframeCxdbgrid::actExportExecute()
     TGridExportDialog dialog(m_model, this);
     dialog.setFileName(QDir(programFolder()).filePath(QStringLiteral("Backups/exp.sql")));
     dialog.setTable(m_countSchema, m_countTable);
-    dialog.setSource(viewSource(m_model, m_proxy, cxGridDBTable));
+    dialog.setSource(viewSource());
     prompts().execDialog(dialog);
 }
 
@@ -1173,20 +1296,20 @@ void TframeCxdbgrid::actImportExecute()
 
 void TframeCxdbgrid::actViewReportExecute()
 {
-    TGridReportLink link(viewSource(m_model, m_proxy, cxGridDBTable));
+    TGridReportLink link(viewSource());
     link.preview(this);
 }
 
 void TframeCxdbgrid::actDesignReportExecute()
 {
-    TGridReportLink link(viewSource(m_model, m_proxy, cxGridDBTable));
+    TGridReportLink link(viewSource());
     if (link.design(this))
         link.preview(this);
 }
 
 void TframeCxdbgrid::actPrintReportExecute()
 {
-    TGridReportLink link(viewSource(m_model, m_proxy, cxGridDBTable));
+    TGridReportLink link(viewSource());
     link.printWithDialog(this);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "griddatamodel.h"
+#include "gridexport.h"
 
 #include <QFrame>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <functional>
 
 class QAction;
+class QComboBox;
 class QMenu;
 class QTabWidget;
 class QToolBar;
@@ -20,6 +22,7 @@ namespace qv {
 
 class PgScript;
 class TRKSGridClipbrdcx;
+class TGridGroupProxy;
 
 // Font charset of the grid for the editor charset name (exact, case-sensitive table; an
 // account item such as "SHIFTJI  (Japanese shift-JIS characters)" is matched by its text
@@ -89,7 +92,8 @@ public:
     void setRowNumbers(bool on, int width);
     bool rowNumbers() const { return m_numbers; }
     int indicatorWidth() const { return m_width; }
-    // The text of a row's cell ("" without row numbers).
+    // The text of a row's cell ("" without row numbers): the record index, or in a grouped
+    // view the record's position in its group (nothing on group rows).
     QString cellText(int logicalIndex) const;
     QSize sizeHint() const override;
 
@@ -191,6 +195,10 @@ public:
     TGridDataSource *DataSource1;
     TGridDataModel *model() const { return m_model; }
     TGridSortFilterProxy *proxy() const { return m_proxy; }
+    TGridGroupProxy *groupProxy() const { return m_group; }
+    // Groups the table view by a column (-1: no grouping); every record is read first.
+    void setGroupColumn(int column);
+    int groupColumn() const;
 
     TGridTableView *cxGridDBTable;
     QTableView *cxGriddbgrDataCardView;
@@ -199,6 +207,7 @@ public:
     QWidget *cxTabData;
     QWidget *cxTabForm;
     QWidget *paneTop;
+    QComboBox *cxGroupBy;
     QToolBar *TBToolbar2;
     QMenu *popCxGrid;
     QMenu *popCxCardGrid;
@@ -275,6 +284,9 @@ public:
 
     // The text "Copy all records to clipboard" writes (every record).
     QString AllRecordsText();
+    // What the exports and reports write: the shown columns in their order, every record in
+    // the view's order with every group expanded.
+    GridExportSource viewSource();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -290,10 +302,15 @@ private:
                       const std::function<void(const QString &)> &write);
     bool handleClipboardKey(QKeyEvent *event, QObject *watched);
     QAbstractItemView *focusedGrid() const;
+    void attachViewModel(QAbstractItemModel *model);
+    void updateGroupSpans();
+    QModelIndex viewIndexOf(const QModelIndex &sourceIndex) const;
+    QVector<int> recordsInViewOrder();
 
     TGridOptions m_options;
     TGridDataModel *m_model;
     TGridSortFilterProxy *m_proxy;
+    TGridGroupProxy *m_group;
     TGridCardModel *m_cardModel;
     bool m_bestFit = false;
     QString m_countSchema, m_countTable;

@@ -4,6 +4,7 @@
 #include "common/options.h"
 #include "grid/fracxdbgrid.h"
 #include "grid/gridclipcx.h"
+#include "grid/gridgroup.h"
 #include "gridtestenv.h"
 #include "platform/db/pgquery.h"
 #include "support/testenv.h"
@@ -264,6 +265,46 @@ TEST_F(FrameFixture, MenusInTheirOrder)
               QStringLiteral("DataSetFirst1 DataSetPrior1 DataSetNext1 DataSetLast1 DataSetInsert1 DataSetDelete1 "
                              "DataSetEdit1 DataSetPost1 DataSetCancel1 DataSetRefresh1 actExport actImport "
                              "actViewReport actDesignReport actPrintReport"));
+}
+
+TEST_F(FrameFixture, GroupingNumbersWithinGroupsAndExportsEveryRecord)
+{
+    opt::RowNumber.write(true);
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS grp; CREATE TABLE grp (id int PRIMARY KEY, city varchar(10));"
+                             "INSERT INTO grp VALUES (1, 'Oslo'), (2, 'Rome'), (3, 'Oslo'), (4, 'Oslo'), (5, 'Rome')"));
+    TframeCxdbgrid frame;
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM grp ORDER BY id"));
+    frame.OpenDataSet();
+    frame.show();
+    frame.setGroupColumn(1);
+    TGridGroupProxy *group = frame.groupProxy();
+    EXPECT_EQ(group->groupCount(), 2);
+    ASSERT_EQ(group->rowCount(), 7);
+    QStringList indicator;
+    for (int r = 0; r < group->rowCount(); ++r)
+        indicator << frame.cxGridDBTable->indicator()->cellText(r);
+    EXPECT_EQ(indicator.join(u','), QStringLiteral(",0,1,2,,0,1"));
+    EXPECT_EQ(group->index(0, 0).data().toString(), QStringLiteral("- city : Oslo (3)"));
+    EXPECT_EQ(frame.cxGridDBTable->columnSpan(0, 0), 2);
+
+    frame.actFullCollapse->trigger();
+    EXPECT_EQ(group->rowCount(), 2);
+    // exports write every record with every group expanded
+    const GridExportSource source = frame.viewSource();
+    QStringList ids;
+    for (int r : source.rows)
+        ids << frame.model()->displayText(r, 0);
+    EXPECT_EQ(ids.join(u','), QStringLiteral("1,3,4,2,5"));
+    frame.actFullExpand->trigger();
+    EXPECT_EQ(group->rowCount(), 7);
+
+    // a data row of a group edits its own record
+    frame.focusRecord(2, 1);   // id 3
+    const QModelIndex current = frame.cxGridDBTable->currentIndex();
+    EXPECT_EQ(GridSourceRow(current), 2);
+    frame.setGroupColumn(-1);
+    EXPECT_EQ(frame.cxGridDBTable->model(), frame.proxy());
+    EXPECT_EQ(frame.focusedRecord(), 2);
 }
 
 } // namespace
