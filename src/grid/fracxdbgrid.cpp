@@ -737,11 +737,14 @@ void TframeCxdbgrid::applyOptions()
     m_model->setWindowSize(kGridWindow);
     if (o.ColumnAutoWidth)
         cxGridDBTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    cxGridDBTable->setProperty("cellHints", o.CellHints);
+    m_model->setCellHints(o.CellHints);
+    if (o.AutoSearch)   // typed keys search the column instead of starting an edit
+        cxGridDBTable->setEditTriggers(cxGridDBTable->editTriggers() & ~QAbstractItemView::AnyKeyPressed);
     if (!o.RowSizing && !o.RowAutoHeight)
         cxGridDBTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     cxGridDBTable->enterNextCell = o.EnterNextCell;
     cxGridDBTable->setTabKeyNavigation(o.TabNextCell);
+    m_group->setStandardGroupRows(o.StandardGroupRows);
     UseCalendar = o.UseCalendar;
     UseRowNumber = o.UseRowNumber;
     cxGridDBTable->indicator()->setRowNumbers(o.UseRowNumber, o.UseRowNumber ? o.IndicatorWidth : 20);
@@ -841,6 +844,9 @@ void TframeCxdbgrid::attachViewModel(QAbstractItemModel *model)
 {
     cxGridDBTable->clearSpans();
     cxGridDBTable->setModel(model);
+    // the rows keep the statement's order until the user sorts
+    if (m_proxy->sortColumn() < 0)
+        cxGridDBTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     connect(cxGridDBTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &c, const QModelIndex &p) { onCurrentChanged(c, p); });
 }

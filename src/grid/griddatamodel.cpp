@@ -233,8 +233,9 @@ QVariant TGridDataModel::data(const QModelIndex &index, int role) const
     const int row = index.row(), column = index.column();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return displayText(row, column);
+    case Qt::ToolTipRole:
+        return m_cellHints ? QVariant(displayText(row, column)) : QVariant();
     case Qt::EditRole: {
         const GridValue v = value(row, column);
         if (!v)
@@ -335,7 +336,8 @@ void TGridDataModel::describeTarget()
         return;
     }
     PgConnection *conn = connection();
-    const ResultOrigin origin = DescribeResultOrigin(*conn, m_query->sql(), m_query->paramCheck());
+    const QString sql = m_query->macros().isEmpty() ? m_query->sql() : m_query->macros().expand(m_query->sql());
+    const ResultOrigin origin = DescribeResultOrigin(*conn, sql, m_query->paramCheck());
     if (!origin.error.isEmpty()) {
         m_target.readOnlyReason =
             QStringLiteral("The result is read-only: its base table cannot be found (%1)").arg(origin.error);

@@ -63,6 +63,8 @@ public:
     bool gridMode() const { return m_gridMode; }
     void setWindowSize(int rows) { m_windowSize = rows > 0 ? rows : 1; }
     int windowSize() const { return m_windowSize; }
+    // Cell hints: the cell's whole text as its tool tip.
+    void setCellHints(bool on) { m_cellHints = on; }
 
     // Takes the query's current result (after it was opened or closed).
     void reload();
@@ -137,6 +139,7 @@ private:
     QPointer<PgQuery> m_query;
     bool m_gridMode = true;
     int m_windowSize = 50;
+    bool m_cellHints = false;
     int m_columns = 0;
     qint64 m_shown = 0;
     QVector<PgField> m_fields;

@@ -3,6 +3,7 @@
 #include "griddatamodel.h"
 
 #include <QAbstractProxyModel>
+#include <QColor>
 #include <QFont>
 #include <QMap>
 
@@ -187,6 +188,8 @@ QVariant TGridGroupProxy::data(const QModelIndex &index, int role) const
         return QAbstractProxyModel::data(index, role);
     if (role == GroupRowRole)
         return true;
+    if (role == Qt::BackgroundRole && !m_standard)
+        return QColor(0xDD, 0xE6, 0xF4);
     if (index.column() != 0)
         return {};
     const Group &g = m_groups.at(e.group);

@@ -20,6 +20,8 @@ public:
     void setGroupColumn(int column);   // -1: no grouping
     int groupColumn() const { return m_column; }
     int groupCount() const { return int(m_groups.size()); }
+    // "Group Row Style": standard group rows, or the shaded office-style ones.
+    void setStandardGroupRows(bool on) { m_standard = on; }
 
     void expandAll();
     void collapseAll();
@@ -57,6 +59,7 @@ private:
     void relayout();
 
     int m_column = -1;
+    bool m_standard = true;
     QVector<Group> m_groups;
     QVector<Entry> m_entries;
     QHash<int, int> m_sourceToRow;

@@ -59,9 +59,15 @@ TEST_F(FrameFixture, DefaultsAndGridMode)
     EXPECT_EQ(frame.cxPacoData->tabText(0), QStringLiteral("Data"));
     EXPECT_EQ(frame.cxPacoData->tabText(1), QStringLiteral("&Form"));
     EXPECT_EQ(frame.cxPacoData->tabPosition(), QTabWidget::South);
-    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM big ORDER BY id"));
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM big ORDER BY id DESC"));
     frame.OpenDataSet();
+    frame.show();
     EXPECT_EQ(frame.model()->rowCount(), 50);
+    // the view keeps the statement's order until the user sorts
+    EXPECT_EQ(frame.cxGridDBTable->model()->index(0, 0).data().toString(), QStringLiteral("100000"));
+    frame.cxGridDBTable->sortByColumn(0, Qt::AscendingOrder);   // sorting reads every record first
+    EXPECT_EQ(frame.model()->rowCount(), 100000);
+    EXPECT_EQ(frame.cxGridDBTable->model()->index(0, 0).data().toString(), QStringLiteral("1"));
 }
 
 TEST_F(FrameFixture, TunnelFetchesEveryRowWhateverTheOption)
@@ -305,6 +311,63 @@ TEST_F(FrameFixture, GroupingNumbersWithinGroupsAndExportsEveryRecord)
     frame.setGroupColumn(-1);
     EXPECT_EQ(frame.cxGridDBTable->model(), frame.proxy());
     EXPECT_EQ(frame.focusedRecord(), 2);
+}
+
+TEST_F(FrameFixture, LeavingAnEditedRecordPostsIt)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS lv; CREATE TABLE lv (id int PRIMARY KEY, n int NOT NULL);"
+                             "INSERT INTO lv VALUES (1, 1), (2, 2)"));
+    TframeCxdbgrid frame;
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM lv ORDER BY id"));
+    frame.OpenDataSet();
+    frame.show();
+    frame.focusRecord(0, 1);
+    frame.model()->setFieldValue(0, 1, QStringLiteral("10"));
+    frame.focusRecord(1, 1);
+    EXPECT_EQ(main.value(QStringLiteral("SELECT n FROM lv WHERE id = 1")), QStringLiteral("10"));
+
+    frame.model()->setFieldValue(1, 1, GridValue());
+    expectErrorDialog(prompter, QStringLiteral("null value in column \"n\""));
+    frame.focusRecord(0, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.focusedRecord(), 1);   // back on the record that could not be written
+    EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Edit);
+    frame.DataSetCancel1->trigger();
+    EXPECT_EQ(frame.model()->displayText(1, 1), QStringLiteral("2"));
+}
+
+// Pictures of the grouped table view and the card view (saved when QV_SCREENSHOT_DIR is set;
+// run under Xvfb with QT_QPA_PLATFORM=xcb for real window-system pictures).
+TEST_F(FrameFixture, Screenshots)
+{
+    opt::RowNumber.write(true);
+    opt::RowSize.write(QStringLiteral("28"));
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS shot; CREATE TABLE shot (id int PRIMARY KEY, city varchar(12), "
+                             "amount numeric(8,2), at timestamp, note text);"
+                             "INSERT INTO shot SELECT g, (ARRAY['Oslo','Rome','Lima'])[1 + g % 3], g * 12.5, "
+                             "timestamp '2024-03-01 09:00' + g * interval '5 hours', 'note ' || g FROM generate_series(1, 12) g"));
+    TframeCxdbgrid frame;
+    frame.setDBestFit(true);
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM shot ORDER BY id"));
+    frame.OpenDataSet();
+    frame.GetDefaultColumns(QString());
+    frame.resize(720, 420);
+    frame.show();
+    frame.setGroupColumn(1);
+    frame.groupProxy()->setExpanded(2, false);
+    QCoreApplication::processEvents();
+    const QPixmap grouped = frame.grab();
+    frame.focusRecord(4, 0);
+    frame.cxPacoData->setCurrentWidget(frame.cxTabForm);
+    QCoreApplication::processEvents();
+    const QPixmap card = frame.grab();
+    EXPECT_FALSE(grouped.isNull());
+    EXPECT_FALSE(card.isNull());
+    const QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(grouped.save(folder + QStringLiteral("/grid-grouped.png")));
+        EXPECT_TRUE(card.save(folder + QStringLiteral("/grid-card.png")));
+    }
 }
 
 } // namespace
