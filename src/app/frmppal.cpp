@@ -13,6 +13,9 @@
 #include "editor/frmsqleditor.h"
 #include "editor/frmsqlhistory.h"
 #include "editor/myhistorysql.h"
+#include "browser/objectwindows.h"
+#include "editor/frmblobviewer.h"
+#include "editor/frmpgsqleditor.h"
 #include "platform/db/pgconnection.h"
 #include "platform/store/appxmlstorage.h"
 #include "platform/store/atomicfile.h"
@@ -291,6 +294,20 @@ void wireSqlEditorActions(Tformppal &window)
 } // namespace
 // ---- end of the SQL editor wiring
 
+// ---- PL/pgSQL editor hooks: the schema browser's Edit command and the grid's BLOB button
+namespace {
+
+void wirePgSQLEditorHooks()
+{
+    SetPgSQLEditorOpener([](QWidget *owner, const QString &text, const QString &statusText, const QString &caption) {
+        OpenPgSQLEditor(owner, text, statusText, caption);
+    });
+    InstallBlobViewer();
+}
+
+} // namespace
+// ---- end of the PL/pgSQL editor hooks
+
 void Tformppal::createActions()
 {
     for (const ActionRow &row : kActionRows) {
@@ -317,6 +334,7 @@ void Tformppal::createActions()
     connect(WindowArrange1, &QAction::triggered, this, &Tformppal::WindowArrange1Execute);
     wireConnectionActions();
     wireSqlEditorActions(*this);
+    wirePgSQLEditorHooks();
 }
 
 void Tformppal::wireConnectionActions()
