@@ -11,6 +11,7 @@
 #include "platform/ui/prompts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -199,7 +201,14 @@ TformParamsManager::TformParamsManager(QWidget *parent) : QDialog(parent)
     cxdbgrData->setSelectionMode(QAbstractItemView::ExtendedSelection);
     cxdbgrData->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     auto *valuesLayout = new QVBoxLayout(grboValues);
-    valuesLayout->addWidget(DBNavigator1);
+    edFilter = new QLineEdit(grboValues);
+    edFilter->setObjectName(QStringLiteral("edFilter"));
+    edFilter->setPlaceholderText(QStringLiteral("Filter"));
+    edFilter->setClearButtonEnabled(true);
+    auto *navigatorLine = new QHBoxLayout;
+    navigatorLine->addWidget(DBNavigator1);
+    navigatorLine->addWidget(edFilter, 1);
+    valuesLayout->addLayout(navigatorLine);
     valuesLayout->addWidget(cxdbgrData);
 
     btnOk = new QPushButton(QStringLiteral("&Ok"), this);
@@ -225,9 +234,10 @@ TformParamsManager::TformParamsManager(QWidget *parent) : QDialog(parent)
     connect(edValue, &QLineEdit::textEdited, this, [this] { chkOldParam->setChecked(false); });
     connect(navInsert, &QAction::triggered, this, [this] {
         guarded([&] {
+            edFilter->clear();   // the new row must be visible
             const int row = m_model->rowCount();
             m_model->insertRows(row, 1);
-            cxdbgrData->setCurrentIndex(m_model->index(row, 0));
+            cxdbgrData->setCurrentIndex(m_proxy->mapFromSource(m_model->index(row, 0)));
             cxdbgrData->edit(cxdbgrData->currentIndex());
         });
     });
@@ -235,9 +245,9 @@ TformParamsManager::TformParamsManager(QWidget *parent) : QDialog(parent)
         guarded([&] {
             QList<int> rows;
             for (const QModelIndex &index : cxdbgrData->selectionModel()->selectedRows())
-                rows.append(index.row());
+                rows.append(m_proxy->mapToSource(index).row());
             if (rows.isEmpty() && cxdbgrData->currentIndex().isValid())
-                rows.append(cxdbgrData->currentIndex().row());
+                rows.append(m_proxy->mapToSource(cxdbgrData->currentIndex()).row());
             std::sort(rows.begin(), rows.end(), std::greater<int>());
             for (int row : rows)
                 m_model->removeRows(row, 1);
@@ -248,12 +258,15 @@ TformParamsManager::TformParamsManager(QWidget *parent) : QDialog(parent)
             cxdbgrData->edit(cxdbgrData->currentIndex());
     });
     connect(navPost, &QAction::triggered, this, [this] {
-        // Commits an open cell editor.
-        if (QWidget *editor = cxdbgrData->indexWidget(cxdbgrData->currentIndex()))
+        // Commits an open cell editor (the focused widget inside the grid).
+        QWidget *editor = QApplication::focusWidget();
+        if (editor && editor != cxdbgrData && cxdbgrData->isAncestorOf(editor))
             QMetaObject::invokeMethod(cxdbgrData, "commitData", Q_ARG(QWidget *, editor));
         cxdbgrData->setFocus();
     });
-    connect(cxdbgrData, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { takeSavedRow(index.row()); });
+    connect(cxdbgrData, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        takeSavedRow(m_proxy->mapToSource(index).row());
+    });
 
     restoreChecks();
     guarded([&] { FormShow(); });
@@ -274,11 +287,16 @@ void TformParamsManager::FormShow()
     coboTypes->setCurrentText(QStringLiteral("String"));
     FParams = std::make_unique<TMyParams>();
     m_model = new TParamsTableModel(FParams->table(), this);
-    cxdbgrData->setModel(m_model);
+    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy->setSourceModel(m_model);
+    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_proxy->setFilterKeyColumn(-1);
+    cxdbgrData->setModel(m_proxy);
+    connect(edFilter, &QLineEdit::textChanged, m_proxy, &QSortFilterProxyModel::setFilterFixedString);
     connect(cxdbgrData->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid())
-                    takeSavedRow(current.row());
+                    takeSavedRow(m_proxy->mapToSource(current).row());
             });
     try {
         FParams->LoadFile();
@@ -287,8 +305,8 @@ void TformParamsManager::FormShow()
         throw;
     }
     m_model->reset();
-    if (m_model->rowCount() > 0)
-        cxdbgrData->setCurrentIndex(m_model->index(0, 0));
+    if (m_proxy->rowCount() > 0)
+        cxdbgrData->setCurrentIndex(m_proxy->index(0, 0));
 }
 
 void TformParamsManager::takeSavedRow(int row)

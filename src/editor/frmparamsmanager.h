@@ -13,6 +13,7 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class QSortFilterProxyModel;
 class QTableView;
 class QToolBar;
 
@@ -81,6 +82,7 @@ public:
 
     QGroupBox *grboVars, *grboOptions, *grboValues;
     QLineEdit *edName, *edValue;
+    QLineEdit *edFilter;   // filters the saved rows (any column, ignoring case)
     QComboBox *coboTypes;
     QCheckBox *chkSaveValue, *chkOldParam;
     QToolBar *DBNavigator1;
@@ -101,6 +103,7 @@ private:
 
     std::unique_ptr<TMyParams> FParams;
     TParamsTableModel *m_model = nullptr;
+    QSortFilterProxyModel *m_proxy = nullptr;
     QString m_varName, m_varValue;
     bool m_formatTypes = false;
     bool m_abort = true;   // closing the window in any other way than "&Ok" cancels

@@ -12,7 +12,9 @@
 #include "support/testenv.h"
 
 #include <QCheckBox>
+#include <QAction>
 #include <QComboBox>
+#include <QTableView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -232,6 +234,38 @@ TEST_F(ParamsFixture, CancelledMacroAbortsTheRun)
     }
     EXPECT_TRUE(aborted);
     EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ParamsFixture, NavigatorEditsAreWrittenWhenTheDialogCloses)
+{
+    TMyParams params;
+    params.addRecToParamas(QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("Integer"));
+    params.addRecToParamas(QStringLiteral("b"), QStringLiteral("2"), QStringLiteral("Integer"));
+    {
+        TformParamsManager d;
+        QAbstractItemModel *grid = d.cxdbgrData->model();
+        EXPECT_EQ(d.edValue->text(), QStringLiteral("1"));   // the first saved row
+        d.edFilter->setText(QStringLiteral("B"));
+        ASSERT_EQ(grid->rowCount(), 1);
+        EXPECT_EQ(d.edValue->text(), QStringLiteral("2"));   // the row left current by the filter
+        d.cxdbgrData->setCurrentIndex(grid->index(0, 0));
+        d.navDelete->trigger();
+        EXPECT_EQ(grid->rowCount(), 0);
+        d.navInsert->trigger();   // clears the filter and appends a row
+        ASSERT_EQ(grid->rowCount(), 2);
+        grid->setData(grid->index(1, 0), QStringLiteral("c"));
+        grid->setData(grid->index(1, 1), QStringLiteral("'x'"));
+        grid->setData(grid->index(1, 2), QStringLiteral("String"));
+    }
+    TMyParams reader;
+    reader.LoadFile();
+    ASSERT_EQ(reader.table().rows.size(), 2);
+    EXPECT_EQ(reader.table().rows[0][TMyParams::fVarName], QStringLiteral("a"));
+    EXPECT_EQ(reader.table().rows[1], QStringList({QStringLiteral("c"), QStringLiteral("'x'"), QStringLiteral("String")}));
 }
 
 } // namespace

@@ -177,6 +177,14 @@ TEST_F(EditorFixture, WindowLooksAsSpecified)
     editor->fraSQL->SynecSQL->setOverwriteMode(true);
     setText(QStringLiteral("x"));
     EXPECT_EQ(editor->panelText(1), QStringLiteral("Overwrite"));
+
+    prompter.answerMessage(QMessageBox::No);
+    editor->actClearEditor->trigger();
+    EXPECT_EQ(editor->fraSQL->SynecSQL->text(), QStringLiteral("x"));
+    prompter.answerMessage(QMessageBox::Yes);
+    editor->actClearEditor->trigger();
+    EXPECT_EQ(editor->fraSQL->SynecSQL->text(), QString());
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("Are you sure you want to clear the editor ?"));
 }
 
 TEST_F(EditorFixture, SelectShowsItsRowsAndTheStatusTexts)
