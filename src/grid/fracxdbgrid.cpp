@@ -224,13 +224,16 @@ void TGridIndicator::paintSection(QPainter *painter, const QRect &rect, int logi
 
 // --- editors -------------------------------------------------------------------------------
 
-TGridBlobDelegate::TGridBlobDelegate(TframeCxdbgrid *frame) : QStyledItemDelegate(frame), m_frame(frame) {}
+TGridBlobDelegate::TGridBlobDelegate(TframeCxdbgrid *frame, bool card)
+    : QStyledItemDelegate(frame), m_frame(frame), m_card(card)
+{
+}
 
 QWidget *TGridBlobDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     auto *button = new QPushButton(QStringLiteral("..."), parent);
     button->setObjectName(QStringLiteral("btnBlob"));
-    const int column = index.column();
+    const int column = m_card ? index.row() : index.column();
     QPointer<TframeCxdbgrid> frame = m_frame;
     QObject::connect(button, &QPushButton::clicked, button, [frame, column] {
         if (frame)
@@ -478,7 +481,13 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
     updateActions();
 }
 
-TframeCxdbgrid::~TframeCxdbgrid() { delete PgScript; }
+TframeCxdbgrid::~TframeCxdbgrid()
+{
+    // a record still being edited is written, not dropped
+    if (m_model->state() != TGridDataModel::State::Browse)
+        guarded([&] { m_model->post(); });
+    delete PgScript;
+}
 
 void TframeCxdbgrid::SetBlobViewerHook(BlobViewerHook hook) { blobHook() = std::move(hook); }
 
@@ -779,17 +788,22 @@ void TframeCxdbgrid::GetDefaultColumns(const QString &DKeyField)
     try {
         for (int c = 0; c < m_model->columnCount() + 1; ++c) {
             cxGridDBTable->setItemDelegateForColumn(c, nullptr);
+            cxGriddbgrDataCardView->setItemDelegateForRow(c, nullptr);
             cxGridDBTable->setColumnHidden(c, false);
         }
         for (int c = 0; c < m_model->columnCount(); ++c) {
             m_proxy->setColumnSortable(c, true);
+            // the card view's fields get the same editors
             if (m_model->isBlobField(c)) {
                 cxGridDBTable->setItemDelegateForColumn(c, new TGridBlobDelegate(this));
+                cxGriddbgrDataCardView->setItemDelegateForRow(c, new TGridBlobDelegate(this, true));
                 m_proxy->setColumnSortable(c, false);
             } else if (m_model->isMemoField(c)) {
                 cxGridDBTable->setItemDelegateForColumn(c, new TGridMemoDelegate(this));
+                cxGriddbgrDataCardView->setItemDelegateForRow(c, new TGridMemoDelegate(this));
             } else if (m_model->fieldType(c) == FieldType::ftTimeStamp) {
                 cxGridDBTable->setItemDelegateForColumn(c, new TGridDateTimeDelegate(UseCalendar, this));
+                cxGriddbgrDataCardView->setItemDelegateForRow(c, new TGridDateTimeDelegate(UseCalendar, this));
             }
         }
         cxGriddbgrDataCardView->resizeRowsToContents();
@@ -1169,8 +1183,17 @@ bool TframeCxdbgrid::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     } else if (event->type() == QEvent::KeyPress) {
-        if (handleClipboardKey(static_cast<QKeyEvent *>(event), watched))
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (handleClipboardKey(key, watched))
             return true;
+        // Enter on the card view goes to the next field
+        if (watched == cxGriddbgrDataCardView && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            const QModelIndex current = cxGriddbgrDataCardView->currentIndex();
+            const QModelIndex next = m_cardModel->index(current.row() + 1, 0);
+            if (next.isValid())
+                cxGriddbgrDataCardView->setCurrentIndex(next);
+            return true;
+        }
     }
     return QFrame::eventFilter(watched, event);
 }

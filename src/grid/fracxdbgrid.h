@@ -111,13 +111,15 @@ class TframeCxdbgrid;
 class TGridBlobDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit TGridBlobDelegate(TframeCxdbgrid *frame);
+    // `card`: on the card view a field is a row, not a column
+    explicit TGridBlobDelegate(TframeCxdbgrid *frame, bool card = false);
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *, const QModelIndex &) const override {}
     void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
 
 private:
     TframeCxdbgrid *m_frame;
+    bool m_card;
 };
 
 class TGridMemoDelegate : public QStyledItemDelegate {

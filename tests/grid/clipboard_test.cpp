@@ -181,4 +181,22 @@ TEST_F(ClipFixture, ThousandAwkwardRowsRoundTrip)
     EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM rt_dst WHERE a = ''")), QStringLiteral("143"));
 }
 
+TEST_F(ClipFixture, CopyAllRecordsAsksFirst)
+{
+    frame.PgQuery->setSQL(QStringLiteral("SELECT id, name FROM big ORDER BY id"));
+    frame.OpenDataSet();
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    prompter.answerMessage(QMessageBox::No);
+    frame.actCopyAllRecordsToClip->trigger();
+    EXPECT_EQ(prompter.records().back().text,
+              QStringLiteral("All table records will be loaded in memory, this operation may \r\ntake some time"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    prompter.answerMessage(QMessageBox::Yes);
+    frame.actCopyAllRecordsToClip->trigger();
+    const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.size(), 100001);
+    EXPECT_EQ(lines.first(), QStringLiteral("id\tname"));
+    EXPECT_EQ(lines.last(), QStringLiteral("100000\tname 100000"));
+}
+
 } // namespace

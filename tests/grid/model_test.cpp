@@ -194,6 +194,8 @@ TEST_F(ModelFixture, FrameShowsAFailedPostAndStaysOnTheRecord)
     EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Edit);
     EXPECT_TRUE(prompter.allAnswersUsed());
     EXPECT_EQ(main.value(QStringLiteral("SELECT name FROM people WHERE id = 1")), QStringLiteral("Ann"));
+    // closing the frame tries to write the record once more and says why it could not
+    expectErrorDialog(prompter, QStringLiteral("null value in column \"name\""));
 }
 
 } // namespace
