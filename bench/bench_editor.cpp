@@ -80,6 +80,16 @@ void BM_Colour100k(benchmark::State &state)
         state.SetIterationTime(g_colourMs / 1000.0);
     }
 }
+// the engine alone (tokens, block rules, ranges), for comparison
+void BM_Analyze100k(benchmark::State &state)
+{
+    const QString text = script100k();
+    qv::lexer::LexerEngine engine(qv::lexer::ruleSet(qv::lexer::RuleSetId::OracleSql));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.analyze(text).tokens.size());
+}
+BENCHMARK(BM_Analyze100k)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_Colour100k)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

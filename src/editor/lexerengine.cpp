@@ -57,6 +57,7 @@ LexerEngine::LexerEngine(std::shared_ptr<const RuleSet> rules) : m_rules(std::mo
             m_ruleGroups[groupNames[g].mid(1).toInt()] = g;
     Q_ASSERT_X(m_tokenRegex.isValid(), "LexerEngine", qPrintable(m_tokenRegex.errorString()));
 
+    QHash<QString, quint64> listBits;   // one bit per distinct word list
     for (const BlockRule &rule : m_rules->blockRules) {
         CompiledRule c;
         c.rule = &rule;
@@ -68,10 +69,26 @@ LexerEngine::LexerEngine(std::shared_ptr<const RuleSet> rules) : m_rules(std::mo
             cc.negate = cond.negate;
             cc.allowMissing = cond.allowMissing;
             cc.exceptWords = cond.exceptWords;
-            for (const QString &w : cond.words)
-                cc.words.insert(cond.caseSensitive ? w : w.toLower());
+            if (cc.hasWords) {
+                const QString key = (cond.caseSensitive ? QStringLiteral("1") : QStringLiteral("0")) +
+                                    cond.words.join(QChar(0));
+                if (!listBits.contains(key)) {
+                    Q_ASSERT(listBits.size() < 64);
+                    const quint64 bit = quint64(1) << listBits.size();
+                    listBits.insert(key, bit);
+                    for (const QString &w : cond.words) {
+                        if (cond.caseSensitive)
+                            m_exactWords[w] |= bit;
+                        else
+                            m_lowerWords[w.toLower()] |= bit;
+                    }
+                }
+                cc.wordBit = listBits.value(key);
+            }
             c.conditions.append(cc);
         }
+        if (!c.conditions.isEmpty() && !c.conditions[0].negate && rule.grammar == Grammar::None)
+            c.firstTypes = c.conditions[0].types;
         c.onlyInside = rule.onlyInside.isEmpty() ? -1 : m_rules->findRule(rule.onlyInside);
         c.endRule = rule.endRule.isEmpty() ? -1 : m_rules->findRule(rule.endRule);
         c.closes = rule.closes.isEmpty() ? -1 : m_rules->findRule(rule.closes);
@@ -86,21 +103,20 @@ bool LexerEngine::conditionHolds(const CompiledCondition &c, const Analysis &a, 
     const Token &t = a.tokens[token];
     bool holds = c.types == 0 || (c.types & (1u << t.type)) != 0;
     if (holds && c.hasWords) {
-        QString &exact = m_exactCache[token];
-        if (exact.isNull())
-            exact = a.tokenText(token).toString();
-        bool listed;
-        if (c.caseSensitive) {
-            listed = c.words.contains(exact);
-        } else {
-            QString &lower = m_lowerCache[token];
-            if (lower.isNull())
-                lower = exact.toLower();
-            listed = c.words.contains(lower);
-        }
+        const bool listed = (wordMask(a, token) & c.wordBit) != 0;
         holds = listed != c.exceptWords;
     }
     return holds != c.negate;
+}
+
+quint64 LexerEngine::wordMask(const Analysis &a, int token) const
+{
+    if (!m_maskDone[token]) {
+        const QString exact = a.tokenText(token).toString();
+        m_maskCache[token] = m_exactWords.value(exact) | m_lowerWords.value(exact.toLower());
+        m_maskDone[token] = true;
+    }
+    return m_maskCache[token];
 }
 
 bool LexerEngine::conditionsHold(const CompiledRule &r, const Analysis &a, int token) const
@@ -241,8 +257,8 @@ Analysis LexerEngine::analyze(const QString &text) const
     }
 
     // Block rules, in their order, for every token.
-    m_exactCache = QVector<QString>(a.tokens.size());
-    m_lowerCache = QVector<QString>(a.tokens.size());
+    m_maskCache = QVector<quint64>(a.tokens.size(), 0);
+    m_maskDone = QVector<bool>(a.tokens.size(), false);
     QVector<OpenRange> stack;
     for (int i = 0; i < a.tokens.size(); ++i) {
         // "only inside" conditions see the ranges as they were before this token
@@ -250,6 +266,8 @@ Analysis LexerEngine::analyze(const QString &text) const
         for (int ri = 0; ri < m_compiled.size(); ++ri) {
             const CompiledRule &cr = m_compiled[ri];
             const BlockRule &rule = *cr.rule;
+            if (cr.firstTypes && !(cr.firstTypes & (1u << a.tokens[i].type)))
+                continue;
             if (cr.onlyInside >= 0 && innermost != cr.onlyInside)
                 continue;
             if (!conditionsHold(cr, a, i))
@@ -309,8 +327,8 @@ Analysis LexerEngine::analyze(const QString &text) const
         }
     }
     closeRange(a, stack, 0, int(a.tokens.size()) - 1);
-    m_exactCache.clear();
-    m_lowerCache.clear();
+    m_maskCache.clear();
+    m_maskDone.clear();
     std::sort(a.ranges.begin(), a.ranges.end(),
               [](const Range &x, const Range &y) { return x.firstToken < y.firstToken; });
     return a;

@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QPalette>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -160,13 +161,14 @@ public:
 private:
     struct CompiledCondition {
         unsigned types = 0;
-        QSet<QString> words;   // lower-cased unless case-sensitive
+        quint64 wordBit = 0;   // the bit of this condition's word list in the token's list masks
         bool hasWords = false, caseSensitive = false, negate = false, allowMissing = false, exceptWords = false;
     };
     struct CompiledRule {
         const BlockRule *rule = nullptr;
         QVector<CompiledCondition> conditions;
         int onlyInside = -1, endRule = -1, closes = -1;
+        unsigned firstTypes = 0;   // the current token's type must be one of these (0: no quick test)
     };
     struct OpenRange { int rule; int firstToken; };
     bool conditionHolds(const CompiledCondition &c, const Analysis &a, int token) const;
@@ -177,8 +179,13 @@ private:
     std::shared_ptr<const RuleSet> m_rules;
     QRegularExpression m_tokenRegex;
     QVector<int> m_ruleGroups;   // capture group of each token rule
-    // texts of the tokens of the analysis under way, made once each when a word list needs them
-    mutable QVector<QString> m_exactCache, m_lowerCache;
+    // Every word of every condition's list, with the bits of the lists that hold it: one look-up
+    // per token tells all list memberships (lower-cased words for lists compared in any case).
+    QHash<QString, quint64> m_lowerWords, m_exactWords;
+    // per token of the analysis under way: list masks, made once when a condition needs them
+    mutable QVector<quint64> m_maskCache;
+    mutable QVector<bool> m_maskDone;
+    quint64 wordMask(const Analysis &a, int token) const;
     QVector<CompiledRule> m_compiled;
 };
 
