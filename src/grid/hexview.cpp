@@ -73,7 +73,7 @@ QString THexView::rowText(int row) const
 }
 
 int THexView::lineHeight() const { return fontMetrics().height() + 2; }
-int THexView::charWidth() const { return fontMetrics().horizontalAdvance(QLatin1Char('0')); }
+int THexView::charWidth() const { return fontMetrics().horizontalAdvance(QStringLiteral("0f")) / 2 + 1; }
 
 void THexView::updateScrollBars()
 {
@@ -99,29 +99,34 @@ void THexView::paintEvent(QPaintEvent *)
     const int ascent = fontMetrics().ascent() + 1;
     const QColor gridColor = palette().color(QPalette::Mid);
     const QColor offsetColor = palette().color(QPalette::Highlight);
+    const QColor textColor = palette().color(QPalette::Text);
+    // Every cell is placed on its own column, so the columns line up whatever the font.
+    const auto cellX = [&](int column) { return dx + column * w; };
 
-    // ruler
     painter.fillRect(QRect(0, 0, viewport()->width(), h), palette().color(QPalette::AlternateBase));
     painter.setPen(offsetColor);
-    painter.drawText(dx, ascent, rulerText());
+    for (int i = 0; i < kBytesPerRow; ++i)
+        painter.drawText(cellX(kHexStart + 3 * i), ascent, QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')));
 
     const int first = verticalScrollBar()->value();
     const int visible = viewport()->height() / h + 1;
-    for (int i = 0; i < visible && first + i < rowCount(); ++i) {
-        const int row = first + i;
-        const int y = (i + 1) * h;
-        const QString text = rowText(row);
+    for (int r = 0; r < visible && first + r < rowCount(); ++r) {
+        const qint64 start = qint64(first + r) * kBytesPerRow;
+        const int y = (r + 1) * h;
         painter.setPen(offsetColor);
-        painter.drawText(dx, y + ascent, text.left(kOffsetChars));
-        painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(dx + kOffsetChars * w, y + ascent, text.mid(kOffsetChars));
+        painter.drawText(cellX(0), y + ascent, offsetText(start));
+        painter.setPen(textColor);
+        for (int i = 0; i < kBytesPerRow && start + i < m_data.size(); ++i) {
+            const quint8 byte = quint8(m_data[start + i]);
+            painter.drawText(cellX(kHexStart + 3 * i), y + ascent, QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')));
+            painter.drawText(cellX(kAsciiStart + i), y + ascent, QString(asciiOf(byte)));
+        }
         painter.setPen(gridColor);
         painter.drawLine(0, y + h - 1, viewport()->width(), y + h - 1);
     }
-    // grid lines between the columns
     painter.setPen(gridColor);
     for (int column : {kHexStart - 1, kAsciiStart - 1})
-        painter.drawLine(dx + column * w, 0, dx + column * w, viewport()->height());
+        painter.drawLine(cellX(column) + w / 2, 0, cellX(column) + w / 2, viewport()->height());
 }
 
 } // namespace qv
