@@ -19,6 +19,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <Qsci/qsciscintilla.h>
@@ -114,10 +115,7 @@ TformPgSQLEditor::TformPgSQLEditor(QWidget *parent) : QWidget(parent)
     connect(tbiRunSQL, &QAction::triggered, this, &TformPgSQLEditor::tbiRunSQLClick);
     connect(TBItem1, &QAction::triggered, this, &TformPgSQLEditor::TBItem1Click);
     connect(fraSQL->SynecSQL, &QsciScintilla::cursorPositionChanged, this, [this] { guarded([&] { UpdateStatusBar(); }); });
-    connect(fraSQL->SynecSQL, &QsciScintilla::textChanged, this, [this] {
-        m_closeAsked = false;
-        guarded([&] { UpdateStatusBar(); });
-    });
+    connect(fraSQL->SynecSQL, &QsciScintilla::textChanged, this, [this] { guarded([&] { UpdateStatusBar(); }); });
 
     PgSQL.setConnection(formppal ? formppal->PgConn : nullptr);
     guarded([&] {   // FormCreate
@@ -266,25 +264,36 @@ bool TformPgSQLEditor::SaveText()
     }
     fraSQL->saveToFile(path);
     fraSQL->SynecSQL->setModified(false);
+    if (fraSQL->SynecSQL->toolTip() != path) {   // saved under a new name: it is the window's file now
+        fraSQL->SynecSQL->setToolTip(path);
+        setDFilename(path);
+    }
     return true;
 }
 
+// The same question as the SQL editor window's.
 bool TformPgSQLEditor::CloseQuery()
 {
-    bool mayClose = true;
-    if (!fraSQL->SynecSQL->isModified() || m_closeAsked)
+    if (m_closeAsked || !fraSQL->SynecSQL->isModified())
         return true;
+    bool mayClose = false;
     guarded([&] {
-        const QString name = FFileName.isEmpty() ? windowTitle() : FFileName;
-        switch (prompts().messageBox(QMessageBox::Question, QStringLiteral("Confirm"),
-                                     QStringLiteral("Save changes to ") + name + QStringLiteral(" ?"),
-                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
-        case QMessageBox::Yes: mayClose = SaveText(); break;
-        case QMessageBox::No: mayClose = true; break;
-        default: mayClose = false; break;
-        }
-    }) || (mayClose = false);
-    m_closeAsked = mayClose;
+        const QString name = FFileName.isEmpty() ? windowTitle() : QFileInfo(FFileName).fileName();
+        const auto answer = prompts().messageBox(QMessageBox::Question, windowTitle(),
+                                                 QStringLiteral("Save changes to \"%1\" ?").arg(name),
+                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                 QMessageBox::Yes);
+        if (answer == QMessageBox::Yes)
+            mayClose = SaveText();
+        else
+            mayClose = answer == QMessageBox::No;
+    });
+    if (mayClose) {
+        // The answer holds for the close under way (the main window asks first, then closes
+        // the window); if something else stops that close, the window asks again next time.
+        m_closeAsked = true;
+        QTimer::singleShot(0, this, [this] { m_closeAsked = false; });
+    }
     return mayClose;
 }
 

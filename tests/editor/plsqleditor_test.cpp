@@ -180,14 +180,17 @@ TEST_F(PlsqlEditor, ClosingWithUnsavedTextAsksToSave)
     prompter.answerMessage(QMessageBox::Yes);
     prompter.answerFile(dir.path() + "/unit");
     EXPECT_TRUE(w->CloseQuery());
+    EXPECT_EQ(w->DFilename(), dir.path() + "/unit.pgs");
     QFile saved(dir.path() + "/unit.pgs");
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), "SELECT 42;");
     EXPECT_FALSE(w->fraSQL->SynecSQL->isModified());
 
     w->fraSQL->SynecSQL->append("\n-- more");
+    QCoreApplication::processEvents();   // the answer held only for the close under way
     prompter.answerMessage(QMessageBox::No);
     EXPECT_TRUE(w->CloseQuery());
+    EXPECT_EQ(prompter.records().back().text, "Save changes to \"unit.pgs\" ?");
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
