@@ -92,6 +92,7 @@ TframeecSQL::TframeecSQL(QWidget *parent, lexer::RuleSetId ruleSet) : QWidget(pa
     layout->addWidget(SynecSQL);
 
     SynecSQL->setUtf8(true);
+    SynecSQL->setContextMenuPolicy(Qt::NoContextMenu);   // the host chooses the pop-up menu
     SynecSQL->setTabWidth(4);
     SynecSQL->setAutoIndent(true);
     SynecSQL->setBackspaceUnindents(true);
@@ -457,6 +458,18 @@ QList<QKeySequence> TframeecSQL::reservedKeys()
     for (const char *k : keys)
         out << QKeySequence(QString::fromLatin1(k));
     return out;
+}
+
+void TframeecSQL::setMemoPopup(QMenu *menu)
+{
+    disconnect(SynecSQL, &QWidget::customContextMenuRequested, this, nullptr);
+    if (!menu) {
+        SynecSQL->setContextMenuPolicy(Qt::NoContextMenu);
+        return;
+    }
+    SynecSQL->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SynecSQL, &QWidget::customContextMenuRequested, this,
+            [this, menu](const QPoint &pos) { menu->popup(SynecSQL->mapToGlobal(pos)); });
 }
 
 void TframeecSQL::dropShortcuts(const QList<QKeySequence> &keys)

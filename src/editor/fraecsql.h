@@ -118,6 +118,10 @@ public:
     QVector<int> separatorLines() const;
     bool autoReplaceActive() const { return m_autoReplace; }
 
+    // Makes `menu` (PopupEditor, PopupEditorLight or a host's own) the memo's pop-up menu;
+    // until a host chooses one the memo shows none.
+    void setMemoPopup(QMenu *menu);
+
     // Removes this frame's own shortcut from the actions bound to these keys: a host window
     // whose actions own the keys (and route them to the focused editor) calls it, so that a key
     // has one handler (two actions with one key in one focus context would both stay silent).

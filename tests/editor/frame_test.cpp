@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QClipboard>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -574,6 +575,40 @@ TEST_F(FrameFixture, PictureOfColouredSqlWithTheListOpen)
     const QByteArray folder = qgetenv("QV_SCREENSHOT_DIR");
     if (!folder.isEmpty())
         picture.save(QString::fromLocal8Bit(folder) + QStringLiteral("/editor-frame.png"));
+}
+
+QStringList captions(const QMenu *menu)
+{
+    QStringList out;
+    for (QAction *a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+TEST_F(FrameFixture, PopupMenusInOrder)
+{
+    TframeecSQL frame;
+    EXPECT_EQ(captions(frame.PopupEditor),
+              (QStringList{"&Copy", "&Paste", "Cu&t", "Select &All", "&Undo", "&Redo", "-", "Copy As RTF", "Export to &HTML",
+                           "Selection Lower Case", "Selection Upper Case", "-", "&Indent", "&Unindent", "Comment Lines",
+                           "Uncomment Lines", "Sort lines", "Ranges", "Toggle", "-", "Toggle bookmark", "Goto bookmark",
+                           "Clear bookmarks", "-", "&Find...", "&Replace ...", "Incremental Search", "Go to Line Number", "-",
+                           "Format code", "Unformat code", "-", "SQL list"}));
+    EXPECT_EQ(captions(frame.PopupEditorLight),
+              (QStringList{"&Copy", "Select &All", "&Find...", "Search Again", "Go to Line Number", "Full Collapse",
+                           "Full Expand", "Copy As RTF", "Export to &HTML", "Save"}));
+    const QMenu *toggleBookmark = frame.PopupEditor->findChildren<QMenu *>().at(3);
+    ASSERT_EQ(toggleBookmark->title(), QStringLiteral("Toggle bookmark"));
+    ASSERT_EQ(toggleBookmark->actions().size(), 10);
+    EXPECT_EQ(toggleBookmark->actions()[7]->text(), QStringLiteral("Bookmark 7"));
+    EXPECT_EQ(toggleBookmark->actions()[7]->property("tag").toInt(), 7);
+    const QMenu *ranges = frame.PopupEditor->findChildren<QMenu *>().at(1);
+    ASSERT_EQ(ranges->title(), QStringLiteral("Ranges"));
+    for (QAction *a : ranges->actions())
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();   // no user ranges in this program
+    EXPECT_EQ(frame.SynecSQL->contextMenuPolicy(), Qt::NoContextMenu);
+    frame.setMemoPopup(frame.PopupEditorLight);
+    EXPECT_EQ(frame.SynecSQL->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
 // ---- against the server ----
