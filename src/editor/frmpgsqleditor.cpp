@@ -317,6 +317,8 @@ TformPgSQLEditor *OpenPgSQLEditor(QWidget *, const QString &text, const QString 
         formppal->addDocumentWindow(window);
     else
         window->show();
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget()))   // opened maximized
+        frame->showMaximized();
     return window;
 }
 
