@@ -783,8 +783,7 @@ void TframeCxdbgrid::DataSetChanged()
 void TframeCxdbgrid::GetDefaultColumns(const QString &DKeyField)
 {
     (void)DKeyField;   // the key of a result is found from the table itself
-    if (m_model->query() != DataSource1->DataSet() || m_model->columnCount() != (DataSource1->DataSet() ? DataSource1->DataSet()->fieldCount() : 0))
-        DataSetChanged();
+    DataSetChanged();   // hosts call this right after opening the dataset
     try {
         for (int c = 0; c < m_model->columnCount() + 1; ++c) {
             cxGridDBTable->setItemDelegateForColumn(c, nullptr);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
 #include <xlsxwriter.h>
@@ -182,6 +183,7 @@ void ExportSqlScript(const QString &path, const GridExportSource &s, const QStri
         names << quoteIdent(s.model->fieldName(c));
     const QString head =
         QStringLiteral("INSERT INTO %1 (%2) VALUES (").arg(qualified(schema, table), names.join(QStringLiteral(", ")));
+    static const QRegularExpression plainNumber(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?$"));
     QString out;
     for (int r : s.rows) {
         QStringList values;
@@ -189,8 +191,8 @@ void ExportSqlScript(const QString &path, const GridExportSource &s, const QStri
             const GridValue v = s.model->value(r, c);
             if (!v)
                 values << QStringLiteral("NULL");
-            else if (s.model->isNumericField(c) && !v->isEmpty() && (v->at(0).isDigit() || v->at(0) == u'-'))
-                values << *v;
+            else if (s.model->isNumericField(c) && plainNumber.match(*v).hasMatch())
+                values << *v;   // NaN and Infinity stay quoted literals
             else if (isBool(s.model, c))
                 values << (*v == u"t" ? QStringLiteral("true") : QStringLiteral("false"));
             else

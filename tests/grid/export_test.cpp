@@ -136,6 +136,18 @@ TEST_F(ExportFixture, SqlScriptRunsBackEqual)
     ExportSqlScript(file, WholeModel(frame.model()), QStringLiteral("public"), QStringLiteral("ex_dst"));
     main.exec(QString::fromUtf8(readWholeFile(file)));
     EXPECT_EQ(sameRows(), QStringLiteral("0"));
+    // numbers that are no plain decimals, and awkward names
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS \"Odd \"\"t\"\"\"; CREATE TABLE \"Odd \"\"t\"\"\" (\"Val\" float8, n numeric);"));
+    PgQuery odd(main.connection.get());
+    odd.setSQL(QStringLiteral("SELECT * FROM (VALUES ('NaN'::float8, 'NaN'::numeric), ('-Infinity', -1.5), (1e300, 2)) v(\"Val\", n)"));
+    odd.open();
+    TGridDataModel model;
+    model.setGridMode(false);
+    model.setQuery(&odd);
+    ExportSqlScript(file, WholeModel(&model), QStringLiteral("public"), QStringLiteral("Odd \"t\""));
+    main.exec(QString::fromUtf8(readWholeFile(file)));
+    EXPECT_EQ(main.value(QStringLiteral("SELECT string_agg(\"Val\"::text || '/' || n, ',') FROM \"Odd \"\"t\"\"\"")),
+              QStringLiteral("NaN/NaN,-Infinity/-1.5,1e+300/2"));
 }
 
 TEST_F(ExportFixture, XlsxHoldsEveryCellAsValueNeverAsFormula)
