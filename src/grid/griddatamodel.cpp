@@ -327,20 +327,23 @@ void TGridDataModel::ensureUpdatable()
 
 void TGridDataModel::describeTarget()
 {
-    m_described = true;
-    m_target = GridUpdateTarget();
-    m_target.columnAttnum = QVector<int>(m_columns, 0);
-    m_target.columnName = QVector<QString>(m_columns);
+    // worked out into a local value: a failure half-way (a server error) leaves nothing
+    // cached, so the next attempt asks again
+    GridUpdateTarget target;
+    target.columnAttnum = QVector<int>(m_columns, 0);
+    target.columnName = QVector<QString>(m_columns);
     if (!isActive()) {
-        m_target.readOnlyReason = QStringLiteral("The grid holds no open result");
+        target.readOnlyReason = QStringLiteral("The grid holds no open result");
+        m_target = target;
         return;
     }
     PgConnection *conn = connection();
     const QString sql = m_query->macros().isEmpty() ? m_query->sql() : m_query->macros().expand(m_query->sql());
     const ResultOrigin origin = DescribeResultOrigin(*conn, sql, m_query->paramCheck());
     if (!origin.error.isEmpty()) {
-        m_target.readOnlyReason =
+        target.readOnlyReason =
             QStringLiteral("The result is read-only: its base table cannot be found (%1)").arg(origin.error);
+        m_target = target;   // not cached: the statement may describe later (after a rollback)
         return;
     }
     Oid table = 0;
@@ -351,40 +354,44 @@ void TGridDataModel::describeTarget()
         }
     }
     if (table == 0) {
-        m_target.readOnlyReason = QStringLiteral("The result is read-only: none of its columns is a table column");
+        target.readOnlyReason = QStringLiteral("The result is read-only: none of its columns is a table column");
+        m_target = target;
+        m_described = true;
         return;
     }
     const TableKeyInfo info = ReadTableKeyInfo(*conn, table);
-    m_target.schema = info.schema;
-    m_target.table = info.table;
+    target.schema = info.schema;
+    target.table = info.table;
     for (int c = 0; c < m_columns && c < origin.tables.size(); ++c) {
         if (origin.tables.at(c) == table) {
             const int attnum = origin.columns.at(c);
-            if (info.columnNames.contains(attnum) && !m_target.columnAttnum.contains(attnum)) {
-                m_target.columnAttnum[c] = attnum;
-                m_target.columnName[c] = info.columnNames.value(attnum);
+            if (info.columnNames.contains(attnum) && !target.columnAttnum.contains(attnum)) {
+                target.columnAttnum[c] = attnum;
+                target.columnName[c] = info.columnNames.value(attnum);
             }
         }
     }
     for (const QVector<int> &key : info.keys) {
         QVector<int> columns;
         for (int attnum : key) {
-            const int c = int(m_target.columnAttnum.indexOf(attnum));
+            const int c = int(target.columnAttnum.indexOf(attnum));
             if (c < 0 || attnum <= 0)
                 break;
             columns.append(c);
         }
         if (columns.size() == key.size()) {
-            m_target.keyColumns = columns;
+            target.keyColumns = columns;
             break;
         }
     }
-    if (m_target.keyColumns.isEmpty()) {
-        m_target.readOnlyReason =
+    if (target.keyColumns.isEmpty()) {
+        target.readOnlyReason =
             QStringLiteral("The result is read-only: table %1 has no primary key or unique key on NOT NULL columns "
                            "among the result's columns")
                 .arg(qualified(info.schema, info.table));
     }
+    m_target = target;
+    m_described = true;
 }
 
 // --- editing ---------------------------------------------------------------------------------
