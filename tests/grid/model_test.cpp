@@ -198,4 +198,19 @@ TEST_F(ModelFixture, FrameShowsAFailedPostAndStaysOnTheRecord)
     expectErrorDialog(prompter, QStringLiteral("null value in column \"name\""));
 }
 
+TEST_F(ModelFixture, AFailedKeyLookUpIsAskedAgainLater)
+{
+    makeTable();
+    open(QStringLiteral("SELECT id, name, age FROM people ORDER BY id"));
+    main.connection->startTransaction();
+    EXPECT_THROW(main.connection->executeCommand(QStringLiteral("SELECT 1/0")), PgError);
+    EXPECT_TRUE(model.isReadOnly());
+    EXPECT_TRUE(model.readOnlyReason().contains(QStringLiteral("current transaction is aborted")));
+    main.connection->rollback();
+    EXPECT_FALSE(model.isReadOnly()) << model.readOnlyReason().toStdString();
+    model.setFieldValue(0, 2, QStringLiteral("33"));
+    model.post();
+    EXPECT_EQ(main.value(QStringLiteral("SELECT age FROM people WHERE id = 1")), QStringLiteral("33"));
+}
+
 } // namespace
