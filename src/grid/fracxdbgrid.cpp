@@ -855,8 +855,12 @@ void TframeCxdbgrid::focusRecord(int row, int column)
 
 void TframeCxdbgrid::attachViewModel(QAbstractItemModel *model)
 {
+    if (cxGridDBTable->model() == model)
+        return;
     cxGridDBTable->clearSpans();
+    QItemSelectionModel *previous = cxGridDBTable->selectionModel();
     cxGridDBTable->setModel(model);
+    delete previous;   // the view does not own the selection model it replaces
     // the rows keep the statement's order until the user sorts
     if (m_proxy->sortColumn() < 0)
         cxGridDBTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
