@@ -174,7 +174,7 @@ TframeecSQL::TframeecSQL(QWidget *parent, lexer::RuleSetId ruleSet) : QWidget(pa
     connect(SynecSQL, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) { guarded([&] { onCharAdded(ch); }); });
     connect(SynecSQL, &QsciScintilla::textChanged, this, [this] {
         if (m_popup && m_popup->isVisible())
-            QMetaObject::invokeMethod(this, [this] { refilterPopup(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { guarded([&] { refilterPopup(); }); }, Qt::QueuedConnection);
     });
     connect(SynecSQL, &QsciScintillaBase::SCN_DOUBLECLICK, this, [this](int position, int, int) {
         guarded([&] {
