@@ -933,10 +933,9 @@ QVector<int> TframeCxdbgrid::recordsInViewOrder()
     return rows;
 }
 
-void TframeCxdbgrid::onCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
+void TframeCxdbgrid::onCurrentChanged(const QModelIndex &current, const QModelIndex &)
 {
     const int row = current.isValid() ? GridSourceRow(current) : -1;
-    const int before = previous.isValid() ? GridSourceRow(previous) : -1;
     // leaving an edited record posts it; a failure keeps the record and its changes
     if (m_model->state() != TGridDataModel::State::Browse && row != m_model->editRow() && m_postingRow < 0) {
         m_postingRow = m_model->editRow();
@@ -948,7 +947,6 @@ void TframeCxdbgrid::onCurrentChanged(const QModelIndex &current, const QModelIn
             return;
         }
     }
-    (void)before;
     m_cardModel->setRecord(row);
     updateActions();
 }
