@@ -187,6 +187,8 @@ Tformppal::Tformppal(QWidget *parent) : QMainWindow(parent)
     createPanels();
     createMenus();
     createToolbars();
+    wireFileCommands();   // frmppalfiles.cpp
+    wireCommands();       // frmppalcommands.cpp
     FormCreate();
     formppal = this;
 }

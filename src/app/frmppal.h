@@ -19,6 +19,8 @@ class QToolButton;
 class QTreeWidget;
 class QsciScintilla;
 class QHBoxLayout;
+class QPrinter;
+class QNetworkAccessManager;
 
 namespace qv {
 
@@ -146,6 +148,47 @@ public:
     // Statement text as the pane shows it: password literals masked.
     static QString maskPasswords(const QString &text);
 
+    // --- files, templates and recent files (frmppalfiles.cpp)
+    // Shows the editor that has the file, or opens ".sql" / ".pgs" in a new editor window;
+    // the path always goes to the recent files.
+    void CheckParam(const QString &path);
+    // The editor window that shows the file (brought to the front), or nullptr; `path`
+    // becomes the file's full path when the file exists.
+    QWidget *FindOpenEditor(QString &path);
+    void actOpenExecute();
+    void actSaveExecute();
+    void actSaveAsExecute();
+    void actNewExecute();
+    void actTemplatesExecute();
+    // A template file's text with its placeholders substituted (empty when it does not exist).
+    static QString LoadTemplateText(const QString &path);
+
+    // --- edit, search, print, help, web and launchers (frmppalcommands.cpp)
+    void EditUndoExecute();
+    void dxEditRedo1Execute();
+    void EditCutExecute();
+    void EditCopyExecute();
+    void EditPasteExecute();
+    void EditSelectAllExecute();
+    void actClearExecute();
+    void actFindExecute();
+    void actSearchAgainExecute();
+    void actSearchPreviusExecute();
+    void actSearchReplaceExecute();
+    void actPrintExecute();
+    void actPrintSetupExecute();
+    void actConfigPrinterExecute();
+    void acthlpExecute();
+    void LoadMediaPages();
+    void NetWatchConnectionStatus(bool isConnected);
+    void NetWatchConnectionStatusChanged(bool isConnected);
+    void tbisubAboutClick();
+    void actCompareFilesExecute();
+    // The printer Print setup edits and Print and Report design use (Letter, half-inch margins).
+    QPrinter &PrintDialog();
+    // The three web pages' addresses (Donate, Books, General).
+    QStringList mediaPageUrls;
+
 public slots:
     // The enabling rule: every action of the list without the Tag -500 gets `enabled`.
     void EnableConnectionActions(bool enabled) override;
@@ -192,6 +235,15 @@ private:
     void cxSplitter1Moved(int position, int index);
     void setOutputPaneHeight(int height);
     bool m_outputOpen = false;
+
+    // Files and commands (frmppalfiles.cpp, frmppalcommands.cpp).
+    void wireFileCommands();
+    void wireCommands();
+    void SaveEditor(QWidget *editor, bool addToRecentFiles, bool askName);
+    std::shared_ptr<QPrinter> m_printer;
+    QNetworkAccessManager *m_mediaNetwork = nullptr;
+    struct SearchState;
+    std::shared_ptr<SearchState> m_search;
 
     std::unique_ptr<ControlFile> Pfile;   // the project file object
     std::unique_ptr<THsitory> m_history;  // owner of TraceSQL

@@ -14,7 +14,7 @@ void RecentFilesList::setItems(const QStringList &paths)
 {
     m_items.clear();
     for (const QString &path : paths) {
-        if (path.isEmpty() || m_items.contains(path, Qt::CaseInsensitive))
+        if (path.isEmpty() || m_items.contains(path, Qt::CaseSensitive))
             continue;
         m_items.append(path);
         if (m_items.size() == kMaxItems)
@@ -27,9 +27,12 @@ void RecentFilesList::add(const QString &path)
 {
     if (path.isEmpty())
         return;
-    const QString full = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // One entry per file: symlinks, "." and ".." resolved when the file exists. Names that
+    // differ in case are different files here.
+    const QFileInfo info(path);
+    const QString full = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
     QStringList items = m_items;
-    items.removeIf([&](const QString &item) { return item.compare(full, Qt::CaseInsensitive) == 0; });
+    items.removeAll(full);
     items.prepend(full);
     setItems(items);
 }

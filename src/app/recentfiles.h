@@ -8,8 +8,8 @@ namespace qv {
 
 class AppXmlStorage;
 
-// The main window's recent-files list (`MRUManager`): at most 15 paths, newest first, a path
-// listed again (compared without regard to case) moves to the top. The "Reopen" sub-menu
+// The main window's recent-files list (`MRUManager`): at most 15 full paths, newest first; a
+// file listed again (under any spelling of its path) moves to the top. The "Reopen" sub-menu
 // `tbmMRU` shows it; it is stored in "ide_settings.xml" as MRU1, MRU2, ... below a section.
 class RecentFilesList : public QObject {
     Q_OBJECT

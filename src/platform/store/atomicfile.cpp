@@ -11,7 +11,9 @@ void writeFileAtomically(const QString &path, const QByteArray &content, bool pr
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a short write (file size limit, full disk) shows in write()'s result; a
+    // buffered QSaveFile loses it at commit() and renames a truncated file over the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()).toStdString());
     if (privateFile)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -1,0 +1,514 @@
+// The main window's commands that act on the focused control (edit, search, print), help,
+// the web links and web tabs, and the tool launchers.
+#include "formaboutbox.h"
+#include "frmcompare.h"
+#include "frmppal.h"
+
+#include "common/frmerrormanagerex.h"
+#include "common/frmoptions.h"
+#include "common/guard.h"
+#include "common/netwatch.h"
+#include "common/urlopener.h"
+#include "common/websites.h"
+#include "editor/dlgautoreplace.h"
+#include "editor/dlgeditoroptions.h"
+#include "editor/dlgkeymapping.h"
+#include "editor/editorsearch.h"
+#include "editor/editorshared.h"
+#include "editor/fraecsql.h"
+#include "editor/frmpgsqleditor.h"
+#include "formatter/formatoptions.h"
+#include "formatter/frmformatoptions.h"
+#include "platform/store/programfolder.h"
+#include "platform/ui/prompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QRandomGenerator>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <Qsci/qsciprinter.h>
+#include <Qsci/qsciscintilla.h>
+
+namespace qv {
+
+// The find and replace dialogs' last settings, shared by every memo.
+struct Tformppal::SearchState {
+    SearchOptions options;
+};
+
+namespace {
+
+using SB = QsciScintillaBase;
+
+QsciScintilla *focusedMemo() { return qobject_cast<QsciScintilla *>(QApplication::focusWidget()); }
+
+// Character offsets of the memo's text and Scintilla's byte positions.
+int charToByte(QsciScintilla *memo, int charPos)
+{
+    return int(memo->SendScintilla(SB::SCI_POSITIONRELATIVE, 0UL, long(charPos)));
+}
+int byteToChar(QsciScintilla *memo, int bytePos)
+{
+    return int(memo->SendScintilla(SB::SCI_COUNTCHARACTERS, 0UL, long(bytePos)));
+}
+int selectionStartChar(QsciScintilla *memo)
+{
+    return byteToChar(memo, int(memo->SendScintilla(SB::SCI_GETSELECTIONSTART)));
+}
+int selectionEndChar(QsciScintilla *memo)
+{
+    return byteToChar(memo, int(memo->SendScintilla(SB::SCI_GETSELECTIONEND)));
+}
+void selectChars(QsciScintilla *memo, int from, int to)
+{
+    memo->SendScintilla(SB::SCI_SETSEL, (unsigned long)charToByte(memo, from), long(charToByte(memo, to)));
+    memo->SendScintilla(SB::SCI_SCROLLCARET);
+}
+
+// Finds and selects the next match after (or before) the selection; says so when there is none.
+bool searchMemo(QsciScintilla *memo, SearchOptions options)
+{
+    if (options.text.isEmpty())
+        return false;
+    const QString text = memo->text();
+    int from = options.backward ? selectionStartChar(memo) : selectionEndChar(memo);
+    if (options.entireScope)
+        from = options.backward ? int(text.size()) : 0;
+    const auto match = findInText(text, from, options);
+    if (match.first < 0) {
+        showMessage(QStringLiteral("Search string '%1' not found.").arg(options.text));
+        return false;
+    }
+    selectChars(memo, match.first, match.first + match.second);
+    return true;
+}
+
+QString replacementFor(const QString &found, const SearchOptions &o)
+{
+    if (!o.regularExpression)
+        return o.replacement;
+    QString out = found;
+    return out.replace(QRegularExpression(o.text, o.caseSensitive ? QRegularExpression::NoPatternOption
+                                                                   : QRegularExpression::CaseInsensitiveOption),
+                       o.replacement);
+}
+
+// Asks before one replacement when the dialog said so: Yes, No (skip) or Cancel (stop).
+QMessageBox::StandardButton confirmReplace(const SearchOptions &o, bool all)
+{
+    if (!o.prompt)
+        return QMessageBox::Yes;
+    return prompts().messageBox(QMessageBox::Question, QStringLiteral("Confirm"),
+                                QStringLiteral("Replace this occurence of '%1'?").arg(o.text),
+                                all ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                    : QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::Yes);
+}
+
+void replaceSelection(QsciScintilla *memo, const SearchOptions &o)
+{
+    const int start = selectionStartChar(memo);
+    const QString replacement = replacementFor(memo->selectedText(), o);
+    memo->replaceSelectedText(replacement);
+    selectChars(memo, start, start + int(replacement.size()));
+}
+
+int replaceAllInMemo(QsciScintilla *memo, const SearchOptions &o)
+{
+    // Replace all goes forward, from the start of the text or of the selection.
+    int from = o.entireScope ? 0 : selectionStartChar(memo);
+    int count = 0;
+    memo->beginUndoAction();
+    SearchOptions forward = o;
+    forward.backward = false;
+    for (;;) {
+        const QString text = memo->text();
+        if (from > text.size())
+            break;
+        const auto match = findInText(text, from, forward);
+        if (match.first < 0 || (match.second == 0 && match.first >= text.size()))
+            break;
+        selectChars(memo, match.first, match.first + match.second);
+        const QMessageBox::StandardButton answer = confirmReplace(o, true);
+        if (answer == QMessageBox::Cancel || answer == QMessageBox::NoButton)
+            break;
+        if (answer == QMessageBox::Yes) {
+            const QString replacement = replacementFor(text.mid(match.first, match.second), o);
+            memo->replaceSelectedText(replacement);
+            ++count;
+            from = match.first + int(replacement.size());
+        } else {
+            from = match.first + match.second;
+        }
+        if (match.second == 0)
+            ++from;   // an empty match moves on
+    }
+    memo->endUndoAction();
+    if (count == 0)
+        showMessage(QStringLiteral("Search string '%1' not found.").arg(o.text));
+    return count;
+}
+
+void printMemo(QsciScintilla *memo, QPrinter &printer)
+{
+    // The memo's own lines, printed through a copy so the memo keeps its caret and view.
+    QsciScintilla copy;
+    copy.setText(memo->text());
+    copy.setFont(memo->font());
+    copy.setUtf8(true);
+    if (auto *qsciPrinter = dynamic_cast<QsciPrinter *>(&printer)) {
+        qsciPrinter->setWrapMode(QsciScintilla::WrapWord);
+        qsciPrinter->printRange(&copy);
+    }
+}
+
+} // namespace
+
+void Tformppal::wireCommands()
+{
+    m_search = std::make_shared<SearchState>();
+    auto on = [this](QAction *action, void (Tformppal::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+    };
+    on(EditUndo, &Tformppal::EditUndoExecute);
+    if (QAction *redo = findChild<QAction *>(QStringLiteral("dxEditRedo1")))
+        on(redo, &Tformppal::dxEditRedo1Execute);
+    on(EditCut, &Tformppal::EditCutExecute);
+    on(EditCopy, &Tformppal::EditCopyExecute);
+    on(EditPaste, &Tformppal::EditPasteExecute);
+    on(EditSelectAll, &Tformppal::EditSelectAllExecute);
+    on(actClear, &Tformppal::actClearExecute);
+    on(actFind, &Tformppal::actFindExecute);
+    on(actSearchAgain, &Tformppal::actSearchAgainExecute);
+    on(actSearchPrevius, &Tformppal::actSearchPreviusExecute);
+    on(actSearchReplace, &Tformppal::actSearchReplaceExecute);
+    on(actPrint, &Tformppal::actPrintExecute);
+    on(actPrintSetup, &Tformppal::actPrintSetupExecute);
+    on(actConfigPrinter, &Tformppal::actConfigPrinterExecute);
+    on(acthlp, &Tformppal::acthlpExecute);
+    on(actCompareFiles, &Tformppal::actCompareFilesExecute);
+    if (QAction *about = findChild<QAction *>(QStringLiteral("tbisubAbout")))
+        on(about, &Tformppal::tbisubAboutClick);
+
+    const std::pair<QAction *, QString> links[] = {{ActWebSite, web::kWebSiteUrl},
+                                                   {ActForum, web::kForumUrl},
+                                                   {actFacebook, web::kFacebookUrl},
+                                                   {actTwitter, web::kTwitterUrl},
+                                                   {actLinkedin, web::kLinkedinUrl}};
+    for (const auto &[action, url] : links)
+        connect(action, &QAction::triggered, this, [url] { guarded([&] { openUrl(QUrl(url)); }); });
+
+    connect(actOptions, &QAction::triggered, this, [this] {
+        guarded([&] {
+            TforOptions dialog(this);
+            prompts().execDialog(dialog);
+        });
+    });
+    connect(actFormatOptions, &QAction::triggered, this, [this] {
+        guarded([&] {
+            TfrmFormatOptions dialog(programFolder() + QLatin1Char('/') + formatOptionsRelativePath(), this,
+                                     [](const QString &message) { ShowErrorDialog(message); });
+            prompts().execDialog(dialog);
+        });
+    });
+    connect(actpgSQLEditor, &QAction::triggered, this, [this] {
+        guarded([&] { addDocumentWindow(new TformPgSQLEditor(this)); });
+    });
+
+    // The editor customisation dialogs: editor options on the template memo, the key table of
+    // the output pane, the one auto-replace list. Open editors take what is chosen.
+    connect(ecCustomizeEditorOptionsAction1, &QAction::triggered, this, [this] {
+        guarded([&] {
+            TEditorOptionsDialog dialog(*templateEditor, qv::PropsManager().memos(), this);
+            if (prompts().execDialog(dialog) == QDialog::Accepted)
+                dialog.applySettings();
+        });
+    });
+    connect(ecCustomizeKeyMappingAction1, &QAction::triggered, this, [this] {
+        guarded([&] {
+            TKeyMappingDialog dialog(*fraoutput->SynecSQL, qv::PropsManager().memos(), this);
+            if (prompts().execDialog(dialog) == QDialog::Accepted)
+                dialog.applyKeys();
+        });
+    });
+    connect(ecCustomizeAutoReplace1, &QAction::triggered, this, [this] {
+        guarded([&] {
+            TAutoReplaceDialog dialog(qv::SyntAutoReplace(), this);
+            if (prompts().execDialog(dialog) != QDialog::Accepted)
+                return;
+            dialog.applyTo(qv::SyntAutoReplace());
+            SyntAutoReplace.Items = qv::SyntAutoReplace().Items;
+        });
+    });
+
+    // The web tabs: their links open in the desktop's browser.
+    mediaPageUrls = {web::kDonatePageUrl, web::kBooksPageUrl, web::kGeneralPageUrl};
+    for (QTextBrowser *browser : {wbTabDonate, wbTabBooks, wbTabAds})
+        connect(browser, &QTextBrowser::anchorClicked, this, [browser](const QUrl &link) {
+            guarded([&] { openUrl(browser->property("pageUrl").toUrl().resolved(link)); });
+        });
+
+    NetWatch = new TNetWatch(this);   // its first check starts now
+    NetWatch->setTimeOut(1000);
+    NetWatch->setInterval(5000);
+    NetWatch->setUrl(web::kProbeUrl);
+    connect(NetWatch, &TNetWatch::OnConnectionStatus, this,
+            [this](bool online) { guarded([&] { NetWatchConnectionStatus(online); }); });
+    connect(NetWatch, &TNetWatch::OnConnectionStatusChanged, this,
+            [this](bool online) { guarded([&] { NetWatchConnectionStatusChanged(online); }); });
+    NetWatch->setEnabled(true);
+}
+
+// ---------------------------------------------------------------- edit commands
+
+void Tformppal::EditUndoExecute()
+{
+    if (QsciScintilla *memo = focusedMemo())
+        memo->undo();
+}
+
+void Tformppal::dxEditRedo1Execute()
+{
+    if (QsciScintilla *memo = focusedMemo())
+        memo->redo();
+}
+
+void Tformppal::EditCutExecute()
+{
+    QsciScintilla *memo = focusedMemo();
+    if (!memo || memo->isReadOnly() || !memo->hasSelectedText())
+        return;
+    QApplication::clipboard()->setText(memo->selectedText());
+    memo->removeSelectedText();
+}
+
+void Tformppal::EditCopyExecute()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *memo = qobject_cast<QsciScintilla *>(focus)) {
+        memo->copy();
+    } else if (auto *line = qobject_cast<QLineEdit *>(focus)) {
+        if (line->hasSelectedText())
+            QApplication::clipboard()->setText(line->selectedText());
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(focus)) {
+        if (plain->textCursor().hasSelection())
+            plain->copy();
+    } else if (auto *rich = qobject_cast<QTextEdit *>(focus)) {
+        if (rich->textCursor().hasSelection())
+            rich->copy();
+    } else if (auto *tree = qobject_cast<QTreeWidget *>(focus)) {
+        if (QTreeWidgetItem *node = tree->currentItem())
+            QApplication::clipboard()->setText(node->text(0));
+    }
+}
+
+void Tformppal::EditPasteExecute()
+{
+    if (QsciScintilla *memo = focusedMemo(); memo && !memo->isReadOnly())
+        memo->paste();
+}
+
+void Tformppal::EditSelectAllExecute()
+{
+    if (QsciScintilla *memo = focusedMemo())
+        memo->selectAll();
+}
+
+void Tformppal::actClearExecute()
+{
+    if (QsciScintilla *memo = focusedMemo(); memo && !memo->isReadOnly())
+        memo->removeSelectedText();
+}
+
+// ---------------------------------------------------------------- find and replace
+
+void Tformppal::actFindExecute()
+{
+    QsciScintilla *memo = focusedMemo();
+    if (!memo)
+        return;
+    TFindDialog dialog(this, false);
+    dialog.setObjectName(QStringLiteral("SyntFindDialog1"));
+    SearchOptions o = m_search->options;
+    if (memo->hasSelectedText() && !memo->selectedText().contains(QLatin1Char('\n')))
+        o.text = memo->selectedText();
+    dialog.setOptions(o);
+    if (prompts().execDialog(dialog) != QDialog::Accepted)
+        return;
+    m_search->options = dialog.options();
+    searchMemo(memo, m_search->options);
+    m_search->options.entireScope = false;   // the next search goes on from the match
+}
+
+void Tformppal::actSearchAgainExecute()
+{
+    QsciScintilla *memo = focusedMemo();
+    if (!memo)
+        return;
+    if (m_search->options.text.isEmpty()) {
+        actFindExecute();
+        return;
+    }
+    SearchOptions o = m_search->options;
+    o.backward = false;
+    searchMemo(memo, o);
+}
+
+void Tformppal::actSearchPreviusExecute()
+{
+    QsciScintilla *memo = focusedMemo();
+    if (!memo)
+        return;
+    if (m_search->options.text.isEmpty()) {
+        actFindExecute();
+        return;
+    }
+    SearchOptions o = m_search->options;
+    o.backward = true;
+    searchMemo(memo, o);
+}
+
+void Tformppal::actSearchReplaceExecute()
+{
+    QsciScintilla *memo = focusedMemo();
+    if (!memo || memo->isReadOnly())
+        return;
+    TFindDialog dialog(this, true);
+    dialog.setObjectName(QStringLiteral("SyntReplaceDialog"));
+    dialog.setOptions(m_search->options);
+    const int result = prompts().execDialog(dialog);
+    if (result != TFindDialog::ReplaceOne && result != TFindDialog::ReplaceAll)
+        return;
+    const SearchOptions o = dialog.options();
+    m_search->options = o;
+    m_search->options.entireScope = false;
+    if (result == TFindDialog::ReplaceAll) {
+        replaceAllInMemo(memo, o);
+        return;
+    }
+    if (searchMemo(memo, o) && confirmReplace(o, false) == QMessageBox::Yes)
+        replaceSelection(memo, o);
+}
+
+// ---------------------------------------------------------------- printing
+
+QPrinter &Tformppal::PrintDialog()
+{
+    if (!m_printer) {
+        auto printer = std::make_shared<QsciPrinter>(QPrinter::HighResolution);
+        printer->setPageSize(QPageSize(QPageSize::Letter));
+        printer->setPageMargins(QMarginsF(0.5, 0.5, 0.5, 0.5), QPageLayout::Inch);
+        m_printer = printer;
+    }
+    return *m_printer;
+}
+
+void Tformppal::actPrintExecute()
+{
+    QsciScintilla *memo = focusedMemo();
+    if (!memo)
+        return;
+    QPrintDialog dialog(&PrintDialog(), this);
+    if (prompts().execDialog(dialog) == QDialog::Accepted)
+        printMemo(memo, PrintDialog());
+}
+
+void Tformppal::actPrintSetupExecute()
+{
+    QsciScintilla *memo = focusedMemo();
+    if (!memo)
+        return;
+    QPrintPreviewDialog preview(&PrintDialog(), this);
+    preview.setObjectName(QStringLiteral("dxComponentPrinterPreview"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [memo](QPrinter *printer) { guarded([&] { printMemo(memo, *printer); }); });
+    prompts().execDialog(preview);
+}
+
+// The printer chosen here is the one Print and Report design use.
+void Tformppal::actConfigPrinterExecute()
+{
+    QPrintDialog dialog(&PrintDialog(), this);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    prompts().execDialog(dialog);
+}
+
+// ---------------------------------------------------------------- help, web, tools
+
+void Tformppal::acthlpExecute()
+{
+    const QString path = programFolder() + QStringLiteral("/help/Help.html");
+    if (!QFileInfo(path).isFile()) {
+        ShowErrorDialog(QStringLiteral("The help file \"%1\" was not found.").arg(path));
+        return;
+    }
+    openUrl(QUrl::fromLocalFile(path));
+}
+
+void Tformppal::NetWatchConnectionStatus(bool isConnected)
+{
+    if (isConnected)
+        LoadMediaPages();
+}
+
+void Tformppal::NetWatchConnectionStatusChanged(bool isConnected)
+{
+    if (isConnected)
+        LoadMediaPages();
+}
+
+// Each tab's page is fetched by our own request and shown as static text (no scripts, no
+// plug-ins, nothing else fetched); one tab is picked at random.
+void Tformppal::LoadMediaPages()
+{
+    if (!m_mediaNetwork) {
+        m_mediaNetwork = new QNetworkAccessManager(this);
+        m_mediaNetwork->setCache(nullptr);
+    }
+    const QList<QTextBrowser *> browsers = {wbTabDonate, wbTabBooks, wbTabAds};
+    for (int i = 0; i < browsers.size() && i < mediaPageUrls.size(); ++i) {
+        QNetworkRequest request{QUrl(mediaPageUrls.at(i))};
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        request.setTransferTimeout(15000);
+        QNetworkReply *reply = m_mediaNetwork->get(request);
+        QTextBrowser *browser = browsers.at(i);
+        connect(reply, &QNetworkReply::finished, browser, [reply, browser] {
+            reply->deleteLater();
+            if (reply->error() != QNetworkReply::NoError)
+                return;   // the tab keeps what it showed
+            const QByteArray page = reply->read(2 * 1024 * 1024);
+            browser->setHtml(QString::fromUtf8(page));
+            browser->setProperty("pageUrl", reply->url());
+        });
+    }
+    cxpcMedia->setCurrentIndex(int(QRandomGenerator::global()->bounded(3)));
+}
+
+void Tformppal::tbisubAboutClick()
+{
+    TforAboutBox box(this);
+    prompts().execDialog(box);
+}
+
+void Tformppal::actCompareFilesExecute()
+{
+    TforVisualCompare dialog(this);
+    prompts().execDialog(dialog);
+}
+
+} // namespace qv

@@ -1,0 +1,314 @@
+// The main window's commands on the focused control (edit, find, replace, print), help, the
+// web links and the web tabs.
+#include "app/frmppal.h"
+
+#include "common/netwatch.h"
+#include "common/urlopener.h"
+#include "editor/editorsearch.h"
+#include "editor/fraecsql.h"
+#include "editor/frmsqleditor.h"
+#include "platform/store/programfolder.h"
+#include "support/scriptedprompter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPageLayout>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+using qv::Tformppal;
+
+namespace {
+
+class Commands : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile::remove(Tformppal::settingsFilePath());
+        window.NetWatch->setEnabled(false);
+        window.NetWatch->setUrl(QString());
+        editor = new qv::TformSQLEditor(&window);
+        window.addDocumentWindow(editor);
+        memo = editor->fraSQL->SynecSQL;
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    void TearDown() override
+    {
+        memo->setModified(false);
+        qv::setUrlOpener({});
+        QFile::remove(Tformppal::settingsFilePath());
+    }
+    void focus(QWidget *widget)
+    {
+        widget->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), widget);
+    }
+
+    qv::test::ScriptedPrompter prompter;
+    Tformppal window;
+    qv::TformSQLEditor *editor = nullptr;
+    QsciScintilla *memo = nullptr;
+};
+
+TEST_F(Commands, EditCommandsActOnTheFocusedControl)
+{
+    memo->setText(QStringLiteral("SELECT alpha FROM beta"));
+    memo->setSelection(0, 7, 0, 12);
+    focus(memo);
+    window.EditCopyExecute();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("alpha"));
+    window.EditCutExecute();
+    EXPECT_EQ(memo->text(), QStringLiteral("SELECT  FROM beta"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("alpha"));
+    window.EditUndoExecute();
+    EXPECT_EQ(memo->text(), QStringLiteral("SELECT alpha FROM beta"));
+    window.EditSelectAllExecute();
+    EXPECT_EQ(memo->selectedText(), memo->text());
+
+    auto *line = new QLineEdit(QStringLiteral("line text"), &window);
+    line->show();
+    line->setSelection(5, 4);
+    focus(line);
+    window.EditCopyExecute();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("text"));
+
+    auto *node = new QTreeWidgetItem(window.trvObjects, {QStringLiteral("public.orders")});
+    window.cxPageNav->setCurrentWidget(window.trvObjects);
+    window.trvObjects->setCurrentItem(node);
+    focus(window.trvObjects);
+    window.EditCopyExecute();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("public.orders"));
+
+    // Without a focused memo the memo-only commands do nothing (no dialog either).
+    QApplication::clipboard()->setText(QStringLiteral("unchanged"));
+    window.EditCutExecute();
+    window.EditPasteExecute();
+    window.actFindExecute();
+    window.actSearchAgainExecute();
+    window.actSearchReplaceExecute();
+    window.actPrintExecute();
+    window.actPrintSetupExecute();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("unchanged"));
+    EXPECT_TRUE(prompter.records().empty());
+}
+
+TEST_F(Commands, FindSearchAgainAndReplace)
+{
+    memo->setText(QStringLiteral("one two one two one"));
+    memo->setCursorPosition(0, 0);
+    focus(memo);
+    prompter.answerDialog([](QDialog &d) {
+        EXPECT_EQ(d.objectName(), QStringLiteral("SyntFindDialog1"));
+        d.findChild<QLineEdit *>()->setText(QStringLiteral("two"));
+        return int(QDialog::Accepted);
+    });
+    window.actFindExecute();
+    EXPECT_EQ(memo->selectedText(), QStringLiteral("two"));
+    int line = 0, index = 0;
+    memo->getCursorPosition(&line, &index);
+    EXPECT_EQ(index, 7);
+    window.actSearchAgainExecute();
+    memo->getCursorPosition(&line, &index);
+    EXPECT_EQ(index, 15);
+    // No further match: the message names the search text.
+    prompter.answerMessage(QMessageBox::Ok);
+    window.actSearchAgainExecute();
+    ASSERT_FALSE(prompter.records().empty());
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("Search string 'two' not found."));
+    window.actSearchPreviusExecute();
+    int lineFrom = 0, indexFrom = 0, lineTo = 0, indexTo = 0;
+    memo->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
+    EXPECT_EQ(indexFrom, 4);
+    EXPECT_EQ(indexTo, 7);
+
+    // Replace all, asked for each occurrence: Yes, No, Yes.
+    memo->setCursorPosition(0, 0);
+    prompter.answerDialog([](QDialog &d) {
+        EXPECT_EQ(d.objectName(), QStringLiteral("SyntReplaceDialog"));
+        const auto edits = d.findChildren<QLineEdit *>();
+        edits.at(0)->setText(QStringLiteral("one"));
+        edits.at(1)->setText(QStringLiteral("1"));
+        for (QCheckBox *box : d.findChildren<QCheckBox *>())
+            if (box->text().contains(QStringLiteral("rompt")))
+                box->setChecked(true);
+        return int(qv::TFindDialog::ReplaceAll);
+    });
+    prompter.answerMessage(QMessageBox::Yes);
+    prompter.answerMessage(QMessageBox::No);
+    prompter.answerMessage(QMessageBox::Yes);
+    window.actSearchReplaceExecute();
+    EXPECT_EQ(memo->text(), QStringLiteral("1 two one two 1"));
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("Replace this occurence of 'one'?"));
+}
+
+int pdfPageCount(const QByteArray &pdf)
+{
+    return int(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page/") +
+               pdf.count("/Type /Page>"));
+}
+
+TEST_F(Commands, PrintSetupChoosesThePrinterPrintAndPreviewUse)
+{
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << QStringLiteral("SELECT %1 AS line_%1;").arg(i);
+    memo->setText(lines.join(QLatin1Char('\n')));
+    focus(memo);
+
+    QTemporaryDir dir;
+    const QString pdf = QDir(dir.path()).filePath(QStringLiteral("script.pdf"));
+    prompter.answerDialog([&](QDialog &d) {   // Print setup: print to a PDF file
+        auto &dialog = dynamic_cast<QPrintDialog &>(d);
+        dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog.printer()->setOutputFileName(pdf);
+        return int(QDialog::Accepted);
+    });
+    window.actConfigPrinterExecute();
+    prompter.answerDialog([](QDialog &) { return int(QDialog::Accepted); });   // Print's dialog
+    window.actPrintExecute();
+
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "Print did not use the printer chosen in Print setup";
+    const QByteArray bytes = file.readAll();
+    const int pages = pdfPageCount(bytes);
+    EXPECT_GT(pages, 1);
+    // Letter: 612 x 792 points.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(/MediaBox \[0 0 612(\.0+)? 792(\.0+)?\])"))
+                    .match(QString::fromLatin1(bytes)).hasMatch())
+        << "not a Letter page";
+    const QPageLayout layout = window.PrintDialog().pageLayout();
+    EXPECT_NEAR(layout.margins(QPageLayout::Inch).left(), 0.5, 0.01);
+    EXPECT_NEAR(layout.margins(QPageLayout::Inch).top(), 0.5, 0.01);
+
+    // Report design previews the same pages.
+    int previewPages = -1;
+    prompter.answerDialog([&](QDialog &d) {
+        auto *preview = d.findChild<QPrintPreviewWidget *>();
+        preview->updatePreview();
+        previewPages = preview->pageCount();
+        return int(QDialog::Accepted);
+    });
+    window.actPrintSetupExecute();
+    EXPECT_EQ(previewPages, pages);
+
+    // Twice the text: about twice the pages.
+    memo->setText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+    prompter.answerDialog([](QDialog &) { return int(QDialog::Accepted); });
+    window.actPrintExecute();
+    QFile twice(pdf);
+    ASSERT_TRUE(twice.open(QIODevice::ReadOnly));
+    const int pagesTwice = pdfPageCount(twice.readAll());
+    EXPECT_GE(pagesTwice, 2 * pages - 1);
+    EXPECT_LE(pagesTwice, 2 * pages);
+}
+
+TEST_F(Commands, HelpAndWebLinksOpenWithTheDesktopAndAMissingHelpFileSaysSo)
+{
+    QList<QUrl> opened;
+    qv::setUrlOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    const QString help = qv::programFolder() + QStringLiteral("/help/Help.html");
+    QFile::remove(help);
+    prompter.answerDialog([](QDialog &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Error Manager"));
+        return int(QDialog::Accepted);
+    });
+    window.acthlp->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+
+    QDir().mkpath(qv::programFolder() + QStringLiteral("/help"));
+    QFile file(help);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html></html>");
+    file.close();
+    window.acthlp->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.at(0), QUrl::fromLocalFile(help));
+
+    for (QAction *link : {window.ActWebSite, window.ActForum, window.actFacebook, window.actTwitter, window.actLinkedin})
+        link->trigger();
+    ASSERT_EQ(opened.size(), 6);
+    for (int i = 1; i < 6; ++i)
+        EXPECT_EQ(opened.at(i).scheme(), QStringLiteral("https"));
+}
+
+// Serves a small page per path on 127.0.0.1 and counts the requests.
+class PageServer : public QTcpServer {
+public:
+    PageServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray request = socket->readAll();
+                    const QByteArray path = request.split(' ').value(1);
+                    ++requests;
+                    const QByteArray body = "<html><body><p>Page " + path + "</p><a href=\"more\">more</a></body></html>";
+                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        listen(QHostAddress::LocalHost, 0);
+    }
+    QString url(const char *path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(serverPort()).arg(path); }
+    int requests = 0;
+};
+
+TEST_F(Commands, WebTabsAreFilledOncePerChangeToOnline)
+{
+    PageServer server;
+    ASSERT_TRUE(server.isListening());
+    window.mediaPageUrls = {server.url("donate"), server.url("books"), server.url("general")};
+    QList<QTextBrowser *> tabs = {window.wbTabDonate, window.wbTabBooks, window.wbTabAds};
+
+    emit window.NetWatch->OnConnectionStatus(false);
+    QTest::qWait(100);
+    for (QTextBrowser *tab : tabs)
+        EXPECT_TRUE(tab->toPlainText().isEmpty());
+    EXPECT_EQ(server.requests, 0);
+
+    emit window.NetWatch->OnConnectionStatusChanged(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.wbTabAds->toPlainText().isEmpty() &&
+                                             !window.wbTabDonate->toPlainText().isEmpty() &&
+                                             !window.wbTabBooks->toPlainText().isEmpty(); }, 5000));
+    EXPECT_TRUE(window.wbTabDonate->toPlainText().contains(QStringLiteral("Page /donate")));
+    EXPECT_TRUE(window.wbTabAds->toPlainText().contains(QStringLiteral("Page /general")));
+    EXPECT_EQ(server.requests, 3);
+    EXPECT_GE(window.cxpcMedia->currentIndex(), 0);
+
+    // A link opens in the desktop browser, resolved against its page.
+    QList<QUrl> opened;
+    qv::setUrlOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    emit window.wbTabBooks->anchorClicked(QUrl(QStringLiteral("more")));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.at(0), QUrl(server.url("more")));
+}
+
+} // namespace
