@@ -8,7 +8,8 @@ packages=(
   libssh-dev libssl-dev libjpeg62-turbo-dev libxlsxwriter-dev
   bison flex libfl-dev
   libgtest-dev libgmock-dev libbenchmark-dev pgformatter
-  xvfb xauth openbox openssh-server imagemagick iproute2 openssl
+  xvfb xauth openbox openssh-server openssh-client imagemagick iproute2 openssl
+  poppler-utils libxml2-utils unzip
 )
 missing=()
 for p in "${packages[@]}"; do
