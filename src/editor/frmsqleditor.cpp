@@ -144,9 +144,7 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
     TBToolbar1->addActions({actRunSQL, actRunScript, actExecuteSelected, actExplainQuery, actClearEditor, actExecParams});
 
     // The editor's pop-up menus, with the main window's templates action.
-    fraSQL->SynecSQL->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(fraSQL->SynecSQL, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { fraSQL->PopupEditor->popup(fraSQL->SynecSQL->mapToGlobal(at)); });
+    fraSQL->setMemoPopup(fraSQL->PopupEditor);
     if (formppal && formppal->mainWidget())
         actTemplates = formppal->mainWidget()->findChild<QAction *>(QStringLiteral("actTemplates"));
     if (actTemplates) {

@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSortFilterProxyModel>
@@ -105,9 +104,7 @@ TformSQLHistory::TformSQLHistory(QWidget *parent) : QDialog(parent)
     fraSQL = new TframeecSQL(grboSQL);
     fraSQL->setObjectName(QStringLiteral("fraSQL"));
     fraSQL->SynecSQL->setReadOnly(true);
-    fraSQL->SynecSQL->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(fraSQL->SynecSQL, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { fraSQL->PopupEditorLight->popup(fraSQL->SynecSQL->mapToGlobal(at)); });
+    fraSQL->setMemoPopup(fraSQL->PopupEditorLight);
     fraSQL->InitEditorCharset();
 
     auto *split = new QSplitter(Qt::Vertical, grboSQL);
