@@ -4,7 +4,11 @@
 
 #include "common/netwatch.h"
 #include "common/urlopener.h"
+#include "editor/dlgautoreplace.h"
+#include "editor/dlgeditoroptions.h"
+#include "editor/dlgkeymapping.h"
 #include "editor/editorsearch.h"
+#include "editor/editorshared.h"
 #include "editor/fraecsql.h"
 #include "editor/frmsqleditor.h"
 #include "platform/store/programfolder.h"
@@ -32,6 +36,10 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTreeWidget>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
@@ -309,6 +317,93 @@ TEST_F(Commands, WebTabsAreFilledOncePerChangeToOnline)
     emit window.wbTabBooks->anchorClicked(QUrl(QStringLiteral("more")));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.at(0), QUrl(server.url("more")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Commands, EditorOptionsReachTheTemplateMemoAndTheOpenEditors)
+{
+    prompter.answerDialog([](QDialog &d) {
+        auto &dialog = dynamic_cast<qv::TEditorOptionsDialog &>(d);
+        dialog.seTabWidth->setValue(7);
+        dialog.cbShowRightMargin->setChecked(true);
+        dialog.seRightMargin->setValue(100);
+        dialog.cbLineNumbers->setChecked(false);
+        dialog.cbReplaceMode->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    window.ecCustomizeEditorOptionsAction1->trigger();
+    QVector<QsciScintilla *> memos = qv::PropsManager().memos();
+    memos.append(window.templateEditor);
+    for (QsciScintilla *m : memos) {
+        EXPECT_EQ(m->tabWidth(), 7) << m->objectName().toStdString();
+        EXPECT_EQ(m->edgeMode(), QsciScintilla::EdgeLine);
+        EXPECT_EQ(m->edgeColumn(), 100);
+        EXPECT_EQ(m->marginWidth(0), 0);
+        EXPECT_TRUE(m->overwriteMode());
+    }
+    // Cancel changes nothing.
+    prompter.answerDialog([](QDialog &d) {
+        dynamic_cast<qv::TEditorOptionsDialog &>(d).seTabWidth->setValue(3);
+        return int(QDialog::Rejected);
+    });
+    window.ecCustomizeEditorOptionsAction1->trigger();
+    EXPECT_EQ(window.templateEditor->tabWidth(), 7);
+    prompter.answerDialog([](QDialog &d) {   // back to what the other tests expect
+        auto &dialog = dynamic_cast<qv::TEditorOptionsDialog &>(d);
+        dialog.seTabWidth->setValue(4);
+        dialog.cbShowRightMargin->setChecked(false);
+        dialog.cbLineNumbers->setChecked(true);
+        dialog.cbReplaceMode->setChecked(false);
+        return int(QDialog::Accepted);
+    });
+    window.ecCustomizeEditorOptionsAction1->trigger();
+}
+
+TEST_F(Commands, KeyMappingGivesAKeyToOneCommand)
+{
+    QsciScintilla *pane = window.fraoutput->SynecSQL;
+    const QList<QsciCommand *> commands = pane->standardCommands()->commands();
+    QsciCommand *holder = nullptr;
+    for (QsciCommand *c : commands)
+        if (c->key() == (Qt::CTRL | Qt::Key_L))
+            holder = c;
+    ASSERT_NE(holder, nullptr) << "no command on Ctrl+L";
+    QsciCommand *target = commands.first() == holder ? commands.at(1) : commands.first();
+    const QString description = target->description();
+    const int newKey = int(Qt::CTRL | Qt::Key_L);
+
+    prompter.answerDialog([&](QDialog &d) {
+        auto &dialog = dynamic_cast<qv::TKeyMappingDialog &>(d);
+        EXPECT_TRUE(dialog.setKey(dialog.rowOf(description), newKey));
+        EXPECT_EQ(dialog.keyOf(dialog.rowOf(holder->description())), 0);   // taken from its old command
+        return int(QDialog::Accepted);
+    });
+    window.ecCustomizeKeyMappingAction1->trigger();
+    EXPECT_EQ(target->key(), newKey);
+    EXPECT_EQ(holder->key(), 0);
+    EXPECT_EQ(pane->standardCommands()->boundTo(newKey), target);
+}
+
+TEST_F(Commands, AutoReplaceEditsTheOneList)
+{
+    const QStringList before = qv::SyntAutoReplace().Items;
+    prompter.answerDialog([](QDialog &d) {
+        auto &dialog = dynamic_cast<qv::TAutoReplaceDialog &>(d);
+        const int row = dialog.grdItems->rowCount();
+        dialog.grdItems->insertRow(row);
+        dialog.grdItems->setItem(row, 0, new QTableWidgetItem(QStringLiteral("wh")));
+        dialog.grdItems->setItem(row, 1, new QTableWidgetItem(QStringLiteral("where")));
+        return int(QDialog::Accepted);
+    });
+    window.ecCustomizeAutoReplace1->trigger();
+    EXPECT_EQ(qv::SyntAutoReplace().replacementFor(QStringLiteral("wh")), QStringLiteral("where"));
+    EXPECT_EQ(qv::SyntAutoReplace().replacementFor(QStringLiteral("frm")), QStringLiteral("from"));
+    EXPECT_TRUE(window.SyntAutoReplace.Items.contains(QStringLiteral("wh=where")));
+    qv::SyntAutoReplace().Items = before;
+    window.SyntAutoReplace.Items = before;
 }
 
 } // namespace
