@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QSplitter>
 #include <QToolButton>
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
@@ -120,6 +121,26 @@ TEST_F(OutputPane, APasswordChangeShowsNoClearPassword)
     EXPECT_FALSE(text.contains(kClearPassword)) << text.toStdString();
     window.actOutPutExecute();
     run(*window.PgConn, QStringLiteral("DROP ROLE ") + kRole);
+}
+
+TEST_F(OutputPane, DraggingThePaneOpenStartsTheMonitorAndDraggingItShutStopsIt)
+{
+    window.resize(933, 654);
+    window.show();
+    QSplitter *splitter = window.cxSplitter1;
+    const int total = splitter->sizes().at(0) + splitter->sizes().at(1);
+    splitter->setSizes({total - 40, 40});   // the user drags the pane open a little
+    emit splitter->splitterMoved(total - 40, 1);
+    EXPECT_TRUE(qv::PgMonitor::instance().isActive());
+    EXPECT_EQ(splitter->sizes().at(1), 100);
+    run(*window.PgConn, QStringLiteral("SELECT 1 AS after_drag"));
+    EXPECT_TRUE(paneText().contains(QStringLiteral("after_drag")));
+
+    splitter->setSizes({total, 0});   // while the monitor runs the user sizes freely
+    emit splitter->splitterMoved(total, 1);
+    EXPECT_TRUE(qv::PgMonitor::instance().isActive());
+    window.actOutPutExecute();
+    EXPECT_FALSE(qv::PgMonitor::instance().isActive());
 }
 
 TEST(OutputPaneMasking, PasswordLiteralsOfEveryQuoteFormAreMasked)
