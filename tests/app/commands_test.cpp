@@ -366,14 +366,14 @@ TEST_F(Commands, KeyMappingGivesAKeyToOneCommand)
 {
     QsciScintilla *pane = window.fraoutput->SynecSQL;
     const QList<QsciCommand *> commands = pane->standardCommands()->commands();
+    const int newKey = (Qt::CTRL | Qt::Key_L).toCombined();
     QsciCommand *holder = nullptr;
     for (QsciCommand *c : commands)
-        if (c->key() == (Qt::CTRL | Qt::Key_L))
+        if (c->key() == newKey)
             holder = c;
     ASSERT_NE(holder, nullptr) << "no command on Ctrl+L";
     QsciCommand *target = commands.first() == holder ? commands.at(1) : commands.first();
     const QString description = target->description();
-    const int newKey = int(Qt::CTRL | Qt::Key_L);
 
     prompter.answerDialog([&](QDialog &d) {
         auto &dialog = dynamic_cast<qv::TKeyMappingDialog &>(d);
