@@ -224,4 +224,22 @@ TEST(NetWatchProbe, ASilentServerIsOfflineWithinTheTimeOut)
     EXPECT_LT(elapsed, TNetWatch::kDefaultTimeOut + 1500);
 }
 
+TEST(NetWatchProbe, AWatcherDestroyedDuringARequestIsNotCalledBack)
+{
+    LoopbackServer server(ServerMode::Hang);
+    ASSERT_TRUE(server.isListening());
+    int calls = 0;
+    {
+        const QString url = server.url();
+        TNetWatch watch(nullptr, [url](TNetWatch &w, const QString &, int timeOut, TNetWatch::Done done) {
+            TNetWatch::networkProbe(w, url, timeOut, std::move(done));
+        });
+        QObject::connect(&watch, &TNetWatch::OnConnectionStatus, [&] { ++calls; });
+        QTest::qWait(50);   // the request is under way
+        EXPECT_EQ(watch.pendingChecks(), 1);
+    }
+    QTest::qWait(TNetWatch::kDefaultTimeOut + 300);   // past the time-out of the dead request
+    EXPECT_EQ(calls, 0);
+}
+
 } // namespace
