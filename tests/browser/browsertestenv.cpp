@@ -1,39 +1,14 @@
 #include "browsertestenv.h"
 
 #include "platform/db/pgquery.h"
-#include "platform/db/pgquote.h"
-#include "platform/db/pgscript.h"
-#include "platform/store/atomicfile.h"
 
 namespace qv::test {
 
-std::unique_ptr<PgConnection> connectTo(const QString &database, bool superUser)
-{
-    const PgServer s = pgServer();
-    PgConnectParams p;
-    p.host = s.host;
-    p.port = s.port;
-    p.dbname = database;
-    p.user = superUser ? s.superUser : s.appUser;
-    p.password = superUser ? s.superPassword : s.appPassword;
-    p.connectTimeout = 10;
-    auto c = std::make_unique<PgConnection>();
-    c->open(p);
-    return c;
-}
-
 void recreateBrowserDatabase()
 {
-    {
-        auto admin = connectTo(QStringLiteral("postgres"), true);
-        admin->executeCommand(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdent(kBrowserDb)));
-        admin->executeCommand(
-            QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(quoteIdent(kBrowserDb), quoteIdent(pgServer().appUser)));
-    }
+    recreateDatabase(kBrowserDb);
     auto super = connectTo(kBrowserDb, true);
-    PgScript runner(super.get());
-    runner.setSQL(QString::fromUtf8(readWholeFile(fixturePath(QStringLiteral("browser.sql")))));
-    runner.execute();
+    runFixture(*super, QStringLiteral("browser.sql"));
 }
 
 QStringList queryColumn(PgConnection &connection, const QString &sql, const QStringList &params)

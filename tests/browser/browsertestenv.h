@@ -3,7 +3,7 @@
 #include "common/iformppal.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgmonitor.h"
-#include "support/testenv.h"
+#include "support/pgtestdb.h"
 
 #include <QAction>
 #include <QStringList>
@@ -22,7 +22,6 @@ namespace qv::test {
 
 inline const QString kBrowserDb = QStringLiteral("qvt_browser");
 
-std::unique_ptr<PgConnection> connectTo(const QString &database, bool superUser);
 // Drops (forcing out other sessions) and builds the fixture database tests/fixtures/browser.sql.
 void recreateBrowserDatabase();
 // The first column of the first row ("" when there is none), values bound as $1, $2...

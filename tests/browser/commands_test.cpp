@@ -4,7 +4,6 @@
 #include "browser/treeutils.h"
 #include "browsertestenv.h"
 #include "common/frmerrormanagerex.h"
-#include "platform/db/pgscript.h"
 #include "support/scriptedprompter.h"
 
 #include <QClipboard>
@@ -351,9 +350,7 @@ TEST_F(BrowserCommands, ExportDataToClipboardReloadsToTheSameRows)
     ASSERT_TRUE(script.contains("INSERT")) << script.toStdString();
 
     connection->executeCommand(QStringLiteral("TRUNCATE \"S p\".\"Data \"\"x\"\"\""));
-    PgScript runner(connection.get());
-    runner.setSQL(script);
-    runner.execute();
+    runScript(*connection, script);
     EXPECT_EQ(queryValue(*connection, rows), before);
 }
 

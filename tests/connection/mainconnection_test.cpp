@@ -4,7 +4,7 @@
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "support/scriptedprompter.h"
-#include "support/testenv.h"
+#include "support/pgtestdb.h"
 #include "testtools.h"
 
 #include <QAction>
@@ -374,15 +374,8 @@ TEST_F(MainConnectionTest, ServerEndingTheBackendBringsTheDisconnectedState)
     ASSERT_TRUE(connection.Connect(direct()));
     const int pid = main.conn.backendPid();
     {
-        PgConnection admin;
-        PgConnectParams params;
-        params.host = pg.host;
-        params.port = pg.port;
-        params.user = pg.superUser;
-        params.password = pg.superPassword;
-        params.dbname = QStringLiteral("postgres");
-        admin.open(params);
-        admin.executeCommand(QStringLiteral("SELECT pg_terminate_backend($1)"), {QString::number(pid)});
+        auto admin = qv::test::connectTo(QStringLiteral("postgres"), true);
+        admin->executeCommand(QStringLiteral("SELECT pg_terminate_backend($1)"), {QString::number(pid)});
     }
     auto shown = std::make_shared<QString>();
     qv::test::answerErrorDialog(prompter, shown);

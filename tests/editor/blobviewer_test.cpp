@@ -12,7 +12,7 @@
 #include "platform/db/pgquery.h"
 #include "platform/store/programfolder.h"
 #include "support/scriptedprompter.h"
-#include "support/testenv.h"
+#include "support/pgtestdb.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -34,30 +34,6 @@ using qv::test::ScriptedPrompter;
 using qv::test::TempProgramFolders;
 
 namespace {
-
-PgConnectParams params(bool superUser, const QString &database)
-{
-    const test::PgServer s = test::pgServer();
-    PgConnectParams p;
-    p.host = s.host;
-    p.port = s.port;
-    p.dbname = database;
-    p.user = superUser ? s.superUser : s.appUser;
-    p.password = superUser ? s.superPassword : s.appPassword;
-    return p;
-}
-
-void prepareDatabase()
-{
-    static bool done = false;
-    if (done)
-        return;
-    PgConnection super;
-    super.open(params(true, test::pgServer().database));
-    super.executeCommand(QStringLiteral("DROP DATABASE IF EXISTS qvt_blobviewer WITH (FORCE)"));
-    super.executeCommand(QStringLiteral("CREATE DATABASE qvt_blobviewer OWNER ") + test::pgServer().appUser);
-    done = true;
-}
 
 QByteArray jpegBytes()
 {
@@ -96,8 +72,7 @@ class BlobViewer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        prepareDatabase();
-        connection.open(params(false, "qvt_blobviewer"));
+        connection.open(test::serverParams(false, test::freshDatabase(QStringLiteral("qvt_blobviewer"))));
         main.PgConn = &connection;
         formppal = &main;
         connection.executeCommand("DROP TABLE IF EXISTS blobs, blob_updates");

@@ -10,7 +10,7 @@
 #include "platform/db/pgquote.h"
 #include "platform/store/programfolder.h"
 #include "support/scriptedprompter.h"
-#include "support/testenv.h"
+#include "support/pgtestdb.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -615,30 +615,9 @@ TEST_F(FrameFixture, PopupMenusInOrder)
 
 std::unique_ptr<PgConnection> completionDatabase()
 {
-    const test::PgServer s = test::pgServer();
-    PgConnectParams p;
-    p.host = s.host;
-    p.port = s.port;
-    p.user = s.superUser;
-    p.password = s.superPassword;
-    p.dbname = QStringLiteral("postgres");
-    {
-        PgConnection admin;
-        admin.open(p);
-        admin.executeCommand(QStringLiteral("DROP DATABASE IF EXISTS qvt_editor WITH (FORCE)"));
-        admin.executeCommand(QStringLiteral("CREATE DATABASE qvt_editor"));
-    }
-    p.dbname = QStringLiteral("qvt_editor");
-    auto c = std::make_unique<PgConnection>();
-    c->open(p);
-    QFile fixture(test::fixturePath(QStringLiteral("editor_completion.sql")));
-    EXPECT_TRUE(fixture.open(QIODevice::ReadOnly));
-    for (const QString &stmt : QString::fromUtf8(fixture.readAll()).split(QLatin1Char(';'))) {
-        QString sql = stmt;
-        sql.remove(QRegularExpression(QStringLiteral("--[^\n]*")));
-        if (!sql.trimmed().isEmpty())
-            c->executeCommand(sql);
-    }
+    test::recreateDatabase(QStringLiteral("qvt_editor"));
+    auto c = test::connectTo(QStringLiteral("qvt_editor"), true);
+    test::runFixture(*c, QStringLiteral("editor_completion.sql"));
     return c;
 }
 

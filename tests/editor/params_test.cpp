@@ -9,7 +9,7 @@
 #include "platform/store/appxmlstorage.h"
 #include "platform/store/programfolder.h"
 #include "support/scriptedprompter.h"
-#include "support/testenv.h"
+#include "support/pgtestdb.h"
 
 #include <QCheckBox>
 #include <QAction>
@@ -24,19 +24,6 @@ using namespace qv;
 
 namespace {
 
-std::unique_ptr<PgConnection> connectApp()
-{
-    const test::PgServer s = test::pgServer();
-    PgConnectParams p;
-    p.host = s.host;
-    p.port = s.port;
-    p.dbname = s.database;
-    p.user = s.appUser;
-    p.password = s.appPassword;
-    auto c = std::make_unique<PgConnection>();
-    c->open(p);
-    return c;
-}
 
 struct ParamsFixture : ::testing::Test {
     test::TempProgramFolders folders;
@@ -103,7 +90,7 @@ TEST(ParamLiterals, NumbersUseAPointInACommaLocale)
 // Every typed text comes back unchanged from the server, under both string settings.
 TEST(ParamLiterals, ValuesRoundTripThroughTheServer)
 {
-    auto connection = connectApp();
+    auto connection = test::connectTo(test::pgServer().database);
     const QStringList values = {QStringLiteral("O'Brien"), QStringLiteral("back\\slash\\'"), QStringLiteral("naïve – ü €"),
                                 QString(), QStringLiteral("'; drop table x; --"), QStringLiteral("$$ & :p")};
     for (const char *setting : {"on", "off"}) {

@@ -8,7 +8,7 @@
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "support/scriptedprompter.h"
-#include "support/testenv.h"
+#include "support/pgtestdb.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -24,30 +24,6 @@ namespace {
 
 const QString kDatabase = QStringLiteral("qvt_plsql");
 
-PgConnectParams params(bool superUser, const QString &database)
-{
-    const test::PgServer s = test::pgServer();
-    PgConnectParams p;
-    p.host = s.host;
-    p.port = s.port;
-    p.dbname = database;
-    p.user = superUser ? s.superUser : s.appUser;
-    p.password = superUser ? s.superPassword : s.appPassword;
-    return p;
-}
-
-void prepareDatabase()
-{
-    static bool done = false;
-    if (done)
-        return;
-    PgConnection super;
-    super.open(params(true, test::pgServer().database));
-    super.executeCommand(QStringLiteral("DROP DATABASE IF EXISTS qvt_plsql WITH (FORCE)"));
-    super.executeCommand(QStringLiteral("CREATE DATABASE qvt_plsql OWNER ") + test::pgServer().appUser);
-    done = true;
-}
-
 // The main window's side of a PL/pgSQL run: every error collected, the run goes on.
 class TestMain : public IFormPpal {
 public:
@@ -62,8 +38,7 @@ class PlsqlEditor : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        prepareDatabase();
-        connection.open(params(false, kDatabase));
+        connection.open(test::serverParams(false, test::freshDatabase(kDatabase)));
         main.PgConn = &connection;
         formppal = &main;
     }

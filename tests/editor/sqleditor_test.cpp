@@ -11,7 +11,7 @@
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "support/scriptedprompter.h"
-#include "support/testenv.h"
+#include "support/pgtestdb.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -33,31 +33,6 @@ using namespace qv;
 namespace {
 
 const QString kDatabase = QStringLiteral("qvt_sqleditor");
-
-PgConnectParams params(bool superUser, const QString &database)
-{
-    const test::PgServer s = test::pgServer();
-    PgConnectParams p;
-    p.host = s.host;
-    p.port = s.port;
-    p.dbname = database;
-    p.user = superUser ? s.superUser : s.appUser;
-    p.password = superUser ? s.superPassword : s.appPassword;
-    return p;
-}
-
-// The test database, made afresh once per run.
-void prepareDatabase()
-{
-    static bool done = false;
-    if (done)
-        return;
-    PgConnection super;
-    super.open(params(true, test::pgServer().database));
-    super.executeCommand(QStringLiteral("DROP DATABASE IF EXISTS qvt_sqleditor WITH (FORCE)"));
-    super.executeCommand(QStringLiteral("CREATE DATABASE qvt_sqleditor OWNER ") + test::pgServer().appUser);
-    done = true;
-}
 
 // The main window's side of a script run, as the main window does it: the "Script error"
 // dialog for each failure until "&Ignore all", after which the texts are collected.
@@ -84,8 +59,7 @@ struct EditorFixture : ::testing::Test {
 
     void SetUp() override
     {
-        prepareDatabase();
-        connection.open(params(false, kDatabase));
+        connection.open(test::serverParams(false, test::freshDatabase(kDatabase)));
         connection.executeCommand(QStringLiteral("DROP TABLE IF EXISTS t"));
         connection.executeCommand(QStringLiteral("CREATE TABLE t (id int PRIMARY KEY, name text)"));
         main.PgConn = &connection;

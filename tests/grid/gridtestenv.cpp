@@ -2,44 +2,20 @@
 
 #include "common/frmerrormanagerex.h"
 #include "platform/db/pgquery.h"
-#include "platform/db/pgquote.h"
-#include "platform/db/pgscript.h"
-#include "platform/store/atomicfile.h"
-#include "support/testenv.h"
+#include "support/pgtestdb.h"
 
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
 namespace qv::test {
 
-namespace {
-PgConnectParams params(bool superUser, const QString &database)
-{
-    const PgServer s = pgServer();
-    PgConnectParams p;
-    p.host = s.host;
-    p.port = s.port;
-    p.dbname = database;
-    p.user = superUser ? s.superUser : s.appUser;
-    p.password = superUser ? s.superPassword : s.appPassword;
-    p.connectTimeout = 10;
-    return p;
-}
-} // namespace
-
 QString gridDatabase()
 {
     static const QString name = [] {
         const QString db = QStringLiteral("qvt_grid");
-        PgConnection admin;
-        admin.open(params(true, QStringLiteral("postgres")));
-        admin.executeCommand(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdent(db)));
-        admin.executeCommand(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(quoteIdent(db), quoteIdent(pgServer().appUser)));
-        PgConnection owner;
-        owner.open(params(false, db));
-        PgScript script(&owner);
-        script.setSQL(QString::fromUtf8(readWholeFile(fixturePath(QStringLiteral("grid.sql")))));
-        script.execute();
+        recreateDatabase(db);
+        auto owner = connectTo(db);
+        runFixture(*owner, QStringLiteral("grid.sql"));
         return db;
     }();
     return name;
@@ -47,9 +23,7 @@ QString gridDatabase()
 
 std::unique_ptr<PgConnection> gridConnection()
 {
-    auto c = std::make_unique<PgConnection>();
-    c->open(params(false, gridDatabase()));
-    return c;
+    return connectTo(gridDatabase());
 }
 
 GridMain::GridMain() : connection(gridConnection())
@@ -69,12 +43,7 @@ QString GridMain::value(const QString &sql)
     return q.eof() ? QString() : q.fieldText(0);
 }
 
-void GridMain::exec(const QString &sql)
-{
-    PgScript script(connection.get());
-    script.setSQL(sql);
-    script.execute();
-}
+void GridMain::exec(const QString &sql) { runScript(*connection, sql); }
 
 void expectErrorDialog(ScriptedPrompter &prompter, const QString &part, QString *shown)
 {

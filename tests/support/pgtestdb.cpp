@@ -1,0 +1,61 @@
+#include "pgtestdb.h"
+
+#include "platform/db/pgquote.h"
+#include "platform/db/pgscript.h"
+#include "platform/store/atomicfile.h"
+
+#include <QSet>
+
+namespace qv::test {
+
+PgConnectParams serverParams(bool superUser, const QString &database)
+{
+    const PgServer s = pgServer();
+    PgConnectParams p;
+    p.host = s.host;
+    p.port = s.port;
+    p.dbname = database.isEmpty() ? s.database : database;
+    p.user = superUser ? s.superUser : s.appUser;
+    p.password = superUser ? s.superPassword : s.appPassword;
+    p.connectTimeout = 10;
+    return p;
+}
+
+std::unique_ptr<PgConnection> connectTo(const QString &database, bool superUser)
+{
+    auto c = std::make_unique<PgConnection>();
+    c->open(serverParams(superUser, database));
+    return c;
+}
+
+void recreateDatabase(const QString &database)
+{
+    auto admin = connectTo(QStringLiteral("postgres"), true);
+    admin->executeCommand(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdent(database)));
+    admin->executeCommand(
+        QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(quoteIdent(database), quoteIdent(pgServer().appUser)));
+}
+
+QString freshDatabase(const QString &database)
+{
+    static QSet<QString> made;
+    if (!made.contains(database)) {
+        recreateDatabase(database);
+        made.insert(database);
+    }
+    return database;
+}
+
+void runScript(PgConnection &connection, const QString &script)
+{
+    PgScript runner(&connection);
+    runner.setSQL(script);
+    runner.execute();
+}
+
+void runFixture(PgConnection &connection, const QString &name)
+{
+    runScript(connection, QString::fromUtf8(readWholeFile(fixturePath(name))));
+}
+
+} // namespace qv::test

@@ -1,0 +1,28 @@
+#pragma once
+#include "platform/db/pgconnection.h"
+#include "support/testenv.h"
+
+#include <memory>
+
+namespace qv::test {
+
+// Connection parameters for the test server, as the superuser or the application role,
+// on `database` (empty = the test database).
+PgConnectParams serverParams(bool superUser, const QString &database = QString());
+
+// A connection to a database of the test server (empty = the test database).
+std::unique_ptr<PgConnection> connectTo(const QString &database, bool superUser = false);
+
+// Drops (forcing out other sessions) and creates a database owned by the application role.
+void recreateDatabase(const QString &database);
+
+// `database`, made by recreateDatabase on its first call in this run; returns the name.
+QString freshDatabase(const QString &database);
+
+// Runs a script through the layer's script runner; throws on the first failure.
+void runScript(PgConnection &connection, const QString &script);
+
+// Runs the script tests/fixtures/<name> on the connection.
+void runFixture(PgConnection &connection, const QString &name);
+
+} // namespace qv::test
