@@ -271,30 +271,9 @@ bool TformPgSQLEditor::SaveText()
     return true;
 }
 
-// The same question as the SQL editor window's.
 bool TformPgSQLEditor::CloseQuery()
 {
-    if (m_closeAsked || !fraSQL->SynecSQL->isModified())
-        return true;
-    bool mayClose = false;
-    guarded([&] {
-        const QString name = FFileName.isEmpty() ? windowTitle() : QFileInfo(FFileName).fileName();
-        const auto answer = prompts().messageBox(QMessageBox::Question, windowTitle(),
-                                                 QStringLiteral("Save changes to \"%1\" ?").arg(name),
-                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                                 QMessageBox::Yes);
-        if (answer == QMessageBox::Yes)
-            mayClose = SaveText();
-        else
-            mayClose = answer == QMessageBox::No;
-    });
-    if (mayClose) {
-        // The answer holds for the close under way (the main window asks first, then closes
-        // the window); if something else stops that close, the window asks again next time.
-        m_closeAsked = true;
-        QTimer::singleShot(0, this, [this] { m_closeAsked = false; });
-    }
-    return mayClose;
+    return m_saveQuestion.mayClose(this, FFileName, fraSQL->SynecSQL->isModified(), [this] { return SaveText(); });
 }
 
 void TformPgSQLEditor::closeEvent(QCloseEvent *event)

@@ -1,4 +1,5 @@
 #pragma once
+#include "savechangesquestion.h"
 #include "platform/db/pgscript.h"
 
 #include <QWidget>
@@ -72,7 +73,7 @@ private:
     QString FFileName;
     QList<QLabel *> m_panels;
     bool m_activationHooked = false;
-    bool m_closeAsked = false;
+    SaveChangesQuestion m_saveQuestion;
 };
 
 // Opens a new PL/pgSQL editor (an MDI child of the main window) with `text`, status panel 1

@@ -404,27 +404,7 @@ bool TformSQLEditor::saveText()
 
 bool TformSQLEditor::CloseQuery()
 {
-    if (m_closeAnswered || !fraSQL->SynecSQL->isModified())
-        return true;
-    bool mayClose = false;
-    guarded([&] {
-        const QString name = FFileName.isEmpty() ? windowTitle() : QFileInfo(FFileName).fileName();
-        const auto answer = prompts().messageBox(QMessageBox::Question, windowTitle(),
-                                                 QStringLiteral("Save changes to \"%1\" ?").arg(name),
-                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                                 QMessageBox::Yes);
-        if (answer == QMessageBox::Yes)
-            mayClose = saveText();
-        else
-            mayClose = answer == QMessageBox::No;
-    });
-    if (mayClose) {
-        // The answer holds for the close under way; if something else stops that close, the
-        // window asks again next time.
-        m_closeAnswered = true;
-        QTimer::singleShot(0, this, [this] { m_closeAnswered = false; });
-    }
-    return mayClose;
+    return m_saveQuestion.mayClose(this, FFileName, fraSQL->SynecSQL->isModified(), [this] { return saveText(); });
 }
 
 bool TformSQLEditor::CloseQueryTransaction()

@@ -1,4 +1,6 @@
 #pragma once
+#include "savechangesquestion.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -90,7 +92,7 @@ private:
     bool saveText();
 
     QString FFileName;
-    bool m_closeAnswered = false;
+    SaveChangesQuestion m_saveQuestion;
     bool m_showingRunRows = false;
 };
 
