@@ -2,6 +2,7 @@
 
 #include "common/guard.h"
 #include "griddatamodel.h"
+#include "gridfilecontrols.h"
 #include "platform/ui/prompts.h"
 
 #include <QCheckBox>
@@ -31,32 +32,14 @@ TGridExportDialog::TGridExportDialog(TGridDataModel *model, QWidget *parent) : Q
     cboFormat->addItems({QStringLiteral("SQL INSERT script"), QStringLiteral("CSV"), QStringLiteral("TXT"),
                          QStringLiteral("HTML"), QStringLiteral("XML"), QStringLiteral("Excel workbook (XLSX)")});
     form->addRow(QStringLiteral("Format"), cboFormat);
-    auto *fileRow = new QHBoxLayout;
-    edFileName = new QLineEdit(this);
-    edFileName->setObjectName(QStringLiteral("edFileName"));
-    btnBrowse = new QPushButton(QStringLiteral("..."), this);
-    btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
-    fileRow->addWidget(edFileName, 1);
-    fileRow->addWidget(btnBrowse);
-    form->addRow(QStringLiteral("File"), fileRow);
+    addFileRow(this, form, edFileName, btnBrowse);
     edSchema = new QLineEdit(this);
     edSchema->setObjectName(QStringLiteral("edSchema"));
     edTableName = new QLineEdit(this);
     edTableName->setObjectName(QStringLiteral("edTableName"));
     form->addRow(QStringLiteral("Target schema"), edSchema);
     form->addRow(QStringLiteral("Target table"), edTableName);
-    edDelimiter = new QLineEdit(QStringLiteral(","), this);
-    edDelimiter->setObjectName(QStringLiteral("edDelimiter"));
-    edDelimiter->setMaxLength(1);
-    edQuote = new QLineEdit(QStringLiteral("\""), this);
-    edQuote->setObjectName(QStringLiteral("edQuote"));
-    edQuote->setMaxLength(1);
-    chkHeader = new QCheckBox(QStringLiteral("Field names in the first line"), this);
-    chkHeader->setObjectName(QStringLiteral("chkHeader"));
-    chkHeader->setChecked(true);
-    form->addRow(QStringLiteral("Delimiter"), edDelimiter);
-    form->addRow(QStringLiteral("Quote"), edQuote);
-    form->addRow(chkHeader);
+    addCsvControls(this, form, edDelimiter, edQuote, chkHeader);
     lstFields = new QListWidget(this);
     lstFields->setObjectName(QStringLiteral("lstFields"));
     lstFields->setDragDropMode(QAbstractItemView::InternalMove);

@@ -2,6 +2,7 @@
 
 #include "common/guard.h"
 #include "griddatamodel.h"
+#include "gridfilecontrols.h"
 #include "platform/db/pgconnection.h"
 #include "platform/store/atomicfile.h"
 #include "platform/ui/prompts.h"
@@ -162,28 +163,10 @@ TGridImportWizard::TGridImportWizard(TGridDataModel *model, QWidget *parent) : Q
     setObjectName(QStringLiteral("frmGridImport"));
     setWindowTitle(QStringLiteral("Import data"));
     auto *form = new QFormLayout(this);
-    auto *fileRow = new QHBoxLayout;
-    edFileName = new QLineEdit(this);
-    edFileName->setObjectName(QStringLiteral("edFileName"));
-    btnBrowse = new QPushButton(QStringLiteral("..."), this);
-    btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
-    fileRow->addWidget(edFileName, 1);
-    fileRow->addWidget(btnBrowse);
-    form->addRow(QStringLiteral("File"), fileRow);
-    edDelimiter = new QLineEdit(QStringLiteral(","), this);
-    edDelimiter->setObjectName(QStringLiteral("edDelimiter"));
-    edDelimiter->setMaxLength(1);
-    edQuote = new QLineEdit(QStringLiteral("\""), this);
-    edQuote->setObjectName(QStringLiteral("edQuote"));
-    edQuote->setMaxLength(1);
-    chkHeader = new QCheckBox(QStringLiteral("Field names in the first line"), this);
-    chkHeader->setObjectName(QStringLiteral("chkHeader"));
-    chkHeader->setChecked(true);
+    addFileRow(this, form, edFileName, btnBrowse);
+    addCsvControls(this, form, edDelimiter, edQuote, chkHeader);
     chkSkipErrors = new QCheckBox(QStringLiteral("Skip failing rows (they are logged)"), this);
     chkSkipErrors->setObjectName(QStringLiteral("chkSkipErrors"));
-    form->addRow(QStringLiteral("Delimiter"), edDelimiter);
-    form->addRow(QStringLiteral("Quote"), edQuote);
-    form->addRow(chkHeader);
     form->addRow(chkSkipErrors);
     btnReadColumns = new QPushButton(QStringLiteral("Read columns"), this);
     btnReadColumns->setObjectName(QStringLiteral("btnReadColumns"));
