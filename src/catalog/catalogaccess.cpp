@@ -1,21 +1,11 @@
 #include "catalogaccess.h"
 
 #include "querytier.h"
-
-#include <initializer_list>
+#include "sqllines.h"
 
 namespace qv {
 
 namespace {
-
-// A statement given line by line: the lines joined by CR LF (the SQL monitor shows them so).
-QString lines(std::initializer_list<const char *> parts)
-{
-    QStringList list;
-    for (const char *p : parts)
-        list << QString::fromUtf8(p);
-    return list.join(QStringLiteral("\r\n"));
-}
 
 const QString S1 = QStringLiteral("SELECT nspname FROM pg_catalog.pg_namespace  ORDER BY 1");
 const QString S2 = QStringLiteral(
@@ -25,64 +15,64 @@ const QString S3 = QStringLiteral(
     "SELECT nspname FROM pg_catalog.pg_namespace  where nspname not in "
     "('information_schema','pg_catalog','pg_temp_1','pg_toast') ORDER BY 1");
 // Partitioned tables ('p') are tables too.
-const QString S4 = lines({"SELECT DISTINCT c.relname AS name",
-                          "FROM pg_class c LEFT OUTER JOIN pg_user u ON u.usesysid = c.relowner LEFT OUTER JOIN",
-                          "pg_description ds ON ds.objoid = c.oid  AND ds.objsubid = 0 LEFT OUTER JOIN",
-                          "pg_tablespace ts ON ts.oid = c.reltablespace INNER JOIN",
-                          "pg_namespace n ON c.relnamespace = n.oid LEFT OUTER JOIN",
-                          "pg_constraint t ON t.confrelid = c.oid",
-                          "WHERE c.relkind IN ('r', 'p') ",
-                          "and n.nspname =:schema  ORDER BY c.relname"});
-const QString S5 = lines({"SELECT attname AS name",
-                          "FROM pg_attribute a INNER JOIN pg_class c ON a.attrelid = c.oid   INNER JOIN",
-                          "     pg_type t ON a.atttypid = t.oid   LEFT OUTER JOIN pg_attrdef d ON d.adrelid = c.oid AND",
-                          "     d.adnum = a.attnum   LEFT OUTER JOIN pg_description ds ON ds.objoid = c.oid AND",
-                          "     ds.objsubid = a.attnum INNER JOIN pg_namespace n ON t.typnamespace = n.oid",
-                          "WHERE attnum > 0 AND attisdropped <> 't' AND c.oid =:oid",
-                          "ORDER BY a.attnum"});
-const QString S6 = lines({"SELECT  c.relname AS name",
-                          "FROM pg_class c LEFT OUTER JOIN pg_user u ON c.relowner = u.usesysid   LEFT OUTER JOIN",
-                          "pg_description ds ON ds.objoid = c.oid AND ds.objsubid = 0 INNER JOIN",
-                          "pg_namespace n ON c.relnamespace = n.oid",
-                          "WHERE c.relkind = 'v' and nspname =:schema  ORDER BY 1"});
-const QString S7 = lines({"SELECT  c.relname AS name",
-                          "FROM pg_class c LEFT OUTER JOIN pg_user u ON c.relowner = u.usesysid INNER JOIN",
-                          "pg_namespace n ON c.relnamespace = n.oid LEFT OUTER JOIN",
-                          "pg_depend d on c.relkind = 'S' and d.classid = c.tableoid and",
-                          "d.objid = c.oid and d.objsubid = 0 and d.refclassid = c.tableoid and",
-                          "d.deptype = 'i' LEFT OUTER JOIN pg_description ds ON c.oid = ds.objoid",
-                          "WHERE c.relkind = 'S' and nspname =:schema",
-                          "ORDER BY c.relname"});
-const QString S8 = lines({"SELECT ic.relname AS name",
-                          "FROM pg_index i INNER JOIN pg_class c ON i.indrelid = c.oid   INNER JOIN",
-                          "pg_class ic ON i.indexrelid = ic.oid   INNER JOIN",
-                          "pg_namespace n ON c.relnamespace = n.oid",
-                          "WHERE c.relkind IN ('r', 'p')  and nspname =:schema",
-                          "ORDER BY ic.relname, c.relname"});
+const QString S4 = sqlLines({"SELECT DISTINCT c.relname AS name",
+                             "FROM pg_class c LEFT OUTER JOIN pg_user u ON u.usesysid = c.relowner LEFT OUTER JOIN",
+                             "pg_description ds ON ds.objoid = c.oid  AND ds.objsubid = 0 LEFT OUTER JOIN",
+                             "pg_tablespace ts ON ts.oid = c.reltablespace INNER JOIN",
+                             "pg_namespace n ON c.relnamespace = n.oid LEFT OUTER JOIN",
+                             "pg_constraint t ON t.confrelid = c.oid",
+                             "WHERE c.relkind IN ('r', 'p') ",
+                             "and n.nspname =:schema  ORDER BY c.relname"});
+const QString S5 = sqlLines({"SELECT attname AS name",
+                             "FROM pg_attribute a INNER JOIN pg_class c ON a.attrelid = c.oid   INNER JOIN",
+                             "     pg_type t ON a.atttypid = t.oid   LEFT OUTER JOIN pg_attrdef d ON d.adrelid = c.oid AND",
+                             "     d.adnum = a.attnum   LEFT OUTER JOIN pg_description ds ON ds.objoid = c.oid AND",
+                             "     ds.objsubid = a.attnum INNER JOIN pg_namespace n ON t.typnamespace = n.oid",
+                             "WHERE attnum > 0 AND attisdropped <> 't' AND c.oid =:oid",
+                             "ORDER BY a.attnum"});
+const QString S6 = sqlLines({"SELECT  c.relname AS name",
+                             "FROM pg_class c LEFT OUTER JOIN pg_user u ON c.relowner = u.usesysid   LEFT OUTER JOIN",
+                             "pg_description ds ON ds.objoid = c.oid AND ds.objsubid = 0 INNER JOIN",
+                             "pg_namespace n ON c.relnamespace = n.oid",
+                             "WHERE c.relkind = 'v' and nspname =:schema  ORDER BY 1"});
+const QString S7 = sqlLines({"SELECT  c.relname AS name",
+                             "FROM pg_class c LEFT OUTER JOIN pg_user u ON c.relowner = u.usesysid INNER JOIN",
+                             "pg_namespace n ON c.relnamespace = n.oid LEFT OUTER JOIN",
+                             "pg_depend d on c.relkind = 'S' and d.classid = c.tableoid and",
+                             "d.objid = c.oid and d.objsubid = 0 and d.refclassid = c.tableoid and",
+                             "d.deptype = 'i' LEFT OUTER JOIN pg_description ds ON c.oid = ds.objoid",
+                             "WHERE c.relkind = 'S' and nspname =:schema",
+                             "ORDER BY c.relname"});
+const QString S8 = sqlLines({"SELECT ic.relname AS name",
+                             "FROM pg_index i INNER JOIN pg_class c ON i.indrelid = c.oid   INNER JOIN",
+                             "pg_class ic ON i.indexrelid = ic.oid   INNER JOIN",
+                             "pg_namespace n ON c.relnamespace = n.oid",
+                             "WHERE c.relkind IN ('r', 'p')  and nspname =:schema",
+                             "ORDER BY ic.relname, c.relname"});
 // The location column went away in 9.2: the server computes it.
-const QString S9 = lines({"SELECT s.oid, s.spcname AS name, pg_catalog.pg_tablespace_location(s.oid) AS spclocation, u.usename",
-                          "FROM pg_tablespace s LEFT OUTER JOIN pg_user u ON s.spcowner = u.usesysid",
-                          "ORDER BY s.spcname"});
+const QString S9 = sqlLines({"SELECT s.oid, s.spcname AS name, pg_catalog.pg_tablespace_location(s.oid) AS spclocation, u.usename",
+                             "FROM pg_tablespace s LEFT OUTER JOIN pg_user u ON s.spcowner = u.usesysid",
+                             "ORDER BY s.spcname"});
 // pg_user: the login roles, readable by every user (pg_shadow is for superusers only).
 const QString S10 = QStringLiteral("SELECT usename FROM pg_catalog.pg_user ORDER BY usename");
 // Functions only: procedures and aggregates are dropped and shown otherwise.
-const QString S11 = lines({"SELECT p.proname AS name ,  p.oid",
-                           "FROM pg_proc p LEFT OUTER JOIN pg_description ds ON ds.objoid = p.oid INNER JOIN",
-                           "pg_namespace n ON p.pronamespace = n.oid",
-                           "where  n.nspname =:schema and p.prokind IN ('f', 'w')",
-                           "ORDER BY p.proname, n.nspname"});
+const QString S11 = sqlLines({"SELECT p.proname AS name ,  p.oid",
+                              "FROM pg_proc p LEFT OUTER JOIN pg_description ds ON ds.objoid = p.oid INNER JOIN",
+                              "pg_namespace n ON p.pronamespace = n.oid",
+                              "where  n.nspname =:schema and p.prokind IN ('f', 'w')",
+                              "ORDER BY p.proname, n.nspname"});
 // The server's own triggers (foreign keys) are not listed.
-const QString S12 = lines({"SELECT  t.tgname AS name, t.oid, c.relname AS tablename, n.nspname",
-                           "FROM pg_trigger t INNER JOIN pg_class c ON t.tgrelid = c.oid   INNER JOIN",
-                           "pg_namespace n ON c.relnamespace = n.oid",
-                           "WHERE  n.nspname =:schema and NOT t.tgisinternal",
-                           "ORDER BY t.tgname, c.relname"});
-const QString S13 = lines({"SELECT r.rulename AS name",
-                           "FROM pg_rewrite r INNER JOIN pg_class c ON r.ev_class = c.oid   INNER JOIN",
-                           "     pg_namespace n ON c.relnamespace = n.oid",
-                           "where n.nspname =:schema  and  c.relname =:tablename",
-                           "     ORDER BY r.rulename, c.relname"});
-const QString S14 = lines(
+const QString S12 = sqlLines({"SELECT  t.tgname AS name, t.oid, c.relname AS tablename, n.nspname",
+                              "FROM pg_trigger t INNER JOIN pg_class c ON t.tgrelid = c.oid   INNER JOIN",
+                              "pg_namespace n ON c.relnamespace = n.oid",
+                              "WHERE  n.nspname =:schema and NOT t.tgisinternal",
+                              "ORDER BY t.tgname, c.relname"});
+const QString S13 = sqlLines({"SELECT r.rulename AS name",
+                              "FROM pg_rewrite r INNER JOIN pg_class c ON r.ev_class = c.oid   INNER JOIN",
+                              "     pg_namespace n ON c.relnamespace = n.oid",
+                              "where n.nspname =:schema  and  c.relname =:tablename",
+                              "     ORDER BY r.rulename, c.relname"});
+const QString S14 = sqlLines(
     {"SELECT t.typname AS name,  t.oid",
      "FROM pg_type t LEFT OUTER JOIN pg_user u ON t.typowner = u.usesysid LEFT OUTER JOIN",
      "pg_description ds ON ds.objoid = t.oid LEFT OUTER JOIN pg_type et ON t.typelem = et.oid INNER JOIN",
@@ -95,7 +85,7 @@ const QString S14 = lines(
      "pg_namespace afn ON af.pronamespace = afn.oid",
      "WHERE t.typisdefined = 't' and t.typtype ='d' and n.nspname =:schema"});
 // An aggregate belongs to its own schema, not to its transition function's.
-const QString S15 = lines(
+const QString S15 = sqlLines(
     {"SELECT  p.proname || '(' || tt.typname || ')' AS name ,p.oid",
      "FROM pg_aggregate a INNER JOIN pg_type tt ON a.aggtranstype = tt.oid   INNER JOIN",
      "pg_namespace ttn ON tt.typnamespace = ttn.oid   INNER JOIN pg_proc p ON a.aggfnoid = p.oid   INNER JOIN",
@@ -104,7 +94,7 @@ const QString S15 = lines(
      "pg_namespace fpn ON fpn.oid = fp.pronamespace   LEFT OUTER JOIN pg_description ds ON p.oid = ds.objoid",
      "where n.nspname =:schema",
      "ORDER BY p.proname, tt.typname"});
-const QString S16 = lines(
+const QString S16 = sqlLines(
     {"SELECT  o.oprname || '(' || COALESCE(lt.typname,'none') || ',' || COALESCE(rt.typname,'none') ||')' AS name ,  o.oid",
      "FROM pg_operator o LEFT OUTER JOIN pg_user u ON o.oprowner = u.usesysid   INNER JOIN",
      "pg_type ot ON o.oprresult = ot.oid   LEFT OUTER JOIN pg_type lt ON o.oprleft = lt.oid",
@@ -114,34 +104,34 @@ const QString S16 = lines(
      "ORDER BY o.oprname, ot.typname"});
 const QString S17 = QStringLiteral("select lanname from pg_language");
 // The kind "r" also finds partitioned tables; a name in the same case wins.
-const QString S18 = lines({"SELECT c.oid",
-                           "FROM pg_class c LEFT OUTER JOIN pg_user u ON c.relowner = u.usesysid    INNER JOIN",
-                           "pg_namespace n ON c.relnamespace = n.oid",
-                           "WHERE (lower(c.relkind) =lower(:type) OR (lower(:type) = 'r' AND c.relkind = 'p'))"
-                           " AND lower(c.relname) =:name AND lower(n.nspname) =:schema",
-                           "ORDER BY (c.relname = :name) DESC, c.oid"});
+const QString S18 = sqlLines({"SELECT c.oid",
+                              "FROM pg_class c LEFT OUTER JOIN pg_user u ON c.relowner = u.usesysid    INNER JOIN",
+                              "pg_namespace n ON c.relnamespace = n.oid",
+                              "WHERE (lower(c.relkind) =lower(:type) OR (lower(:type) = 'r' AND c.relkind = 'p'))"
+                              " AND lower(c.relname) =:name AND lower(n.nspname) =:schema",
+                              "ORDER BY (c.relname = :name) DESC, c.oid"});
 // The relation joined to its own schema (not to a schema of the same owner).
-const QString S19 = lines({"SELECT c.oid ",
-                           "FROM pg_class c , pg_namespace n ",
-                           "WHERE  lower(n.nspname) =lower(:schema) and n.oid = c.relnamespace and lower(relname) = lower(:name)",
-                           "ORDER BY (c.relname = :name AND n.nspname = :schema) DESC, c.oid"});
-const QString S20 = lines({"SELECT p.oid",
-                           "FROM pg_catalog.pg_proc p",
-                           "     LEFT JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace",
-                           "WHERE lower(n.nspname) =:schema and",
-                           "      lower(p.proname) =:name",
-                           "ORDER BY (p.proname = :name) DESC, p.oid"});
+const QString S19 = sqlLines({"SELECT c.oid ",
+                              "FROM pg_class c , pg_namespace n ",
+                              "WHERE  lower(n.nspname) =lower(:schema) and n.oid = c.relnamespace and lower(relname) = lower(:name)",
+                              "ORDER BY (c.relname = :name AND n.nspname = :schema) DESC, c.oid"});
+const QString S20 = sqlLines({"SELECT p.oid",
+                              "FROM pg_catalog.pg_proc p",
+                              "     LEFT JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace",
+                              "WHERE lower(n.nspname) =:schema and",
+                              "      lower(p.proname) =:name",
+                              "ORDER BY (p.proname = :name) DESC, p.oid"});
 // The schema is the trigger's table's (as the trigger list has it).
-const QString S21 = lines({"SELECT t.oid",
-                           "FROM pg_trigger t INNER JOIN pg_class c ON t.tgrelid = c.oid",
-                           "INNER JOIN pg_namespace n ON n.oid = c.relnamespace",
-                           "WHERE lower(n.nspname) =:schema and   lower(t.tgname) =:name",
-                           "ORDER BY (t.tgname = :name) DESC, t.oid"});
-const QString S22 = lines({"SELECT t.oid",
-                           "FROM pg_type t LEFT OUTER JOIN",
-                           "pg_namespace n ON t.typnamespace = n.oid",
-                           "WHERE lower(n.nspname) =:schema and lower(t.typname) =:name",
-                           "ORDER BY (t.typname = :name) DESC, t.oid"});
+const QString S21 = sqlLines({"SELECT t.oid",
+                              "FROM pg_trigger t INNER JOIN pg_class c ON t.tgrelid = c.oid",
+                              "INNER JOIN pg_namespace n ON n.oid = c.relnamespace",
+                              "WHERE lower(n.nspname) =:schema and   lower(t.tgname) =:name",
+                              "ORDER BY (t.tgname = :name) DESC, t.oid"});
+const QString S22 = sqlLines({"SELECT t.oid",
+                              "FROM pg_type t LEFT OUTER JOIN",
+                              "pg_namespace n ON t.typnamespace = n.oid",
+                              "WHERE lower(n.nspname) =:schema and lower(t.typname) =:name",
+                              "ORDER BY (t.typname = :name) DESC, t.oid"});
 
 const QString kSchema = QStringLiteral("schema");
 const QString kName = QStringLiteral("name");

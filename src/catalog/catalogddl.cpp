@@ -2,45 +2,37 @@
 
 #include "platform/db/pgquote.h"
 #include "querytier.h"
+#include "sqllines.h"
 
 #include <QRegularExpression>
-#include <initializer_list>
 
 namespace qv {
 
 namespace {
 
-QString lines(std::initializer_list<const char *> parts)
-{
-    QStringList list;
-    for (const char *p : parts)
-        list << QString::fromUtf8(p);
-    return list.join(QStringLiteral("\r\n"));
-}
-
 // D1 reads the arguments with their names and modes (a body refers to them by name), the
 // strictness (the text says STRICT only for strict functions) and the object file of C
 // functions; aggregates and procedures are not functions.
-const QString D1 = lines({"SELECT CASE WHEN p.proretset THEN 'setof ' ELSE '' END ||",
-                          "  pg_catalog.format_type(p.prorettype, NULL) as \"Result data type\",",
-                          "  n.nspname as \"Schema\",",
-                          "  p.proname as \"Name\",",
-                          "  pg_catalog.pg_get_function_arguments(p.oid) as \"Argument data types\",",
-                          "  u.usename as \"Owner\",",
-                          "  l.lanname as \"Language\",",
-                          "  p.prosrc as \"Source code\",",
-                          "  pg_catalog.obj_description(p.oid, 'pg_proc') as \"Description\",",
-                          "  p.proisstrict, p.probin",
-                          "FROM pg_catalog.pg_proc p",
-                          "     LEFT JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace",
-                          "     LEFT JOIN pg_catalog.pg_language l ON l.oid = p.prolang",
-                          "     LEFT JOIN pg_catalog.pg_user u ON u.usesysid = p.proowner",
-                          "WHERE n.nspname  =:schema and p.proname =:name and p.prokind IN ('f', 'w')",
-                          "ORDER BY 2, 3, 1, 4;"});
+const QString D1 = sqlLines({"SELECT CASE WHEN p.proretset THEN 'setof ' ELSE '' END ||",
+                             "  pg_catalog.format_type(p.prorettype, NULL) as \"Result data type\",",
+                             "  n.nspname as \"Schema\",",
+                             "  p.proname as \"Name\",",
+                             "  pg_catalog.pg_get_function_arguments(p.oid) as \"Argument data types\",",
+                             "  u.usename as \"Owner\",",
+                             "  l.lanname as \"Language\",",
+                             "  p.prosrc as \"Source code\",",
+                             "  pg_catalog.obj_description(p.oid, 'pg_proc') as \"Description\",",
+                             "  p.proisstrict, p.probin",
+                             "FROM pg_catalog.pg_proc p",
+                             "     LEFT JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace",
+                             "     LEFT JOIN pg_catalog.pg_language l ON l.oid = p.prolang",
+                             "     LEFT JOIN pg_catalog.pg_user u ON u.usesysid = p.proowner",
+                             "WHERE n.nspname  =:schema and p.proname =:name and p.prokind IN ('f', 'w')",
+                             "ORDER BY 2, 3, 1, 4;"});
 const QString D2 = QStringLiteral("select pg_get_triggerdef (:oid)");
 // D3 keeps the type modifier of the base type and reads NOT NULL, the collation and the
 // description as it is (a literal in the text).
-const QString D3 = lines(
+const QString D3 = sqlLines(
     {"SELECT  t.oid ,t.typname  , n.nspname , pg_catalog.format_type(t.typbasetype,t.typtypmod),",
      "t.typdefault , ds.description, t.typnotnull, cn.nspname AS collnsp, co.collname",
      "FROM pg_type t LEFT OUTER JOIN pg_user u ON t.typowner = u.usesysid LEFT OUTER JOIN",
@@ -55,11 +47,11 @@ const QString D3 = lines(
      "pg_collation co ON co.oid = t.typcollation AND t.typcollation <> bt.typcollation LEFT OUTER JOIN",
      "pg_namespace cn ON cn.oid = co.collnamespace",
      "WHERE t.typisdefined = 't' and t.typtype ='d' and  lower(n.nspname) =:schema  and  lower(t.typname)  =:name"});
-const QString D3Checks = lines({"SELECT c.conname, pg_catalog.pg_get_constraintdef(c.oid)",
-                                "FROM pg_catalog.pg_constraint c",
-                                "WHERE c.contypid =:oid AND c.contype = 'c'",
-                                "ORDER BY c.conname"});
-const QString D4 = lines(
+const QString D3Checks = sqlLines({"SELECT c.conname, pg_catalog.pg_get_constraintdef(c.oid)",
+                                   "FROM pg_catalog.pg_constraint c",
+                                   "WHERE c.contypid =:oid AND c.contype = 'c'",
+                                   "ORDER BY c.conname"});
+const QString D4 = sqlLines(
     {"SELECT p.oid,n.nspname as schema, p.proname AS name, a.aggfnoid AS nspname,",
      "pg_catalog.oidvectortypes(p.proargtypes) as basetype ,p.pronargs,  a.agginitval,",
      "tp.proname AS aggtransfn, tpn.nspname AS tfnnsp,   fp.proname AS aggfinalfn, fpn.nspname AS ffnnsp,",
@@ -72,7 +64,7 @@ const QString D4 = lines(
      "WHERE p.oid =:oid ORDER BY p.proname, tt.typname"});
 // The sort and comparison operators of old servers are gone (8.3): their columns stay as
 // NULL placeholders so the column numbers hold; oprcanmerge is added last.
-const QString D5 = lines(
+const QString D5 = sqlLines(
     {"SELECT o.oid, o.oprname AS name, u.usename, o.oprkind, o.oprcanhash, pg_catalog.format_type(o.oprleft,null) as oprleft, lt.typname AS ltype,",
      "o.oprright, rt.typname AS rtype,   ot.typname AS otype, co.oprname AS comm, no.oprname AS negate,",
      "NULL::name AS lsort,   NULL::name AS rsort, cp.proname AS func, rp.proname AS restfunc,   jp.proname AS joinfunc,",
@@ -95,37 +87,37 @@ const QString D5 = lines(
      "pg_namespace rpn ON rpn.oid = rp.pronamespace LEFT OUTER JOIN",
      "pg_namespace jpn ON jpn.oid = jp.pronamespace",
      "WHERE o.oid = :oid ORDER BY o.oprname, ot.typname"});
-const QString D6 = lines(
+const QString D6 = sqlLines(
     {"SELECT l.oid, l.lanname AS name, l.lanispl, l.lanpltrusted, l.lanplcallfoid,   p.proname,",
      " pn.nspname AS hnsp, v.proname AS validator, vn.nspname AS vnsp, ds.description",
      "FROM pg_language l LEFT OUTER JOIN pg_proc p ON l.lanplcallfoid = p.oid LEFT OUTER JOIN",
      "pg_namespace pn ON p.pronamespace = pn.oid LEFT OUTER JOIN pg_proc v ON l.lanvalidator = v.oid LEFT OUTER JOIN",
      "pg_namespace vn ON v.pronamespace = vn.oid LEFT OUTER JOIN pg_description ds ON l.oid = ds.objoid",
      "WHERE lower(lanname) =:name ORDER BY lanname"});
-const QString D7 = lines({"SELECT CASE WHEN p.proretset THEN 'setof ' ELSE '' END ||",
-                          " pg_catalog.format_type(p.prorettype, NULL) as \"Result data type\",",
-                          " p.proname as \"Name\" ,",
-                          " pg_catalog.oidvectortypes(p.proargtypes) AS \"Argument data types\"",
-                          "FROM pg_catalog.pg_proc p",
-                          " LEFT JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace",
-                          "WHERE p.oid =:oid"});
+const QString D7 = sqlLines({"SELECT CASE WHEN p.proretset THEN 'setof ' ELSE '' END ||",
+                             " pg_catalog.format_type(p.prorettype, NULL) as \"Result data type\",",
+                             " p.proname as \"Name\" ,",
+                             " pg_catalog.oidvectortypes(p.proargtypes) AS \"Argument data types\"",
+                             "FROM pg_catalog.pg_proc p",
+                             " LEFT JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace",
+                             "WHERE p.oid =:oid"});
 // By the trigger's oid: a name alone can belong to triggers of several tables.
-const QString D8 = lines({"SELECT t.oid, t.tgname AS name, c.relname AS tablename, n.nspname",
-                          "FROM pg_trigger t INNER JOIN pg_class c ON t.tgrelid = c.oid   INNER JOIN",
-                          "     pg_namespace n ON c.relnamespace = n.oid",
-                          "WHERE t.tgconstraint = 0 and t.oid =:oid",
-                          "ORDER BY t.tgname, c.relname"});
+const QString D8 = sqlLines({"SELECT t.oid, t.tgname AS name, c.relname AS tablename, n.nspname",
+                             "FROM pg_trigger t INNER JOIN pg_class c ON t.tgrelid = c.oid   INNER JOIN",
+                             "     pg_namespace n ON c.relnamespace = n.oid",
+                             "WHERE t.tgconstraint = 0 and t.oid =:oid",
+                             "ORDER BY t.tgname, c.relname"});
 // Operand types as the server writes them (qualified where needed).
-const QString D9 = lines({"SELECT o.oid, o.oprname AS name, u.usename,"
-                          " CASE WHEN o.oprleft <> 0 THEN pg_catalog.format_type(o.oprleft, NULL) END AS ltype,"
-                          " CASE WHEN o.oprright <> 0 THEN pg_catalog.format_type(o.oprright, NULL) END AS rtype ,n.nspname",
-                          "FROM pg_operator o LEFT OUTER JOIN pg_user u ON o.oprowner = u.usesysid   INNER JOIN",
-                          "     pg_type ot ON o.oprresult = ot.oid   LEFT OUTER JOIN",
-                          "     pg_type lt ON o.oprleft = lt.oid   LEFT OUTER JOIN",
-                          "     pg_type rt ON o.oprright = rt.oid LEFT OUTER JOIN",
-                          "    pg_namespace n ON n.oid = o.oprnamespace",
-                          "     where o.oid =:oid",
-                          "     ORDER BY o.oprname, ot.typname"});
+const QString D9 = sqlLines({"SELECT o.oid, o.oprname AS name, u.usename,"
+                             " CASE WHEN o.oprleft <> 0 THEN pg_catalog.format_type(o.oprleft, NULL) END AS ltype,"
+                             " CASE WHEN o.oprright <> 0 THEN pg_catalog.format_type(o.oprright, NULL) END AS rtype ,n.nspname",
+                             "FROM pg_operator o LEFT OUTER JOIN pg_user u ON o.oprowner = u.usesysid   INNER JOIN",
+                             "     pg_type ot ON o.oprresult = ot.oid   LEFT OUTER JOIN",
+                             "     pg_type lt ON o.oprleft = lt.oid   LEFT OUTER JOIN",
+                             "     pg_type rt ON o.oprright = rt.oid LEFT OUTER JOIN",
+                             "    pg_namespace n ON n.oid = o.oprnamespace",
+                             "     where o.oid =:oid",
+                             "     ORDER BY o.oprname, ot.typname"});
 
 const QString kOid = QStringLiteral("oid");
 const QString LF = QStringLiteral("\n");
