@@ -11,24 +11,18 @@
 #include "browser/schemabrowser.h"
 #include "browser/treeutils.h"
 #include "common/iformppal.h"
-#include "platform/db/pgconnection.h"
-#include "platform/db/pgquery.h"
+#include "benchsupport.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTreeWidget>
-#include <benchmark/benchmark.h>
-#include <libpq-fe.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 namespace {
+
+using namespace qv::bench;
 
 constexpr int kRounds = 9;
 const QString kSchema = QStringLiteral("qv_bench_browser");
@@ -43,44 +37,10 @@ const char *const kTablesSql = "SELECT DISTINCT c.relname AS name\r\n"
                                "WHERE c.relkind IN ('r', 'p') \r\n"
                                "and n.nspname =$1  ORDER BY c.relname";
 
-QByteArray connString() { return qgetenv("QV_BENCH_PGCONN"); }
-
 int benchTables()
 {
     const QByteArray v = qgetenv("QV_BENCH_TABLES");
     return v.isEmpty() ? 20000 : v.toInt();
-}
-
-[[noreturn]] void die(const QString &message)
-{
-    std::fprintf(stderr, "bench_browser: %s\n", message.toLocal8Bit().constData());
-    std::exit(2);
-}
-
-qv::PgConnectParams layerParams()
-{
-    char *error = nullptr;
-    PQconninfoOption *options = PQconninfoParse(connString().constData(), &error);
-    if (!options) {
-        const QString message = QString::fromUtf8(error ? error : "bad connection string");
-        PQfreemem(error);
-        die(message);
-    }
-    qv::PgConnectParams p;
-    for (PQconninfoOption *o = options; o->keyword; ++o) {
-        if (!o->val)
-            continue;
-        const QString key = QString::fromLatin1(o->keyword), value = QString::fromUtf8(o->val);
-        if (key == u"host") p.host = value;
-        else if (key == u"hostaddr") p.hostaddr = value;
-        else if (key == u"port") p.port = value.toInt();
-        else if (key == u"dbname") p.dbname = value;
-        else if (key == u"user") p.user = value;
-        else if (key == u"password") p.password = value;
-        else if (key == u"sslmode") p.sslmode = value;
-    }
-    PQconninfoFree(options);
-    return p;
 }
 
 QString countTables(qv::PgConnection &c)
@@ -174,12 +134,6 @@ double fillFolder(Browser &b, int &nodes)
     return ms;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 struct Results {
     double ratio = 0, fillMs = 0, rawMs = 0;
     int nodes = 0;
@@ -192,9 +146,7 @@ void BM_FillTablesFolder(benchmark::State &state)
     qv::PgConnection ours;
     ours.open(layerParams());
     prepareSchema(ours);
-    PGconn *raw = PQconnectdb(connString().constData());
-    if (PQstatus(raw) != CONNECTION_OK)
-        die(QString::fromUtf8(PQerrorMessage(raw)));
+    PGconn *raw = rawConnection();
     BenchMain main;
     main.PgConn = &ours;
     main.Schema = kSchema;
@@ -227,11 +179,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (connString().isEmpty())
-        die(QStringLiteral("set QV_BENCH_PGCONN to a libpq connection string"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    requireConnString();
+    runBenchmarks(argc, argv);
     std::printf("ratio=%.3f fill_ms=%.1f raw_ms=%.1f tables=%d\n", g_results.ratio, g_results.fillMs, g_results.rawMs,
                 g_results.nodes);
     return 0;
