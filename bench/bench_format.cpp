@@ -9,6 +9,8 @@
 #include "formatter/formatoptions.h"
 #include "formatter/plsqlformatter.h"
 
+#include "sizerecorder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -85,22 +87,6 @@ void formatScript(benchmark::State &state)
 
 BENCHMARK(formatScript)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
-                continue;
-            const std::string name = run.benchmark_name();
-            const int mb = std::stoi(name.substr(name.find('/') + 1));
-            seconds[mb] = run.GetAdjustedRealTime() / 1000.0;   // milliseconds per iteration
-        }
-    }
-    std::map<int, double> seconds;
-};
-
 // Seconds pg_format takes on the file, or a negative value when it cannot run.
 double pgFormatSeconds(const QString &text)
 {
@@ -129,7 +115,7 @@ double pgFormatSeconds(const QString &text)
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    Recorder recorder;
+    qv::bench::SizeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
     if (!recorder.seconds.count(1) || !recorder.seconds.count(4))

@@ -5,6 +5,8 @@
 
 #include "formatter/plsql.h"
 
+#include "sizerecorder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -52,27 +54,12 @@ void parseScript(benchmark::State &state)
 
 BENCHMARK(parseScript)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Console output plus the seconds per iteration of each run, by size in MB.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            const std::string name = run.benchmark_name();
-            const int mb = std::stoi(name.substr(name.find('/') + 1));
-            seconds[mb] = run.GetAdjustedRealTime() / 1000.0; // milliseconds per iteration
-        }
-    }
-    std::map<int, double> seconds;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    Recorder recorder;
+    qv::bench::SizeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
     if (recorder.seconds.count(1) && recorder.seconds.count(4)) {
