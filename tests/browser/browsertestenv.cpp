@@ -1,7 +1,5 @@
 #include "browsertestenv.h"
 
-#include "platform/db/pgquery.h"
-
 namespace qv::test {
 
 void recreateBrowserDatabase()
@@ -9,24 +7,6 @@ void recreateBrowserDatabase()
     recreateDatabase(kBrowserDb);
     auto super = connectTo(kBrowserDb, true);
     runFixture(*super, QStringLiteral("browser.sql"));
-}
-
-QStringList queryColumn(PgConnection &connection, const QString &sql, const QStringList &params)
-{
-    PgQuery q(&connection);
-    q.setParamCheck(false);
-    q.setSQL(sql);
-    q.setPositionalParams(params);
-    q.open();
-    QStringList values;
-    for (; !q.eof(); q.next())
-        values << q.fieldText(0);
-    return values;
-}
-
-QString queryValue(PgConnection &connection, const QString &sql, const QStringList &params)
-{
-    return queryColumn(connection, sql, params).value(0);
 }
 
 BrowserHarness::BrowserHarness()
@@ -73,6 +53,14 @@ QTreeWidgetItem *nodeAt(QTreeWidget *tree, const QStringList &path)
                 found = node->child(i);
         node = found;
     }
+    return node;
+}
+
+QTreeWidgetItem *expandAt(QTreeWidget *tree, const QStringList &path)
+{
+    QTreeWidgetItem *node = nodeAt(tree, path);
+    if (node)
+        node->setExpanded(true);
     return node;
 }
 

@@ -24,10 +24,6 @@ inline const QString kBrowserDb = QStringLiteral("qvt_browser");
 
 // Drops (forcing out other sessions) and builds the fixture database tests/fixtures/browser.sql.
 void recreateBrowserDatabase();
-// The first column of the first row ("" when there is none), values bound as $1, $2...
-QString queryValue(PgConnection &connection, const QString &sql, const QStringList &params = {});
-// The first column of every row.
-QStringList queryColumn(PgConnection &connection, const QString &sql, const QStringList &params = {});
 
 // The main window as the browser sees it.
 struct TestMainWindow : IFormPpal {
@@ -52,6 +48,8 @@ struct BrowserHarness {
 
 // The node at `path` (captions below the tree's root); nullptr when there is none.
 QTreeWidgetItem *nodeAt(QTreeWidget *tree, const QStringList &path);
+// Expands the node at `path` (filling it as a click would); nullptr when there is none.
+QTreeWidgetItem *expandAt(QTreeWidget *tree, const QStringList &path);
 QStringList childCaptions(const QTreeWidgetItem *node);
 // The tree as text, one line per node: indent, caption, kind and state.
 QString treeText(QTreeWidget *tree);

@@ -30,19 +30,11 @@ protected:
     }
     void TearDown() override { main.PgConn = nullptr; }
 
-    QTreeWidgetItem *expand(QTreeWidget *tree, const QStringList &path)
-    {
-        QTreeWidgetItem *node = nodeAt(tree, path);
-        if (node)
-            node->setExpanded(true);
-        return node;
-    }
-
     // Expands the folders along the path and selects its last node.
     QTreeWidgetItem *pick(QTreeWidget *tree, const QStringList &path)
     {
         for (int i = 1; i < path.size(); ++i)
-            expand(tree, path.mid(0, i));
+            expandAt(tree, path.mid(0, i));
         return h.select(tree, path);
     }
 
@@ -363,7 +355,7 @@ TEST_F(BrowserCommands, CopyTreeValuePutsTheCaptionOnTheClipboard)
 
 TEST_F(BrowserCommands, RefreshRefillsTheFolder)
 {
-    QTreeWidgetItem *tables = expand(h.trvObjects, {kSp, "Tables"});
+    QTreeWidgetItem *tables = expandAt(h.trvObjects, {kSp, "Tables"});
     const int before = tables->childCount();
     // 1. the folder itself
     connection->executeCommand(QStringLiteral("CREATE TABLE \"S p\".zz1 (x int)"));
@@ -377,7 +369,7 @@ TEST_F(BrowserCommands, RefreshRefillsTheFolder)
     h.browser->actRefreshExecute();
     EXPECT_EQ(childCaptions(tables).mid(before), (QStringList{"zz1", "zz2"}));
     // 3. a folder left empty by its last fill
-    QTreeWidgetItem *empty = expand(h.trvObjects, {"empty_one", "Tables"});
+    QTreeWidgetItem *empty = expandAt(h.trvObjects, {"empty_one", "Tables"});
     ASSERT_EQ(empty->childCount(), 0);
     connection->executeCommand(QStringLiteral("CREATE TABLE empty_one.\"New\" (x int)"));
     h.select(h.trvObjects, {"empty_one", "Tables"});
@@ -492,7 +484,7 @@ TEST_F(BrowserCommands, AConnectionLostWhileAFolderFillsLeavesTheEmptiedTreesAlo
     // what the main window does when the connection goes away
     QObject::connect(connection.get(), &PgConnection::disconnected, [this] { h.browser->ClearSchemaBrowser(); });
     auto admin = connectTo(kBrowserDb, true);
-    expand(h.trvObjects, {kSp, "Tables"});
+    expandAt(h.trvObjects, {kSp, "Tables"});
     QTreeWidgetItem *rules = nodeAt(h.trvObjects, {kSp, "Tables", "plain", "Rules"});
     ASSERT_NE(rules, nullptr);
     admin->executeCommand(QStringLiteral("SELECT pg_terminate_backend($1::int)"),

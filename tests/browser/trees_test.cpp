@@ -120,14 +120,6 @@ protected:
     }
     void TearDown() override { main.PgConn = nullptr; }
 
-    QTreeWidgetItem *expand(QTreeWidget *tree, const QStringList &path)
-    {
-        QTreeWidgetItem *node = nodeAt(tree, path);
-        if (node)
-            node->setExpanded(true);
-        return node;
-    }
-
     QStringList oidsOf(const QString &sql, const QStringList &params)
     {
         QStringList oids = queryColumn(*connection, sql, params);
@@ -195,7 +187,7 @@ TEST_F(BrowserTreesDb, EveryFolderFillsWithExactlyTheFixtureObjects)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.join(" / ").toStdString());
-        QTreeWidgetItem *folder = expand(c.tree, c.path);
+        QTreeWidgetItem *folder = expandAt(c.tree, c.path);
         ASSERT_NE(folder, nullptr);
         const QStringList captions = childCaptions(folder);
         EXPECT_EQ(c.ordered ? captions : sorted(captions), c.captions);
@@ -213,7 +205,7 @@ TEST_F(BrowserTreesDb, OidNodesCarryTheirCatalogOids)
     BrowserHarness h;
     h.browser->BuildSchemaBrowser();
     auto nodeOids = [&](const QStringList &path) {
-        QTreeWidgetItem *folder = expand(h.trvDevelopment, path);
+        QTreeWidgetItem *folder = expandAt(h.trvDevelopment, path);
         QStringList oids;
         for (int i = 0; folder && i < folder->childCount(); ++i)
             oids << NodeOidText(folder->child(i));
@@ -247,13 +239,13 @@ TEST_F(BrowserTreesDb, ANodeNamedLikeAFolderIsNotFilledAsOne)
     BrowserHarness h;
     h.browser->BuildSchemaBrowser();
     // the schema "Tables" keeps its four folders when it expands
-    QTreeWidgetItem *schema = expand(h.trvObjects, {"Tables"});
+    QTreeWidgetItem *schema = expandAt(h.trvObjects, {"Tables"});
     ASSERT_NE(schema, nullptr);
     EXPECT_EQ(childCaptions(schema), kObjFolders);
     EXPECT_EQ(childCaptions(schema->child(0)), QStringList{kPlaceholderCaption});
     // the table "Rules" keeps its own "Rules" folder
-    expand(h.trvObjects, {"Tables", "Tables"});
-    QTreeWidgetItem *table = expand(h.trvObjects, {"Tables", "Tables", "Rules"});
+    expandAt(h.trvObjects, {"Tables", "Tables"});
+    QTreeWidgetItem *table = expandAt(h.trvObjects, {"Tables", "Tables", "Rules"});
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(NodeKind(table), nkTable);
     EXPECT_EQ(childCaptions(table), QStringList{"Rules"});
@@ -264,8 +256,8 @@ TEST_F(BrowserTreesDb, EachConnectRebuildsTheTreesFromScratch)
 {
     BrowserHarness h;
     h.browser->BuildSchemaBrowser();
-    expand(h.trvObjects, {"S p", "Tables"});
-    expand(h.trvSecurity, {"Users"});
+    expandAt(h.trvObjects, {"S p", "Tables"});
+    expandAt(h.trvSecurity, {"Users"});
     h.browser->ClearSchemaBrowser();   // what a disconnect does
     for (QTreeWidget *tree : {h.trvDevelopment, h.trvObjects, h.trvSecurity}) {
         ASSERT_EQ(tree->topLevelItemCount(), 1);

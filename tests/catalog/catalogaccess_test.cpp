@@ -15,15 +15,6 @@ namespace {
 
 struct MainWindowStandIn : IFormPpal {};
 
-QString scalar(PgConnection &c, const QString &sql)
-{
-    PgQuery q(&c);
-    q.setParamCheck(false);
-    q.setSQL(sql);
-    q.open();
-    return q.eof() ? QString() : q.fieldText(0);
-}
-
 class CatalogAccess : public ::testing::Test {
 protected:
     void SetUp() override
@@ -38,7 +29,7 @@ protected:
         formppal = previous;
         EXPECT_TRUE(prompter.records().empty()) << "unexpected prompt: " << prompter.records().front().text.toStdString();
     }
-    QString oidOf(const QString &sql) { return scalar(*connection, sql); }
+    QString oidOf(const QString &sql) { return queryValue(*connection, sql); }
 
     std::unique_ptr<PgConnection> connection;
     MainWindowStandIn ppal;
@@ -170,7 +161,7 @@ TEST_F(CatalogAccess, AnotherSessionsTemporarySchemaIsListed)
 {
     auto other = connectTo(catalogDatabase());
     other->executeCommand(QStringLiteral("CREATE TEMPORARY TABLE scratch (x integer)"));
-    const QString temp = scalar(*other, QStringLiteral("SELECT nspname FROM pg_namespace WHERE oid = pg_my_temp_schema()"));
+    const QString temp = queryValue(*other, QStringLiteral("SELECT nspname FROM pg_namespace WHERE oid = pg_my_temp_schema()"));
     ASSERT_FALSE(temp.isEmpty());
     EXPECT_TRUE(GetSchemas(false).contains(temp) || temp == QLatin1String("pg_temp_1"));
 }

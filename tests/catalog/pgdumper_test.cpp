@@ -11,15 +11,6 @@ using namespace qv::test;
 
 namespace {
 
-QString scalar(PgConnection &c, const QString &sql)
-{
-    PgQuery q(&c);
-    q.setParamCheck(false);
-    q.setSQL(sql);
-    q.open();
-    return q.eof() ? QString() : q.fieldText(0);
-}
-
 QString dumpSchemas(PgConnection &c, const QStringList &schemas)
 {
     PgDumper dump(c);
@@ -40,8 +31,8 @@ TEST(PgDumper, RoundTripThroughAnEmptyDatabaseGivesTheSameDump)
     const QString first = dumpSchemas(*app, {kSchemaA, kSchemaB});
 
     // the session is as it was
-    EXPECT_EQ(scalar(*app, QStringLiteral("SHOW DateStyle")), QStringLiteral("SQL, DMY"));
-    EXPECT_EQ(scalar(*app, QStringLiteral("SHOW search_path")), QStringLiteral("public"));
+    EXPECT_EQ(queryValue(*app, QStringLiteral("SHOW DateStyle")), QStringLiteral("SQL, DMY"));
+    EXPECT_EQ(queryValue(*app, QStringLiteral("SHOW search_path")), QStringLiteral("public"));
     EXPECT_EQ(app->transactionStatus(), PgTransactionStatus::Idle);
 
     // the data values came out exactly
@@ -105,7 +96,7 @@ TEST(PgDumper, SeesAndKeepsTheCallersTransaction)
     const QString text = dump.Backup();
     EXPECT_TRUE(text.contains(QStringLiteral("CREATE TABLE \"Tables\".uncommitted (\n    x integer\n);")));
     EXPECT_EQ(app->transactionStatus(), PgTransactionStatus::InTransaction);
-    EXPECT_EQ(scalar(*app, QStringLiteral("SELECT count(*) FROM \"Tables\".uncommitted")), QStringLiteral("0"));
+    EXPECT_EQ(queryValue(*app, QStringLiteral("SELECT count(*) FROM \"Tables\".uncommitted")), QStringLiteral("0"));
     app->rollback();
 }
 
@@ -199,7 +190,7 @@ TEST(PgDumper, FailureLeavesTheCallersTransactionUsable)
         EXPECT_TRUE(e.message.contains(QStringLiteral("no such schema")));
     }
     EXPECT_EQ(app->transactionStatus(), PgTransactionStatus::InTransaction);
-    EXPECT_EQ(scalar(*app, QStringLiteral("SELECT 1")), QStringLiteral("1"));
+    EXPECT_EQ(queryValue(*app, QStringLiteral("SELECT 1")), QStringLiteral("1"));
     app->rollback();
 }
 
@@ -267,17 +258,17 @@ TEST(PgDumper, CloneUnderNewNameBesideTheOriginal)
 
     app->startTransaction();
     runScript(*app, script);
-    EXPECT_EQ(scalar(*app, QStringLiteral("SELECT count(*) FROM \"Tables\".\"MixedCase_new\" n JOIN \"Tables\".\"MixedCase\" o"
+    EXPECT_EQ(queryValue(*app, QStringLiteral("SELECT count(*) FROM \"Tables\".\"MixedCase_new\" n JOIN \"Tables\".\"MixedCase\" o"
                                           " ON o.id = n.id AND o.code IS NOT DISTINCT FROM n.code"
                                           " AND o.doubled IS NOT DISTINCT FROM n.doubled")),
               QStringLiteral("2"));
-    EXPECT_EQ(scalar(*app, QStringLiteral("SELECT pg_get_serial_sequence('\"Tables\".\"MixedCase_new\"', 'id')")),
+    EXPECT_EQ(queryValue(*app, QStringLiteral("SELECT pg_get_serial_sequence('\"Tables\".\"MixedCase_new\"', 'id')")),
               QStringLiteral("\"Tables\".\"MixedCase_new_id_seq\""));
-    EXPECT_EQ(scalar(*app, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = 'Tables'"
+    EXPECT_EQ(queryValue(*app, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = 'Tables'"
                                           " AND tablename = 'MixedCase_new'")),
               QStringLiteral("3"));
     // the copy's sequence goes on from where the original's was
-    EXPECT_EQ(scalar(*app, QStringLiteral("SELECT nextval('\"Tables\".\"MixedCase_new_id_seq\"')")), QStringLiteral("3"));
+    EXPECT_EQ(queryValue(*app, QStringLiteral("SELECT nextval('\"Tables\".\"MixedCase_new_id_seq\"')")), QStringLiteral("3"));
     app->rollback();
 }
 

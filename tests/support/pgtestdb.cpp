@@ -1,5 +1,6 @@
 #include "pgtestdb.h"
 
+#include "platform/db/pgquery.h"
 #include "platform/db/pgquote.h"
 #include "platform/db/pgscript.h"
 #include "platform/store/atomicfile.h"
@@ -56,6 +57,24 @@ void runScript(PgConnection &connection, const QString &script)
 void runFixture(PgConnection &connection, const QString &name)
 {
     runScript(connection, QString::fromUtf8(readWholeFile(fixturePath(name))));
+}
+
+QStringList queryColumn(PgConnection &connection, const QString &sql, const QStringList &params)
+{
+    PgQuery q(&connection);
+    q.setParamCheck(false);
+    q.setSQL(sql);
+    q.setPositionalParams(params);
+    q.open();
+    QStringList values;
+    for (; !q.eof(); q.next())
+        values << q.fieldText(0);
+    return values;
+}
+
+QString queryValue(PgConnection &connection, const QString &sql, const QStringList &params)
+{
+    return queryColumn(connection, sql, params).value(0);
 }
 
 } // namespace qv::test

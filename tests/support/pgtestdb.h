@@ -2,6 +2,7 @@
 #include "platform/db/pgconnection.h"
 #include "support/testenv.h"
 
+#include <QStringList>
 #include <memory>
 
 namespace qv::test {
@@ -24,5 +25,11 @@ void runScript(PgConnection &connection, const QString &script);
 
 // Runs the script tests/fixtures/<name> on the connection.
 void runFixture(PgConnection &connection, const QString &name);
+
+// The first column of every row; the text is sent as written (no :name parameters), values
+// bound as $1, $2...
+QStringList queryColumn(PgConnection &connection, const QString &sql, const QStringList &params = {});
+// The first column of the first row ("" when there is none).
+QString queryValue(PgConnection &connection, const QString &sql, const QStringList &params = {});
 
 } // namespace qv::test
