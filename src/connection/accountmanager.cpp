@@ -17,6 +17,15 @@ QString accountPath(const QString &name) { return kAccountsKey + QLatin1Char('\\
         QStringLiteral("The account could not be saved: %1").arg(store.lastError()).toStdString());
 }
 
+// The user store, with the key at `path` created (empty) when it is missing.
+RegistryStore &storeWithKey(const QString &path)
+{
+    RegistryStore &store = RegistryStore::user();
+    if (!store.keyExists(path))
+        store.createKey(path);
+    return store;
+}
+
 } // namespace
 
 const QStringList &accountValueNames()
@@ -32,20 +41,14 @@ const QStringList &accountValueNames()
 
 QStringList GetAccountNames(const QString &keyPath, const QString &subPath)
 {
-    RegistryStore &store = RegistryStore::user();
     const QString path = keyPath + subPath;
-    if (!store.keyExists(path))
-        store.createKey(path);
-    return store.subKeyNames(path);
+    return storeWithKey(path).subKeyNames(path);
 }
 
 QStringList GetAccountValueNames(const QString &keyPath, const QString &subPath)
 {
-    RegistryStore &store = RegistryStore::user();
     const QString path = keyPath + subPath;
-    if (!store.keyExists(path))
-        store.createKey(path);
-    return store.valueNames(path);
+    return storeWithKey(path).valueNames(path);
 }
 
 void checkAccountName(const QString &name)
