@@ -4,6 +4,8 @@
 
 #include "common/exceptionstack.h"
 #include "common/qvapplication.h"
+#include "common/guard.h"
+#include "platform/store/programfolder.h"
 
 #include <memory>
 
@@ -16,6 +18,8 @@ int runApplication(int argc, char **argv)
 
     QvApplication app(argc, argv);   // shows exceptions that escape an event handler
     QApplication::setApplicationName(Tformppal::kTitle);
+    // templates, completion word files and help the program ships, copied in when missing
+    guarded([] { installShippedFiles(); });
 
     auto window = std::make_unique<Tformppal>();
     window->showMaximized();

@@ -9,6 +9,9 @@
 #include "common/frmscripterror.h"
 #include "common/guard.h"
 #include "connection/mainconnection.h"
+#include "browser/schemabrowser.h"
+#include "formatter/plsqlformatter.h"
+#include "formatterhost.h"
 #include "editor/frmparamsmanager.h"
 #include "editor/frmsqleditor.h"
 #include "editor/frmsqlhistory.h"
@@ -185,6 +188,8 @@ Tformppal::Tformppal(QWidget *parent) : QMainWindow(parent)
     m_connection = new MainConnection(this);
     createActions();
     createPanels();
+    installSchemaBrowser();
+    installFormatter();
     createMenus();
     createToolbars();
     wireFileCommands();   // frmppalfiles.cpp
@@ -338,6 +343,26 @@ void Tformppal::createActions()
     wireSqlEditorActions(*this);
     wirePgSQLEditorHooks();
 }
+
+void Tformppal::installSchemaBrowser()
+{
+    m_browser = new TSchemaBrowser(cxPageNav, trvDevelopment, trvObjects, trvSecurity,
+                                   {actRefresh, actDeleteObject, actRename, actTruncateTable, actRecordCount,
+                                    actExportToClip, actUserChangePassword, actCopyTreeValue, actEditObjet},
+                                   this);
+    TSchemaBrowser *browser = m_browser;
+    m_connection->BuildSchemaBrowser = [browser] { browser->BuildSchemaBrowser(); };
+    m_connection->LoadObjectNames = [browser] { browser->LoadObjectNames(); };
+    m_connection->ClearSchemaBrowser = [browser] { browser->ClearSchemaBrowser(); };
+}
+
+void Tformppal::installFormatter()
+{
+    PgSQLFormatter = new TPLSQLFormatter(this);
+    m_formatterHost = std::make_unique<FormatterHost>(PgSQLFormatter);
+}
+
+bool Tformppal::isSystemSchema(const QString &schemaName) const { return qv::isSystemSchema(schemaName); }
 
 void Tformppal::wireConnectionActions()
 {
@@ -602,6 +627,8 @@ void Tformppal::createPanels()
 
 void Tformppal::showTreePopup(QTreeWidget *tree, const QPoint &position)
 {
+    if (QTreeWidgetItem *node = tree->itemAt(position))   // the menu acts on the node under the pointer
+        tree->setCurrentItem(node);
     tbppMenuNavDev->popup(tree->viewport()->mapToGlobal(position));
 }
 

@@ -31,6 +31,8 @@ enum class PgTraceKind;
 class AppXmlStorage;
 class ControlFile;
 class MainConnection;
+class TSchemaBrowser;
+class FormatterHost;
 class RecentFilesList;
 
 // The program's main window: an MDI parent that owns the shared state and every menu,
@@ -68,6 +70,7 @@ public:
     void addDocumentWindow(QWidget *window) override;
     void EnableEditMenu() override;
     void DisableEditMenu() override;
+    bool isSystemSchema(const QString &schemaName) const override;
     // One failing statement of a script run: asks the "Script error" dialog (or, after
     // "&Ignore all", collects the text in sbOraErrors); true continues the run, false aborts it.
     bool ScriptError(const QString &statement, const QString &message) override;
@@ -227,6 +230,8 @@ private:
 
     void InitHistory();
     void wireConnectionActions();
+    void installSchemaBrowser();
+    void installFormatter();
 
     // Output pane (frmppaloutput.cpp).
     void createOutputPane(QHBoxLayout *paneLayout);
@@ -248,6 +253,8 @@ private:
     std::unique_ptr<ControlFile> Pfile;   // the project file object
     std::unique_ptr<THsitory> m_history;  // owner of TraceSQL
     MainConnection *m_connection = nullptr;   // opens and closes PgConn (direct or through the tunnel)
+    TSchemaBrowser *m_browser = nullptr;      // the three trees and their commands
+    std::unique_ptr<FormatterHost> m_formatterHost;   // lends PgSQLFormatter to the editors
     QList<QAction *> actMainMenu;
     QList<QAction *> editMenuActions;
     QList<QAction *> windowListActions;

@@ -283,7 +283,11 @@ TEST_F(MainWindowTest, MenusToolbarsAndPanels)
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(pages->tabText(i), tabs[i]);
         EXPECT_EQ(pages->widget(i)->objectName(), trees[i]);
-        EXPECT_EQ(qobject_cast<QTreeWidget *>(pages->widget(i))->topLevelItemCount(), 0);
+        // before a connection each tree holds only its root
+        auto *tree = qobject_cast<QTreeWidget *>(pages->widget(i));
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("PostgreSQL Server"));
+        EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
     }
     auto *media = window.findChild<QTabWidget *>(QStringLiteral("cxpcMedia"));
     ASSERT_NE(media, nullptr);
@@ -338,7 +342,8 @@ TEST_F(MainWindowTest, ConnectAndDisconnectDriveTheEnablingRule)
 TEST_F(MainWindowTest, DisconnectEmptiesTheTreeRoots)
 {
     Tformppal window;
-    auto *root = new QTreeWidgetItem(window.trvObjects, {QStringLiteral("PostgreSQL Server")});
+    ASSERT_EQ(window.trvObjects->topLevelItemCount(), 1);
+    QTreeWidgetItem *root = window.trvObjects->topLevelItem(0);
     new QTreeWidgetItem(root, {QStringLiteral("public")});
     new QTreeWidgetItem(root, {QStringLiteral("sales")});
     window.PgConnAfterDisconnect();
