@@ -1,0 +1,101 @@
+// The main roads through the whole program, as a user takes them: connect, browse the trees,
+// open an SQL editor, run a statement, format it, and disconnect.
+#include "app/frmppal.h"
+#include "common/netwatch.h"
+#include "connection/mainconnection.h"
+#include "editor/fraecsql.h"
+#include "editor/frmsqleditor.h"
+#include "grid/fracxdbgrid.h"
+#include "support/pgtestdb.h"
+#include "support/scriptedprompter.h"
+
+#include <QAction>
+#include <QTreeWidget>
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+const QString kDatabase = QStringLiteral("qvt_road");
+
+QStringList childTexts(const QTreeWidgetItem *node)
+{
+    QStringList texts;
+    for (int i = 0; node && i < node->childCount(); ++i)
+        texts << node->child(i)->text(0);
+    return texts;
+}
+
+class RoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::recreateDatabase(kDatabase);
+        auto owner = test::connectTo(kDatabase);
+        test::runScript(*owner, QStringLiteral("CREATE SCHEMA sales;"
+                                               "CREATE TABLE sales.items (id int PRIMARY KEY, name text);"
+                                               "INSERT INTO sales.items SELECT g, 'item ' || g FROM generate_series(1, 7) g;"));
+        window = std::make_unique<Tformppal>();
+        window->NetWatch->setEnabled(false);
+    }
+
+    TConnectParams params() const
+    {
+        const test::PgServer pg = test::pgServer();
+        TConnectParams p;
+        p.Username = pg.appUser;
+        p.Password = pg.appPassword;
+        p.HostName = pg.host;
+        p.Port = pg.port;
+        p.DbName = kDatabase;
+        return p;
+    }
+
+    test::ScriptedPrompter prompter;
+    std::unique_ptr<Tformppal> window;
+};
+
+} // namespace
+
+TEST_F(RoadTest, ConnectBrowseRunFormatDisconnect)
+{
+    ASSERT_TRUE(window->mainConnection().Connect(params()));
+    const test::PgServer pg = test::pgServer();
+    EXPECT_EQ(window->windowTitle(),
+              Tformppal::startCaption() + QStringLiteral(" - %1@%2[%3]").arg(pg.appUser, pg.host, kDatabase));
+    EXPECT_FALSE(window->actConect->isEnabled());
+    EXPECT_TRUE(window->actDisconect->isEnabled());
+    EXPECT_TRUE(window->actSqlEditor->isEnabled());
+
+    // the schema tree shows the database's schemas; the completion cache knows them
+    ASSERT_EQ(window->trvObjects->topLevelItemCount(), 1);
+    EXPECT_TRUE(childTexts(window->trvObjects->topLevelItem(0)).contains(QStringLiteral("sales")));
+    EXPECT_TRUE(window->ObjectNames.contains(QStringLiteral("sales")));
+
+    // an SQL editor runs a statement into its grid and records it in the history
+    window->actSqlEditor->trigger();
+    auto *editor = window->findChild<TformSQLEditor *>();
+    ASSERT_NE(editor, nullptr);
+    editor->fraSQL->SynecSQL->setText(QStringLiteral("select id, name from sales.items where id > 2 order by id"));
+    editor->actRunSQL->trigger();
+    EXPECT_EQ(editor->fraData->model()->rowCount(), 5);
+    EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 1)).toString(), QStringLiteral("item 3"));
+
+    // Format goes through the main window's formatter component
+    editor->fraSQL->Format();
+    const QString formatted = editor->fraSQL->SynecSQL->text();
+    EXPECT_NE(formatted, QStringLiteral("select id, name from sales.items where id > 2 order by id"));
+    EXPECT_TRUE(formatted.contains(QLatin1Char('\n'))) << formatted.toStdString();
+    EXPECT_EQ(QString(formatted).simplified().remove(QLatin1Char(' ')).toLower(),
+              QStringLiteral("selectid,namefromsales.itemswhereid>2orderbyid"));
+
+    window->actDisconect->trigger();
+    EXPECT_TRUE(window->actConect->isEnabled());
+    EXPECT_FALSE(window->actDisconect->isEnabled());
+    EXPECT_FALSE(window->actCommit->isEnabled());
+    EXPECT_EQ(window->windowTitle(), Tformppal::startCaption());
+    EXPECT_EQ(window->trvObjects->topLevelItem(0)->childCount(), 0);
+    EXPECT_TRUE(prompter.records().empty()) << prompter.records().front().text.toStdString();
+}
