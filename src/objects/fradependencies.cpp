@@ -22,8 +22,9 @@ struct Column {
 };
 constexpr std::array<Column, 4> kColumns{{{"Schema", 80}, {"Type", 80}, {"Owner", 300}, {"Reference", 300}}};
 
-// One statement of the pair: `side` is "objid" for the dependents of the object and
-// "refobjid" for what it depends on; the joins look up the related object on that side.
+// One statement of the pair: the dependents of the object (the related object is
+// dep.objid) or what it depends on (dep.refobjid); the joins look the related object up in
+// each catalog. A rule and a trigger show the schema of their table.
 QString dependencyStatement(bool dependents)
 {
     const QString related = dependents ? QStringLiteral("dep.objid") : QStringLiteral("dep.refobjid");
@@ -44,13 +45,15 @@ QString dependencyStatement(bool dependents)
         "       else %3 end as kind,\n"
         "  coalesce(coc.relname, clrw.relname)::text as owner,\n"
         "  coalesce(cl.relname, co.conname, pr.proname, tg.tgname, ty.typname, la.lanname, rw.rulename, ns.nspname%4)::text as reference,\n"
-        "  coalesce(nsc.nspname, nso.nspname, nsp.nspname, nst.nspname, nsrw.nspname%5)::text as schema\n"
+        "  coalesce(nsc.nspname, nso.nspname, nsp.nspname, nst.nspname, nsrw.nspname, nstg.nspname%5)::text as schema\n"
         "from pg_depend dep\n"
         "  left join pg_class cl on %1 = cl.oid\n"
         "  left join pg_namespace nsc on cl.relnamespace = nsc.oid\n"
         "  left join pg_proc pr on %1 = pr.oid\n"
         "  left join pg_namespace nsp on pr.pronamespace = nsp.oid\n"
         "  left join pg_trigger tg on %1 = tg.oid\n"
+        "  left join pg_class cltg on cltg.oid = tg.tgrelid\n"
+        "  left join pg_namespace nstg on cltg.relnamespace = nstg.oid\n"
         "  left join pg_type ty on %1 = ty.oid\n"
         "  left join pg_namespace nst on ty.typnamespace = nst.oid\n"
         "  left join pg_constraint co on %1 = co.oid\n"
