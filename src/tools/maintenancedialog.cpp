@@ -1,0 +1,173 @@
+#include "maintenancedialog.h"
+
+#include "catalog/catalogaccess.h"
+#include "common/guard.h"
+#include "common/iformppal.h"
+#include "common/listhelpers.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquote.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+PgConnection &mainConnection()
+{
+    PgConnection *connection = formppal ? formppal->PgConn : nullptr;
+    if (!connection || !connection->isConnected())
+        throw PgError(QStringLiteral("Not connected to a database"));
+    return *connection;
+}
+
+} // namespace
+
+TMaintenanceDialog::TMaintenanceDialog(const QString &caption, QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(caption);
+    resize(376, 414);
+    auto *layout = new QVBoxLayout(this);
+
+    auto *resources = new QGroupBox(QStringLiteral("&Resources"), this);
+    resources->setObjectName(QStringLiteral("grboResources"));
+    auto *grid = new QGridLayout(resources);
+    grid->addWidget(new QLabel(QStringLiteral("Schema"), resources), 0, 0);
+    cobodb = new QComboBox(resources);
+    cobodb->setObjectName(QStringLiteral("cobodb"));
+    grid->addWidget(cobodb, 0, 1);
+    chkAll = new QCheckBox(QStringLiteral("Check all"), resources);
+    chkAll->setObjectName(QStringLiteral("chkAll"));
+    chkAll->setChecked(true);
+    grid->addWidget(chkAll, 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Tables"), resources), 1, 0, Qt::AlignTop);
+    chktables = new QListWidget(resources);
+    chktables->setObjectName(QStringLiteral("chktables"));
+    grid->addWidget(chktables, 1, 1, 1, 2);
+    layout->addWidget(resources, 1);
+
+    grboOptions = new QGroupBox(QStringLiteral("Options"), this);
+    grboOptions->setObjectName(QStringLiteral("grboOptions"));
+    m_optionsLayout = new QVBoxLayout(grboOptions);
+    layout->addWidget(grboOptions);
+
+    auto *log = new QGroupBox(QStringLiteral("Log"), this);
+    log->setObjectName(QStringLiteral("grboLog"));
+    auto *logLayout = new QVBoxLayout(log);
+    cxmemolog = new QPlainTextEdit(log);
+    cxmemolog->setObjectName(QStringLiteral("cxmemolog"));
+    cxmemolog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logLayout->addWidget(cxmemolog);
+    layout->addWidget(log, 1);
+
+    prgrbar = new QProgressBar(this);
+    prgrbar->setObjectName(QStringLiteral("prgrbar"));
+    prgrbar->setAlignment(Qt::AlignCenter);
+    prgrbar->setTextVisible(true);
+    prgrbar->setValue(0);
+    layout->addWidget(prgrbar);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnOk = new QPushButton(QStringLiteral("&Ok"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    btnClose = new QPushButton(QStringLiteral("&Close"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnClose);
+    layout->addLayout(buttons);
+
+    connect(cobodb, &QComboBox::currentIndexChanged, this, [this] { guarded([&] { cobodbChange(); }); });
+    connect(chkAll, &QCheckBox::toggled, this, [this] { guarded([&] { chkAllClick(); }); });
+    connect(btnOk, &QPushButton::clicked, this, [this] { guarded([&] { btnOkClick(); }); });
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TMaintenanceDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    guarded([&] { FormShow(); });
+}
+
+void TMaintenanceDialog::FormShow()
+{
+    WaitCursor wait;
+    const QSignalBlocker block(cobodb);
+    cobodb->clear();
+    cobodb->addItems(GetSchemas(false));
+    const QString current = formppal && formppal->PgConn ? formppal->PgConn->currentSchema() : QString();
+    cobodb->setCurrentIndex(ComboIndexOf(cobodb, current));
+    cobodbChange();
+}
+
+void TMaintenanceDialog::cobodbChange()
+{
+    WaitCursor wait;
+    chktables->clear();
+    if (cobodb->currentIndex() < 0)
+        return;
+    for (const QString &table : GetTables(cobodb->currentText())) {
+        auto *item = new QListWidgetItem(table, chktables);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+}
+
+void TMaintenanceDialog::chkAllClick() { CheckAllItems(chktables, chkAll->isChecked()); }
+
+void TMaintenanceDialog::execute(const QString &sql) { mainConnection().executeCommand(sql); }
+
+void TMaintenanceDialog::runLogged(const std::function<void()> &body)
+{
+    WaitCursor wait;
+    if (formppal)
+        formppal->ServerMessages.clear();
+    cxmemolog->clear();
+    auto appendNotices = [this] {
+        if (formppal && !formppal->ServerMessages.isEmpty())
+            cxmemolog->appendPlainText(formppal->ServerMessages.join(QLatin1Char('\n')));
+    };
+    try {
+        body();
+    } catch (...) {
+        appendNotices();   // what the server said before the failure stays readable
+        throw;
+    }
+    appendNotices();
+}
+
+void TMaintenanceDialog::runOnTickedTables(const QString &head)
+{
+    prgrbar->setMaximum(qMax(1, CountChecked(chktables)));
+    prgrbar->setValue(0);
+    const QString schema = cobodb->currentText();
+    runLogged([&] {
+        for (int i = 0; i < chktables->count(); ++i) {
+            QListWidgetItem *item = chktables->item(i);
+            if (item->checkState() != Qt::Checked)
+                continue;
+            execute(head + QLatin1Char(' ') + quoteIdent(schema, true) + QLatin1Char('.') +
+                    quoteIdent(item->text(), true));
+            prgrbar->setFormat(item->text());
+            prgrbar->setValue(prgrbar->value() + 1);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    });
+}
+
+} // namespace qv

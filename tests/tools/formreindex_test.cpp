@@ -1,0 +1,186 @@
+// Reindex and table optimisation: the schema and table lists, the option boxes, the
+// statements that reach the server, the notices in the log, and a failing table.
+#include "support/pgtestdb.h"
+#include "support/testenv.h"
+#include "tools/formoptimizingtables.h"
+#include "tools/formreindex.h"
+#include "tools1testenv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+struct MaintenanceFixture : ::testing::Test {
+    TempProgramFolders folders;
+    Tools1Main main;
+    ScriptedPrompter prompter;
+
+    void SetUp() override { main.PgConn->setSchema("maint"); }
+
+    QString fileNode(const QString &relation)
+    {
+        return main.value("SELECT relfilenode::text FROM pg_class WHERE oid = $1::regclass", {relation});
+    }
+    QStringList items(QListWidget *list, bool onlyTicked = false)
+    {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            if (!onlyTicked || list->item(i)->checkState() == Qt::Checked)
+                out << list->item(i)->text();
+        return out;
+    }
+    void untick(QListWidget *list, const QStringList &names)
+    {
+        for (int i = 0; i < list->count(); ++i)
+            if (names.contains(list->item(i)->text()))
+                list->item(i)->setCheckState(Qt::Unchecked);
+    }
+};
+
+TEST_F(MaintenanceFixture, OpensOnTheCurrentSchemaWithEveryTableTicked)
+{
+    TfrmReindex dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Reindex");
+    EXPECT_EQ(dialog.cobodb->currentText(), "maint");
+    EXPECT_FALSE(dialog.cobodb->findText("pg_catalog") >= 0);
+    const QStringList tables = items(dialog.chktables);
+    EXPECT_TRUE(tables.contains("alpha") && tables.contains("odd\"name"));
+    EXPECT_EQ(items(dialog.chktables, true), tables);
+
+    // another schema replaces the list, all ticked
+    dialog.cobodb->setCurrentIndex(dialog.cobodb->findText("public"));
+    EXPECT_EQ(items(dialog.chktables), QStringList({"md_customer", "md_order"}));
+    EXPECT_EQ(items(dialog.chktables, true), items(dialog.chktables));
+    dialog.chkAll->click();
+    EXPECT_TRUE(items(dialog.chktables, true).isEmpty());
+
+    // "System indices" and "All indices" untick everything and lock the list; "Table" ticks again
+    dialog.chkAll->click();
+    dialog.radiSystem->click();
+    EXPECT_FALSE(dialog.chkAll->isChecked());
+    EXPECT_FALSE(dialog.chktables->isEnabled());
+    EXPECT_TRUE(items(dialog.chktables, true).isEmpty());
+    dialog.radiAll->click();   // the box is already clear: nothing changes
+    EXPECT_TRUE(items(dialog.chktables, true).isEmpty());
+    dialog.radiTables->click();
+    EXPECT_TRUE(dialog.chkAll->isChecked());
+    EXPECT_TRUE(dialog.chktables->isEnabled());
+    EXPECT_EQ(items(dialog.chktables, true), items(dialog.chktables));
+}
+
+TEST_F(MaintenanceFixture, NoSchemaIsChosenWhenTheCurrentOneIsNotListed)
+{
+    main.PgConn->setSchema("pg_catalog");
+    TfrmOptimizingTables dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.cobodb->currentIndex(), -1);
+    EXPECT_EQ(dialog.chktables->count(), 0);
+}
+
+TEST_F(MaintenanceFixture, ReindexRebuildsTheTickedTablesOnly)
+{
+    const QString alpha = fileNode("maint.alpha_pkey"), beta = fileNode("maint.beta_pkey"),
+                  odd = fileNode("maint.\"odd\"\"name_pkey\"");
+    TfrmReindex dialog;
+    dialog.show();
+    untick(dialog.chktables, {"beta"});
+    main.ServerMessages = QStringList({"NOTICE: left over"});
+    dialog.btnOk->click();
+    EXPECT_NE(fileNode("maint.alpha_pkey"), alpha);
+    EXPECT_NE(fileNode("maint.\"odd\"\"name_pkey\""), odd);   // a name with a double quote is one name
+    EXPECT_EQ(fileNode("maint.beta_pkey"), beta);
+    EXPECT_EQ(dialog.prgrbar->value(), dialog.prgrbar->maximum());
+    EXPECT_FALSE(dialog.cxmemolog->toPlainText().contains("left over"));   // cleared before the run
+    EXPECT_TRUE(dialog.isVisible());   // the dialog stays open
+}
+
+TEST_F(MaintenanceFixture, AllIndicesRunsOneStatementOnTheDatabase)
+{
+    const QString alpha = fileNode("maint.alpha_pkey");
+    TfrmReindex dialog;
+    dialog.show();
+    dialog.radiAll->click();
+    dialog.btnOk->click();
+    EXPECT_NE(fileNode("maint.alpha_pkey"), alpha);
+    EXPECT_EQ(dialog.prgrbar->value(), 100);
+}
+
+TEST_F(MaintenanceFixture, AFailingTableStopsTheRunWithTheServersMessage)
+{
+    main.exec("CREATE TABLE maint.doomed (id integer PRIMARY KEY)");
+    const QString gamma = fileNode("maint.gamma_pkey");
+    TfrmReindex dialog;
+    dialog.show();
+    untick(dialog.chktables, {"alpha", "beta", "odd\"name", "hidden_from_md"});
+    main.exec("DROP TABLE maint.doomed");
+    expectToolsError(prompter, "doomed");
+    dialog.btnOk->click();
+    EXPECT_EQ(fileNode("maint.gamma_pkey"), gamma);   // after the failing one: not processed
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST_F(MaintenanceFixture, OptimiseOptionBoxes)
+{
+    TfrmOptimizingTables dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Optimize tables");
+    EXPECT_TRUE(dialog.radiAnalyze->isChecked());
+    EXPECT_TRUE(dialog.chkverbose->isEnabled());
+    EXPECT_FALSE(dialog.chkAnalyze->isEnabled());
+    EXPECT_FALSE(dialog.chkFull->isEnabled());
+    EXPECT_EQ(dialog.StatementHead(), "ANALYZE ");
+    dialog.radiVacuum->click();
+    dialog.chkFull->click();
+    dialog.chkverbose->click();
+    dialog.chkAnalyze->click();
+    EXPECT_EQ(dialog.StatementHead(), "VACUUM  FULL VERBOSE ANALYZE");
+    dialog.radiAnalyze->click();
+    EXPECT_FALSE(dialog.chkFull->isChecked() || dialog.chkAnalyze->isChecked());
+    EXPECT_FALSE(dialog.chkFull->isEnabled() || dialog.chkAnalyze->isEnabled());
+    EXPECT_EQ(dialog.StatementHead(), "ANALYZE  VERBOSE");
+}
+
+TEST_F(MaintenanceFixture, VacuumFullVerboseLogsTheServersNotices)
+{
+    const QString alpha = fileNode("maint.alpha"), beta = fileNode("maint.beta");
+    TfrmOptimizingTables dialog;
+    dialog.show();
+    untick(dialog.chktables, {"beta"});
+    dialog.radiVacuum->click();
+    dialog.chkFull->click();
+    dialog.chkverbose->click();
+    dialog.btnOk->click();
+    EXPECT_NE(fileNode("maint.alpha"), alpha);   // FULL rewrote the table
+    EXPECT_EQ(fileNode("maint.beta"), beta);
+    const QString log = dialog.cxmemolog->toPlainText();
+    EXPECT_TRUE(log.contains("INFO: vacuuming \"maint.alpha\"")) << log.toStdString();
+    EXPECT_FALSE(log.contains("beta"));
+}
+
+TEST_F(MaintenanceFixture, AnalyzeWithNoTableTickedRunsNothing)
+{
+    TfrmOptimizingTables dialog;
+    dialog.show();
+    dialog.chkAll->click();
+    dialog.chkverbose->click();
+    main.ServerMessages = QStringList({"NOTICE: old"});
+    dialog.btnOk->click();
+    EXPECT_TRUE(dialog.cxmemolog->toPlainText().isEmpty());
+    EXPECT_EQ(dialog.prgrbar->value(), 0);
+
+    dialog.chkAll->click();
+    dialog.btnOk->click();
+    EXPECT_TRUE(dialog.cxmemolog->toPlainText().contains("analyzing \"maint.alpha\"")) << dialog.cxmemolog->toPlainText().toStdString();
+}
+
+} // namespace
