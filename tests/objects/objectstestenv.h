@@ -35,4 +35,19 @@ struct ObjectsMainWindow : IFormPpal {
 QStringList gridRows(const TframeCxGrid &grid);
 QStringList gridCaptions(const TframeCxGrid &grid);
 
+// Records the statements sent to the server while it lives.
+class StatementRecorder {
+public:
+    StatementRecorder();
+    ~StatementRecorder();
+    QStringList statements;
+
+private:
+    QMetaObject::Connection m_connection;
+    bool m_wasActive;
+};
+
+// Queues the answer to one "Error Manager" dialog whose message holds `part`.
+void expectErrorDialog(ScriptedPrompter &prompter, const QString &part);
+
 } // namespace qv::test
