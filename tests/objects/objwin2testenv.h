@@ -1,0 +1,30 @@
+#pragma once
+#include "objectstestenv.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace qv::test {
+
+inline const QString kObjWin2Db = QStringLiteral("qvt_objwin2");
+inline const QString kOddSchema = QStringLiteral("Odd \"Schema");
+inline const QString kOddUser = QStringLiteral("qvt_objwin2 \"User");
+
+// The main window as the function, trigger, domain, aggregate, operator, language, index,
+// sequence, tablespace and user windows see it: the main connection (the application role)
+// on the database of tests/fixtures/objwin2.sql, built once per run.
+struct ObjWin2Main : IFormPpal {
+    ObjWin2Main();
+    ~ObjWin2Main() override;
+    std::unique_ptr<PgConnection> connection;
+};
+
+// The oid of an object named in the server's own notation, e.g. ("regprocedure",
+// "\"Odd \"\"Schema\".f(integer)").
+QString regOid(PgConnection &connection, const QString &regType, const QString &name);
+
+// Answers the next error dialog with OK and keeps its message.
+void answerErrorDialog(ScriptedPrompter &prompter, QString &message);
+
+} // namespace qv::test
