@@ -1,0 +1,116 @@
+#pragma once
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <optional>
+
+namespace qv {
+
+// The kinds of object the schema comparer knows.
+enum TDBObjectType {
+    dboTable, dboProcedure, dboTrigger, dboFunction, dboIndex, dboView, dboField, dboParam, dboDatabase,
+    dboConstraint, dboPKey, dboFKey, dboUnique, dboRole, dboGrant,
+    // not in the summary:
+    dboDomain, dboSequence, dboCheck, dboType, dboDescription,
+};
+
+enum TDBOperation {
+    odbCreate, odbAlter, odbDrop, odbEmpty, odbRestore, odbEmptyCreate, odbEmptyDrop, odbCommit, odbComment,
+    odbDescription, odbUpdate, odbOther,
+};
+
+// A column of a table in a structure.
+struct TDBColumn {
+    QString name;
+    QString text;           // the column's definition as written
+    QString typeText;       // its type as written
+    QString defaultText;    // its default expression as written ("" = none)
+    bool notNull = false;
+    QJsonObject typeTree, defaultTree;   // parse trees without positions
+    QJsonObject otherTree;               // the column's other parts (identity, checks...)
+};
+
+// One object of a structure, as a script creates it.
+struct TDBObject {
+    TDBObjectType type = dboTable;
+    QString schema;       // as written ("" when unqualified)
+    QString name;
+    QString table;        // the owning table (indexes, constraints, triggers)
+    QString identity;     // argument types of functions and procedures
+    QString text;         // the statement(s) that create it, each ending with ";"
+    QString normalized;   // compared form: the parse tree without positions and schemas
+    QString returnKey;    // functions: result type and OUT arguments (CREATE OR REPLACE allowed when equal)
+    QString dropName;     // for descriptions: the statement that removes it
+    QString dropKeyword;  // TABLE, VIEW, MATERIALIZED VIEW, FUNCTION, PROCEDURE, SEQUENCE, INDEX...
+    bool inTableText = false;   // a constraint written inside its table's CREATE TABLE
+    QVector<TDBColumn> columns;   // tables
+    QString key() const;
+};
+
+// The structure of one schema: the objects of its script in script order.
+class TDBStructure {
+public:
+    QVector<TDBObject> objects;
+    QString schema;       // the first schema named by a table, view or function ("" = none)
+    void clear()
+    {
+        objects.clear();
+        schema.clear();
+    }
+    const TDBObject *find(const QString &key) const;
+};
+
+// Fills a structure from an SQL script: each statement is parsed with the server's own
+// parser; CREATE statements of tables, views, indexes, functions, procedures, sequences,
+// triggers, domains and types, ALTER TABLE ... ADD CONSTRAINT and COMMENT ON are kept, other
+// statements are skipped. Statements the parser refuses are reported and skipped.
+class TPgScriptExtract {
+public:
+    QString ScriptFile;
+    std::function<void(const QString &)> OnLogNextLine, OnErrorMessage, OnDebugMessage;
+
+    // Throws FileError when the file cannot be read.
+    void ExtractFromFile(TDBStructure &structure);
+    void ExtractFromText(const QString &script, TDBStructure &structure);
+};
+
+// One statement of the comparison's result script.
+struct TScriptStatement {
+    TDBObjectType objectType;
+    TDBOperation operation;
+    QString objectName;
+    QStringList lines;
+};
+
+// Compares the master (source) structure with the target one and writes the statements that
+// make the target equal to the source: drops first (dependants before what they depend on),
+// then creations and changes in the source's order. Tables change column by column, so their
+// rows stay; a column whose change cannot be written as ALTER COLUMN is reported in the log
+// and left alone.
+class TDBComparer {
+public:
+    QVector<TDBObjectType> ObjectTypes;   // kinds compared (empty = all)
+    QString TargetSchema;                 // the schema the script works in ("" = none set)
+    std::function<void(const QString &)> OnLogNextLine, OnErrorMessage;
+
+    void CompareDatabases(const TDBStructure &source, const TDBStructure &target);
+    bool hasScriptExecutor() const { return m_compared; }
+    const QVector<TScriptStatement> &statements() const { return m_statements; }
+    // The whole script: a header setting the schema, then each statement.
+    QStringList scriptLines() const;
+
+private:
+    bool compared(TDBObjectType type) const;
+    void add(TDBObjectType type, TDBOperation op, const QString &name, const QString &text);
+    void compareTable(const TDBObject &source, const TDBObject &target);
+
+    QVector<TScriptStatement> m_statements;
+    bool m_compared = false;
+};
+
+QString objectTypeWord(TDBObjectType type);     // "" when the summary has no word for it
+QString operationWord(TDBOperation operation);
+
+} // namespace qv

@@ -1,0 +1,191 @@
+#include "tools/frmschemacompare.h"
+
+#include "editor/fraecsql.h"
+#include "platform/db/pgconnection.h"
+#include "platform/store/atomicfile.h"
+#include "platform/store/programfolder.h"
+#include "support/pgtestdb.h"
+#include "support/scriptedprompter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+const QString kSourceDb = QStringLiteral("qvt_tools_cmp_src");
+const QString kTargetDb = QStringLiteral("qvt_tools_cmp_tgt");
+
+struct CompareEnv {
+    std::unique_ptr<PgConnection> main;
+    CompareEnv()
+    {
+        recreateDatabase(kSourceDb);
+        recreateDatabase(kTargetDb);
+        main = connectTo(kSourceDb);
+        runFixture(*main, QStringLiteral("schemacompare_source.sql"));
+        auto target = connectTo(kTargetDb);
+        runFixture(*target, QStringLiteral("schemacompare_target.sql"));
+    }
+};
+
+// Online to online: main connection = source, a typed login to the target database.
+void runOnlineComparison(TformSchemaCompare &w, PgConnection &main)
+{
+    w.setDSession(&main);
+    w.radiOnlineOnline->setChecked(true);
+    w.JvWizardCompare->next();
+    EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 1);
+    const PgConnectParams p = serverParams(false, kTargetDb);
+    w.server2.edUsername->setText(p.user);
+    w.server2.edPassword->setText(p.password);
+    w.server2.edServer->setText(p.host);
+    w.server2.edPort->setText(QString::number(p.port));
+    w.server2.edDatabase->setText(p.dbname);
+    w.JvWizardCompare->next();
+    ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 2);
+    ASSERT_EQ(w.coboServerTarget->currentIndex(), 1);
+    w.coboDatabaseSource->setCurrentText(QStringLiteral("sales"));
+    w.coboDatabaseTarget->setCurrentText(QStringLiteral("sales"));
+    ASSERT_EQ(w.coboDatabaseTarget->currentText(), QStringLiteral("sales"));
+    w.JvWizardCompare->next();
+    w.chkProc->setChecked(true);   // functions too
+    w.JvWizardCompare->next();
+    ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 4);
+}
+
+QStringList summaryRows(QTreeWidget *tree)
+{
+    QStringList rows;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        auto *item = tree->topLevelItem(i);
+        rows << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') + item->text(2);
+    }
+    return rows;
+}
+
+} // namespace
+
+// The script turns the target into the source: tables, columns, indexes, views and functions;
+// the target's rows stay, and a second comparison finds nothing to do.
+TEST(SchemaCompare, OnlineScriptAppliedMakesTheSecondComparisonEmpty)
+{
+    ScriptedPrompter prompter;
+    CompareEnv env;
+    {
+        TformSchemaCompare w;
+        runOnlineComparison(w, *env.main);
+        const QString script = w.fraMemoScript->SynecSQL->text();
+        EXPECT_TRUE(script.startsWith(QStringLiteral("SET search_path = sales;"))) << script.toStdString();
+        const QStringList rows = summaryRows(w.cxtrStatistics);
+        for (const QString &row : {QStringLiteral("only_target|TABLE|DROP"), QStringLiteral("Only Source|TABLE|CREATE"),
+                                   QStringLiteral("customers.phone|FIELD|DROP"), QStringLiteral("customers.email|FIELD|CREATE"),
+                                   QStringLiteral("customers.name|FIELD|ALTER"), QStringLiteral("orders.orders_amount_idx|INDEX|DROP"),
+                                   QStringLiteral("orders.orders_customer_idx|INDEX|CREATE"), QStringLiteral("big_orders|VIEW|DROP"),
+                                   QStringLiteral("big_orders|VIEW|CREATE"), QStringLiteral("target_view|VIEW|DROP"),
+                                   QStringLiteral("order_total(pg_catalog.int4)|FUNCTION|ALTER"),
+                                   QStringLiteral("source_only(text, pg_catalog.int4)|FUNCTION|CREATE"),
+                                   QStringLiteral("target_only()|FUNCTION|DROP"),
+                                   QStringLiteral("orders.orders_customer_id_fkey|FOREIGN|CREATE")})
+            EXPECT_TRUE(rows.contains(row)) << row.toStdString() << "\n" << rows.join('\n').toStdString();
+        // check constraints are not in the summary, but in the script
+        EXPECT_TRUE(script.contains(QStringLiteral("orders_amount_check")));
+        for (const QString &row : rows)
+            EXPECT_FALSE(row.contains(QStringLiteral("orders_amount_check")));
+        EXPECT_TRUE(w.chkApply->isEnabled());
+        w.chkApply->setChecked(true);
+        w.JvWizardCompare->finish();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        // the script's own search_path does not outlive it on the target session
+        EXPECT_EQ(queryValue(*w.sessionServer2(), QStringLiteral("SHOW search_path")), QStringLiteral("\"$user\", public"));
+    }
+    auto target = connectTo(kTargetDb);
+    EXPECT_EQ(queryColumn(*target, QStringLiteral("SELECT name || ':' || coalesce(email, '-') FROM sales.customers ORDER BY id")),
+              QStringList({QStringLiteral("Ann:-"), QStringLiteral("Bob:-")}));
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT sales.order_total(1)::text")), QStringLiteral("150.00"));
+
+    TformSchemaCompare again;
+    runOnlineComparison(again, *env.main);
+    EXPECT_EQ(again.fraMemoScript->SynecSQL->text(), QString());
+    EXPECT_EQ(again.cxtrStatistics->topLevelItemCount(), 0);
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// Offline to offline: two script files; no mode on page 0 skips the connection page.
+TEST(SchemaCompare, OfflineScriptsAndPageOrder)
+{
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("a.sql")), target = dir.filePath(QStringLiteral("b.sql"));
+    writeFileAtomically(source, "CREATE TABLE s.t (id integer NOT NULL, n text DEFAULT 'x', CONSTRAINT t_pkey PRIMARY KEY (id));\n"
+                                "CREATE VIEW s.v AS SELECT id FROM s.t;\n");
+    writeFileAtomically(target, "CREATE TABLE s.t (id integer NOT NULL, n varchar(3));\nCREATE INDEX t_n ON s.t (n);\n"
+                                "this is not sql;\n");
+    auto main = connectTo(QString());
+    TformSchemaCompare w;
+    w.setDSession(main.get());
+    w.JvWizardCompare->next();   // no mode selected
+    EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 2);
+    w.JvWizardCompare->back();
+    EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 1);
+    w.JvWizardCompare->back();
+    w.radiOfflineOffline->setChecked(true);
+    w.JvWizardCompare->next();
+    ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 2);
+    EXPECT_TRUE(w.grboSourceFile->isVisibleTo(&w) && !w.grbodbSource->isVisibleTo(&w));
+    w.fiedScriptSource->setFileName(source);
+    w.fiedScriptTarget->setFileName(target);
+    w.JvWizardCompare->next();
+    w.JvWizardCompare->next();
+    ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 4);
+    EXPECT_FALSE(w.chkApply->isEnabled());
+    const QString script = w.fraMemoScript->SynecSQL->text();
+    EXPECT_EQ(script.toStdString(),
+              "SET search_path = s;\nSET check_function_bodies = false;\n\n"
+              "DROP INDEX IF EXISTS s.t_n;\n\n"
+              "ALTER TABLE s.t ALTER COLUMN n TYPE text USING n::text;\n\n"
+              "ALTER TABLE s.t ALTER COLUMN n SET DEFAULT 'x';\n\n"
+              "CREATE VIEW s.v AS SELECT id FROM s.t;\n\n"
+              "ALTER TABLE s.t ADD CONSTRAINT t_pkey PRIMARY KEY (id);\n\n"
+              "RESET check_function_bodies;");
+    EXPECT_TRUE(w.MemoLog->toPlainText().contains(QStringLiteral("syntax error"))) << w.MemoLog->toPlainText().toStdString();
+    // saving the results writes both files whole
+    w.chksaveResult->setChecked(true);
+    w.fiedResult->setFileName(dir.filePath(QStringLiteral("r.sql")));
+    w.fiedLog->setFileName(dir.filePath(QStringLiteral("l.txt")));
+    w.JvWizardCompare->finish();
+    EXPECT_EQ(QString::fromUtf8(readWholeFile(dir.filePath(QStringLiteral("r.sql")))), script);
+    EXPECT_EQ(QString::fromUtf8(readWholeFile(dir.filePath(QStringLiteral("l.txt")))), w.MemoLog->toPlainText());
+}
+
+// A script file that is missing keeps the options page and says why.
+TEST(SchemaCompare, MissingScriptFileKeepsThePage)
+{
+    ScriptedPrompter prompter;
+    QString shown;
+    prompter.answerDialog([&](QDialog &d) {
+        shown = d.findChild<QPlainTextEdit *>() ? d.findChild<QPlainTextEdit *>()->toPlainText() : QString();
+        return int(QDialog::Accepted);
+    });
+    auto main = connectTo(QString());
+    TformSchemaCompare w;
+    w.setDSession(main.get());
+    w.radiOfflineOffline->setChecked(true);
+    w.JvWizardCompare->next();
+    w.fiedScriptSource->setFileName(QStringLiteral("/nonexistent/a.sql"));
+    w.JvWizardCompare->next();
+    w.JvWizardCompare->next();
+    EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 3);
+    EXPECT_TRUE(shown.contains(QStringLiteral("a.sql"))) << shown.toStdString();
+    EXPECT_EQ(w.fiedResult->fileName(), programFolder() + QStringLiteral("/SynSQL.sql"));
+}
