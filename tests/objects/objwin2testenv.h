@@ -17,7 +17,12 @@ inline const QString kOddUser = QStringLiteral("qvt_objwin2 \"User");
 struct ObjWin2Main : IFormPpal {
     ObjWin2Main();
     ~ObjWin2Main() override;
+    bool isSystemSchema(const QString &schemaName) const override
+    {
+        return systemSchemas.contains(schemaName) || IFormPpal::isSystemSchema(schemaName);
+    }
     std::unique_ptr<PgConnection> connection;
+    QStringList systemSchemas;   // schemas a test counts as system schemas too
 };
 
 // The oid of an object named in the server's own notation, e.g. ("regprocedure",

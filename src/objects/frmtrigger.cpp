@@ -1,0 +1,27 @@
+#include "frmtrigger.h"
+
+#include "catalog/catalogaccess.h"
+#include "catalog/catalogddl.h"
+#include "common/guard.h"
+#include "common/iformppal.h"
+
+#include <QTabWidget>
+
+namespace qv {
+
+TformTrigger::TformTrigger(QWidget *, const QString &, const QString &inDSchema, const QString &inDObject,
+                           PgConnection *)
+    : TformObjectSource(QStringLiteral("cxpacoTrigger"), inDSchema, inDObject, true)
+{
+    setObjectName(QStringLiteral("formTrigger"));
+    cxpacoTrigger = pageControl();
+    FormCreate();
+    setDoid(GetTriggerOid(inDSchema.toLower(), inDObject.toLower()));
+    const bool system = formppal && formppal->isSystemSchema(inDSchema);
+    setSourceText(GetTriggerDDL(inDSchema, inDObject, system ? Doid() : QString()));
+    connect(cxpacoTrigger, &QTabWidget::currentChanged, this, [this] { guarded([&] { cxpacoTriggerChange(); }); });
+}
+
+void TformTrigger::cxpacoTriggerChange() { pageChanged(); }
+
+} // namespace qv
