@@ -21,6 +21,15 @@
 #include "formatter/frmformatoptions.h"
 #include "platform/store/programfolder.h"
 #include "platform/ui/prompts.h"
+// --- tools: monitors, maintenance, password, master-detail (includes)
+#include "connection/mainconnection.h"
+#include "tools/formoptimizingtables.h"
+#include "tools/formreindex.h"
+#include "tools/frmchangepassword.h"
+#include "tools/frmmasterdetail.h"
+#include "tools/frmservermonitor.h"
+#include "tools/frmsessionmonitor.h"
+// --- end tools includes
 
 #include <QAction>
 #include <QApplication>
@@ -42,6 +51,11 @@
 #include <QTreeWidget>
 #include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
+// --- tools: database export, table clone, data transfer (includes)
+#include "tools/formcloneobject.h"
+#include "tools/formexportdb.h"
+#include "tools/formtransferdatabase.h"
+// --- end export, clone, transfer includes
 
 namespace qv {
 
@@ -212,6 +226,28 @@ void Tformppal::wireCommands()
     for (const auto &[action, url] : links)
         connect(action, &QAction::triggered, this, [url] { guarded([&] { openUrl(QUrl(url)); }); });
 
+    // --- tools: database export, table clone, data transfer (modal, one window per use) ---
+    connect(actExport, &QAction::triggered, this, [this] {
+        guarded([&] {
+            TfrmExportDb dialog(this);
+            dialog.OnOpenFile = [this](const QString &path) { CheckParam(path); };
+            prompts().execDialog(dialog);
+        });
+    });
+    connect(actClone, &QAction::triggered, this, [this] {
+        guarded([&] {
+            TfrmCloneObject dialog(this);
+            prompts().execDialog(dialog);
+        });
+    });
+    connect(actTransfer, &QAction::triggered, this, [this] {
+        guarded([&] {
+            TfrmTransferdatabase dialog(this);
+            prompts().execDialog(dialog);
+        });
+    });
+    // --- end export, clone, transfer ------------------------------------------------------
+
     connect(actOptions, &QAction::triggered, this, [this] {
         guarded([&] {
             TforOptions dialog(this);
@@ -228,6 +264,40 @@ void Tformppal::wireCommands()
     connect(actpgSQLEditor, &QAction::triggered, this, [this] {
         guarded([&] { addDocumentWindow(new TformPgSQLEditor(this)); });
     });
+
+    // --- tools: monitors, maintenance, password, master-detail ---------------------------
+    connect(actServerMonitor, &QAction::triggered, this, [this] {
+        guarded([&] { addDocumentWindow(new TformServerMonitor(this)); });
+    });
+    connect(actSessionMOnitor, &QAction::triggered, this, [this] {
+        guarded([&] { addDocumentWindow(new TformSessionMonitor(this)); });
+    });
+    connect(actMasterDetail, &QAction::triggered, this, [this] {
+        guarded([&] {
+            auto *window = new TformMasterDetail(this);
+            addDocumentWindow(window);
+            if (QWidget *sub = window->parentWidget())   // the MDI frame around it
+                sub->showMaximized();
+        });
+    });
+    connect(actReindex, &QAction::triggered, this, [this] {
+        guarded([&] {
+            TfrmReindex dialog(this);
+            prompts().execDialog(dialog);
+        });
+    });
+    connect(actOptimize, &QAction::triggered, this, [this] {
+        guarded([&] {
+            TfrmOptimizingTables dialog(this);
+            prompts().execDialog(dialog);
+        });
+    });
+    mainConnection().ChangePassword = [this](const QString &userName) {
+        Tformchangepassword dialog(this);
+        dialog.setDUsername(userName);
+        prompts().execDialog(dialog);
+    };
+    // --- end tools -----------------------------------------------------------------------
 
     // The editor customisation dialogs: editor options on the template memo, the key table of
     // the output pane, the one auto-replace list. Open editors take what is chosen.
