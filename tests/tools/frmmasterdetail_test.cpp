@@ -1,0 +1,164 @@
+// The master-detail browser: tables of "public" only, a master's rows, the detail rows of
+// the chosen master row, panels added and closed.
+#include "grid/fracxdbgrid.h"
+#include "platform/db/pgquery.h"
+#include "support/testenv.h"
+#include "tools/framasterdetail.h"
+#include "tools/frmmasterdetail.h"
+#include "tools1testenv.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+struct MasterDetailFixture : ::testing::Test {
+    TempProgramFolders folders;
+    Tools1Main main;
+    ScriptedPrompter prompter;
+    TformMasterDetail *window = nullptr;
+
+    void SetUp() override
+    {
+        main.PgConn->setSchema("maint");   // the browser offers "public" whatever the schema
+        window = new TformMasterDetail;
+        window->show();
+    }
+    void TearDown() override { delete window; }
+
+    void choose(QComboBox *box, const QString &text)
+    {
+        const int index = box->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        box->setCurrentIndex(index);
+    }
+    QStringList column(TframeMasterDetail *panel, const QString &field)
+    {
+        qv::PgQuery *q = panel->fraDataMaster->PgTable;
+        QStringList out;
+        if (!q->isOpen())
+            return out;
+        q->fetchAll();
+        const int f = q->fieldNames().indexOf(field);
+        for (qint64 row = 0; row < q->recordCount(); ++row)
+            out << q->value(row, f);
+        out.sort();
+        return out;
+    }
+    QString focusedValue(TframeMasterDetail *panel, const QString &field)
+    {
+        qv::PgQuery *q = panel->fraDataMaster->PgTable;
+        return q->value(panel->fraDataMaster->focusedRecord(), q->fieldNames().indexOf(field));
+    }
+};
+
+TEST_F(MasterDetailFixture, MasterShowsItsRowsAndTheDetailFollowsTheMastersRow)
+{
+    EXPECT_EQ(window->windowTitle(), "Master detail browser");
+    EXPECT_EQ(window->pacoMasterDetail->tabText(0), "  &Master");
+    EXPECT_EQ(window->pacoMasterDetail->tabText(1), "  &Detail");
+    QStringList tables;
+    for (int i = 0; i < window->fraMaster->coboTable->count(); ++i)
+        tables << window->fraMaster->coboTable->itemText(i);
+    EXPECT_EQ(tables, QStringList({"md_customer", "md_order"}));
+    EXPECT_EQ(window->fraDetail->coboTable->count(), 0);   // filled by the master's relation
+
+    choose(window->fraMaster->coboTable, "md_customer");
+    EXPECT_EQ(window->pacoMasterDetail->tabText(0), "md_customer");
+    EXPECT_EQ(window->fraMaster->coboKeyFields->count(), 2);
+    choose(window->fraMaster->coboRef, "id");
+    window->fraMaster->btnOk->click();
+    EXPECT_EQ(column(window->fraMaster, "name"), QStringList({"Ann", "Bob", "Cy"}));
+    EXPECT_EQ(window->pacoMasterDetail->tabText(1), "<Null>");
+    EXPECT_EQ(window->fraDetail->coboTable->count(), 2);
+
+    window->pacoMasterDetail->setCurrentIndex(1);
+    choose(window->fraDetail->coboTable, "md_order");
+    choose(window->fraDetail->coboKeyFields, "customer_id");
+    window->fraDetail->btnOk->click();
+    const auto expected = [](const QString &customer) {
+        if (customer == "1")
+            return QStringList({"cap", "ink", "pen"});
+        if (customer == "2")
+            return QStringList({"pad"});
+        return QStringList();
+    };
+    const QString first = focusedValue(window->fraMaster, "id");
+    EXPECT_EQ(column(window->fraDetail, "item"), expected(first));
+
+    // another master row: the detail shows that row's orders
+    for (int row = 0; row < 3; ++row) {
+        window->fraMaster->fraDataMaster->focusRecord(row, 0);
+        const QString customer = focusedValue(window->fraMaster, "id");
+        EXPECT_EQ(column(window->fraDetail, "item"), expected(customer)) << customer.toStdString();
+    }
+
+    // a new relation on the master resets the detail
+    window->pacoMasterDetail->setCurrentIndex(0);
+    window->fraMaster->btnOk->click();
+    EXPECT_FALSE(window->fraDetail->isDataSetOpen());
+    EXPECT_EQ(window->pacoMasterDetail->tabText(1), "<Null>");
+}
+
+TEST_F(MasterDetailFixture, ALastPanelWithoutKeyShowsAllRows)
+{
+    choose(window->fraMaster->coboTable, "md_customer");
+    window->fraMaster->btnOk->click();
+    window->pacoMasterDetail->setCurrentIndex(1);
+    choose(window->fraDetail->coboTable, "md_order");
+    window->fraDetail->btnOk->click();
+    EXPECT_EQ(column(window->fraDetail, "item"), QStringList({"cap", "ink", "pad", "pen"}));
+    EXPECT_EQ(window->fraDetail->fraDataMaster->PgTable->sql(), "SELECT * FROM \"public\".\"md_order\"");
+}
+
+TEST_F(MasterDetailFixture, PanelsAreAddedAtTheEndAndOnlyTheAddedOnesClose)
+{
+    window->Delete->trigger();
+    EXPECT_EQ(window->pacoMasterDetail->count(), 2);
+
+    choose(window->fraMaster->coboTable, "md_customer");
+    window->fraMaster->btnOk->click();
+    window->Add->trigger();
+    ASSERT_EQ(window->pacoMasterDetail->count(), 3);
+    EXPECT_EQ(window->pacoMasterDetail->currentIndex(), 0);   // the new page is not activated
+    EXPECT_EQ(window->pacoMasterDetail->tabText(2), "<Null>");
+    EXPECT_EQ(window->pacoMasterDetail->tabText(0), "md_customer");
+    TframeMasterDetail *third = window->panelAt(2);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->coboTable->count(), 2);
+
+    // the third panel is the detail of the second
+    window->pacoMasterDetail->setCurrentIndex(1);
+    choose(window->fraDetail->coboTable, "md_customer");
+    choose(window->fraDetail->coboRef, "id");
+    window->fraDetail->btnOk->click();
+    window->pacoMasterDetail->setCurrentIndex(2);
+    choose(third->coboTable, "md_order");
+    choose(third->coboKeyFields, "customer_id");
+    third->btnOk->click();
+    EXPECT_EQ(window->pacoMasterDetail->tabText(2), "md_order");
+    EXPECT_TRUE(third->isDataSetOpen());
+    EXPECT_EQ(third->masterPanel(), window->fraDetail);
+
+    window->Delete->trigger();
+    EXPECT_EQ(window->pacoMasterDetail->count(), 2);
+}
+
+TEST_F(MasterDetailFixture, ATableThatCannotBeReadLeavesThePanelClosed)
+{
+    choose(window->fraMaster->coboTable, "md_customer");
+    main.exec("ALTER TABLE public.md_customer RENAME TO md_customer_gone");
+    expectToolsError(prompter, "md_customer");
+    window->fraMaster->btnOk->click();
+    main.exec("ALTER TABLE public.md_customer_gone RENAME TO md_customer");
+    EXPECT_FALSE(window->fraMaster->isDataSetOpen());
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+} // namespace
