@@ -51,8 +51,9 @@ void TObjectWindowFactory::openObjectWindow(QWidget *owner, const ObjectWindowRe
 
 void TObjectWindowFactory::changeUserPassword(QWidget *owner, const QString &DUsername)
 {
-    (void)owner;
-    (void)DUsername;   // the password dialog is not built yet
+    (void)owner;   // the window belongs to the main window
+    if (ChangePassword)
+        ChangePassword(DUsername);
 }
 
 TObjectWindowFactory &objectWindows()

@@ -66,3 +66,19 @@ TEST(TObjectWindowFactory, AViewThatFailsToOpenLeavesNoWindow)
 
 } // namespace
 } // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST(TObjectWindowFactory, ChangePasswordGoesToTheMainWindowsPasswordWindow)
+{
+    TObjectWindowFactory factory;
+    factory.changeUserPassword(nullptr, "nobody");   // nothing set: nothing happens
+    QString asked;
+    factory.ChangePassword = [&](const QString &user) { asked = user; };
+    factory.changeUserPassword(nullptr, "qvt \"user");
+    EXPECT_EQ(asked, "qvt \"user");
+}
+
+} // namespace
+} // namespace qv::test
