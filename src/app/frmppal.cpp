@@ -19,6 +19,7 @@
 #include "browser/objectwindows.h"
 #include "editor/frmblobviewer.h"
 #include "editor/frmpgsqleditor.h"
+#include "objects/objectwindowfactory.h"
 #include "platform/db/pgconnection.h"
 #include "platform/store/appxmlstorage.h"
 #include "platform/store/atomicfile.h"
@@ -189,6 +190,11 @@ Tformppal::Tformppal(QWidget *parent) : QMainWindow(parent)
     createActions();
     createPanels();
     installSchemaBrowser();
+    SetObjectWindowFactory(&objectWindows());   // a double click opens the property windows
+    objectWindows().ChangePassword = [this](const QString &user) {
+        if (mainConnection().ChangePassword)
+            mainConnection().ChangePassword(user);
+    };
     installFormatter();
     createMenus();
     createToolbars();
