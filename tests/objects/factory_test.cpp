@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -54,6 +56,34 @@ TEST(TObjectWindowFactory, OpensTheTableAndViewWindowsShownMaximised)
     EXPECT_TRUE(tables[0]->windowState().testFlag(Qt::WindowMaximized));
     closeAll();
     EXPECT_TRUE(openedWindows<TformTable>().isEmpty());
+}
+
+// A main window with an MDI area, as the program's own.
+struct MdiMainWindow : ObjectsMainWindow {
+    QMdiArea mdiArea;
+    void addDocumentWindow(QWidget *window) override
+    {
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        mdiArea.addSubWindow(window)->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+    }
+};
+
+TEST(TObjectWindowFactory, TheMainWindowShowsTheWindowAsAMaximisedDocument)
+{
+    MdiMainWindow main;
+    ScriptedPrompter prompter;
+    main.mdiArea.show();
+    open(nkTable, kHostileSchema, "MiXed");
+    const auto subs = main.mdiArea.subWindowList();
+    ASSERT_EQ(subs.size(), 1);
+    EXPECT_TRUE(subs[0]->isMaximized());
+    auto *table = qobject_cast<TformTable *>(subs[0]->widget());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->windowTitle(), kHostileSchema + ".MiXed");
+    subs[0]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(main.mdiArea.subWindowList().isEmpty());
 }
 
 TEST(TObjectWindowFactory, AViewThatFailsToOpenLeavesNoWindow)
