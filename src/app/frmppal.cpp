@@ -15,6 +15,7 @@
 #include "editor/frmparamsmanager.h"
 #include "editor/frmsqleditor.h"
 #include "editor/frmsqlhistory.h"
+#include "editor/fraecsql.h"
 #include "editor/myhistorysql.h"
 #include "browser/objectwindows.h"
 #include "editor/frmblobviewer.h"
@@ -196,6 +197,7 @@ Tformppal::Tformppal(QWidget *parent) : QMainWindow(parent)
             mainConnection().ChangePassword(user);
     };
     installFormatter();
+    leaveSharedKeysToMainWindow(fraoutput);
     createMenus();
     createToolbars();
     wireFileCommands();   // frmppalfiles.cpp
@@ -732,10 +734,25 @@ void Tformppal::addDocumentWindow(QWidget *window)
         });
     });
     connect(window, &QWidget::windowTitleChanged, m_documentWatch, [this] { guarded([&] { rebuildWindowLists(); }); });
+    leaveSharedKeysToMainWindow(window);
     window->show();
     mdiArea->setActiveSubWindow(sub);
     updateWindowActions();
     rebuildWindowLists();
+}
+
+// Qt fires neither of two equal shortcuts, so a key the main window binds (Ctrl+F, F3, Ctrl+Z...)
+// is taken from the document window's own actions: the main window's command then acts on the
+// focused control of the document.
+void Tformppal::leaveSharedKeysToMainWindow(QWidget *window)
+{
+    QList<QKeySequence> mainKeys;
+    for (QAction *action : std::as_const(actMainMenu))
+        if (!action->shortcut().isEmpty())
+            mainKeys.append(action->shortcut());
+    for (QAction *action : window->findChildren<QAction *>())
+        if (!action->shortcut().isEmpty() && mainKeys.contains(action->shortcut()))
+            action->setShortcut(QKeySequence());
 }
 
 bool Tformppal::CloseQueryDocuments()

@@ -232,6 +232,7 @@ private:
     void wireConnectionActions();
     void installSchemaBrowser();
     void installFormatter();
+    void leaveSharedKeysToMainWindow(QWidget *window);
 
     // Output pane (frmppaloutput.cpp).
     void createOutputPane(QHBoxLayout *paneLayout);

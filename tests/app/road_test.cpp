@@ -10,6 +10,8 @@
 #include "support/scriptedprompter.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTest>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
@@ -98,4 +100,36 @@ TEST_F(RoadTest, ConnectBrowseRunFormatDisconnect)
     EXPECT_EQ(window->windowTitle(), Tformppal::startCaption());
     EXPECT_EQ(window->trvObjects->topLevelItem(0)->childCount(), 0);
     EXPECT_TRUE(prompter.records().empty()) << prompter.records().front().text.toStdString();
+}
+
+// Keys that both the main window and the editor frame bind reach exactly one of them when the
+// editor has the focus (two equal shortcuts would make Qt fire neither).
+TEST_F(RoadTest, SharedKeysReachOneHandlerInAFocusedEditor)
+{
+    window->show();
+    window->activateWindow();
+    window->actSqlEditor->trigger();   // a document window that needs no connection
+    auto *editor = window->findChild<TformSQLEditor *>();
+    ASSERT_NE(editor, nullptr);
+    QsciScintilla *memo = editor->fraSQL->SynecSQL;
+    memo->setText(QStringLiteral("select 1"));
+    memo->setFocus();
+    QApplication::processEvents();
+    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
+        SCOPED_TRACE(key.toString().toStdString());
+        prompter.clearRecords();
+        prompter.answerDialog([](QDialog &) { return int(QDialog::Rejected); });
+        QTest::keySequence(memo, key);
+        ASSERT_EQ(prompter.records().size(), 1u);
+        EXPECT_EQ(prompter.records().front().kind, QStringLiteral("dialog"));
+    }
+    auto *outputMemo = window->fraoutput->findChild<QsciScintilla *>(QStringLiteral("SynecSQL"));
+    ASSERT_NE(outputMemo, nullptr);
+    window->actOutPut->trigger();   // opens the pane
+    outputMemo->setFocus();
+    QApplication::processEvents();
+    prompter.clearRecords();
+    prompter.answerDialog([](QDialog &) { return int(QDialog::Rejected); });
+    QTest::keySequence(outputMemo, QKeySequence(Qt::CTRL | Qt::Key_F));
+    EXPECT_EQ(prompter.records().size(), 1u);
 }
