@@ -1,8 +1,19 @@
 #include "objectwindowfactory.h"
 
 #include "common/iformppal.h"
+#include "frmagregates.h"
+#include "frmdomain.h"
+#include "frmfunction.h"
+#include "frmindex.h"
+#include "frmlanguages.h"
+#include "frmoperators.h"
+#include "frmsequences.h"
 #include "frmtable.h"
+#include "frmtablespace.h"
+#include "frmtrigger.h"
+#include "frmuser.h"
 #include "frmview.h"
+#include "platform/ui/prompts.h"
 
 #include <QWidget>
 #include <memory>
@@ -25,6 +36,16 @@ void showDocument(std::unique_ptr<QWidget> window)
     }
 }
 
+// A modal property window: caption and names set, shown modally, freed on return.
+template <class D> void showModal(QWidget *owner, const ObjectWindowRequest &r)
+{
+    D dialog(owner);
+    dialog.setWindowTitle(r.caption);
+    dialog.setDObjName(r.DObjName);
+    dialog.setDSchema(r.DSchema);
+    prompts().execDialog(dialog);
+}
+
 } // namespace
 
 void TObjectWindowFactory::openObjectWindow(QWidget *owner, const ObjectWindowRequest &r)
@@ -36,16 +57,28 @@ void TObjectWindowFactory::openObjectWindow(QWidget *owner, const ObjectWindowRe
     case ObjectWindow::TformView:
         showDocument(std::make_unique<TformView>(owner, r.InSQL, r.inDSchema, r.inDObjectType, r.inDObject, r.inDatabase));
         return;
-    case ObjectWindow::TformFunction: return;     // not built yet
-    case ObjectWindow::TformTrigger: return;      // not built yet
-    case ObjectWindow::TformDomain: return;       // not built yet
-    case ObjectWindow::TformAgregates: return;    // not built yet
-    case ObjectWindow::TformOperators: return;    // not built yet
-    case ObjectWindow::TformLanguages: return;    // not built yet
-    case ObjectWindow::TformIndex: return;        // not built yet (modal)
-    case ObjectWindow::TformSequences: return;    // not built yet (modal)
-    case ObjectWindow::TformTableSpace: return;   // not built yet (modal)
-    case ObjectWindow::TformUser: return;         // not built yet (modal)
+    case ObjectWindow::TformFunction:   // an oid from the opener picks one of overloaded functions
+        showDocument(std::make_unique<TformFunction>(owner, r.InSQL, r.inDSchema, r.inDObject, r.inDatabase, r.Iniod));
+        return;
+    case ObjectWindow::TformTrigger:
+        showDocument(std::make_unique<TformTrigger>(owner, r.InSQL, r.inDSchema, r.inDObject, r.inDatabase));
+        return;
+    case ObjectWindow::TformDomain:
+        showDocument(std::make_unique<TformDomain>(owner, r.InSQL, r.inDSchema, r.inDObject, r.inDatabase));
+        return;
+    case ObjectWindow::TformAgregates:
+        showDocument(std::make_unique<TformAgregates>(owner, r.Iniod, r.inDSchema, r.inDObject, r.inDatabase));
+        return;
+    case ObjectWindow::TformOperators:
+        showDocument(std::make_unique<TformOperators>(owner, r.Iniod, r.inDSchema, r.inDObject, r.inDatabase));
+        return;
+    case ObjectWindow::TformLanguages:
+        showDocument(std::make_unique<TformLanguages>(owner, r.InSQL, r.inDSchema, r.inDObject, r.inDatabase));
+        return;
+    case ObjectWindow::TformIndex: showModal<TformIndex>(owner, r); return;
+    case ObjectWindow::TformSequences: showModal<TformSequences>(owner, r); return;
+    case ObjectWindow::TformTableSpace: showModal<TformTableSpace>(owner, r); return;
+    case ObjectWindow::TformUser: showModal<TformUser>(owner, r); return;
     }
 }
 

@@ -11,10 +11,15 @@
 #include "objects/frmoperators.h"
 #include "objects/frmtrigger.h"
 
+#include "browser/objectwindows.h"
+#include "browser/treeutils.h"
 #include "editor/fraecsql.h"
+#include "objects/frmfunction.h"
+#include "objects/objectwindowfactory.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTabWidget>
@@ -150,6 +155,51 @@ TEST_F(SourceWindows, AClosedWindowIsFreed)
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
+}
+
+// Every top-level window of that class, freed by closing.
+template <class W> QList<W *> windowsOf()
+{
+    QList<W *> found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<W *>(w))
+            found << window;
+    return found;
+}
+
+TEST_F(SourceWindows, TheFactoryOpensEachKindWithWhatTheBrowserGives)
+{
+    auto open = [&](int kind, const QString &schema, const QString &name, const QString &oid) {
+        const auto request = ObjectWindowFor(kind, schema, name, oid, main.PgConn);
+        ASSERT_TRUE(request.has_value());
+        objectWindows().openObjectWindow(nullptr, *request);
+    };
+    const QString textAgg = regOid(*main.connection, "regprocedure", "\"Odd \"\"Schema\".\"Tot \"\"al\"(text)");
+    const QString textOp = regOid(*main.connection, "regoperator", "\"Odd \"\"Schema\".=~=(text,text)");
+    open(nkFunction, kOddSchema, "swap_pair", "1");
+    open(nkTrigger, kOddSchema, "Tr \"g", "");
+    open(nkDomain, kOddSchema, "Do\"m", "");
+    open(nkAggregate, kOddSchema, "Tot \"al(text)", textAgg);
+    open(nkOperator, kOddSchema, "=~=(text,text)", textOp);
+    open(nkLanguage, kOddSchema, "sql", "");
+    const auto functions = windowsOf<TformFunction>();
+    ASSERT_EQ(functions.size(), 1);
+    EXPECT_EQ(functions[0]->Doid(), regOid(*main.connection, "regproc", "\"Odd \"\"Schema\".swap_pair"));
+    EXPECT_TRUE(functions[0]->isVisible());
+    ASSERT_EQ(windowsOf<TformTrigger>().size(), 1);
+    ASSERT_EQ(windowsOf<TformDomain>().size(), 1);
+    ASSERT_EQ(windowsOf<TformAgregates>().size(), 1);
+    EXPECT_EQ(windowsOf<TformAgregates>()[0]->Doid(), textAgg);
+    ASSERT_EQ(windowsOf<TformOperators>().size(), 1);
+    EXPECT_TRUE(windowsOf<TformOperators>()[0]->sourceText().contains("text_close"));
+    const auto languages = windowsOf<TformLanguages>();
+    ASSERT_EQ(languages.size(), 1);
+    EXPECT_EQ(languages[0]->windowTitle(), "PostgreSQL Server.sql");
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TformObjectSource *>(w))
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(windowsOf<TformObjectSource>().isEmpty());
 }
 
 } // namespace

@@ -9,7 +9,10 @@
 #include "objects/frmtablespace.h"
 #include "objects/frmuser.h"
 
+#include "browser/objectwindows.h"
+#include "browser/treeutils.h"
 #include "editor/fraecsql.h"
+#include "objects/objectwindowfactory.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -243,6 +246,37 @@ TEST_F(ObjectDialogs, ALostConnectionIsReportedInTheErrorDialog)
     w->show();
     EXPECT_FALSE(message.isEmpty());
     EXPECT_EQ(w->sourceText(), "");
+}
+
+TEST_F(ObjectDialogs, TheFactoryShowsTheModalWindowsWithTheirCaptionAndNames)
+{
+    struct Case {
+        int kind;
+        QString schema, name, caption, className;
+    };
+    const Case cases[] = {
+        {nkIndex, kOddSchema, "Ix \"q", kOddSchema + ".Ix \"q", "qv::TformIndex"},
+        {nkSequence, kOddSchema, "Se\"q", kOddSchema + ".Se\"q", "qv::TformSequences"},
+        {nkTablespace, "", "pg_default", "pg_default", "qv::TformTableSpace"},
+        {nkUser, "", kOddUser, kOddUser, "qv::TformUser"},
+    };
+    for (const Case &c : cases) {
+        QString caption, name, className;
+        prompter.answerDialog([&](QDialog &dialog) {
+            caption = dialog.windowTitle();
+            className = dialog.metaObject()->className();
+            auto &window = static_cast<TformObjectDialog &>(dialog);
+            window.FormShow();
+            name = window.findChild<QLineEdit *>("cxteedname")->text();
+            return int(QDialog::Rejected);
+        });
+        const auto request = ObjectWindowFor(c.kind, c.schema, c.name, QString(), main.PgConn);
+        ASSERT_TRUE(request.has_value());
+        objectWindows().openObjectWindow(nullptr, *request);
+        EXPECT_EQ(className, c.className);
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(name, c.name);
+    }
 }
 
 } // namespace
