@@ -1,0 +1,46 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace qv {
+
+class PgConnection;
+
+// The server version the script is written for (kept for the wizard's choice; the statements
+// written are the same for every supported server).
+enum TSQLServerVersion { st_PostgreSQL_7x, st_PostgreSQL_8x };
+
+// Compares the rows of a master table with those of a target table and writes the DELETE,
+// UPDATE and INSERT statements that make the target equal to the master. Rows are matched by
+// the target's primary key (else the master's); a pair of tables without one is compared row
+// for row, duplicates counted. Values are compared and written in the server's text form, so
+// every type round-trips. Columns the server computes are neither compared nor written.
+class TTableDataComparer {
+public:
+    PgConnection *MasterConnection = nullptr, *TargetConnection = nullptr;
+    QString MasterSchema, TargetSchema;
+    QString MasterTableName, TargetTableName;
+    // After each comparison the pair's script and a short report are written (whole) here.
+    QString ScriptFileName, BlobFileName;
+    TSQLServerVersion SourceServerVersion = st_PostgreSQL_8x, TargetServerVersion = st_PostgreSQL_8x;
+
+    std::function<void(const QString &)> OnErrorMessage;
+    std::function<void(int value, int maximum)> OnProgressUpdateMaster, OnProgressUpdateTarget;
+
+    // Compares the two tables; false (after OnErrorMessage) when a table is missing or the
+    // two share no column. Throws PgError when a statement fails.
+    bool CompareTables();
+
+    int insertedCount() const { return m_inserted; }
+    int updatedCount() const { return m_updated; }
+    int deletedCount() const { return m_deleted; }
+    // The script of the last comparison, one statement per line.
+    const QStringList &scriptLines() const { return m_script; }
+
+private:
+    QStringList m_script;
+    int m_inserted = 0, m_updated = 0, m_deleted = 0;
+};
+
+} // namespace qv

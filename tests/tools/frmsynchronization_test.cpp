@@ -1,0 +1,182 @@
+#include "tools/frmsynchronization.h"
+
+#include "common/frmerrormanagerex.h"
+#include "editor/fraecsql.h"
+#include "platform/db/pgconnection.h"
+#include "platform/store/atomicfile.h"
+#include "platform/store/programfolder.h"
+#include "support/pgtestdb.h"
+#include "support/scriptedprompter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTreeWidget>
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+const QString kSourceDb = QStringLiteral("qvt_tools_sync_src");
+const QString kTargetDb = QStringLiteral("qvt_tools_sync_tgt");
+const QStringList kTables = {QStringLiteral("items"), QStringLiteral("nokey"), QStringLiteral("ident")};
+
+struct SyncEnv {
+    std::unique_ptr<PgConnection> main;
+    SyncEnv()
+    {
+        recreateDatabase(kSourceDb);
+        recreateDatabase(kTargetDb);
+        main = connectTo(kSourceDb);
+        runFixture(*main, QStringLiteral("synchronization_source.sql"));
+        auto target = connectTo(kTargetDb);
+        runFixture(*target, QStringLiteral("synchronization_target.sql"));
+    }
+};
+
+QStringList rowsOf(PgConnection &c, const QString &table)
+{
+    return queryColumn(c, QStringLiteral("SELECT t::text FROM shop.%1 t ORDER BY 1").arg(table));
+}
+
+// The error dialog's text, answered with OK.
+void expectErrorDialog(ScriptedPrompter &prompter, QString *shown)
+{
+    prompter.answerDialog([shown](QDialog &d) {
+        if (auto *e = qobject_cast<TExceptionDialog *>(&d))
+            *shown = e->TextLabel->toPlainText();
+        return int(QDialog::Accepted);
+    });
+}
+
+void login(TformSynchronization &w)
+{
+    const PgConnectParams p = serverParams(false, kTargetDb);
+    w.server2.edUsername->setText(p.user);
+    w.server2.edPassword->setText(p.password);
+    w.server2.edServer->setText(p.host);
+    w.server2.edPort->setText(QString::number(p.port));
+    w.server2.edDatabase->setText(p.dbname);
+}
+
+// Pages 0 to 2 with the typed login and the schema "shop" on both sides.
+void toPairs(TformSynchronization &w, PgConnection &main)
+{
+    w.setDSession(&main);
+    login(w);
+    w.JvWizard->next();
+    ASSERT_EQ(w.JvWizard->activePageIndex(), 1);
+    w.coboDatabaseSource->setCurrentText(QStringLiteral("shop"));
+    w.coboDatabaseTarget->setCurrentText(QStringLiteral("shop"));
+    w.JvWizard->next();
+    ASSERT_EQ(w.JvWizard->activePageIndex(), 2);
+}
+
+} // namespace
+
+// Inserts, updates and deletes (keyed, keyless, identity and computed columns): after the
+// script has run on the target, every pair of tables is equal, and comparing again finds nothing.
+TEST(Synchronization, ScriptMakesTheTargetTablesEqual)
+{
+    ScriptedPrompter prompter;
+    SyncEnv env;
+    {
+        TformSynchronization w;
+        toPairs(w, *env.main);
+        // auto select: only exact names; a source table whose name begins a target's is not paired
+        QStringList pairs;
+        for (int i = 0; i < w.cxtrTables->topLevelItemCount(); ++i)
+            pairs << w.cxtrTables->topLevelItem(i)->text(0) + QLatin1Char('|') + w.cxtrTables->topLevelItem(i)->text(1);
+        EXPECT_EQ(pairs, QStringList({QStringLiteral("ident|ident"), QStringLiteral("items|items"),
+                                      QStringLiteral("nokey|nokey"), QStringLiteral("|")}));
+        EXPECT_EQ(w.sourceTableItems(), QStringList({QStringLiteral("emp"), QStringLiteral("ident"),
+                                                     QStringLiteral("items"), QStringLiteral("nokey")}));
+        EXPECT_EQ(w.cxtrTables->headerItem()->text(0),
+                  QStringLiteral("Tables source (shop:") + env.main->host() + QLatin1Char(')'));
+        // the chosen schema became each side's current schema
+        EXPECT_EQ(queryValue(*env.main, QStringLiteral("SELECT current_schema()")), QStringLiteral("shop"));
+
+        w.JvWizard->next();
+        ASSERT_EQ(w.JvWizard->activePageIndex(), 3);
+        QStringList summary;
+        for (int i = 0; i < w.cxtrStatistics->topLevelItemCount(); ++i) {
+            auto *item = w.cxtrStatistics->topLevelItem(i);
+            summary << QStringList{item->text(0), item->text(1), item->text(2), item->text(3)}.join(QLatin1Char('|'));
+        }
+        EXPECT_EQ(summary, QStringList({QStringLiteral("ident : ident|1|0|1"), QStringLiteral("items : items|2|1|1"),
+                                        QStringLiteral("nokey : nokey|1|2|0")}));
+        const QString log = w.fraLogSQL->SynecSQL->text();
+        EXPECT_TRUE(log.contains(QStringLiteral("Compare tables items and items finalized with out errors"))) << log.toStdString();
+        const QString folder = programFolder() + QLatin1Char('/');
+        EXPECT_EQ(QString::fromUtf8(readWholeFile(folder + QStringLiteral("Summary.txt"))),
+                  QStringLiteral("Table name\tInsert\tDelete\tUpdate\nident : ident\t1\t0\t1\nitems : items\t2\t1\t1\n"
+                                 "nokey : nokey\t1\t2\t0\n"));
+        EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("resultscript.sql")));
+        EXPECT_EQ(w.fiedResult->fileName(), folder + QStringLiteral("SynSQLshop.sql"));
+        EXPECT_EQ(w.prgrbarSource->value(), w.prgrbarSource->maximum());
+        ASSERT_TRUE(w.chkApply->isEnabled());
+        w.chkApply->setChecked(true);
+        w.JvWizard->finish();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }
+    auto target = connectTo(kTargetDb);
+    for (const QString &table : kTables)
+        EXPECT_EQ(rowsOf(*target, table), rowsOf(*env.main, table)) << table.toStdString();
+
+    TformSynchronization again;
+    toPairs(again, *env.main);
+    again.JvWizard->next();
+    EXPECT_EQ(again.fraSourceSQL->SynecSQL->text(), QString());
+    EXPECT_FALSE(again.chkApply->isEnabled());
+    // back from the result page resets the progress bars
+    again.JvWizard->back();
+    EXPECT_EQ(again.JvWizard->activePageIndex(), 2);
+    EXPECT_EQ(again.prgrbarSource->value(), 0);
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// A missing login field is refused before connecting; one server on both sides is refused.
+TEST(Synchronization, MissingFieldsAndTheSameServerOnBothSides)
+{
+    ScriptedPrompter prompter;
+    auto main = connectTo(QString());
+    TformSynchronization w;
+    w.setDSession(main.get());
+    login(w);
+    for (QLineEdit *e : {w.server2.edUsername, w.server2.edPassword, w.server2.edServer, w.server2.edPort}) {
+        const QString kept = e->text();
+        e->clear();
+        QString shown;
+        expectErrorDialog(prompter, &shown);
+        w.JvWizard->next();
+        EXPECT_EQ(w.JvWizard->activePageIndex(), 0);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Missing "))) << shown.toStdString();
+        e->setText(kept);
+    }
+    // a port that is not a number
+    w.server2.edPort->setText(QStringLiteral("54x"));
+    QString shown;
+    expectErrorDialog(prompter, &shown);
+    w.JvWizard->next();
+    EXPECT_EQ(w.JvWizard->activePageIndex(), 0);
+    EXPECT_TRUE(shown.contains(QStringLiteral("54x")));
+
+    w.server2.chkUseConnection->setChecked(true);
+    EXPECT_FALSE(w.server2.edUsername->isEnabled());
+    w.JvWizard->next();
+    ASSERT_EQ(w.JvWizard->activePageIndex(), 1);
+    EXPECT_TRUE(w.coboServerTarget->currentText().startsWith(QStringLiteral("Copy Connection:")));
+    w.coboServerTarget->setCurrentIndex(0);
+    prompter.answerMessage(QMessageBox::Ok);
+    w.JvWizard->next();
+    EXPECT_EQ(w.JvWizard->activePageIndex(), 1);
+    ASSERT_FALSE(prompter.records().empty());
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("Change the server connection"));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
