@@ -21,6 +21,10 @@
 #include "formatter/frmformatoptions.h"
 #include "platform/store/programfolder.h"
 #include "platform/ui/prompts.h"
+// --- tools: schema comparison and data synchronisation wizards (includes)
+#include "tools/frmschemacompare.h"
+#include "tools/frmsynchronization.h"
+// --- end schema comparison and data synchronisation includes
 // --- tools: monitors, maintenance, password, master-detail (includes)
 #include "connection/mainconnection.h"
 #include "tools/formoptimizingtables.h"
@@ -210,6 +214,23 @@ void Tformppal::wireCommands()
     on(actConfigPrinter, &Tformppal::actConfigPrinterExecute);
     on(acthlp, &Tformppal::acthlpExecute);
     on(actCompareFiles, &Tformppal::actCompareFilesExecute);
+
+    // --- tools: schema comparison and data synchronisation wizards (modal, own second connection) ---
+    connect(actDatabaseCompare, &QAction::triggered, this, [this] {
+        guarded([&] {
+            TformSchemaCompare dialog(this);
+            dialog.setDSession(PgConn);
+            prompts().execDialog(dialog);
+        });
+    });
+    connect(actDataSync, &QAction::triggered, this, [this] {
+        guarded([&] {
+            TformSynchronization dialog(this);
+            dialog.setDSession(PgConn);
+            prompts().execDialog(dialog);
+        });
+    });
+    // --- end schema comparison and data synchronisation -------------------------------------------
     if (QAction *about = findChild<QAction *>(QStringLiteral("tbisubAbout")))
         on(about, &Tformppal::tbisubAboutClick);
 
