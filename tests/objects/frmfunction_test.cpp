@@ -277,9 +277,27 @@ TEST(PgStoredProc, TheCallCastsEachValueToItsArgumentsType)
     call.prepare();
     EXPECT_EQ(call.callStatement(), "SELECT * FROM \"Odd \"\"Schema\".series_of($1::integer, $2::text)");
     call.setProcOid("12x");
+    EXPECT_FALSE(call.prepared());
     EXPECT_THROW(call.prepare(), PgError);
     call.setProcOid("1");
     EXPECT_THROW(call.prepare(), PgError);
+}
+
+TEST(PgStoredProc, AProcedureIsCalledWithAPlaceholderForItsOutArgument)
+{
+    ObjWin2Main main;
+    PgStoredProc call;
+    call.setConnection(main.PgConn);
+    call.setProcOid(regOid(*main.connection, "regproc", "\"Odd \"\"Schema\".add_to"));
+    call.prepare();
+    EXPECT_EQ(call.callStatement(), "CALL \"Odd \"\"Schema\".add_to($1::integer, $2::integer, NULL::integer)");
+    call.findParam("a")->value = "3";
+    call.findParam("total")->value = "4";
+    PgQuery result(main.PgConn);
+    call.execute(result);
+    EXPECT_EQ(call.findParam("total")->value.value_or("NULL"), "7");
+    EXPECT_EQ(call.findParam("doubled")->value.value_or("NULL"), "14");
+    EXPECT_EQ(call.findParam("RESULT"), nullptr);
 }
 
 } // namespace
