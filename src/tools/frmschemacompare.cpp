@@ -350,6 +350,10 @@ void TformSchemaCompare::compare()
     for (TPgScriptExtract *e : {&PgScriptExtractSource, &PgScriptExtractTarget})
         e->OnLogNextLine = e->OnErrorMessage = e->OnDebugMessage = log;
     m_targetDumpConnection = nullptr;
+    // nothing of an earlier run is compared again when a dump fails
+    DBStructureSource.clear();
+    DBStructureTarget.clear();
+    bool dumped = true;
     QString targetSchema;
 
     if (radiOnlineOffline->isChecked()) {
@@ -371,6 +375,7 @@ void TformSchemaCompare::compare()
             PgScriptExtractTarget.ExtractFromText(fraMemoTarget->SynecSQL->text(), DBStructureTarget);
         } catch (const std::exception &e) {
             logLine(QString::fromUtf8(e.what()));
+            dumped = false;
         }
     } else if (radiOfflineOffline->isChecked()) {
         PgScriptExtractSource.ScriptFile = fiedScriptSource->fileName();
@@ -388,7 +393,10 @@ void TformSchemaCompare::compare()
         fraMemoScript->SynecSQL->setText(DBComparer.scriptLines().join(QLatin1Char('\n')));
         buildSummary();
     }
-    chkApply->setEnabled(radiOnlineOnline->isChecked());
+    // a script compared against a structure that could not be read is never applied
+    chkApply->setEnabled(radiOnlineOnline->isChecked() && dumped);
+    if (!dumped)
+        chkApply->setChecked(false);
 }
 
 void TformSchemaCompare::buildSummary()

@@ -189,3 +189,27 @@ TEST(SchemaCompare, MissingScriptFileKeepsThePage)
     EXPECT_TRUE(shown.contains(QStringLiteral("a.sql"))) << shown.toStdString();
     EXPECT_EQ(w.fiedResult->fileName(), programFolder() + QStringLiteral("/SynSQL.sql"));
 }
+
+// A target schema that cannot be dumped is logged; the comparison still runs, but its script
+// cannot be applied at once.
+TEST(SchemaCompare, FailedDumpIsLoggedAndNeverApplied)
+{
+    ScriptedPrompter prompter;
+    CompareEnv env;
+    TformSchemaCompare w;
+    w.setDSession(env.main.get());
+    w.radiOnlineOnline->setChecked(true);
+    w.JvWizardCompare->next();
+    w.server2.chkUseConnection->setChecked(true);   // the main connection's login, copied
+    w.JvWizardCompare->next();
+    ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 2);
+    EXPECT_TRUE(w.coboServerTarget->currentText().startsWith(QStringLiteral("Copy Connection:")));
+    w.coboDatabaseSource->setCurrentText(QStringLiteral("sales"));
+    w.coboDatabaseTarget->addItem(QStringLiteral("no such schema"));
+    w.coboDatabaseTarget->setCurrentText(QStringLiteral("no such schema"));
+    w.JvWizardCompare->next();
+    w.JvWizardCompare->next();
+    ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 4);
+    EXPECT_TRUE(w.MemoLog->toPlainText().contains(QStringLiteral("no such schema"))) << w.MemoLog->toPlainText().toStdString();
+    EXPECT_FALSE(w.chkApply->isEnabled());
+}

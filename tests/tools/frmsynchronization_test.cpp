@@ -180,3 +180,21 @@ TEST(Synchronization, MissingFieldsAndTheSameServerOnBothSides)
     EXPECT_EQ(prompter.records().back().text, QStringLiteral("Change the server connection"));
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
+
+// Picking another server on a side shows that server's schemas.
+TEST(Synchronization, ChangingAServerRefillsItsSchemas)
+{
+    ScriptedPrompter prompter;
+    SyncEnv env;
+    auto scratch = connectTo(kTargetDb);
+    scratch->executeCommand(QStringLiteral("CREATE SCHEMA IF NOT EXISTS only_in_target"));
+    TformSynchronization w;
+    w.setDSession(env.main.get());
+    login(w);
+    w.JvWizard->next();
+    ASSERT_EQ(w.JvWizard->activePageIndex(), 1);
+    EXPECT_EQ(w.coboDatabaseSource->findText(QStringLiteral("only_in_target")), -1);
+    w.coboServerSource->setCurrentIndex(1);
+    emit w.coboServerSource->activated(1);
+    EXPECT_NE(w.coboDatabaseSource->findText(QStringLiteral("only_in_target")), -1);
+}
