@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,10 +76,8 @@ TformObjectDialog::TformObjectDialog(QWidget *parent, const QString &pageControl
     tabGeneral = new QWidget(m_pages);
     tabGeneral->setObjectName(QStringLiteral("tabGeneral"));
     auto *generalLayout = new QVBoxLayout(tabGeneral);
-    auto *group = new QFrame(tabGeneral);
+    auto *group = new QGroupBox(QStringLiteral("General information"), tabGeneral);
     group->setObjectName(QStringLiteral("gbGeneral"));
-    group->setFrameShape(QFrame::StyledPanel);
-    group->setAccessibleName(QStringLiteral("General information"));
     auto *groupLayout = new QVBoxLayout(group);
     groupLayout->setContentsMargins(0, 0, 0, 8);
     cxlaHeading = new QLabel(heading, group);
