@@ -83,8 +83,12 @@ QString TframeMasterDetail::DetailStatement(const QString &table, const QString 
 void TframeMasterDetail::watchCurrentRow()
 {
     disconnect(m_rowConnection);
+    // moving between the cells of one row keeps the details as they are
     m_rowConnection = connect(fraDataMaster->cxGridDBTable->selectionModel(), &QItemSelectionModel::currentChanged,
-                              this, [this] { emit currentRecordChanged(); });
+                              this, [this](const QModelIndex &current, const QModelIndex &previous) {
+                                  if (current.row() != previous.row() || current.isValid() != previous.isValid())
+                                      emit currentRecordChanged();
+                              });
 }
 
 bool TframeMasterDetail::isDataSetOpen() const { return fraDataMaster->PgTable->isOpen(); }
