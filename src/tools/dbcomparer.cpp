@@ -443,7 +443,7 @@ QString displayName(const TDBObject &o)
     if (o.type == dboDescription)
         return QStringLiteral("comment");
     if (functionKind(o.type))
-        return o.name + QLatin1Char('(') + o.identity + QLatin1Char(')');
+        return o.name + QLatin1Char('(') + QString(o.identity).remove(QStringLiteral("pg_catalog.")) + QLatin1Char(')');
     return o.table.isEmpty() ? o.name : o.table + QLatin1Char('.') + o.name;
 }
 

@@ -59,7 +59,8 @@ void runOnlineComparison(TformSchemaCompare &w, PgConnection &main)
     w.coboDatabaseTarget->setCurrentText(QStringLiteral("sales"));
     ASSERT_EQ(w.coboDatabaseTarget->currentText(), QStringLiteral("sales"));
     w.JvWizardCompare->next();
-    w.chkProc->setChecked(true);   // functions too
+    w.chkProc->setChecked(true);   // functions and triggers too
+    w.chkTrigger->setChecked(true);
     w.JvWizardCompare->next();
     ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 4);
 }
@@ -93,11 +94,15 @@ TEST(SchemaCompare, OnlineScriptAppliedMakesTheSecondComparisonEmpty)
                                    QStringLiteral("customers.name|FIELD|ALTER"), QStringLiteral("orders.orders_amount_idx|INDEX|DROP"),
                                    QStringLiteral("orders.orders_customer_idx|INDEX|CREATE"), QStringLiteral("big_orders|VIEW|DROP"),
                                    QStringLiteral("big_orders|VIEW|CREATE"), QStringLiteral("target_view|VIEW|DROP"),
-                                   QStringLiteral("order_total(pg_catalog.int4)|FUNCTION|ALTER"),
-                                   QStringLiteral("source_only(text, pg_catalog.int4)|FUNCTION|CREATE"),
+                                   QStringLiteral("order_total(int4)|FUNCTION|ALTER"),
+                                   QStringLiteral("source_only(text, int4)|FUNCTION|CREATE"),
                                    QStringLiteral("target_only()|FUNCTION|DROP"),
+                                   QStringLiteral("orders.orders_touch|TRIGGER|CREATE"),
                                    QStringLiteral("orders.orders_customer_id_fkey|FOREIGN|CREATE")})
             EXPECT_TRUE(rows.contains(row)) << row.toStdString() << "\n" << rows.join('\n').toStdString();
+        // comments are set, changed and removed
+        EXPECT_TRUE(script.contains(QStringLiteral("COMMENT ON TABLE sales.orders IS NULL;"))) << script.toStdString();
+        EXPECT_TRUE(script.contains(QStringLiteral("'in euros'")));
         // check constraints are not in the summary, but in the script
         EXPECT_TRUE(script.contains(QStringLiteral("orders_amount_check")));
         for (const QString &row : rows)
