@@ -44,9 +44,10 @@ struct MonitorFixture : ::testing::Test {
 
 TEST_F(MonitorFixture, StatisticsShowATablesCountersAndRefreshOnlyTheVisibleTab)
 {
-    main.exec("DROP TABLE IF EXISTS stats_t; CREATE TABLE stats_t (id integer PRIMARY KEY);"
-              "INSERT INTO stats_t VALUES (1), (2), (3); SELECT pg_stat_force_next_flush()");
-    main.value("SELECT count(*) FROM stats_t");
+    // a schema of its own, so the other tests' table lists stay as the fixture made them
+    main.exec("DROP SCHEMA IF EXISTS stats CASCADE; CREATE SCHEMA stats;"
+              "CREATE TABLE stats.stats_t (id integer PRIMARY KEY); INSERT INTO stats.stats_t VALUES (1), (2), (3)");
+    main.value("SELECT count(*) FROM stats.stats_t");
     main.value("SELECT pg_stat_force_next_flush()");
 
     auto *window = new TformServerMonitor;
@@ -69,7 +70,7 @@ TEST_F(MonitorFixture, StatisticsShowATablesCountersAndRefreshOnlyTheVisibleTab)
     EXPECT_EQ(window->fraTables->model()->columnCount(), 10);
 
     // Refresh on the "Index" tab leaves the tables' counters as they were
-    main.exec("INSERT INTO stats_t VALUES (4), (5)");
+    main.exec("INSERT INTO stats.stats_t VALUES (4), (5)");
     main.value("SELECT pg_stat_force_next_flush()");
     window->cxpacoMonitor->setCurrentIndex(1);
     window->btnRefresh->click();
@@ -83,6 +84,7 @@ TEST_F(MonitorFixture, StatisticsShowATablesCountersAndRefreshOnlyTheVisibleTab)
     window->btnRefresh->click();
     EXPECT_FALSE(window->fraTables->PgQuery->isOpen());
     window->close();
+    main.exec("DROP SCHEMA stats CASCADE");
 }
 
 TEST_F(MonitorFixture, AutoRefreshRunsTheTimerOnlyWhileTicked)
