@@ -55,6 +55,11 @@
 #include <QTreeWidget>
 #include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
+// --- tools: database export, table clone, data transfer (includes)
+#include "tools/formcloneobject.h"
+#include "tools/formexportdb.h"
+#include "tools/formtransferdatabase.h"
+// --- end export, clone, transfer includes
 
 namespace qv {
 
@@ -241,6 +246,28 @@ void Tformppal::wireCommands()
                                                    {actLinkedin, web::kLinkedinUrl}};
     for (const auto &[action, url] : links)
         connect(action, &QAction::triggered, this, [url] { guarded([&] { openUrl(QUrl(url)); }); });
+
+    // --- tools: database export, table clone, data transfer (modal, one window per use) ---
+    connect(actExport, &QAction::triggered, this, [this] {
+        guarded([&] {
+            TfrmExportDb dialog(this);
+            dialog.OnOpenFile = [this](const QString &path) { CheckParam(path); };
+            prompts().execDialog(dialog);
+        });
+    });
+    connect(actClone, &QAction::triggered, this, [this] {
+        guarded([&] {
+            TfrmCloneObject dialog(this);
+            prompts().execDialog(dialog);
+        });
+    });
+    connect(actTransfer, &QAction::triggered, this, [this] {
+        guarded([&] {
+            TfrmTransferdatabase dialog(this);
+            prompts().execDialog(dialog);
+        });
+    });
+    // --- end export, clone, transfer ------------------------------------------------------
 
     connect(actOptions, &QAction::triggered, this, [this] {
         guarded([&] {

@@ -1,0 +1,334 @@
+#include "formtransferdatabase.h"
+
+#include "catalog/catalogaccess.h"
+#include "common/charsets.h"
+#include "common/frmerrormanagerex.h"
+#include "common/guard.h"
+#include "common/iformppal.h"
+#include "common/listhelpers.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgscript.h"
+#include "platform/store/atomicfile.h"
+#include "platform/store/programfolder.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace qv {
+
+namespace {
+
+PgConnection &mainConnection()
+{
+    if (!formppal || !formppal->PgConn || !formppal->PgConn->isConnected())
+        throw std::runtime_error("Not connected to a database");
+    return *formppal->PgConn;
+}
+
+QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption, bool checked)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setChecked(checked);
+    return box;
+}
+
+QLineEdit *lineEdit(QWidget *parent, const char *name, const QString &text = QString())
+{
+    auto *edit = new QLineEdit(text, parent);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+} // namespace
+
+TfrmTransferdatabase::TfrmTransferdatabase(QWidget *owner) : QDialog(owner), PgTransConnect(std::make_unique<PgConnection>())
+{
+    setObjectName(QStringLiteral("frmTransferdatabase"));
+    setWindowTitle(QStringLiteral("Transfer data"));
+
+    auto *objects = new QGroupBox(QStringLiteral("Objects"), this);
+    pacobjects = new QTabWidget(objects);
+    pacobjects->setObjectName(QStringLiteral("pacobjects"));
+    chktables = new QListWidget;
+    chktables->setObjectName(QStringLiteral("chktables"));
+    pacobjects->addTab(chktables, QStringLiteral("&Tables"));
+    chkAll = checkBox(objects, "chkAll", QStringLiteral("Check all"), true);
+    auto *objectsLayout = new QVBoxLayout(objects);
+    objectsLayout->addWidget(pacobjects);
+    objectsLayout->addWidget(chkAll);
+
+    auto *connection = new QGroupBox(QStringLiteral("Connection"), this);
+    edLogin = lineEdit(connection, "edLogin");
+    edPassword = lineEdit(connection, "edPassword");
+    edPassword->setEchoMode(QLineEdit::Password);
+    edServer = lineEdit(connection, "edServer");
+    edDatabase = lineEdit(connection, "edDatabase");
+    cxteSchema = lineEdit(connection, "cxteSchema");
+    edPort = lineEdit(connection, "edPort", QStringLiteral("5432"));
+    auto *connectionLayout = new QFormLayout(connection);
+    connectionLayout->addRow(QStringLiteral("Login"), edLogin);
+    connectionLayout->addRow(QStringLiteral("Password"), edPassword);
+    connectionLayout->addRow(QStringLiteral("Server"), edServer);
+    connectionLayout->addRow(QStringLiteral("Database"), edDatabase);
+    connectionLayout->addRow(QStringLiteral("Schema"), cxteSchema);
+    connectionLayout->addRow(QStringLiteral("Port"), edPort);
+
+    auto *options = new QGroupBox(QStringLiteral("Options"), this);
+    chkTransTables = checkBox(options, "chkTransTables", QStringLiteral("Transfer tables"), true);
+    chkTransData = checkBox(options, "chkTransData", QStringLiteral("Transfer data"), true);
+    chkTransView = checkBox(options, "chkTransView", QStringLiteral("Transfer Views"), true);
+    chklog = checkBox(options, "chklog", QStringLiteral("Create log"), true);
+    auto *optionsLayout = new QVBoxLayout(options);
+    for (QCheckBox *box : {chkTransTables, chkTransData, chkTransView, chklog})
+        optionsLayout->addWidget(box);
+
+    prgrbar = new QProgressBar(this);
+    prgrbar->setObjectName(QStringLiteral("prgrbar"));
+    prgrbar->setRange(0, 100);
+    prgrbar->setValue(0);
+    prgrbar->setFormat(QString());
+    prgrbar->setAlignment(Qt::AlignCenter);
+    prgrbar->setStyleSheet(QStringLiteral(
+        "QProgressBar { color: white; font-weight: bold; text-align: center; }"
+        "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 silver, stop:1 navy); }"));
+
+    auto *info = new QGroupBox(QStringLiteral("Info"), this);
+    memoInfo = new QPlainTextEdit(info);
+    memoInfo->setObjectName(QStringLiteral("memoInfo"));
+    memoInfo->setReadOnly(true);
+    memoInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *infoLayout = new QVBoxLayout(info);
+    infoLayout->addWidget(memoInfo);
+
+    btnOk = new QPushButton(QStringLiteral("&Ok"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    btnClose = new QPushButton(QStringLiteral("&Close"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(connection);
+    right->addWidget(options);
+    auto *top = new QHBoxLayout;
+    top->addWidget(objects, 1);
+    top->addLayout(right, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(prgrbar);
+    layout->addWidget(info, 1);
+    layout->addLayout(buttons);
+
+    connect(chkAll, &QCheckBox::clicked, this, [this] { guarded([&] { chkAllClick(); }); });
+    connect(chkTransTables, &QCheckBox::clicked, this, [this] { guarded([&] { chkTransTablesClick(); }); });
+    connect(chkTransView, &QCheckBox::clicked, this, [this] { guarded([&] { chkTransViewClick(); }); });
+    connect(btnOk, &QPushButton::clicked, this, [this] { guarded([&] { btnOkClick(); }); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { guarded([&] { btnCloseClick(); }); });
+    guarded([&] { FormCreate(); });
+}
+
+TfrmTransferdatabase::~TfrmTransferdatabase() = default;
+
+void TfrmTransferdatabase::FormCreate()
+{
+    // Qt fonts are Unicode: the charset is kept with the list for what reads it
+    if (formppal)
+        chktables->setProperty("fontCharset", GetCharsetByName(formppal->edCharset));
+}
+
+void TfrmTransferdatabase::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        guarded([&] { FormShow(); });
+        edLogin->setFocus();
+    }
+}
+
+void TfrmTransferdatabase::FormShow()
+{
+    m_shown = true;
+    PgConnection &source = mainConnection();
+    chktables->clear();
+    for (const QString &table : GetTables(source.currentSchema())) {
+        auto *item = new QListWidgetItem(table, chktables);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+    // The login of the main connection as a starting point (never its password, which is not
+    // kept); a tunnelled connection's address is only good through its tunnel.
+    if (edLogin->text().isEmpty())
+        edLogin->setText(source.userName());
+    if (edServer->text().isEmpty() && !formppal->DSSH) {
+        edServer->setText(source.host());
+        edPort->setText(QString::number(source.port()));
+    }
+}
+
+void TfrmTransferdatabase::chkAllClick() { CheckAllItems(chktables, chkAll->isChecked()); }
+
+void TfrmTransferdatabase::chkTransTablesClick()
+{
+    if (PgDump)
+        PgDump->ObjectTypes.setFlag(doTables, chkTransTables->isChecked());
+}
+
+void TfrmTransferdatabase::chkTransViewClick()
+{
+    if (PgDump)
+        PgDump->ObjectTypes.setFlag(doViews, chkTransView->isChecked());
+}
+
+void TfrmTransferdatabase::btnCloseClick() { reject(); }
+
+void TfrmTransferdatabase::MyDumpBackupProgress(const QString &objectName, int percent)
+{
+    prgrbar->setFormat(objectName + QLatin1Char(' ') + QString::number(percent) + QLatin1Char('%'));
+    prgrbar->setValue(percent);
+}
+
+QString TfrmTransferdatabase::logFilePath() { return IncludeBackslash(programFolder()) + QStringLiteral("log.txt"); }
+
+void TfrmTransferdatabase::addLine(const QString &line) { memoInfo->appendPlainText(line); }
+
+void TfrmTransferdatabase::btnOkClick()
+{
+    if (connectTarget())
+        transfer();
+}
+
+bool TfrmTransferdatabase::connectTarget()
+{
+    WaitCursor wait;
+    try {
+        bool numeric = false;
+        const int port = edPort->text().trimmed().toInt(&numeric);
+        if (!numeric)
+            throw std::runtime_error(QStringLiteral("'%1' is not a valid port number").arg(edPort->text()).toStdString());
+        PgConnectParams params;
+        params.user = edLogin->text();
+        params.password = edPassword->text();
+        params.host = edServer->text();
+        params.dbname = edDatabase->text();
+        params.schema = cxteSchema->text();
+        params.port = port;
+        if (formppal && formppal->PgConn)
+            params.clientEncoding = formppal->PgConn->params().clientEncoding;
+        PgTransConnect->open(params);
+        addLine(QStringLiteral("Connected to database ....... ") + edDatabase->text());
+    } catch (const std::exception &e) {
+        if (PgTransConnect->isConnected())
+            PgTransConnect->close();
+        ShowErrorDialog(QString::fromUtf8(e.what()));
+    }
+    return PgTransConnect->isConnected();
+}
+
+void TfrmTransferdatabase::transfer()
+{
+    PgConnection &source = mainConnection();
+    if (!PgDump) {
+        PgDump = std::make_unique<PgDumper>(source);
+        PgDump->ObjectTypes = TDumpObjects(doTables) | doViews;
+        PgDump->ObjectTypes.setFlag(doTables, chkTransTables->isChecked());
+        PgDump->ObjectTypes.setFlag(doViews, chkTransView->isChecked());
+        PgDump->GenerateHeader = false;
+        PgDump->Mode = dmAll;
+        PgDump->OnBackupProgress = [this](const QString &name, int percent) {
+            MyDumpBackupProgress(name, percent);
+            prgrbar->repaint();   // no event loop here: a timer could send SQL on the connection mid-dump
+        };
+    }
+    const bool tables = chkTransTables->isChecked(), data = chkTransData->isChecked();
+    if (tables && data)
+        PgDump->Mode = dmAll;
+    else if (data)
+        PgDump->Mode = dmData;
+    else if (tables)
+        PgDump->Mode = dmSchema;
+
+    m_errors = false;
+    std::exception_ptr failure;
+    {
+        WaitCursor wait;
+        try {
+            const QString database = source.databaseName();
+            const QString sourceSchema = source.currentSchema();
+            const QString targetSchema = cxteSchema->text().isEmpty() ? PgTransConnect->currentSchema() : cxteSchema->text();
+            addLine(QStringLiteral("Init export current database ....... ") + database + QLatin1Char('.') + sourceSchema);
+            for (int i = 0; i < chktables->count(); ++i)
+                if (chktables->item(i)->checkState() == Qt::Checked)
+                    transferTable(chktables->item(i)->text(), sourceSchema, targetSchema);
+            addLine(QStringLiteral("Finish transfer database ....... ") + database + QLatin1Char('.') + sourceSchema);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        PgTransConnect->close();
+    }
+    addLine(QStringLiteral("Disconect to database ....... ") + edDatabase->text());
+    addLine(m_errors ? QStringLiteral("process finished with errors") : QStringLiteral("process finished without errors"));
+    std::exception_ptr logFailure;
+    if (chklog->isChecked()) {
+        try {
+            writeFileAtomically(logFilePath(), (memoInfo->toPlainText() + QLatin1Char('\n')).toUtf8(), false);
+        } catch (...) {
+            logFailure = std::current_exception();
+        }
+    }
+    if (failure && logFailure)
+        guarded([&] { std::rethrow_exception(logFailure); });   // both are shown, the dump's last
+    if (failure)
+        std::rethrow_exception(failure);
+    if (logFailure)
+        std::rethrow_exception(logFailure);
+}
+
+void TfrmTransferdatabase::transferTable(const QString &table, const QString &sourceSchema, const QString &targetSchema)
+{
+    m_errorText.clear();
+    PgDump->TableNames = QStringList{table};
+    PgDump->SchemaNames = QStringList{sourceSchema};
+    PgDump->TargetSchema = sourceSchema == targetSchema ? QString() : targetSchema;
+    const QString script = PgDump->Backup();
+    addLine(QStringLiteral("Export table ....... ") + table);
+
+    // One table is copied whole or not at all.
+    try {
+        PgTransConnect->startTransaction();
+        PgScript runner(PgTransConnect.get());
+        runner.setSQL(script);
+        runner.execute();
+        PgTransConnect->commit();
+    } catch (const std::exception &e) {
+        m_errorText = QString::fromUtf8(e.what());
+        if (PgTransConnect->isConnected() && PgTransConnect->inTransaction()) {
+            try {
+                PgTransConnect->rollback();
+            } catch (const std::exception &r) {
+                m_errorText += QLatin1Char('\n') + QString::fromUtf8(r.what());
+            }
+        }
+    }
+    addLine(QStringLiteral("Transfer  ....... ") + table);
+    if (!m_errorText.isEmpty()) {
+        addLine(QStringLiteral(" Errors  \n") + m_errorText);
+        m_errors = true;
+    }
+}
+
+} // namespace qv

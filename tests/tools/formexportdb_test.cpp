@@ -1,0 +1,170 @@
+#include "copytestenv.h"
+
+#include "common/frmerrormanagerex.h"
+#include "platform/store/atomicfile.h"
+#include "platform/store/programfolder.h"
+#include "support/scriptedprompter.h"
+#include "tools/formexportdb.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+const QString kSource = QStringLiteral("qvt_tools2_export");
+
+class ExportDbTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { buildCopySource(kSource); }
+    ScriptedPrompter prompter;   // an unexpected prompt fails the test
+    CopyMainWindow main{kSource, QStringLiteral("sales")};
+    QTemporaryDir folder;
+};
+
+void setChecked(QListWidget *list, const QString &text, bool checked)
+{
+    const auto items = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << text.toStdString();
+    items.first()->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+QString exported(TfrmExportDb &window)
+{
+    window.btnOk->click();
+    return QString::fromUtf8(readWholeFile(window.exportPath()));
+}
+
+} // namespace
+
+TEST_F(ExportDbTest, FullDatabaseScriptRestoresEqualObjectsAndRows)
+{
+    TfrmExportDb window;
+    QString opened;
+    window.OnOpenFile = [&](const QString &path) { opened = path; };
+    window.show();
+    EXPECT_EQ(window.cobodb->currentText(), QStringLiteral("sales"));
+    EXPECT_EQ(window.chktables->count(), 4);
+    EXPECT_EQ(window.edPath->text(), QDir(programFolder()).path() + QLatin1Char('/'));
+    window.chkdb->click();   // "Full database" unticks "Table script"; "Table data" stays
+    EXPECT_FALSE(window.chktable->isChecked());
+    window.chkOpenFile->setChecked(true);
+    window.chkCreateCons->setChecked(true);
+    window.direeditChange(folder.path());
+
+    const QString script = exported(window);
+    EXPECT_EQ(opened, folder.path() + QStringLiteral("/exp.sql"));
+    EXPECT_EQ(window.JvSProgres->value(), 100);
+    EXPECT_EQ(window.JvSProgres->format(), QStringLiteral("100%"));
+
+    recreateDatabase(QStringLiteral("qvt_tools2_restore"));
+    auto restored = connectTo(QStringLiteral("qvt_tools2_restore"));
+    runScript(*restored, script);
+    const QStringList expected = schemaSummary(*main.connection, QStringLiteral("sales"));
+    EXPECT_GT(expected.size(), 30);
+    EXPECT_EQ(schemaSummary(*restored, QStringLiteral("sales")), expected);
+}
+
+TEST_F(ExportDbTest, UncheckedTableGivesOneDumpPerCheckedTableAndAllCheckedOneSchemaDump)
+{
+    TfrmExportDb window;
+    window.show();
+    window.direeditChange(folder.path());
+    setChecked(window.chktables, QStringLiteral("Odd \"Name\""), false);
+    const QString perTable = exported(window);
+    // the default boxes: tables with their rows, no constraints, nothing else
+    EXPECT_TRUE(perTable.contains(QStringLiteral("CREATE TABLE sales.customers")));
+    EXPECT_TRUE(perTable.contains(QStringLiteral("CREATE TABLE sales.item ")));
+    EXPECT_TRUE(perTable.contains(QStringLiteral("INSERT INTO sales.orders")));
+    EXPECT_FALSE(perTable.contains(QStringLiteral("Odd")));
+    EXPECT_FALSE(perTable.contains(QStringLiteral("ADD CONSTRAINT")));
+    EXPECT_FALSE(perTable.contains(QStringLiteral("CREATE VIEW")));
+    EXPECT_FALSE(perTable.contains(QStringLiteral("CREATE FUNCTION")));
+    EXPECT_EQ(perTable.count(QStringLiteral("SET search_path")) >= 3, true);
+
+    // back to every table: one dump of the whole schema, not of the last table exported
+    window.chkAll->setChecked(false);
+    window.chkAll->click();
+    window.chkCreateCons->setChecked(true);
+    const QString whole = exported(window);
+    EXPECT_TRUE(whole.contains(QStringLiteral("CREATE TABLE sales.\"Odd \"\"Name\"\"\"")));
+    EXPECT_TRUE(whole.contains(QStringLiteral("CREATE TABLE sales.customers")));
+    EXPECT_TRUE(whole.contains(QStringLiteral("ADD CONSTRAINT orders_customer_id_fkey")));
+    EXPECT_EQ(whole.count(QStringLiteral("SET search_path")), perTable.count(QStringLiteral("SET search_path")) / 3);
+
+    window.chkAll->click();   // nothing checked in a non-empty list: an empty script
+    EXPECT_EQ(window.chktables->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(exported(window), QString());
+}
+
+TEST_F(ExportDbTest, KindBoxesChooseModeAndObjects)
+{
+    struct Case {
+        bool table, data, procs;
+        QStringList present, absent;
+    };
+    const Case cases[] = {
+        {false, false, true, {"FUNCTION sales.total_of(", "CREATE TYPE sales.status", "CREATE DOMAIN sales.money2",
+                              "CREATE TRIGGER customers_touch"},
+         {"INSERT INTO", "CREATE TABLE"}},
+        {false, true, true, {"INSERT INTO sales.customers", "INSERT INTO sales.item"}, {"CREATE "}},
+        {true, false, false, {"CREATE TABLE sales.orders"}, {"INSERT INTO", "FUNCTION sales."}},
+        {true, true, true, {"CREATE TABLE sales.orders", "INSERT INTO sales.orders", "FUNCTION sales.touch_note("}, {}},
+    };
+    for (const Case &c : cases) {
+        TfrmExportDb window;
+        window.show();
+        window.chktable->setChecked(c.table);
+        window.chkdata->setChecked(c.data);
+        window.chkStoredProcedures->setChecked(c.procs);
+        window.radiClip->setChecked(true);
+        window.btnOk->click();
+        const QString script = QApplication::clipboard()->text();
+        for (const QString &text : c.present)
+            EXPECT_TRUE(script.contains(text)) << text.toStdString() << " T" << c.table << " D" << c.data << " P" << c.procs;
+        for (const QString &text : c.absent)
+            EXPECT_FALSE(script.contains(text)) << text.toStdString() << " T" << c.table << " D" << c.data << " P" << c.procs;
+    }
+}
+
+TEST_F(ExportDbTest, SchemaComboMovesTheMainConnectionUntilClosed)
+{
+    TfrmExportDb window;
+    window.show();
+    window.cobodb->setCurrentIndex(window.cobodb->findText(QStringLiteral("Other \"Side\"")));
+    window.cobodbChange();
+    EXPECT_EQ(main.connection->currentSchema(), QStringLiteral("Other \"Side\""));
+    EXPECT_EQ(window.chktables->count(), 0);
+    window.btnClose->click();
+    EXPECT_EQ(main.connection->currentSchema(), QStringLiteral("sales"));
+}
+
+TEST_F(ExportDbTest, UnwritableFolderIsReportedAndWritesNothing)
+{
+    QString message;
+    prompter.answerDialog([&](QDialog &dialog) {
+        message = static_cast<TExceptionDialog &>(dialog).TextLabel->toPlainText();
+        return 0;
+    });
+    TfrmExportDb window;
+    window.show();
+    writeFileAtomically(folder.path() + QStringLiteral("/blocker"), "a file, not a folder");
+    window.direeditChange(folder.path() + QStringLiteral("/blocker"));
+    window.btnOk->click();
+    EXPECT_TRUE(message.contains(QStringLiteral("exp.sql"))) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(window.exportPath()));
+}

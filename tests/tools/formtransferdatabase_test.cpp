@@ -1,0 +1,169 @@
+#include "copytestenv.h"
+
+#include "common/frmerrormanagerex.h"
+#include "platform/store/atomicfile.h"
+#include "support/scriptedprompter.h"
+#include "tools/formtransferdatabase.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+const QString kSource = QStringLiteral("qvt_tools2_src");
+const QString kTarget = QStringLiteral("qvt_tools2_dst");
+
+class TransferTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { buildCopySource(kSource); }
+    void SetUp() override
+    {
+        recreateDatabase(kTarget);
+        target = connectTo(kTarget);
+        QFile::remove(TfrmTransferdatabase::logFilePath());
+    }
+
+    // The target's login typed into the window.
+    void typeLogin(TfrmTransferdatabase &window, const QString &schema)
+    {
+        const PgConnectParams p = serverParams(false, kTarget);
+        window.edLogin->setText(p.user);
+        window.edPassword->setText(p.password);
+        window.edServer->setText(p.host);
+        window.edPort->setText(QString::number(p.port));
+        window.edDatabase->setText(kTarget);
+        window.cxteSchema->setText(schema);
+    }
+
+    QStringList memoLines(TfrmTransferdatabase &window) { return window.memoInfo->toPlainText().split(QLatin1Char('\n')); }
+
+    // Columns, constraints and rows of the tables (not of the view).
+    static QStringList tablesOf(PgConnection &c, const QString &schema)
+    {
+        QStringList lines;
+        for (const QString &line : schemaSummary(c, schema))
+            if (line.startsWith(QLatin1String("col ")) || line.startsWith(QLatin1String("con ")) ||
+                line.startsWith(QLatin1String("row ")))
+                if (!line.startsWith(QLatin1String("col order_totals.")))
+                    lines << line;
+        return lines;
+    }
+
+    ScriptedPrompter prompter;   // an unexpected prompt fails the test
+    CopyMainWindow main{kSource, QStringLiteral("sales")};
+    std::unique_ptr<PgConnection> target;
+};
+
+} // namespace
+
+TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
+{
+    // the tables' types must exist on the target
+    runScript(*target, QStringLiteral("CREATE SCHEMA archive; CREATE TYPE archive.status AS ENUM ('new', 'paid', 'it''s late');"
+                                      "CREATE DOMAIN archive.money2 AS numeric(10, 2) CHECK (VALUE >= 0)"));
+    TfrmTransferdatabase window;
+    window.show();
+    ASSERT_EQ(window.chktables->count(), 4);
+    for (int i = 0; i < window.chktables->count(); ++i)
+        EXPECT_EQ(window.chktables->item(i)->checkState(), Qt::Checked);
+    typeLogin(window, QStringLiteral("archive"));
+    window.btnOk->click();
+
+    QStringList expected = {QStringLiteral("Connected to database ....... qvt_tools2_dst"),
+                            QStringLiteral("Init export current database ....... qvt_tools2_src.sales")};
+    for (int i = 0; i < window.chktables->count(); ++i)
+        expected << QStringLiteral("Export table ....... ") + window.chktables->item(i)->text()
+                 << QStringLiteral("Transfer  ....... ") + window.chktables->item(i)->text();
+    expected << QStringLiteral("Finish transfer database ....... qvt_tools2_src.sales")
+             << QStringLiteral("Disconect to database ....... qvt_tools2_dst")
+             << QStringLiteral("process finished without errors");
+    EXPECT_EQ(memoLines(window), expected);
+    EXPECT_EQ(QString::fromUtf8(readWholeFile(TfrmTransferdatabase::logFilePath())), window.memoInfo->toPlainText() + "\n");
+    EXPECT_FALSE(window.PgTransConnect->isConnected());
+    EXPECT_EQ(window.prgrbar->value(), 100);
+
+    const QStringList source = tablesOf(*main.connection, QStringLiteral("sales"));
+    EXPECT_GT(source.size(), 20);
+    EXPECT_EQ(tablesOf(*target, QStringLiteral("archive")), source);
+    // the copies' own sequences go on after the copied rows
+    runScript(*target, QStringLiteral("INSERT INTO archive.customers (name) VALUES ('next');"
+                                      "INSERT INTO archive.orders (customer_id) VALUES (4)"));
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT max(id) FROM archive.orders")), QStringLiteral("4"));
+
+    // a second run in the same window: the referenced table cannot be replaced, the rest can
+    window.btnOk->click();
+    const QString log = QString::fromUtf8(readWholeFile(TfrmTransferdatabase::logFilePath()));
+    EXPECT_EQ(log.count(QStringLiteral("Connected to database")), 2);
+    EXPECT_TRUE(log.contains(QStringLiteral("Transfer  ....... customers\n Errors  \n")));
+    EXPECT_TRUE(log.endsWith(QStringLiteral("process finished with errors\n")));
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.customers")), QStringLiteral("4"));
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.orders")), QStringLiteral("3"));
+}
+
+TEST_F(TransferTest, DataOnlyFillsExistingTablesOfTheSameSchemaName)
+{
+    runScript(*target, QStringLiteral("CREATE SCHEMA sales; CREATE TABLE sales.item (item integer PRIMARY KEY, "
+                                      "item_code text UNIQUE, sales_note text)"));
+    TfrmTransferdatabase window;
+    window.show();
+    window.chkAll->click();   // untick all
+    window.chktables->findItems(QStringLiteral("item"), Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+    window.chkTransTables->click();
+    window.chklog->setChecked(false);
+    typeLogin(window, QStringLiteral("sales"));
+    window.btnOk->click();
+    EXPECT_EQ(memoLines(window).last(), QStringLiteral("process finished without errors"));
+    EXPECT_EQ(queryColumn(*target, QStringLiteral("SELECT t::text FROM sales.item t ORDER BY 1")),
+              queryColumn(*main.connection, QStringLiteral("SELECT t::text FROM sales.item t ORDER BY 1")));
+    EXPECT_FALSE(QFileInfo::exists(TfrmTransferdatabase::logFilePath()));
+}
+
+TEST_F(TransferTest, NoTableTickedLogsOnlyTheFrame)
+{
+    TfrmTransferdatabase window;
+    window.show();
+    window.chkAll->click();
+    typeLogin(window, QString());
+    window.btnOk->click();
+    EXPECT_EQ(memoLines(window), (QStringList{QStringLiteral("Connected to database ....... qvt_tools2_dst"),
+                                              QStringLiteral("Init export current database ....... qvt_tools2_src.sales"),
+                                              QStringLiteral("Finish transfer database ....... qvt_tools2_src.sales"),
+                                              QStringLiteral("Disconect to database ....... qvt_tools2_dst"),
+                                              QStringLiteral("process finished without errors")}));
+}
+
+TEST_F(TransferTest, FailedConnectIsShownAndTransfersNothing)
+{
+    struct Case {
+        QString port, password, expected;
+    };
+    const PgConnectParams p = serverParams(false, kTarget);
+    const Case cases[] = {{QStringLiteral("54x"), p.password, QStringLiteral("'54x' is not a valid port number")},
+                          {QString::number(p.port), QStringLiteral("wrong"), QStringLiteral("password")}};
+    for (const Case &c : cases) {
+        QString message;
+        prompter.answerDialog([&](QDialog &dialog) {
+            message = static_cast<TExceptionDialog &>(dialog).TextLabel->toPlainText();
+            return 0;
+        });
+        TfrmTransferdatabase window;
+        window.show();
+        typeLogin(window, QStringLiteral("sales"));
+        window.edPort->setText(c.port);
+        window.edPassword->setText(c.password);
+        window.btnOk->click();
+        EXPECT_TRUE(message.contains(c.expected)) << message.toStdString();
+        EXPECT_FALSE(message.contains(p.password));
+        EXPECT_TRUE(window.memoInfo->toPlainText().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(TfrmTransferdatabase::logFilePath()));
+    }
+}
