@@ -142,6 +142,16 @@ TEST_F(ObjectDialogs, TheSequenceWindowShowsItsSettingsAndTheValueNextvalGives)
     EXPECT_TRUE(down.contains(kOddSchema + "|Table||Ta\"ble")) << down.join('\n').toStdString();
 }
 
+TEST_F(ObjectDialogs, ATemporarySequenceIsTickedTemporary)
+{
+    main.connection->executeCommand("CREATE TEMP SEQUENCE scratch_seq");
+    const QString schema = queryValue(*main.connection, "SELECT nspname FROM pg_namespace WHERE oid = pg_my_temp_schema()");
+    auto w = opened<TformSequences>("", "scratch_seq", schema);
+    EXPECT_TRUE(ticked(*w, "cxchkTemporary"));
+    EXPECT_FALSE(ticked(*w, "cxchkCycle"));
+    EXPECT_EQ(field(*w, "cxteednextvalue"), "1");
+}
+
 TEST(TformSequences, NextValueStepsCyclesAndEnds)
 {
     struct Case {
