@@ -192,6 +192,16 @@ TEST_F(FunctionWindow, InOutParametersGetTheReturnedValues)
     EXPECT_EQ(resultRows(*w), QStringList({"2|1"}));
 }
 
+TEST_F(FunctionWindow, AVariadicArgumentTakesAnArray)
+{
+    auto w = open("sum_all");
+    toExecution(*w);
+    EXPECT_EQ(nodes(*w), QStringList({"nums|Unknown|IN||-|0", "RESULT|Integer|OUT||-|0"}));
+    setValue(*w, "nums", "{1,2,39}");
+    w->buExecute->click();
+    EXPECT_EQ(value(*w, "RESULT"), "42");
+}
+
 TEST_F(FunctionWindow, NullIsPassedWhenTickedOrWhenANonTextValueIsEmpty)
 {
     auto w = open("is_null");
