@@ -1,6 +1,5 @@
 #include "filedialogs.h"
 
-#include "connection/frmimportkey.h"
 #include "platform/ui/prompts.h"
 
 #include <QFileInfo>

@@ -22,23 +22,6 @@ const QString kKeyFileFilter = QStringLiteral(
     "IETF format (*.ietf)|*.ietf|Public key (*.pub)|*.pub|Public IETF key (*.ietfpub)|*.ietfpub|"
     "All files (*.*)|*.*");
 
-QString qtFileFilter(const QString &filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts.at(i + 1);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        if (patterns == QLatin1String("*.*"))
-            patterns = QStringLiteral("*");
-        QString title = parts.at(i).trimmed();
-        if (title.endsWith(QLatin1Char(')')))
-            title = title.left(title.lastIndexOf(QLatin1Char('('))).trimmed();
-        out << QStringLiteral("%1 (%2)").arg(title, patterns);
-    }
-    return out.join(QStringLiteral(";;"));
-}
-
 TformImportKey::TformImportKey(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("formImportKey"));

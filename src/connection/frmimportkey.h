@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ui/prompts.h"
 #include <QDialog>
 
 class QLineEdit;
@@ -7,9 +8,8 @@ namespace qv {
 
 class SshKeyStore;
 
-// The key file filter of the import and export dialogs, and the same for a Qt file dialog.
+// The key file filter of the import and export dialogs.
 extern const QString kKeyFileFilter;
-QString qtFileFilter(const QString &filter);
 
 // "Import private key": asks for a key file and a key name.
 class TformImportKey : public QDialog {

@@ -23,21 +23,6 @@
 namespace qv {
 namespace {
 
-// The dialogs' filter: the pairs of the Windows form ("JPG File (*.jpg)|*.jpg|...") as Qt writes them.
-QString qtFilter(const QString &pairs)
-{
-    const QStringList parts = pairs.split(QLatin1Char('|'));
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString caption = parts[i];
-        const QString pattern = parts[i + 1] == QLatin1String("*.*") ? QStringLiteral("*") : parts[i + 1];
-        if (!caption.contains(QLatin1Char('(')))
-            caption += QStringLiteral(" (") + pattern + QLatin1Char(')');
-        filters << caption;
-    }
-    return filters.join(QStringLiteral(";;"));
-}
-
 QWidget *newPage(const char *name, QTabWidget *pages, const QString &caption)
 {
     auto *page = new QWidget(pages);
@@ -243,7 +228,7 @@ void TformBlobViewer::writeField(const std::optional<QByteArray> &bytes)
 
 void TformBlobViewer::btnLoadClick()
 {
-    const QString path = prompts().openFileName(QStringLiteral("Open"), QString(), qtFilter(kFileFilter));
+    const QString path = prompts().openFileName(QStringLiteral("Open"), QString(), qtFileFilter(kFileFilter));
     if (path.isEmpty())
         return;
     try {
@@ -256,7 +241,7 @@ void TformBlobViewer::btnLoadClick()
 
 void TformBlobViewer::btnSaveClick()
 {
-    QString path = prompts().saveFileName(QStringLiteral("Save As"), QString(), qtFilter(kFileFilter));
+    QString path = prompts().saveFileName(QStringLiteral("Save As"), QString(), qtFileFilter(kFileFilter));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

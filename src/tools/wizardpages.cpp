@@ -264,18 +264,4 @@ void applyScriptInTransaction(PgConnection &connection, const QString &script)
     connection.executeCommand(QStringLiteral("SELECT set_config('search_path', $1, false)"), {searchPath});
 }
 
-QString qtFileFilter(const QString &pairs)
-{
-    const QStringList parts = pairs.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString caption = parts.at(i);
-        const QString pattern = QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' '));
-        if (!caption.contains(QLatin1Char('(')))
-            caption += QStringLiteral(" (%1)").arg(pattern);
-        out << caption;
-    }
-    return out.join(QStringLiteral(";;"));
-}
-
 } // namespace qv

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ui/prompts.h"
 #include <QDialog>
 #include <QLineEdit>
 #include <QString>
@@ -132,8 +133,5 @@ void applyScriptInTransaction(PgConnection &connection, const QString &script);
 
 inline const QString kSqlFileFilter = QStringLiteral("SQL files|*.sql|TEXT files|*.txt|All files (*.*)|*.*");
 inline const QString kTextFileFilter = QStringLiteral("TEXT files|*.txt|All files (*.*)|*.*");
-
-// "SQL files|*.sql|..." pairs as a Qt file dialog filter ("SQL files (*.sql);;...").
-QString qtFileFilter(const QString &pairs);
 
 } // namespace qv

@@ -59,6 +59,23 @@ QString QtPrompter::existingFolder(const QString &title, const QString &folder)
 
 int QtPrompter::execDialog(QDialog &dialog) { return dialog.exec(); }
 
+QString qtFileFilter(const QString &pairs)
+{
+    const QStringList parts = pairs.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        if (patterns == QLatin1String("*.*"))
+            patterns = QStringLiteral("*");
+        QString title = parts.at(i).trimmed();
+        if (title.endsWith(QLatin1Char(')')))
+            title = title.left(title.lastIndexOf(QLatin1Char('('))).trimmed();
+        out << QStringLiteral("%1 (%2)").arg(title, patterns);
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
 bool confirmYesNo(const QString &title, const QString &text)
 {
     return prompts().messageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,

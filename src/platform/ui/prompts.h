@@ -53,6 +53,10 @@ public:
     int execDialog(QDialog &dialog) override;
 };
 
+// A filter written as caption|patterns pairs ("SQL files (*.sql)|*.sql|All files (*.*)|*.*",
+// patterns separated by ";") as the file dialogs take it ("SQL files (*.sql);;All files (*)").
+QString qtFileFilter(const QString &pairs);
+
 // The prompter in use (a QtPrompter unless one was installed).
 Prompter &prompts();
 // Installs a prompter (not owned); nullptr restores the real dialogs.
