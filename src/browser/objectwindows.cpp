@@ -59,7 +59,10 @@ std::optional<ObjectWindowRequest> ObjectWindowFor(int kind, const QString &sche
         r.InSQL = selectText(schema, name);
         r.inDObjectType = QStringLiteral("VIEW");
         return r;
-    case nkFunction: return mdi(ObjectWindow::TformFunction, schema, name, connection);
+    case nkFunction:   // the oid picks the overload that was clicked
+        r = mdi(ObjectWindow::TformFunction, schema, name, connection);
+        r.Iniod = oidText;
+        return r;
     case nkTrigger: return mdi(ObjectWindow::TformTrigger, schema, name, connection);
     case nkDomain: return mdi(ObjectWindow::TformDomain, schema, name, connection);
     case nkAggregate:
