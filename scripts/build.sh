@@ -3,5 +3,13 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 type=${1:-Debug}
-cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
-cmake --build "$top/build" --parallel "$(nproc)"
+build=$top/build
+# When source files came or went since the last build, Qt's moc lists of an existing build
+# folder can go stale (links then fail on missing vtables): let them be made anew.
+sources=$(cd "$top" && find src tests -name '*.h' -o -name '*.cpp' | sort | md5sum | cut -d' ' -f1)
+if [ -d "$build" ] && [ "$(cat "$build/.source-list" 2>/dev/null)" != "$sources" ]; then
+  rm -rf "$build"/src/*_autogen "$build"/src/*/*_autogen "$build"/tests/*_autogen
+fi
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
+echo "$sources" >"$build/.source-list"
