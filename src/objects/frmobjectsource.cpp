@@ -23,20 +23,10 @@ TformObjectSource::TformObjectSource(const QString &pageControlName, const QStri
     m_pages->setObjectName(pageControlName);
     m_pages->setTabPosition(QTabWidget::South);
 
-    auto *tabSource = new QWidget(m_pages);
-    tabSource->setObjectName(QStringLiteral("tabSource"));
-    auto *sourceLayout = new QVBoxLayout(tabSource);
-    sourceLayout->setContentsMargins(0, 0, 0, 0);
-    fraSQL = new TframeecSQL(tabSource, lexer::RuleSetId::PlSql);
-    fraSQL->setObjectName(QStringLiteral("fraSQL"));
-    fraSQL->SynecSQL->setReadOnly(true);
-    fraSQL->setMemoPopup(fraSQL->PopupEditorLight);
-    sourceLayout->addWidget(fraSQL);
-    m_pages->addTab(tabSource, QStringLiteral("&Source"));
+    fraSQL = AddSourcePage(m_pages);
 
     if (withDependencies) {
-        fraRef = new TframeDependencies(m_pages);
-        fraRef->setObjectName(QStringLiteral("fraRef"));
+        fraRef = NewDependenciesFrame(m_pages);
         m_pages->addTab(fraRef, QStringLiteral("&Dependencies"));
     }
 

@@ -1,64 +1,38 @@
 #include "frmview.h"
 
-#include "catalog/catalogaccess.h"
-#include "catalog/querytier.h"
-#include "common/guard.h"
 #include "common/iformppal.h"
+#include "common/guard.h"
 #include "editor/fraecsql.h"
 #include "fracxgrid.h"
 #include "fradependencies.h"
-#include "frmtable.h"
 #include "grid/fracxdbgrid.h"
+#include "objectdialog.h"
 
-#include <QCloseEvent>
 #include <QTabWidget>
-#include <QVBoxLayout>
-#include <Qsci/qsciscintilla.h>
 
 namespace qv {
 
 TformView::TformView(QWidget *Owner, const QString &InSQL, const QString &inDSchema, const QString &inDObjectType,
                      const QString &inDObject, PgConnection *inDatabase)
-    : QWidget(Owner, Qt::Window)
+    : TformRelation(Owner, QStringLiteral("formView"))
 {
     (void)inDObjectType;
     (void)inDatabase;
-    setAttribute(Qt::WA_DeleteOnClose);   // the window is freed when closed
-    setObjectName(QStringLiteral("formView"));
     createPages();
     FormCreate();
-
-    setWindowTitle(inDSchema + QLatin1Char('.') + inDObject);
-    m_schema = inDSchema;
-    m_objName = inDObject;
-    openData(InSQL);
-    m_oid = GetRelationOid(inDObject.toLower(), inDSchema.toLower(), QStringLiteral("v"));
-    setWindowState(windowState() | Qt::WindowMaximized);
-    createGridColumns();
+    showRelation(InSQL, inDSchema, inDObject, QStringLiteral("v"));
 }
 
 TformView::~TformView() = default;
 
 void TformView::createPages()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    cxpacoView = new QTabWidget(this);
-    cxpacoView->setObjectName(QStringLiteral("cxpacoView"));
-    layout->addWidget(cxpacoView);
-
-    fradata = new TframeCxdbgrid(cxpacoView);
-    fradata->setObjectName(QStringLiteral("fradata"));
-    fraColumns = new TframeCxGrid(cxpacoView);
-    fraColumns->setObjectName(QStringLiteral("fraColumns"));
-    fraSQL = new TframeecSQL(cxpacoView, lexer::RuleSetId::PlSql);
-    fraSQL->setObjectName(QStringLiteral("fraSQL"));
-    fraSQL->SynecSQL->setReadOnly(true);
-    fraSQL->setMemoPopup(fraSQL->PopupEditorLight);
-    fraRef = new TframeDependencies(cxpacoView);
-    fraRef->setObjectName(QStringLiteral("fraRef"));
-    fraRules = new TframeCxGrid(cxpacoView);
-    fraRules->setObjectName(QStringLiteral("fraRules"));
+    cxpacoView = createTabs(QStringLiteral("cxpacoView"));
+    fradata = createDataPage(cxpacoView, QStringLiteral("fradata"));
+    fraColumns = newGridPage(cxpacoView, QStringLiteral("fraColumns"));
+    fraSQL = NewSourceFrame(cxpacoView, lexer::RuleSetId::PlSql);
+    fraRef = NewDependenciesFrame(cxpacoView);
+    fraRules = newGridPage(cxpacoView, QStringLiteral("fraRules"));
 
     cxpacoView->addTab(fradata, QStringLiteral("&Data"));
     cxpacoView->addTab(fraColumns, QStringLiteral("&Columns"));
@@ -87,47 +61,19 @@ void TformView::openData(const QString &InSQL)
 
 void TformView::createGridColumns()
 {
-    for (const auto &[caption, width] : {std::pair{"Name", 150}, {"Type", 80}, {"Length", 80}, {"Not null", 80},
-                                         {"Default", 150}, {"Comment", 250}})
-        fraColumns->cxGridTable->AddColumn(QString::fromLatin1(caption), width);
-    for (const auto &[caption, width] :
-         {std::pair{"Name", 150}, {"Event", 150}, {"Instead", 150}, {"Condition", 150}, {"Comment", 250}})
-        fraRules->cxGridTable->AddColumn(QString::fromLatin1(caption), width);
+    addColumnsPageColumns(fraColumns);
+    addRulesPageColumns(fraRules);
 }
 
 void TformView::cxpacoViewChange()
 {
-    const auto empty = [](TframeCxGrid *grid) { return grid->cxGridTable->RecordCount() == 0; };
     switch (cxpacoView->currentIndex()) {
-    case pgColumns:
-        if (empty(fraColumns))
-            FillRelationPage(fraColumns, RelationColumnsSQL(), m_oid);
-        break;
-    case pgSource:
-        if (fraSQL->SynecSQL->text().isEmpty())
-            fraSQL->SynecSQL->setText(DumpObjectScript(m_objName, m_schema, QStringLiteral("view")));
-        break;
-    case pgDependencies:
-        if (empty(fraRef->fraRefUp) || empty(fraRef->fraRefDown)) {
-            fraRef->setDSchema(m_schema);
-            fraRef->setDObjName(m_objName);
-            fraRef->setDoid(m_oid);
-            fraRef->loadref();
-        }
-        break;
-    case pgRules:
-        if (empty(fraRules))
-            FillRelationPage(fraRules, RelationRulesSQL(), m_oid);
-        break;
+    case pgColumns: fillGridPageOnce(fraColumns, RelationColumnsSQL()); break;
+    case pgSource: fillSourcePageOnce(fraSQL, QStringLiteral("view")); break;
+    case pgDependencies: LoadDependenciesWhileEmpty(fraRef, m_schema, m_objName, m_oid); break;
+    case pgRules: fillGridPageOnce(fraRules, RelationRulesSQL()); break;
     default: break;
     }
-}
-
-void TformView::closeEvent(QCloseEvent *event)
-{
-    if (fradata->PgQuery->isOpen())
-        fradata->PgQuery->close();
-    QWidget::closeEvent(event);
 }
 
 } // namespace qv

@@ -65,6 +65,34 @@ void LoadDependenciesWhileEmpty(TframeDependencies *frame, const QString &schema
     frame->loadref();
 }
 
+TframeecSQL *NewSourceFrame(QWidget *parent, lexer::RuleSetId ruleSet)
+{
+    auto *source = new TframeecSQL(parent, ruleSet);
+    source->setObjectName(QStringLiteral("fraSQL"));
+    source->SynecSQL->setReadOnly(true);
+    source->setMemoPopup(source->PopupEditorLight);
+    return source;
+}
+
+TframeDependencies *NewDependenciesFrame(QWidget *parent)
+{
+    auto *dependencies = new TframeDependencies(parent);
+    dependencies->setObjectName(QStringLiteral("fraRef"));
+    return dependencies;
+}
+
+TframeecSQL *AddSourcePage(QTabWidget *pages)
+{
+    auto *tabSource = new QWidget(pages);
+    tabSource->setObjectName(QStringLiteral("tabSource"));
+    auto *sourceLayout = new QVBoxLayout(tabSource);
+    sourceLayout->setContentsMargins(0, 0, 0, 0);
+    TframeecSQL *source = NewSourceFrame(tabSource, lexer::RuleSetId::PlSql);
+    sourceLayout->addWidget(source);
+    pages->addTab(tabSource, QStringLiteral("&Source"));
+    return source;
+}
+
 TformObjectDialog::TformObjectDialog(QWidget *parent, const QString &pageControlName, const QString &heading,
                                      bool withDependencies)
     : QDialog(parent)
@@ -93,20 +121,10 @@ TformObjectDialog::TformObjectDialog(QWidget *parent, const QString &pageControl
     generalLayout->addStretch(1);
     m_pages->addTab(tabGeneral, QStringLiteral("&General"));
 
-    auto *tabSource = new QWidget(m_pages);
-    tabSource->setObjectName(QStringLiteral("tabSource"));
-    auto *sourceLayout = new QVBoxLayout(tabSource);
-    sourceLayout->setContentsMargins(0, 0, 0, 0);
-    fraSQL = new TframeecSQL(tabSource, lexer::RuleSetId::PlSql);
-    fraSQL->setObjectName(QStringLiteral("fraSQL"));
-    fraSQL->SynecSQL->setReadOnly(true);
-    fraSQL->setMemoPopup(fraSQL->PopupEditorLight);
-    sourceLayout->addWidget(fraSQL);
-    m_pages->addTab(tabSource, QStringLiteral("&Source"));
+    fraSQL = AddSourcePage(m_pages);
 
     if (withDependencies) {
-        fraRef = new TframeDependencies(m_pages);
-        fraRef->setObjectName(QStringLiteral("fraRef"));
+        fraRef = NewDependenciesFrame(m_pages);
         for (TframeCxGrid *grid : {fraRef->fraRefUp, fraRef->fraRefDown})
             grid->setFooterVisible(false);
         m_pages->addTab(fraRef, QStringLiteral("&Dependencies"));

@@ -1,4 +1,6 @@
 #pragma once
+#include "editor/lexerrules.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPair>
@@ -34,6 +36,13 @@ void ApplyDependencyCharset(TframeDependencies *frame);
 // Loads the frame for the object when either of its grids has no rows.
 void LoadDependenciesWhileEmpty(TframeDependencies *frame, const QString &schema, const QString &name,
                                 const QString &oid);
+
+// A read-only DDL memo named fraSQL with the light popup menu.
+TframeecSQL *NewSourceFrame(QWidget *parent, lexer::RuleSetId ruleSet);
+// A dependencies frame named fraRef.
+TframeDependencies *NewDependenciesFrame(QWidget *parent);
+// The "&Source" page (named tabSource) holding a read-only PL/pgSQL memo, added to `pages`.
+TframeecSQL *AddSourcePage(QTabWidget *pages);
 
 // The shape of the modal property windows (index, sequence, tablespace, user): a "&General"
 // page with a "General information" group of read-only fields and check boxes, a "&Source"
