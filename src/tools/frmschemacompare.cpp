@@ -213,16 +213,7 @@ void TformSchemaCompare::logLine(const QString &text)
 
 PgConnection *TformSchemaCompare::connectionOf(const QComboBox *serverCombo) const
 {
-    if (serverCombo->currentIndex() <= 0 || !FSessionServer2)
-        return FSession;
-    return FSessionServer2.get();
-}
-
-void TformSchemaCompare::fillSchemas(QComboBox *schemaCombo, PgConnection *connection)
-{
-    schemaCombo->clear();
-    schemaCombo->addItems(GetSchemasOf(connection, false));
-    schemaCombo->setCurrentIndex(schemaCombo->count() > 0 ? 0 : -1);
+    return connectionOfServerBox(serverCombo, FSession, FSessionServer2.get());
 }
 
 void TformSchemaCompare::JvWizardCompareNextButtonClick()
@@ -260,7 +251,7 @@ void TformSchemaCompare::nextOnMode()
         coboServerSource->clear();
         coboServerSource->addItem(serverListItem(0, *FSession, false));
         coboServerSource->setCurrentIndex(0);
-        fillSchemas(coboDatabaseSource, FSession);
+        fillSchemaBox(coboDatabaseSource, FSession);
     } else if (radiOfflineOffline->isChecked()) {
         grboSourceFile->show();
         grboTargetFile->show();
@@ -273,20 +264,8 @@ void TformSchemaCompare::nextOnMode()
 void TformSchemaCompare::nextOnConnection()
 {
     WaitCursor wait;
-    coboServerSource->clear();
-    coboServerTarget->clear();
-    if (!FSessionServer2)
-        FSessionServer2 = std::make_unique<PgConnection>();
-    FSessionServer2->open(server2.params(*FSession));
-    const bool copied = server2.chkUseConnection->isChecked();
-    for (QComboBox *c : {coboServerSource, coboServerTarget}) {
-        c->addItem(serverListItem(0, *FSession, false));
-        c->addItem(serverListItem(1, *FSessionServer2, copied));
-    }
-    coboServerSource->setCurrentIndex(0);
-    coboServerTarget->setCurrentIndex(coboServerTarget->count() >= 2 ? 1 : 0);
-    fillSchemas(coboDatabaseSource, connectionOf(coboServerSource));
-    fillSchemas(coboDatabaseTarget, connectionOf(coboServerTarget));
+    openSecondServer(FSessionServer2, server2, *FSession, coboServerSource, coboDatabaseSource, coboServerTarget,
+                     coboDatabaseTarget);
 }
 
 QVector<TDBObjectType> TformSchemaCompare::comparedTypes() const

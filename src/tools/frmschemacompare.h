@@ -59,7 +59,6 @@ private:
     void buildSummary();
     void logLine(const QString &text);
     PgConnection *connectionOf(const QComboBox *serverCombo) const;
-    void fillSchemas(QComboBox *schemaCombo, PgConnection *connection);
 
     PgConnection *FSession = nullptr;
     std::unique_ptr<PgConnection> FSessionServer2;

@@ -165,7 +165,7 @@ void TformSynchronization::buildPages()
     // picking another server shows that server's schemas
     for (auto [server, schema] : {std::pair{coboServerSource, coboDatabaseSource}, std::pair{coboServerTarget, coboDatabaseTarget}})
         connect(server, &QComboBox::activated, this, [this, server = server, schema = schema] {
-            guarded([&] { fillSchemas(schema, connectionOf(server)); });
+            guarded([&] { fillSchemaBox(schema, connectionOf(server)); });
         });
 
     // 2: the pairs of tables
@@ -252,16 +252,7 @@ void TformSynchronization::logLine(const QString &text)
 
 PgConnection *TformSynchronization::connectionOf(const QComboBox *serverCombo) const
 {
-    if (serverCombo->currentIndex() <= 0 || !FSessionServer2)
-        return FSession;
-    return FSessionServer2.get();
-}
-
-void TformSynchronization::fillSchemas(QComboBox *schemaCombo, PgConnection *connection)
-{
-    schemaCombo->clear();
-    schemaCombo->addItems(GetSchemasOf(connection, false));
-    schemaCombo->setCurrentIndex(schemaCombo->count() > 0 ? 0 : -1);
+    return connectionOfServerBox(serverCombo, FSession, FSessionServer2.get());
 }
 
 void TformSynchronization::JvWizardNextButtonClick()
@@ -303,20 +294,8 @@ void TformSynchronization::nextOnConnection()
             }
     }
     WaitCursor wait;
-    coboServerSource->clear();
-    coboServerTarget->clear();
-    if (!FSessionServer2)
-        FSessionServer2 = std::make_unique<PgConnection>();
-    FSessionServer2->open(server2.params(*FSession));
-    const bool copied = server2.chkUseConnection->isChecked();
-    for (QComboBox *c : {coboServerSource, coboServerTarget}) {
-        c->addItem(serverListItem(0, *FSession, false));
-        c->addItem(serverListItem(1, *FSessionServer2, copied));
-    }
-    coboServerSource->setCurrentIndex(0);
-    coboServerTarget->setCurrentIndex(coboServerTarget->count() >= 2 ? 1 : 0);
-    fillSchemas(coboDatabaseSource, connectionOf(coboServerSource));
-    fillSchemas(coboDatabaseTarget, connectionOf(coboServerTarget));
+    openSecondServer(FSessionServer2, server2, *FSession, coboServerSource, coboDatabaseSource, coboServerTarget,
+                     coboDatabaseTarget);
 }
 
 QStringList TformSynchronization::tableNames(PgConnection *connection, const QString &schema)

@@ -63,7 +63,6 @@ private:
     void comparePairs();
     void logLine(const QString &text);
     PgConnection *connectionOf(const QComboBox *serverCombo) const;
-    void fillSchemas(QComboBox *schemaCombo, PgConnection *connection);
     QStringList tableNames(PgConnection *connection, const QString &schema);
     void saveSummary(const QString &path) const;
 

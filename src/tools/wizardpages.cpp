@@ -1,5 +1,6 @@
 #include "wizardpages.h"
 
+#include "catalog/catalogaccess.h"
 #include "common/frmerrormanagerex.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
@@ -7,6 +8,7 @@
 #include "platform/ui/prompts.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <libpq-fe.h>
@@ -237,6 +239,41 @@ QString serverListItem(int index, PgConnection &connection, bool copied)
     if (index == 0)
         return QStringLiteral("Server Connection1:") + login;
     return (copied ? QStringLiteral("Copy Connection:") : QStringLiteral("Server Connection2:")) + login;
+}
+
+PgConnection *connectionOfServerBox(const QComboBox *serverCombo, PgConnection *mainConnection,
+                                    PgConnection *secondConnection)
+{
+    if (serverCombo->currentIndex() <= 0 || !secondConnection)
+        return mainConnection;
+    return secondConnection;
+}
+
+void fillSchemaBox(QComboBox *schemaCombo, PgConnection *connection)
+{
+    schemaCombo->clear();
+    schemaCombo->addItems(GetSchemasOf(connection, false));
+    schemaCombo->setCurrentIndex(schemaCombo->count() > 0 ? 0 : -1);
+}
+
+void openSecondServer(std::unique_ptr<PgConnection> &secondConnection, const TSecondServerControls &server2,
+                      PgConnection &mainConnection, QComboBox *serverSource, QComboBox *schemaSource,
+                      QComboBox *serverTarget, QComboBox *schemaTarget)
+{
+    serverSource->clear();
+    serverTarget->clear();
+    if (!secondConnection)
+        secondConnection = std::make_unique<PgConnection>();
+    secondConnection->open(server2.params(mainConnection));
+    const bool copied = server2.chkUseConnection->isChecked();
+    for (QComboBox *c : {serverSource, serverTarget}) {
+        c->addItem(serverListItem(0, mainConnection, false));
+        c->addItem(serverListItem(1, *secondConnection, copied));
+    }
+    serverSource->setCurrentIndex(0);
+    serverTarget->setCurrentIndex(serverTarget->count() >= 2 ? 1 : 0);
+    fillSchemaBox(schemaSource, connectionOfServerBox(serverSource, &mainConnection, secondConnection.get()));
+    fillSchemaBox(schemaTarget, connectionOfServerBox(serverTarget, &mainConnection, secondConnection.get()));
 }
 
 void applyScriptInTransaction(PgConnection &connection, const QString &script)

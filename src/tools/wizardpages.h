@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class QCheckBox;
@@ -125,6 +126,19 @@ PgConnectParams copyOfConnection(PgConnection &connection);
 // "Server Connection1:" + login + "@" + host for the main connection; for the second one
 // "Copy Connection:" or "Server Connection2:" + login + "@" + host.
 QString serverListItem(int index, PgConnection &connection, bool copied);
+
+// The session a server box of the comparison and synchronisation wizards picks: the second
+// one for its second entry when that session exists, else the main one.
+PgConnection *connectionOfServerBox(const QComboBox *serverCombo, PgConnection *mainConnection,
+                                    PgConnection *secondConnection);
+// Lists the connection's schemas in the box, the first one picked.
+void fillSchemaBox(QComboBox *schemaCombo, PgConnection *connection);
+// Opens the second session (made when there is none) from the "Server 2" login, lists both
+// sessions in the source and target server boxes (the source on the main one, the target on
+// the second) and fills each schema box from its server.
+void openSecondServer(std::unique_ptr<PgConnection> &secondConnection, const TSecondServerControls &server2,
+                      PgConnection &mainConnection, QComboBox *serverSource, QComboBox *schemaSource,
+                      QComboBox *serverTarget, QComboBox *schemaTarget);
 
 // Runs a script on the connection statement by statement inside one transaction (unless the
 // session already has one open): a failing statement undoes the whole script and its error
