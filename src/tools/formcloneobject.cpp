@@ -1,4 +1,5 @@
 #include "formcloneobject.h"
+#include "tooldialogs.h"
 
 #include "fralistviewdata.h"
 
@@ -31,13 +32,6 @@ namespace {
 
 constexpr int kTableImage = 21;
 
-PgConnection &mainConnection()
-{
-    if (!formppal || !formppal->PgConn || !formppal->PgConn->isConnected())
-        throw std::runtime_error("Not connected to a database");
-    return *formppal->PgConn;
-}
-
 } // namespace
 
 TfrmCloneObject::TfrmCloneObject(QWidget *owner) : QDialog(owner)
@@ -64,15 +58,7 @@ TfrmCloneObject::TfrmCloneObject(QWidget *owner) : QDialog(owner)
     grid->addWidget(cobodb, 1, 1);
     grid->addWidget(chkdata, 2, 0, 1, 2);
 
-    Button2 = new QPushButton(QStringLiteral("&Ok"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setDefault(true);
-    btnClose = new QPushButton(QStringLiteral("&Close"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button2);
-    buttons->addWidget(btnClose);
+    auto *buttons = newOkCloseRow(this, QStringLiteral("Button2"), QStringLiteral("&Ok"), Button2, btnClose);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pages, 1);
     layout->addWidget(properties);
@@ -113,7 +99,7 @@ void TfrmCloneObject::FormShow()
     list->clear();
     if (list->property("listViewColumns").toInt() == 0)
         AddListViewColumn(list, QStringLiteral("Available tables"), fraListView->width() - 12);
-    PgConnection &connection = mainConnection();
+    PgConnection &connection = connectedMainConnection();
     Ddb = connection.currentSchema();
     for (const QString &table : GetTables(Ddb))
         AddListViewItem(list, table, kTableImage);
@@ -130,7 +116,7 @@ void TfrmCloneObject::fraListViewliviDataChange(QTreeWidgetItem *item)
 
 QString TfrmCloneObject::CloneScript(const QString &table)
 {
-    PgDumper dump(mainConnection());
+    PgDumper dump(connectedMainConnection());
     dump.ObjectTypes = doTables;
     dump.GenerateHeader = false;
     dump.AddDrop = false;   // never drop a table that already has the new name
@@ -145,7 +131,7 @@ QString TfrmCloneObject::CloneScript(const QString &table)
 // The whole script or nothing: inside the user's open transaction through a savepoint.
 bool TfrmCloneObject::runCloneScript(const QString &script)
 {
-    PgConnection &connection = mainConnection();
+    PgConnection &connection = connectedMainConnection();
     const bool ownTransaction = !connection.inTransaction();
     if (ownTransaction)
         connection.startTransaction();

@@ -1,4 +1,5 @@
 #include "formexportdb.h"
+#include "tooldialogs.h"
 
 #include "catalog/catalogaccess.h"
 #include "common/charsets.h"
@@ -30,25 +31,6 @@
 
 namespace qv {
 
-namespace {
-
-PgConnection &mainConnection()
-{
-    if (!formppal || !formppal->PgConn || !formppal->PgConn->isConnected())
-        throw std::runtime_error("Not connected to a database");
-    return *formppal->PgConn;
-}
-
-QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption, bool checked)
-{
-    auto *box = new QCheckBox(caption, parent);
-    box->setObjectName(QLatin1String(name));
-    box->setChecked(checked);
-    return box;
-}
-
-} // namespace
-
 TfrmExportDb::TfrmExportDb(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmExportDb"));
@@ -68,7 +50,7 @@ void TfrmExportDb::buildControls()
     chktables = new QListWidget;
     chktables->setObjectName(QStringLiteral("chktables"));
     pages->addTab(chktables, QStringLiteral("&Tables"));
-    chkAll = checkBox(resources, "chkAll", QStringLiteral("Check all"), true);
+    chkAll = newCheckBox(resources, "chkAll", QStringLiteral("Check all"), true);
     auto *resourcesLayout = new QGridLayout(resources);
     resourcesLayout->addWidget(new QLabel(QStringLiteral("Schema"), resources), 0, 0);
     resourcesLayout->addWidget(cobodb, 0, 1);
@@ -76,10 +58,10 @@ void TfrmExportDb::buildControls()
     resourcesLayout->addWidget(chkAll, 2, 0, 1, 2);
 
     auto *types = new QGroupBox(QStringLiteral("&Export Types"), this);
-    chktable = checkBox(types, "chktable", QStringLiteral("Table script"), true);
-    chkdata = checkBox(types, "chkdata", QStringLiteral("Table data"), true);
-    chkStoredProcedures = checkBox(types, "chkStoredProcedures", QStringLiteral("Stored procedure"), false);
-    chkdb = checkBox(types, "chkdb", QStringLiteral("Full database"), false);
+    chktable = newCheckBox(types, "chktable", QStringLiteral("Table script"), true);
+    chkdata = newCheckBox(types, "chkdata", QStringLiteral("Table data"), true);
+    chkStoredProcedures = newCheckBox(types, "chkStoredProcedures", QStringLiteral("Stored procedure"), false);
+    chkdb = newCheckBox(types, "chkdb", QStringLiteral("Full database"), false);
     auto *typesLayout = new QVBoxLayout(types);
     for (QCheckBox *box : {chktable, chkdata, chkStoredProcedures, chkdb})
         typesLayout->addWidget(box);
@@ -90,9 +72,9 @@ void TfrmExportDb::buildControls()
     radiFile->setChecked(true);
     radiClip = new QRadioButton(QStringLiteral("Copy to Clipboard"), generation);
     radiClip->setObjectName(QStringLiteral("radiClip"));
-    chkCompleteInserts = checkBox(generation, "chkCompleteInserts", QStringLiteral("Complete inserts"), false);
-    chkCreateCons = checkBox(generation, "chkCreateCons", QStringLiteral("Create constraints"), false);
-    chkOpenFile = checkBox(generation, "chkOpenFile", QStringLiteral("Open file after export"), false);
+    chkCompleteInserts = newCheckBox(generation, "chkCompleteInserts", QStringLiteral("Complete inserts"), false);
+    chkCreateCons = newCheckBox(generation, "chkCreateCons", QStringLiteral("Create constraints"), false);
+    chkOpenFile = newCheckBox(generation, "chkOpenFile", QStringLiteral("Open file after export"), false);
     edPath = new QLineEdit(generation);
     edPath->setObjectName(QStringLiteral("edPath"));
     edPath->setReadOnly(true);
@@ -113,21 +95,9 @@ void TfrmExportDb::buildControls()
     generationLayout->addLayout(folderRow, 3, 0, 1, 2);
     generationLayout->addWidget(edFileName, 4, 0, 1, 2);
 
-    JvSProgres = new QProgressBar(this);
-    JvSProgres->setObjectName(QStringLiteral("JvSProgres"));
-    JvSProgres->setRange(0, 100);
-    JvSProgres->setValue(0);
-    JvSProgres->setFormat(QString());
-    JvSProgres->setAlignment(Qt::AlignCenter);
-    JvSProgres->setStyleSheet(QStringLiteral(
-        "QProgressBar { color: white; font-weight: bold; text-align: center; }"
-        "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 silver, stop:1 navy); }"));
+    JvSProgres = newProgressBar(this, QStringLiteral("JvSProgres"));
 
-    btnOk = new QPushButton(QStringLiteral("Export"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnClose = new QPushButton(QStringLiteral("&Close"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
+    auto *buttons = newOkCloseRow(this, QStringLiteral("btnOk"), QStringLiteral("Export"), btnOk, btnClose);
 
     auto *right = new QVBoxLayout;
     right->addWidget(types);
@@ -135,10 +105,6 @@ void TfrmExportDb::buildControls()
     auto *top = new QHBoxLayout;
     top->addWidget(resources, 1);
     top->addLayout(right, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnClose);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(JvSProgres);
@@ -180,7 +146,7 @@ void TfrmExportDb::showEvent(QShowEvent *event)
 void TfrmExportDb::FormShow()
 {
     m_shown = true;
-    PgConnection &connection = mainConnection();
+    PgConnection &connection = connectedMainConnection();
     const QString current = connection.currentSchema();
     cobodb->clear();
     cobodb->addItems(GetSchemas(false));
@@ -194,7 +160,7 @@ void TfrmExportDb::FormShow()
 void TfrmExportDb::fillTables()
 {
     chktables->clear();
-    for (const QString &table : GetTables(mainConnection().currentSchema())) {
+    for (const QString &table : GetTables(connectedMainConnection().currentSchema())) {
         auto *item = new QListWidgetItem(table, chktables);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
@@ -221,7 +187,7 @@ void TfrmExportDb::cobodbChange()
 {
     if (cobodb->currentText().isEmpty())
         return;
-    mainConnection().setSchema(cobodb->currentText());
+    connectedMainConnection().setSchema(cobodb->currentText());
     fillTables();
 }
 
@@ -260,7 +226,7 @@ QString TfrmExportDb::exportPath() const { return IncludeBackslash(m_folder) + e
 void TfrmExportDb::applyDumpSettings()
 {
     if (!PgDump) {
-        PgDump = std::make_unique<PgDumper>(mainConnection());
+        PgDump = std::make_unique<PgDumper>(connectedMainConnection());
         PgDump->Mode = dmAll;
         PgDump->ObjectTypes = {};
         PgDump->GenerateHeader = false;

@@ -1,4 +1,5 @@
 #include "formtransferdatabase.h"
+#include "tooldialogs.h"
 
 #include "catalog/catalogaccess.h"
 #include "common/charsets.h"
@@ -29,21 +30,6 @@ namespace qv {
 
 namespace {
 
-PgConnection &mainConnection()
-{
-    if (!formppal || !formppal->PgConn || !formppal->PgConn->isConnected())
-        throw std::runtime_error("Not connected to a database");
-    return *formppal->PgConn;
-}
-
-QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption, bool checked)
-{
-    auto *box = new QCheckBox(caption, parent);
-    box->setObjectName(QLatin1String(name));
-    box->setChecked(checked);
-    return box;
-}
-
 QLineEdit *lineEdit(QWidget *parent, const char *name, const QString &text = QString())
 {
     auto *edit = new QLineEdit(text, parent);
@@ -64,7 +50,7 @@ TfrmTransferdatabase::TfrmTransferdatabase(QWidget *owner) : QDialog(owner), PgT
     chktables = new QListWidget;
     chktables->setObjectName(QStringLiteral("chktables"));
     pacobjects->addTab(chktables, QStringLiteral("&Tables"));
-    chkAll = checkBox(objects, "chkAll", QStringLiteral("Check all"), true);
+    chkAll = newCheckBox(objects, "chkAll", QStringLiteral("Check all"), true);
     auto *objectsLayout = new QVBoxLayout(objects);
     objectsLayout->addWidget(pacobjects);
     objectsLayout->addWidget(chkAll);
@@ -86,23 +72,15 @@ TfrmTransferdatabase::TfrmTransferdatabase(QWidget *owner) : QDialog(owner), PgT
     connectionLayout->addRow(QStringLiteral("Port"), edPort);
 
     auto *options = new QGroupBox(QStringLiteral("Options"), this);
-    chkTransTables = checkBox(options, "chkTransTables", QStringLiteral("Transfer tables"), true);
-    chkTransData = checkBox(options, "chkTransData", QStringLiteral("Transfer data"), true);
-    chkTransView = checkBox(options, "chkTransView", QStringLiteral("Transfer Views"), true);
-    chklog = checkBox(options, "chklog", QStringLiteral("Create log"), true);
+    chkTransTables = newCheckBox(options, "chkTransTables", QStringLiteral("Transfer tables"), true);
+    chkTransData = newCheckBox(options, "chkTransData", QStringLiteral("Transfer data"), true);
+    chkTransView = newCheckBox(options, "chkTransView", QStringLiteral("Transfer Views"), true);
+    chklog = newCheckBox(options, "chklog", QStringLiteral("Create log"), true);
     auto *optionsLayout = new QVBoxLayout(options);
     for (QCheckBox *box : {chkTransTables, chkTransData, chkTransView, chklog})
         optionsLayout->addWidget(box);
 
-    prgrbar = new QProgressBar(this);
-    prgrbar->setObjectName(QStringLiteral("prgrbar"));
-    prgrbar->setRange(0, 100);
-    prgrbar->setValue(0);
-    prgrbar->setFormat(QString());
-    prgrbar->setAlignment(Qt::AlignCenter);
-    prgrbar->setStyleSheet(QStringLiteral(
-        "QProgressBar { color: white; font-weight: bold; text-align: center; }"
-        "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 silver, stop:1 navy); }"));
+    prgrbar = newProgressBar(this, QStringLiteral("prgrbar"));
 
     auto *info = new QGroupBox(QStringLiteral("Info"), this);
     memoInfo = new QPlainTextEdit(info);
@@ -112,11 +90,7 @@ TfrmTransferdatabase::TfrmTransferdatabase(QWidget *owner) : QDialog(owner), PgT
     auto *infoLayout = new QVBoxLayout(info);
     infoLayout->addWidget(memoInfo);
 
-    btnOk = new QPushButton(QStringLiteral("&Ok"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnClose = new QPushButton(QStringLiteral("&Close"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
+    auto *buttons = newOkCloseRow(this, QStringLiteral("btnOk"), QStringLiteral("&Ok"), btnOk, btnClose);
 
     auto *right = new QVBoxLayout;
     right->addWidget(connection);
@@ -124,10 +98,6 @@ TfrmTransferdatabase::TfrmTransferdatabase(QWidget *owner) : QDialog(owner), PgT
     auto *top = new QHBoxLayout;
     top->addWidget(objects, 1);
     top->addLayout(right, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnClose);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(prgrbar);
@@ -163,7 +133,7 @@ void TfrmTransferdatabase::showEvent(QShowEvent *event)
 void TfrmTransferdatabase::FormShow()
 {
     m_shown = true;
-    PgConnection &source = mainConnection();
+    PgConnection &source = connectedMainConnection();
     chktables->clear();
     for (const QString &table : GetTables(source.currentSchema())) {
         auto *item = new QListWidgetItem(table, chktables);
@@ -241,7 +211,7 @@ bool TfrmTransferdatabase::connectTarget()
 
 void TfrmTransferdatabase::transfer()
 {
-    PgConnection &source = mainConnection();
+    PgConnection &source = connectedMainConnection();
     if (!PgDump) {
         PgDump = std::make_unique<PgDumper>(source);
         PgDump->ObjectTypes = TDumpObjects(doTables) | doViews;

@@ -1,0 +1,58 @@
+#include "tooldialogs.h"
+
+#include "common/iformppal.h"
+#include "platform/db/pgconnection.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <stdexcept>
+
+namespace qv {
+
+PgConnection &connectedMainConnection()
+{
+    if (!formppal || !formppal->PgConn || !formppal->PgConn->isConnected())
+        throw std::runtime_error("Not connected to a database");
+    return *formppal->PgConn;
+}
+
+QCheckBox *newCheckBox(QWidget *parent, const char *name, const QString &caption, bool checked)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setChecked(checked);
+    return box;
+}
+
+QProgressBar *newProgressBar(QWidget *parent, const QString &objectName)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(objectName);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setFormat(QString());
+    bar->setAlignment(Qt::AlignCenter);
+    bar->setStyleSheet(QStringLiteral(
+        "QProgressBar { color: white; font-weight: bold; text-align: center; }"
+        "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 silver, stop:1 navy); }"));
+    return bar;
+}
+
+QHBoxLayout *newOkCloseRow(QWidget *dialog, const QString &okName, const QString &okCaption, QPushButton *&ok,
+                           QPushButton *&btnClose)
+{
+    ok = new QPushButton(okCaption, dialog);
+    ok->setObjectName(okName);
+    ok->setDefault(true);
+    btnClose = new QPushButton(QStringLiteral("&Close"), dialog);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(btnClose);
+    return buttons;
+}
+
+} // namespace qv

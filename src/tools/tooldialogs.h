@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+
+class QCheckBox;
+class QHBoxLayout;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+
+namespace qv {
+
+class PgConnection;
+
+// What the database export, clone and transfer dialogs share.
+
+// The main window's connection; throws std::runtime_error "Not connected to a database"
+// when there is none or it is closed.
+PgConnection &connectedMainConnection();
+
+// A check box named `name`.
+QCheckBox *newCheckBox(QWidget *parent, const char *name, const QString &caption, bool checked);
+
+// A progress bar from 0 to 100 without text, in white bold over a silver-to-navy bar.
+QProgressBar *newProgressBar(QWidget *parent, const QString &objectName);
+
+// The default button `okName` with `okCaption` and btnClose "&Close", right-aligned in a row.
+QHBoxLayout *newOkCloseRow(QWidget *dialog, const QString &okName, const QString &okCaption, QPushButton *&ok,
+                           QPushButton *&btnClose);
+
+} // namespace qv
