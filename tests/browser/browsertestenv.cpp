@@ -4,9 +4,7 @@ namespace qv::test {
 
 void recreateBrowserDatabase()
 {
-    recreateDatabase(kBrowserDb);
-    auto super = connectTo(kBrowserDb, true);
-    runFixture(*super, QStringLiteral("browser.sql"));
+    buildFixtureDatabase(kBrowserDb, QStringLiteral("browser.sql"), true);
 }
 
 BrowserHarness::BrowserHarness()
@@ -88,22 +86,6 @@ QString treeText(QTreeWidget *tree)
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         appendText(tree->topLevelItem(i), 0, out);
     return out;
-}
-
-StatementRecorder::StatementRecorder() : m_wasActive(PgMonitor::instance().isActive())
-{
-    PgMonitor::instance().setActive(true);
-    m_connection = QObject::connect(&PgMonitor::instance(), &PgMonitor::sql,
-                                    [this](QObject *, const QString &text, PgTraceKind kind) {
-                                        if (kind == PgTraceKind::Execute)
-                                            statements << text;
-                                    });
-}
-
-StatementRecorder::~StatementRecorder()
-{
-    QObject::disconnect(m_connection);
-    PgMonitor::instance().setActive(m_wasActive);
 }
 
 } // namespace qv::test

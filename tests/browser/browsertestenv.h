@@ -4,19 +4,16 @@
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgmonitor.h"
 #include "support/pgtestdb.h"
+#include "support/qstringprinter.h"
+#include "support/statementrecorder.h"
 
 #include <QAction>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <memory>
-#include <ostream>
 #include <vector>
 
-// Readable texts in test failures.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace qv::test {
 
@@ -53,17 +50,5 @@ QTreeWidgetItem *expandAt(QTreeWidget *tree, const QStringList &path);
 QStringList childCaptions(const QTreeWidgetItem *node);
 // The tree as text, one line per node: indent, caption, kind and state.
 QString treeText(QTreeWidget *tree);
-
-// Records the statements sent to the server while it lives.
-class StatementRecorder {
-public:
-    StatementRecorder();
-    ~StatementRecorder();
-    QStringList statements;
-
-private:
-    QMetaObject::Connection m_connection;
-    bool m_wasActive;
-};
 
 } // namespace qv::test

@@ -1,16 +1,15 @@
 #pragma once
 #include "common/iformppal.h"
 #include "platform/db/pgconnection.h"
+#include "support/errordialogs.h"
 #include "support/pgtestdb.h"
+#include "support/qstringprinter.h"
 #include "support/scriptedprompter.h"
+#include "support/statementrecorder.h"
 
 #include <QString>
 #include <memory>
-#include <ostream>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace qv {
 class TframeCxGrid;
@@ -34,20 +33,5 @@ struct ObjectsMainWindow : IFormPpal {
 // A grid's rows as "cell|cell|..." lines.
 QStringList gridRows(const TframeCxGrid &grid);
 QStringList gridCaptions(const TframeCxGrid &grid);
-
-// Records the statements sent to the server while it lives.
-class StatementRecorder {
-public:
-    StatementRecorder();
-    ~StatementRecorder();
-    QStringList statements;
-
-private:
-    QMetaObject::Connection m_connection;
-    bool m_wasActive;
-};
-
-// Queues the answer to one "Error Manager" dialog whose message holds `part`.
-void expectErrorDialog(ScriptedPrompter &prompter, const QString &part);
 
 } // namespace qv::test

@@ -8,14 +8,7 @@ namespace qv::test {
 
 ObjWin2Main::ObjWin2Main()
 {
-    static bool built = false;
-    if (!built) {
-        recreateDatabase(kObjWin2Db);
-        auto super = connectTo(kObjWin2Db, true);
-        runFixture(*super, QStringLiteral("objwin2.sql"));
-        built = true;
-    }
-    connection = connectTo(kObjWin2Db);
+    connection = connectTo(fixtureDatabase(kObjWin2Db, QStringLiteral("objwin2.sql"), true));
     PgConn = connection.get();
     edCharset = QStringLiteral("Baltic");
     formppal = this;

@@ -47,6 +47,23 @@ QString freshDatabase(const QString &database)
     return database;
 }
 
+void buildFixtureDatabase(const QString &database, const QString &fixture, bool superUser)
+{
+    recreateDatabase(database);
+    auto connection = connectTo(database, superUser);
+    runFixture(*connection, fixture);
+}
+
+QString fixtureDatabase(const QString &database, const QString &fixture, bool superUser)
+{
+    static QSet<QString> built;
+    if (!built.contains(database)) {
+        buildFixtureDatabase(database, fixture, superUser);
+        built.insert(database);
+    }
+    return database;
+}
+
 void runScript(PgConnection &connection, const QString &script)
 {
     PgScript runner(&connection);

@@ -20,6 +20,14 @@ void recreateDatabase(const QString &database);
 // `database`, made by recreateDatabase on its first call in this run; returns the name.
 QString freshDatabase(const QString &database);
 
+// Recreates `database` and runs tests/fixtures/<fixture> on it as the superuser or the
+// application role.
+void buildFixtureDatabase(const QString &database, const QString &fixture, bool superUser);
+
+// `database` built by buildFixtureDatabase on its first successful call in this run; returns
+// the name.
+QString fixtureDatabase(const QString &database, const QString &fixture, bool superUser);
+
 // Runs a script through the layer's script runner; throws on the first failure.
 void runScript(PgConnection &connection, const QString &script);
 

@@ -4,23 +4,18 @@
 #include "common/iformppal.h"
 #include "platform/db/pgquote.h"
 #include "support/pgtestdb.h"
+#include "support/qstringprinter.h"
 
 #include <QStringList>
 #include <memory>
-#include <ostream>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace qv::test {
 
 // A database built from tests/fixtures/copytools.sql (rebuilt on every call).
 inline void buildCopySource(const QString &database)
 {
-    recreateDatabase(database);
-    auto app = connectTo(database);
-    runFixture(*app, QStringLiteral("copytools.sql"));
+    buildFixtureDatabase(database, QStringLiteral("copytools.sql"), false);
 }
 
 // The main window with its main connection on `database`, current schema `schema`.

@@ -124,7 +124,7 @@ TEST_F(MaintenanceFixture, AFailingTableStopsTheRunWithTheServersMessage)
     dialog.show();
     untick(dialog.chktables, {"alpha", "beta", "odd\"name", "hidden_from_md"});
     main.exec("DROP TABLE maint.doomed");
-    expectToolsError(prompter, "doomed");
+    expectErrorDialog(prompter, "doomed");
     dialog.btnOk->click();
     EXPECT_EQ(fileNode("maint.gamma_pkey"), gamma);   // after the failing one: not processed
     EXPECT_TRUE(prompter.allAnswersUsed());

@@ -84,7 +84,7 @@ TEST_F(PasswordFixture, AMismatchKeepsTheDialogOpenAndChangesNothing)
     dialog.setDUsername(kRole);
     dialog.cxteedPassword->setText("one");
     dialog.cxteedPassword2->setText("two");
-    expectToolsError(prompter, "Password confirmation doesn't match password.!");
+    expectErrorDialog(prompter, "Password confirmation doesn't match password.!");
     dialog.btnOk->click();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(canLogIn("first"));

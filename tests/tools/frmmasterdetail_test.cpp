@@ -154,7 +154,7 @@ TEST_F(MasterDetailFixture, ATableThatCannotBeReadLeavesThePanelClosed)
 {
     choose(window->fraMaster->coboTable, "md_customer");
     main.exec("ALTER TABLE public.md_customer RENAME TO md_customer_gone");
-    expectToolsError(prompter, "md_customer");
+    expectErrorDialog(prompter, "md_customer");
     window->fraMaster->btnOk->click();
     main.exec("ALTER TABLE public.md_customer_gone RENAME TO md_customer");
     EXPECT_FALSE(window->fraMaster->isDataSetOpen());

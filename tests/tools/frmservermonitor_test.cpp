@@ -153,7 +153,7 @@ TEST_F(MonitorFixture, TheProgramsOwnSessionIsNotEnded)
     for (qint64 r = 0; r < sessions->recordCount(); ++r)
         if (sessions->value(r, pidField) == own)
             window->fraDataSessions->focusRecord(int(r), 0);
-    expectToolsError(prompter, "own session");
+    expectErrorDialog(prompter, "own session");
     window->actTerminateSession->trigger();
     EXPECT_TRUE(main.connection->isConnected());
     window->close();

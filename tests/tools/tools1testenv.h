@@ -1,6 +1,7 @@
 #pragma once
 #include "common/iformppal.h"
 #include "platform/db/pgconnection.h"
+#include "support/errordialogs.h"
 #include "support/scriptedprompter.h"
 
 #include <QString>
@@ -21,8 +22,5 @@ struct Tools1Main : IFormPpal {
     QString value(const QString &sql, const QStringList &params = {});
     void exec(const QString &sql);
 };
-
-// Expects the next prompt to be the error dialog with `part` in its text.
-void expectToolsError(ScriptedPrompter &prompter, const QString &part);
 
 } // namespace qv::test

@@ -1,0 +1,24 @@
+#pragma once
+// Header only: the executables that include it link the error dialogs themselves.
+#include "common/frmerrormanagerex.h"
+#include "support/scriptedprompter.h"
+
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+namespace qv::test {
+
+// Queues the answer (OK) to one "Error Manager" dialog whose message holds `part`.
+inline void expectErrorDialog(ScriptedPrompter &prompter, const QString &part)
+{
+    prompter.answerDialog([part](QDialog &dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Error Manager"));
+        QString text;
+        if (auto *error = dynamic_cast<TExceptionDialog *>(&dialog))
+            text = error->TextLabel->toPlainText();
+        EXPECT_TRUE(text.contains(part)) << text.toStdString() << "\n  expected: " << part.toStdString();
+        return int(QDialog::Accepted);
+    });
+}
+
+} // namespace qv::test

@@ -1,0 +1,19 @@
+#pragma once
+#include <QMetaObject>
+#include <QStringList>
+
+namespace qv::test {
+
+// Records the statements sent to the server while it lives.
+class StatementRecorder {
+public:
+    StatementRecorder();
+    ~StatementRecorder();
+    QStringList statements;
+
+private:
+    QMetaObject::Connection m_connection;
+    bool m_wasActive;
+};
+
+} // namespace qv::test
