@@ -1,4 +1,5 @@
 #include "frmchangepassword.h"
+#include "tooldialogs.h"
 
 #include "common/frmerrormanagerex.h"
 #include "common/guard.h"
@@ -17,18 +18,6 @@
 #include <libpq-fe.h>
 
 namespace qv {
-
-namespace {
-
-PgConnection &mainConnection()
-{
-    PgConnection *connection = formppal ? formppal->PgConn : nullptr;
-    if (!connection || !connection->isConnected())
-        throw PgError(QStringLiteral("Not connected to a database"));
-    return *connection;
-}
-
-} // namespace
 
 Tformchangepassword::Tformchangepassword(QWidget *parent) : QDialog(parent)
 {
@@ -89,7 +78,7 @@ QString Tformchangepassword::PasswordStatement(const QString &role, const QStrin
     const QString head = QStringLiteral("ALTER ROLE ") + quoteIdent(role, true) + QStringLiteral(" PASSWORD ");
     if (password.isEmpty())
         return head + QStringLiteral("''");   // the server clears the password
-    PgConnection &connection = mainConnection();
+    PgConnection &connection = connectedMainConnection();
     connection.prepareForStatement();
     const QByteArray user = role.toUtf8();
     const QByteArray secret = password.toUtf8();
@@ -110,7 +99,7 @@ void Tformchangepassword::btnOkClick()
     }
     try {
         const QString sql = PasswordStatement(cxteedUsername->text(), cxteedPassword->text());
-        mainConnection().executeCommand(sql, {}, /*sensitive=*/true);
+        connectedMainConnection().executeCommand(sql, {}, /*sensitive=*/true);
     } catch (const std::exception &e) {
         ShowErrorDialog(QString::fromUtf8(e.what()));
         return;

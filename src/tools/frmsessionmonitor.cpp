@@ -1,4 +1,5 @@
 #include "frmsessionmonitor.h"
+#include "tooldialogs.h"
 
 #include "common/guard.h"
 #include "common/iformppal.h"
@@ -61,9 +62,7 @@ void TformSessionMonitor::actTerminateSessionExecute()
     const QString pid = sessions->value(row, pidField);
     if (pid.isEmpty())
         return;
-    PgConnection *connection = formppal ? formppal->PgConn : nullptr;
-    if (!connection || !connection->isConnected())
-        throw PgError(QStringLiteral("Not connected to a database"));
+    PgConnection *connection = &connectedMainConnection();
     if (pid.toInt() == connection->backendPid())
         throw PgError(QStringLiteral("This is the program's own session; it cannot be terminated here."));
     if (!confirmYesNo(QStringLiteral("Session monitor"), QStringLiteral("Terminate the session %1?").arg(pid)))

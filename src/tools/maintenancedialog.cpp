@@ -1,4 +1,5 @@
 #include "maintenancedialog.h"
+#include "tooldialogs.h"
 
 #include "catalog/catalogaccess.h"
 #include "common/guard.h"
@@ -22,18 +23,6 @@
 
 namespace qv {
 
-namespace {
-
-PgConnection &mainConnection()
-{
-    PgConnection *connection = formppal ? formppal->PgConn : nullptr;
-    if (!connection || !connection->isConnected())
-        throw PgError(QStringLiteral("Not connected to a database"));
-    return *connection;
-}
-
-} // namespace
-
 TMaintenanceDialog::TMaintenanceDialog(const QString &caption, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(caption);
@@ -47,9 +36,7 @@ TMaintenanceDialog::TMaintenanceDialog(const QString &caption, QWidget *parent) 
     cobodb = new QComboBox(resources);
     cobodb->setObjectName(QStringLiteral("cobodb"));
     grid->addWidget(cobodb, 0, 1);
-    chkAll = new QCheckBox(QStringLiteral("Check all"), resources);
-    chkAll->setObjectName(QStringLiteral("chkAll"));
-    chkAll->setChecked(true);
+    chkAll = newCheckBox(resources, "chkAll", QStringLiteral("Check all"), true);
     grid->addWidget(chkAll, 0, 2);
     grid->addWidget(new QLabel(QStringLiteral("Tables"), resources), 1, 0, Qt::AlignTop);
     chktables = new QListWidget(resources);
@@ -78,16 +65,7 @@ TMaintenanceDialog::TMaintenanceDialog(const QString &caption, QWidget *parent) 
     prgrbar->setValue(0);
     layout->addWidget(prgrbar);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOk = new QPushButton(QStringLiteral("&Ok"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnClose = new QPushButton(QStringLiteral("&Close"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnClose);
-    layout->addLayout(buttons);
+    layout->addLayout(newOkCloseRow(this, QStringLiteral("btnOk"), QStringLiteral("&Ok"), btnOk, btnClose));
 
     connect(cobodb, &QComboBox::currentIndexChanged, this, [this] { guarded([&] { cobodbChange(); }); });
     connect(chkAll, &QCheckBox::toggled, this, [this] { guarded([&] { chkAllClick(); }); });
@@ -130,7 +108,7 @@ void TMaintenanceDialog::cobodbChange()
 
 void TMaintenanceDialog::chkAllClick() { CheckAllItems(chktables, chkAll->isChecked()); }
 
-void TMaintenanceDialog::execute(const QString &sql) { mainConnection().executeCommand(sql); }
+void TMaintenanceDialog::execute(const QString &sql) { connectedMainConnection().executeCommand(sql); }
 
 void TMaintenanceDialog::runLogged(const std::function<void()> &body)
 {

@@ -7,14 +7,13 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
-#include <stdexcept>
 
 namespace qv {
 
 PgConnection &connectedMainConnection()
 {
     if (!formppal || !formppal->PgConn || !formppal->PgConn->isConnected())
-        throw std::runtime_error("Not connected to a database");
+        throw PgError(QStringLiteral("Not connected to a database"));
     return *formppal->PgConn;
 }
 

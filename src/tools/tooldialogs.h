@@ -11,10 +11,10 @@ namespace qv {
 
 class PgConnection;
 
-// What the database export, clone and transfer dialogs share.
+// What the tool dialogs share.
 
-// The main window's connection; throws std::runtime_error "Not connected to a database"
-// when there is none or it is closed.
+// The main window's connection; throws PgError "Not connected to a database" when there is
+// none or it is closed.
 PgConnection &connectedMainConnection();
 
 // A check box named `name`.
