@@ -1,9 +1,5 @@
 #include "objwin2testenv.h"
 
-#include "common/frmerrormanagerex.h"
-
-#include <QPlainTextEdit>
-
 namespace qv::test {
 
 ObjWin2Main::ObjWin2Main()
@@ -20,15 +16,6 @@ QString regOid(PgConnection &connection, const QString &regType, const QString &
 {
     // the type name is one of a few fixed words chosen by the test itself
     return queryValue(connection, QStringLiteral("SELECT $1::%1::oid").arg(regType), {name});
-}
-
-void answerErrorDialog(ScriptedPrompter &prompter, QString &message)
-{
-    prompter.answerDialog([&message](QDialog &dialog) {
-        if (auto *errorDialog = qobject_cast<TExceptionDialog *>(&dialog))
-            message = errorDialog->TextLabel->toPlainText();
-        return int(QDialog::Accepted);
-    });
 }
 
 } // namespace qv::test

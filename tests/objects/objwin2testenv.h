@@ -29,7 +29,4 @@ struct ObjWin2Main : IFormPpal {
 // "\"Odd \"\"Schema\".f(integer)").
 QString regOid(PgConnection &connection, const QString &regType, const QString &name);
 
-// Answers the next error dialog with OK and keeps its message.
-void answerErrorDialog(ScriptedPrompter &prompter, QString &message);
-
 } // namespace qv::test

@@ -21,4 +21,14 @@ inline void expectErrorDialog(ScriptedPrompter &prompter, const QString &part)
     });
 }
 
+// Queues the answer (OK) to the next error dialog and keeps its message in `message`.
+inline void answerErrorDialog(ScriptedPrompter &prompter, QString &message)
+{
+    prompter.answerDialog([&message](QDialog &dialog) {
+        if (auto *errorDialog = qobject_cast<TExceptionDialog *>(&dialog))
+            message = errorDialog->TextLabel->toPlainText();
+        return int(QDialog::Accepted);
+    });
+}
+
 } // namespace qv::test

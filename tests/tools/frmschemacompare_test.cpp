@@ -6,6 +6,7 @@
 #include "platform/store/programfolder.h"
 #include "support/pgtestdb.h"
 #include "support/scriptedprompter.h"
+#include "secondservertestenv.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,16 +27,11 @@ namespace {
 const QString kSourceDb = QStringLiteral("qvt_tools_cmp_src");
 const QString kTargetDb = QStringLiteral("qvt_tools_cmp_tgt");
 
-struct CompareEnv {
-    std::unique_ptr<PgConnection> main;
+struct CompareEnv : SourceAndTargetDatabases {
     CompareEnv()
+        : SourceAndTargetDatabases(kSourceDb, QStringLiteral("schemacompare_source.sql"), kTargetDb,
+                                   QStringLiteral("schemacompare_target.sql"))
     {
-        recreateDatabase(kSourceDb);
-        recreateDatabase(kTargetDb);
-        main = connectTo(kSourceDb);
-        runFixture(*main, QStringLiteral("schemacompare_source.sql"));
-        auto target = connectTo(kTargetDb);
-        runFixture(*target, QStringLiteral("schemacompare_target.sql"));
     }
 };
 
@@ -46,12 +42,7 @@ void runOnlineComparison(TformSchemaCompare &w, PgConnection &main)
     w.radiOnlineOnline->setChecked(true);
     w.JvWizardCompare->next();
     EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 1);
-    const PgConnectParams p = serverParams(false, kTargetDb);
-    w.server2.edUsername->setText(p.user);
-    w.server2.edPassword->setText(p.password);
-    w.server2.edServer->setText(p.host);
-    w.server2.edPort->setText(QString::number(p.port));
-    w.server2.edDatabase->setText(p.dbname);
+    typeSecondServerLogin(w.server2, kTargetDb);
     w.JvWizardCompare->next();
     ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 2);
     ASSERT_EQ(w.coboServerTarget->currentIndex(), 1);

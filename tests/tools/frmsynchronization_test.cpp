@@ -1,12 +1,13 @@
 #include "tools/frmsynchronization.h"
 
-#include "common/frmerrormanagerex.h"
 #include "editor/fraecsql.h"
 #include "platform/db/pgconnection.h"
 #include "platform/store/atomicfile.h"
 #include "platform/store/programfolder.h"
 #include "support/pgtestdb.h"
+#include "support/errordialogs.h"
 #include "support/scriptedprompter.h"
+#include "secondservertestenv.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,16 +28,11 @@ const QString kSourceDb = QStringLiteral("qvt_tools_sync_src");
 const QString kTargetDb = QStringLiteral("qvt_tools_sync_tgt");
 const QStringList kTables = {QStringLiteral("items"), QStringLiteral("nokey"), QStringLiteral("ident")};
 
-struct SyncEnv {
-    std::unique_ptr<PgConnection> main;
+struct SyncEnv : SourceAndTargetDatabases {
     SyncEnv()
+        : SourceAndTargetDatabases(kSourceDb, QStringLiteral("synchronization_source.sql"), kTargetDb,
+                                   QStringLiteral("synchronization_target.sql"))
     {
-        recreateDatabase(kSourceDb);
-        recreateDatabase(kTargetDb);
-        main = connectTo(kSourceDb);
-        runFixture(*main, QStringLiteral("synchronization_source.sql"));
-        auto target = connectTo(kTargetDb);
-        runFixture(*target, QStringLiteral("synchronization_target.sql"));
     }
 };
 
@@ -45,25 +41,7 @@ QStringList rowsOf(PgConnection &c, const QString &table)
     return queryColumn(c, QStringLiteral("SELECT t::text FROM shop.%1 t ORDER BY 1").arg(table));
 }
 
-// The error dialog's text, answered with OK.
-void expectErrorDialog(ScriptedPrompter &prompter, QString *shown)
-{
-    prompter.answerDialog([shown](QDialog &d) {
-        if (auto *e = qobject_cast<TExceptionDialog *>(&d))
-            *shown = e->TextLabel->toPlainText();
-        return int(QDialog::Accepted);
-    });
-}
-
-void login(TformSynchronization &w)
-{
-    const PgConnectParams p = serverParams(false, kTargetDb);
-    w.server2.edUsername->setText(p.user);
-    w.server2.edPassword->setText(p.password);
-    w.server2.edServer->setText(p.host);
-    w.server2.edPort->setText(QString::number(p.port));
-    w.server2.edDatabase->setText(p.dbname);
-}
+void login(TformSynchronization &w) { typeSecondServerLogin(w.server2, kTargetDb); }
 
 // Pages 0 to 2 with the typed login and the schema "shop" on both sides.
 void toPairs(TformSynchronization &w, PgConnection &main)
@@ -153,7 +131,7 @@ TEST(Synchronization, MissingFieldsAndTheSameServerOnBothSides)
         const QString kept = e->text();
         e->clear();
         QString shown;
-        expectErrorDialog(prompter, &shown);
+        answerErrorDialog(prompter, shown);
         w.JvWizard->next();
         EXPECT_EQ(w.JvWizard->activePageIndex(), 0);
         EXPECT_TRUE(shown.startsWith(QStringLiteral("Missing "))) << shown.toStdString();
@@ -162,7 +140,7 @@ TEST(Synchronization, MissingFieldsAndTheSameServerOnBothSides)
     // a port that is not a number
     w.server2.edPort->setText(QStringLiteral("54x"));
     QString shown;
-    expectErrorDialog(prompter, &shown);
+    answerErrorDialog(prompter, shown);
     w.JvWizard->next();
     EXPECT_EQ(w.JvWizard->activePageIndex(), 0);
     EXPECT_TRUE(shown.contains(QStringLiteral("54x")));
