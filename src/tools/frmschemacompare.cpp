@@ -1,4 +1,5 @@
 #include "frmschemacompare.h"
+#include "tooldialogs.h"
 
 #include "catalog/catalogaccess.h"
 #include "catalog/pgdumper.h"
@@ -29,23 +30,6 @@ namespace qv {
 
 namespace {
 
-QCheckBox *checkBox(QWidget *parent, QLayout *layout, const char *name, const QString &caption, bool on)
-{
-    auto *box = new QCheckBox(caption, parent);
-    box->setObjectName(QLatin1String(name));
-    box->setChecked(on);
-    layout->addWidget(box);
-    return box;
-}
-
-QComboBox *combo(QWidget *parent, QFormLayout *form, const char *name, const QString &caption)
-{
-    auto *box = new QComboBox(parent);
-    box->setObjectName(QLatin1String(name));
-    form->addRow(caption, box);
-    return box;
-}
-
 QGroupBox *group(QWidget *parent, const char *name, const QString &caption)
 {
     auto *box = new QGroupBox(caption, parent);
@@ -60,11 +44,7 @@ TformSchemaCompare::TformSchemaCompare(QWidget *owner) : QDialog(owner)
     setObjectName(QStringLiteral("formSchemaCompare"));
     setWindowTitle(QString());
     resize(788, 456);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    JvWizardCompare = new TWizard(this);
-    JvWizardCompare->setObjectName(QStringLiteral("JvWizardCompare"));
-    layout->addWidget(JvWizardCompare);
+    JvWizardCompare = addWizard(this, QStringLiteral("JvWizardCompare"));
     buildPages();
     JvWizardCompare->OnNext = [this] { JvWizardCompareNextButtonClick(); };
     JvWizardCompare->OnFinish = [this] { JvWizardCompareFinishButtonClick(); };
@@ -101,16 +81,16 @@ void TformSchemaCompare::buildPages()
     auto *l2 = new QVBoxLayout(p2);
     grbodbSource = group(p2, "grbodbSource", QStringLiteral("Source"));
     auto *fs = new QFormLayout(grbodbSource);
-    coboServerSource = combo(grbodbSource, fs, "coboServerSource", QStringLiteral("Server "));
-    coboDatabaseSource = combo(grbodbSource, fs, "coboDatabaseSource", QStringLiteral("Schema"));
+    coboServerSource = addComboRow(grbodbSource, fs, "coboServerSource", QStringLiteral("Server "));
+    coboDatabaseSource = addComboRow(grbodbSource, fs, "coboDatabaseSource", QStringLiteral("Schema"));
     grboSourceFile = group(p2, "grboSourceFile", QStringLiteral("Source"));
     auto *ffs = new QFormLayout(grboSourceFile);
     fiedScriptSource = new TFileEdit(QStringLiteral("fiedScriptSource"), kSqlFileFilter, false, grboSourceFile);
     ffs->addRow(QStringLiteral("Script"), fiedScriptSource);
     grbodbTarget = group(p2, "grbodbTarget", QStringLiteral("Target"));
     auto *ft = new QFormLayout(grbodbTarget);
-    coboServerTarget = combo(grbodbTarget, ft, "coboServerTarget", QStringLiteral("Server "));
-    coboDatabaseTarget = combo(grbodbTarget, ft, "coboDatabaseTarget", QStringLiteral("Schema"));
+    coboServerTarget = addComboRow(grbodbTarget, ft, "coboServerTarget", QStringLiteral("Server "));
+    coboDatabaseTarget = addComboRow(grbodbTarget, ft, "coboDatabaseTarget", QStringLiteral("Schema"));
     grboTargetFile = group(p2, "grboTargetFile", QStringLiteral("Target"));
     auto *fft = new QFormLayout(grboTargetFile);
     fiedScriptTarget = new TFileEdit(QStringLiteral("fiedScriptTarget"), kSqlFileFilter, false, grboTargetFile);
@@ -126,20 +106,20 @@ void TformSchemaCompare::buildPages()
     auto *l3 = new QHBoxLayout(p3);
     auto *gSchema = new QGroupBox(QStringLiteral("Schema"), p3);
     auto *gs = new QVBoxLayout(gSchema);
-    chkTable = checkBox(gSchema, gs, "chkTable", QStringLiteral("Table"), true);
-    chkView = checkBox(gSchema, gs, "chkView", QStringLiteral("View"), true);
-    chkIndx = checkBox(gSchema, gs, "chkIndx", QStringLiteral("Index"), true);
-    chkSequence = checkBox(gSchema, gs, "chkSequence", QStringLiteral("Sequence"), false);
+    chkTable = addCheckBox(gSchema, gs, "chkTable", QStringLiteral("Table"), true);
+    chkView = addCheckBox(gSchema, gs, "chkView", QStringLiteral("View"), true);
+    chkIndx = addCheckBox(gSchema, gs, "chkIndx", QStringLiteral("Index"), true);
+    chkSequence = addCheckBox(gSchema, gs, "chkSequence", QStringLiteral("Sequence"), false);
     auto *gDev = new QGroupBox(QStringLiteral("Development"), p3);
     auto *gd = new QVBoxLayout(gDev);
-    chkProc = checkBox(gDev, gd, "chkProc", QStringLiteral("Stored procedures"), false);
-    chkTrigger = checkBox(gDev, gd, "chkTrigger", QStringLiteral("Trigger"), false);
+    chkProc = addCheckBox(gDev, gd, "chkProc", QStringLiteral("Stored procedures"), false);
+    chkTrigger = addCheckBox(gDev, gd, "chkTrigger", QStringLiteral("Trigger"), false);
     auto *gCons = new QGroupBox(QStringLiteral("Constraint"), p3);
     auto *gc = new QVBoxLayout(gCons);
-    cjkpk = checkBox(gCons, gc, "cjkpk", QStringLiteral("Primary key"), true);
-    chkforeign = checkBox(gCons, gc, "chkforeign", QStringLiteral("Foreign key"), true);
-    chkunk = checkBox(gCons, gc, "chkunk", QStringLiteral("Unique key"), true);
-    chkcheck = checkBox(gCons, gc, "chkcheck", QStringLiteral("Check"), true);
+    cjkpk = addCheckBox(gCons, gc, "cjkpk", QStringLiteral("Primary key"), true);
+    chkforeign = addCheckBox(gCons, gc, "chkforeign", QStringLiteral("Foreign key"), true);
+    chkunk = addCheckBox(gCons, gc, "chkunk", QStringLiteral("Unique key"), true);
+    chkcheck = addCheckBox(gCons, gc, "chkcheck", QStringLiteral("Check"), true);
     for (QGroupBox *g : {gSchema, gDev, gCons}) {
         static_cast<QVBoxLayout *>(g->layout())->addStretch(1);
         l3->addWidget(g);
@@ -152,9 +132,9 @@ void TformSchemaCompare::buildPages()
     auto *l4 = new QVBoxLayout(p4);
     auto *checks = new QHBoxLayout;
     l4->addLayout(checks);
-    chkApply = checkBox(p4, checks, "chkApply", QStringLiteral("Apply immediately"), false);
-    chksaveResult = checkBox(p4, checks, "chksaveResult", QStringLiteral("Save the results"), false);
-    chkCopyClbrd = checkBox(p4, checks, "chkCopyClbrd", QStringLiteral("Copy to clipboard"), false);
+    chkApply = addCheckBox(p4, checks, "chkApply", QStringLiteral("Apply immediately"), false);
+    chksaveResult = addCheckBox(p4, checks, "chksaveResult", QStringLiteral("Save the results"), false);
+    chkCopyClbrd = addCheckBox(p4, checks, "chkCopyClbrd", QStringLiteral("Copy to clipboard"), false);
     auto *files = new QFormLayout;
     l4->addLayout(files);
     fiedResult = new TFileEdit(QStringLiteral("fiedResult"), kSqlFileFilter, true, p4);

@@ -1,4 +1,5 @@
 #include "frmsynchronization.h"
+#include "tooldialogs.h"
 
 #include "catalog/catalogaccess.h"
 #include "catalog/querytier.h"
@@ -69,14 +70,6 @@ private:
     std::function<QStringList(int)> m_items;
 };
 
-QComboBox *combo(QWidget *parent, QFormLayout *form, const char *name, const QString &caption)
-{
-    auto *box = new QComboBox(parent);
-    box->setObjectName(QLatin1String(name));
-    form->addRow(caption, box);
-    return box;
-}
-
 QRadioButton *radio(QWidget *parent, QLayout *layout, const char *name, const QString &caption, bool on)
 {
     auto *r = new QRadioButton(caption, parent);
@@ -84,15 +77,6 @@ QRadioButton *radio(QWidget *parent, QLayout *layout, const char *name, const QS
     r->setChecked(on);
     layout->addWidget(r);
     return r;
-}
-
-QCheckBox *checkBox(QWidget *parent, QLayout *layout, const char *name, const QString &caption, bool on)
-{
-    auto *box = new QCheckBox(caption, parent);
-    box->setObjectName(QLatin1String(name));
-    box->setChecked(on);
-    layout->addWidget(box);
-    return box;
 }
 
 QProgressBar *progressBar(QWidget *parent, QFormLayout *form, const char *name, const QString &caption)
@@ -113,11 +97,7 @@ TformSynchronization::TformSynchronization(QWidget *owner) : QDialog(owner)
     setObjectName(QStringLiteral("formSynchronization"));
     setWindowTitle(QStringLiteral("Database synchronization wizard"));
     resize(788, 455);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    JvWizard = new TWizard(this);
-    JvWizard->setObjectName(QStringLiteral("JvWizard"));
-    layout->addWidget(JvWizard);
+    JvWizard = addWizard(this, QStringLiteral("JvWizard"));
     buildPages();
     JvWizard->OnNext = [this] { JvWizardNextButtonClick(); };
     JvWizard->OnBack = [this] { JvWizardBackButtonClick(); };
@@ -143,8 +123,8 @@ void TformSynchronization::buildPages()
                     const char *schemaName, QRadioButton *&v8, const char *v8Name, QRadioButton *&v7, const char *v7Name) {
         auto *g = new QGroupBox(caption, p1);
         auto *form = new QFormLayout(g);
-        server = combo(g, form, serverName, QStringLiteral("Server "));
-        schema = combo(g, form, schemaName, QStringLiteral("Schema"));
+        server = addComboRow(g, form, serverName, QStringLiteral("Server "));
+        schema = addComboRow(g, form, schemaName, QStringLiteral("Schema"));
         auto *versions = new QGroupBox(QStringLiteral("Server version"), g);
         auto *vl = new QHBoxLayout(versions);
         v8 = radio(versions, vl, v8Name, QStringLiteral("8x"), true);
@@ -159,7 +139,7 @@ void TformSynchronization::buildPages()
     cxGroupOptions = new QGroupBox(QStringLiteral("Options"), p1);
     cxGroupOptions->setObjectName(QStringLiteral("cxGroupOptions"));
     auto *ol = new QVBoxLayout(cxGroupOptions);
-    chkAutoSelect = checkBox(cxGroupOptions, ol, "chkAutoSelect", QStringLiteral("Auto select tables"), true);
+    chkAutoSelect = addCheckBox(cxGroupOptions, ol, "chkAutoSelect", QStringLiteral("Auto select tables"), true);
     l1->addWidget(cxGroupOptions);
     l1->addStretch(1);
     // picking another server shows that server's schemas
@@ -193,9 +173,9 @@ void TformSynchronization::buildPages()
     auto *l3 = new QVBoxLayout(p3);
     auto *checks = new QHBoxLayout;
     l3->addLayout(checks);
-    chkApply = checkBox(p3, checks, "chkApply", QStringLiteral("Apply immediately"), false);
-    chksaveResult = checkBox(p3, checks, "chksaveResult", QStringLiteral("Save the results"), false);
-    chkCopyClbrd = checkBox(p3, checks, "chkCopyClbrd", QStringLiteral("Copy to clipboard"), false);
+    chkApply = addCheckBox(p3, checks, "chkApply", QStringLiteral("Apply immediately"), false);
+    chksaveResult = addCheckBox(p3, checks, "chksaveResult", QStringLiteral("Save the results"), false);
+    chkCopyClbrd = addCheckBox(p3, checks, "chkCopyClbrd", QStringLiteral("Copy to clipboard"), false);
     auto *files = new QFormLayout;
     l3->addLayout(files);
     fiedResult = new TFileEdit(QStringLiteral("fiedResult"), kSqlFileFilter, true, p3);

@@ -4,6 +4,8 @@
 #include "platform/db/pgconnection.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +24,21 @@ QCheckBox *newCheckBox(QWidget *parent, const char *name, const QString &caption
     auto *box = new QCheckBox(caption, parent);
     box->setObjectName(QLatin1String(name));
     box->setChecked(checked);
+    return box;
+}
+
+QCheckBox *addCheckBox(QWidget *parent, QLayout *layout, const char *name, const QString &caption, bool checked)
+{
+    QCheckBox *box = newCheckBox(parent, name, caption, checked);
+    layout->addWidget(box);
+    return box;
+}
+
+QComboBox *addComboRow(QWidget *parent, QFormLayout *form, const char *name, const QString &caption)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    form->addRow(caption, box);
     return box;
 }
 

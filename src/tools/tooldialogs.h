@@ -2,6 +2,9 @@
 #include <QString>
 
 class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLayout;
 class QHBoxLayout;
 class QProgressBar;
 class QPushButton;
@@ -19,6 +22,12 @@ PgConnection &connectedMainConnection();
 
 // A check box named `name`.
 QCheckBox *newCheckBox(QWidget *parent, const char *name, const QString &caption, bool checked);
+
+// A check box named `name` added to `layout`.
+QCheckBox *addCheckBox(QWidget *parent, QLayout *layout, const char *name, const QString &caption, bool checked);
+
+// A combo box named `name` in a row of `form` after `caption`.
+QComboBox *addComboRow(QWidget *parent, QFormLayout *form, const char *name, const QString &caption);
 
 // A progress bar from 0 to 100 without text, in white bold over a silver-to-navy bar.
 QProgressBar *newProgressBar(QWidget *parent, const QString &objectName);

@@ -233,6 +233,16 @@ PgConnectParams copyOfConnection(PgConnection &connection)
     return p;
 }
 
+TWizard *addWizard(QDialog *dialog, const QString &objectName)
+{
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *wizard = new TWizard(dialog);
+    wizard->setObjectName(objectName);
+    layout->addWidget(wizard);
+    return wizard;
+}
+
 QString serverListItem(int index, PgConnection &connection, bool copied)
 {
     const QString login = connection.userName() + QLatin1Char('@') + connection.host();

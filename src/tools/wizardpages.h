@@ -102,6 +102,9 @@ private:
     bool m_forSaving;
 };
 
+// The wizard filling `dialog` (margins none), named `objectName`.
+TWizard *addWizard(QDialog *dialog, const QString &objectName);
+
 class PgConnection;
 struct PgConnectParams;
 
