@@ -1,0 +1,369 @@
+// The query builder window: objects added and columns ticked write SQL that runs into the
+// grid, typed SQL read back into the builder, the metadata filter, files, the provider menu.
+#include "common/iformppal.h"
+#include "common/registry.h"
+#include "editor/fraecsql.h"
+#include "grid/fracxdbgrid.h"
+#include "platform/db/pgquery.h"
+#include "platform/store/atomicfile.h"
+#include "support/pgtestdb.h"
+#include "support/scriptedprompter.h"
+#include "support/testenv.h"
+#include "tools/acquerybuilder.h"
+#include "tools/aqb.h"
+#include "tools/frmaqbfilter.h"
+#include "support/errordialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+QString qbuilderDatabase()
+{
+    return fixtureDatabase(QStringLiteral("qvt_qbuilder"), QStringLiteral("qbuilder.sql"), false);
+}
+
+struct QbMain : IFormPpal {
+    QbMain() : connection(connectTo(qbuilderDatabase()))
+    {
+        PgConn = connection.get();
+        previous = formppal;
+        formppal = this;
+    }
+    ~QbMain() override { formppal = previous; }
+    std::unique_ptr<PgConnection> connection;
+    IFormPpal *previous = nullptr;
+};
+
+struct AqbFixture : ::testing::Test {
+    TempProgramFolders folders;
+    QbMain main;
+    ScriptedPrompter prompter;
+    Tfrmaq *window = nullptr;
+
+    void SetUp() override { open(); }
+    void TearDown() override { delete window; }
+    void open()
+    {
+        delete window;
+        window = new Tfrmaq(nullptr, 0, QString(), kAqbKey, QStringLiteral("PostgreSQL"), main.PgConn);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+    }
+    TacQueryBuilder &qb() { return *window->acQueryBuilder; }
+    QString editor() { return window->fraSQL->SynecSQL->text(); }
+    // Types text into the editor and waits until the builder has read it.
+    void type(const QString &text)
+    {
+        window->fraSQL->SynecSQL->setText(text);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1500)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    QStringList metadataNames(int depth)
+    {
+        QStringList out;
+        std::function<void(QTreeWidgetItem *, int)> walk = [&](QTreeWidgetItem *item, int level) {
+            if (level == depth)
+                out << item->text(0);
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i), level + 1);
+        };
+        for (int i = 0; i < qb().tvMetadata->topLevelItemCount(); ++i)
+            walk(qb().tvMetadata->topLevelItem(i), 0);
+        return out;
+    }
+    QStringList gridColumn(int field)
+    {
+        qv::PgQuery *q = window->PgQuery;
+        q->fetchAll();
+        QStringList out;
+        for (qint64 row = 0; row < q->recordCount(); ++row)
+            out << q->value(row, field);
+        return out;
+    }
+    // Ticks a column in the design pane as the user does.
+    void tick(int source, const QString &column)
+    {
+        QTreeWidgetItem *top = qb().tvDesign->topLevelItem(source);
+        ASSERT_NE(top, nullptr);
+        for (int i = 0; i < top->childCount(); ++i)
+            if (top->child(i)->text(0) == column) {
+                top->child(i)->setCheckState(0, Qt::Checked);
+                return;
+            }
+        FAIL() << "no column " << column.toStdString();
+    }
+    QTreeWidgetItem *metadataItem(const QString &schema, const QString &name)
+    {
+        const auto hits = qb().tvMetadata->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        for (QTreeWidgetItem *item : hits)
+            if (item->parent() && item->parent()->parent() && item->parent()->parent()->text(0) == schema)
+                return item;
+        return nullptr;
+    }
+};
+
+TEST_F(AqbFixture, StartsWithTheDefaultOptionsAndListsUserObjectsOnly)
+{
+    EXPECT_EQ(window->windowTitle(), "Advanced query builder");
+    EXPECT_EQ(qb().SyntaxProvider()->name(), "ANSI 89");
+    EXPECT_TRUE(window->tbiProvider89->isChecked());
+    EXPECT_FALSE(window->tbiProviderPostgreSQL->isChecked());
+    EXPECT_EQ(qb().LinkPainter, TacLinkPainter::Access);
+    EXPECT_EQ(qb().AddObjectListStyle, TacListStyle::vsIcon);
+    EXPECT_EQ(qb().BorderStyle, TacBorderStyle::qbbs3D);
+    EXPECT_EQ(qb().BkImageDarkness, TacBkImageDarkness::bgidWhite);
+    EXPECT_FALSE(qb().showSystemObjects());
+    EXPECT_FALSE(qb().queryStructureVisible());
+
+    const QStringList schemas = metadataNames(1);
+    EXPECT_TRUE(schemas.contains("qb_sales"));
+    EXPECT_TRUE(schemas.contains("qb_hidden"));
+    EXPECT_FALSE(schemas.contains("pg_catalog"));
+    EXPECT_NE(metadataItem("qb_sales", "Order Line"), nullptr);
+    EXPECT_NE(metadataItem("qb_sales", "big_customer"), nullptr);
+    EXPECT_EQ(metadataItem("qb_sales", "big_customer")->parent()->text(0), "Views");
+    EXPECT_EQ(metadataItem("qb_sales", "answer")->parent()->text(0), "Procedures");
+
+    window->actTreeSQL->trigger();
+    EXPECT_TRUE(qb().queryStructureVisible());
+}
+
+TEST_F(AqbFixture, StoredOptionsChooseProviderAndLooks)
+{
+    WriteUserString("Syntax SQL provider", "PostgreSQL", kAqbKey);
+    WriteUserString("Bk image darkness", "Light gray on Dark gray", kAqbKey);
+    WriteUserString("Border style", "Flat style", kAqbKey);
+    WriteUserString("Link painting style", "anything", kAqbKey);
+    WriteUserBool("Deny Into Clause", true, kAqbKey);
+    open();
+    EXPECT_EQ(qb().SyntaxProvider()->name(), "PostgreSQL");
+    EXPECT_TRUE(static_cast<TacPGSQLSyntaxProvider *>(qb().SyntaxProvider())->DenyIntoClause);
+    EXPECT_TRUE(window->tbiProviderPostgreSQL->isChecked());
+    EXPECT_FALSE(window->tbiProvider89->isChecked());
+    EXPECT_EQ(qb().BkImageDarkness, TacBkImageDarkness::bgidDark);
+    EXPECT_EQ(qb().BorderStyle, TacBorderStyle::qbbsFlat);
+    EXPECT_EQ(qb().LinkPainter, TacLinkPainter::Simple);
+}
+
+TEST_F(AqbFixture, TwoTablesJoinedByTheirForeignKeyRunIntoTheGrid)
+{
+    // double-clicking objects of the metadata tree adds them; the foreign key links them
+    emit qb().tvMetadata->itemDoubleClicked(metadataItem("qb_sales", "customer"), 0);
+    emit qb().tvMetadata->itemDoubleClicked(metadataItem("qb_sales", "Order Line"), 0);
+    ASSERT_EQ(qb().query().sources.size(), 2);
+    ASSERT_EQ(qb().lbLinks->count(), 1);
+    EXPECT_EQ(qb().lbLinks->item(0)->text(), "customer.id = \"Order Line\".customer_id");
+    tick(0, "name");
+    tick(1, "item");
+    EXPECT_EQ(editor(), "SELECT customer.name, \"Order Line\".item FROM qb_sales.customer, qb_sales.\"Order Line\" "
+                        "WHERE customer.id = \"Order Line\".customer_id");
+    EXPECT_TRUE(window->EditorChanged);
+
+    window->actExecute->trigger();
+    EXPECT_EQ(window->pacoaqb->currentWidget(), window->cxGrid);
+    EXPECT_EQ(window->cxGrid->model()->columnCount(), 2);
+    QStringList rows;
+    const QStringList names = gridColumn(0), items = gridColumn(1);
+    for (int i = 0; i < names.size(); ++i)
+        rows << names[i] + "/" + items.value(i);
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({"Ann/ink", "Ann/pen", "Bob/pad"}));
+
+    // the same query in the ANSI 92 dialect joins with ON and still runs
+    prompter.answerMessage(QMessageBox::Yes);
+    window->tbiProvider92->trigger();   // the editor holds text and no file is open: cleared
+    EXPECT_EQ(editor(), "");
+    EXPECT_TRUE(qb().query().sources.isEmpty());
+    qb().addObject("qb_sales", "customer");
+    qb().addObject("qb_sales", "Order Line");
+    qb().setFieldTicked(1, "item", true);
+    EXPECT_EQ(editor(), "SELECT \"Order Line\".item FROM qb_sales.customer "
+                        "INNER JOIN qb_sales.\"Order Line\" ON customer.id = \"Order Line\".customer_id");
+    window->actExecute->trigger();
+    QStringList items92 = gridColumn(0);
+    items92.sort();
+    EXPECT_EQ(items92, QStringList({"ink", "pad", "pen"}));
+}
+
+TEST_F(AqbFixture, TypedSelectUpdatesTheBuilderAndOtherTextIsKept)
+{
+    type("select c.name from qb_sales.customer c join qb_sales.\"Order Line\" o on o.customer_id = c.id");
+    ASSERT_EQ(qb().query().sources.size(), 2);
+    EXPECT_EQ(qb().query().sources[0].alias, "c");
+    ASSERT_EQ(qb().query().fields.size(), 1);
+    EXPECT_EQ(qb().query().fields[0].column, "name");
+    EXPECT_EQ(qb().lbLinks->count(), 1);
+    EXPECT_TRUE(qb().lblFollow->isHidden());
+    EXPECT_EQ(qb().tvDesign->topLevelItem(0)->child(1)->checkState(0), Qt::Checked);   // name
+    // the typed text stays as typed
+    EXPECT_EQ(editor(), "select c.name from qb_sales.customer c join qb_sales.\"Order Line\" o on o.customer_id = c.id");
+
+    // a statement the builder cannot show: it says so, keeps its query and the text
+    const QString complex = "select count(*) from qb_sales.customer group by name";
+    type(complex);
+    EXPECT_FALSE(qb().lblFollow->isHidden());
+    EXPECT_TRUE(qb().lblFollow->text().startsWith("The builder cannot follow this statement"));
+    EXPECT_EQ(qb().query().sources.size(), 2);
+    EXPECT_EQ(editor(), complex);
+    type("select * from qb_hidden.nope");
+    EXPECT_TRUE(qb().cannotFollowReason().contains("qb_hidden.nope"));
+
+    // ticking one more column writes the builder's SQL again
+    type("select customer.name from qb_sales.customer");
+    qb().setFieldTicked(0, "id", true);
+    EXPECT_EQ(editor(), "SELECT customer.name, customer.id FROM qb_sales.customer");
+}
+
+TEST_F(AqbFixture, SyntaxErrorOfPastedTextGoesToTheErrorDialogAndPlacesTheCaret)
+{
+    QApplication::clipboard()->setText("select name from qb_sales.customer where");
+    expectErrorDialog(prompter, "syntax error");
+    window->actPasteToClipboard->trigger();
+    EXPECT_EQ(editor(), "select name from qb_sales.customer where");
+    EXPECT_EQ(window->fraSQL->caretChar(), 40);
+}
+
+TEST_F(AqbFixture, FilterHidesASchemaAndEntriesStayInStep)
+{
+    prompter.answerDialog([](QDialog &d) {
+        auto &dialog = dynamic_cast<TformAQBFilter &>(d);
+        EXPECT_EQ(dialog.windowTitle(), "AQB filter");
+        dialog.FormShow();
+        EXPECT_TRUE(dialog.rbFilterExclude->isChecked());
+        dialog.edFilterSchemaName->setText("qb_hid%");
+        dialog.sbAddFilterItem->click();
+        EXPECT_EQ(dialog.edFilterSchemaName->text(), "");
+        dialog.edFilterSchemaName->setText("nothing_1");
+        dialog.sbAddFilterItem->click();
+        dialog.edFilterSchemaName->setText("nothing_2");
+        dialog.sbAddFilterItem->click();
+        EXPECT_EQ(dialog.lbFilterItems->item(2)->text(), "Item 3");
+        return int(QDialog::Accepted);
+    });
+    window->actFilter->trigger();
+    EXPECT_FALSE(metadataNames(1).contains("qb_hidden"));
+    EXPECT_TRUE(metadataNames(1).contains("qb_sales"));
+    ASSERT_EQ(qb().MetadataFilter().size(), 3);
+
+    // existing items read "Filter n"; deleting the first leaves the other two in step
+    prompter.answerDialog([](QDialog &d) {
+        auto &dialog = dynamic_cast<TformAQBFilter &>(d);
+        dialog.FormShow();
+        EXPECT_EQ(dialog.lbFilterItems->count(), 3);
+        EXPECT_EQ(dialog.lbFilterItems->item(0)->text(), "Filter 1");
+        EXPECT_EQ(dialog.lbFilterItems->currentRow(), 0);
+        dialog.sbRemoveFilterItem->click();
+        EXPECT_EQ(dialog.lbFilterItems->count(), 2);
+        return int(QDialog::Rejected);   // Cancel keeps what was changed
+    });
+    window->actFilter->trigger();
+    ASSERT_EQ(qb().MetadataFilter().size(), 2);
+    EXPECT_EQ(qb().MetadataFilter()[0].schemaMask, "nothing_1");
+    window->actReload->trigger();
+    EXPECT_TRUE(metadataNames(1).contains("qb_hidden"));
+
+    // an include range keeps only what it matches
+    TacMetadataFilterItem views;
+    views.exclude = false;
+    views.tables = false;
+    views.procedures = false;
+    views.schemaMask = "qb_sales";
+    qb().MetadataFilter() = {views};
+    window->actReload->trigger();
+    EXPECT_NE(metadataItem("qb_sales", "big_customer"), nullptr);
+    EXPECT_NE(metadataItem("qb_sales", "customer"), nullptr);   // tables: no include item applies
+    qb().MetadataFilter()[0].schemaMask = "other";
+    window->actReload->trigger();
+    EXPECT_EQ(metadataItem("qb_sales", "big_customer"), nullptr);
+}
+
+TEST_F(AqbFixture, SaveAndOpenRoundTripAndDecideWhetherToAsk)
+{
+    const QString path = folders.programFolder() + "/query";
+    qb().addObject("qb_sales", "customer");
+    qb().setFieldTicked(0, "name", true);
+    const QString sql = editor();
+    prompter.answerFile(path);
+    window->actSave->trigger();   // no file yet: asks, adds the extension
+    EXPECT_EQ(window->filePath, path + ".sql");
+    EXPECT_EQ(window->windowTitle(), "Advanced query builder" + path + ".sql");
+    EXPECT_FALSE(window->EditorChanged);
+    EXPECT_EQ(QString::fromUtf8(readWholeFile(path + ".sql")), sql);
+
+    prompter.answerMessage(QMessageBox::Yes);
+    window->actnew->trigger();
+    EXPECT_EQ(editor(), "");
+    EXPECT_TRUE(qb().query().sources.isEmpty());
+    EXPECT_EQ(window->windowTitle(), "Advanced query builder");
+
+    prompter.answerFile(path + ".sql");
+    window->actOpen->trigger();
+    EXPECT_EQ(editor(), sql);
+    ASSERT_EQ(qb().query().sources.size(), 1);
+    EXPECT_EQ(qb().query().fields.size(), 1);
+
+    // Save after Open writes to the opened file without asking
+    qb().setFieldTicked(0, "id", true);
+    window->actSave->trigger();
+    EXPECT_EQ(QString::fromUtf8(readWholeFile(path + ".sql")), "SELECT customer.name, customer.id FROM qb_sales.customer");
+
+    // with a file open, a confirmed provider change keeps the text; a cancelled one changes nothing
+    prompter.answerMessage(QMessageBox::No);
+    window->tbiProviderPostgreSQL->trigger();
+    EXPECT_EQ(qb().SyntaxProvider()->name(), "ANSI 89");
+    EXPECT_TRUE(window->tbiProvider89->isChecked());
+    EXPECT_FALSE(window->tbiProviderPostgreSQL->isChecked());
+    prompter.answerMessage(QMessageBox::Yes);
+    window->tbiProviderPostgreSQL->trigger();
+    EXPECT_EQ(qb().SyntaxProvider()->name(), "PostgreSQL");
+    EXPECT_EQ(editor(), "SELECT customer.name, customer.id FROM qb_sales.customer");
+
+    // a missing file is reported and changes nothing
+    prompter.answerFile(path + "-missing.sql");
+    expectErrorDialog(prompter, "not found");
+    window->actOpen->trigger();
+    EXPECT_EQ(window->filePath, path + ".sql");
+}
+
+TEST_F(AqbFixture, LoadAllSchemasShowsSystemObjectsAndIsStored)
+{
+    EXPECT_FALSE(window->actLoadAllschemas->isChecked());
+    window->actLoadAllschemas->trigger();
+    EXPECT_TRUE(ReadUserBool("Include System Objects", false, kAqbKey));
+    EXPECT_TRUE(metadataNames(1).contains("pg_catalog"));
+    window->actLoadAllschemas->trigger();
+    EXPECT_FALSE(ReadUserBool("Include System Objects", true, kAqbKey));
+    EXPECT_FALSE(metadataNames(1).contains("pg_catalog"));
+}
+
+TEST_F(AqbFixture, MetadataExportsToXml)
+{
+    const QString path = folders.programFolder() + "/meta";
+    prompter.answerFile(path);
+    window->actExpMetadataToXML->trigger();
+    const QString xml = QString::fromUtf8(readWholeFile(path + ".xml"));
+    EXPECT_TRUE(xml.contains("<table name=\"Order Line\">"));
+    EXPECT_TRUE(xml.contains("<field name=\"customer_id\"/>"));
+}
+
+} // namespace
