@@ -1,4 +1,5 @@
 #pragma once
+#include "objectidentity.h"
 #include <QFrame>
 #include <QString>
 
@@ -15,7 +16,7 @@ QString DependencyKindWord(const QString &kindCode);
 
 // The objects that depend on one object (upper grid, "Depend on :") and the objects it
 // depends on (lower grid, "On depend :"), read from pg_depend by the object's oid.
-class TframeDependencies : public QFrame {
+class TframeDependencies : public QFrame, public TObjectIdentity {
     Q_OBJECT
 public:
     explicit TframeDependencies(QWidget *parent = nullptr);
@@ -30,13 +31,6 @@ public:
     QLabel *cxlaNameBottom;
     TframeCxGrid *fraRefDown;
 
-    QString DObjName() const { return m_objName; }
-    void setDObjName(const QString &name) { m_objName = name; }
-    QString DSchema() const { return m_schema; }
-    void setDSchema(const QString &schema) { m_schema = schema; }
-    QString Doid() const { return m_oid; }
-    void setDoid(const QString &oid) { m_oid = oid; }
-
     // Recreates the four columns of both grids and fills them for DSchema, DObjName and Doid.
     void loadref();
 
@@ -46,8 +40,6 @@ public:
 
 private:
     void fillGrid(TframeCxGrid *grid, const QString &statement);
-
-    QString m_objName, m_schema, m_oid;
 };
 
 } // namespace qv

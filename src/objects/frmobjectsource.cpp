@@ -14,8 +14,9 @@ namespace qv {
 
 TformObjectSource::TformObjectSource(const QString &pageControlName, const QString &schema, const QString &name,
                                      bool withDependencies)
-    : m_schema(schema), m_objName(name)
 {
+    m_schema = schema;
+    m_objName = name;
     setAttribute(Qt::WA_DeleteOnClose);   // FormClose: the window is freed
     setWindowTitle(schema + QLatin1Char('.') + name);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "objectidentity.h"
 #include <QString>
 #include <QWidget>
 
@@ -14,16 +15,9 @@ class TframeecSQL;
 // The shape of the MDI property windows that show an object's DDL ("&Source", read-only)
 // and, for most kinds, its dependencies ("&Dependencies"), tabs at the bottom. The window
 // frees itself when closed. Every statement runs on the main connection.
-class TformObjectSource : public QWidget {
+class TformObjectSource : public QWidget, public TObjectIdentity {
     Q_OBJECT
 public:
-    QString DSchema() const { return m_schema; }
-    void setDSchema(const QString &schema) { m_schema = schema; }
-    QString DObjName() const { return m_objName; }
-    void setDObjName(const QString &name) { m_objName = name; }
-    QString Doid() const { return m_oid; }
-    void setDoid(const QString &oid) { m_oid = oid; }
-
     QTabWidget *pageControl() const { return m_pages; }
     TframeecSQL *fraSQL = nullptr;
     TframeDependencies *fraRef = nullptr;   // nullptr without a dependencies page
@@ -45,7 +39,6 @@ protected:
 private:
     QTabWidget *m_pages;
     QVBoxLayout *m_layout;
-    QString m_schema, m_objName, m_oid;
 };
 
 } // namespace qv

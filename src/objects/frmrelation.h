@@ -1,4 +1,5 @@
 #pragma once
+#include "objectidentity.h"
 #include <QString>
 #include <QWidget>
 #include <initializer_list>
@@ -30,16 +31,8 @@ void ApplyEditorCharsetTo(std::initializer_list<TframeCxGrid *> grids);
 // What the table and view windows share: the relation shown (schema, name, oid) in a
 // maximised window of tab pages, the first holding its rows; the other pages are read-only
 // and filled when first looked at. The window is freed when closed.
-class TformRelation : public QWidget {
+class TformRelation : public QWidget, public TObjectIdentity {
     Q_OBJECT
-public:
-    QString DSchema() const { return m_schema; }
-    void setDSchema(const QString &schema) { m_schema = schema; }
-    QString DObjName() const { return m_objName; }
-    void setDObjName(const QString &name) { m_objName = name; }
-    QString Doid() const { return m_oid; }
-    void setDoid(const QString &oid) { m_oid = oid; }
-
 protected:
     TformRelation(QWidget *Owner, const QString &objectName);
 
@@ -68,8 +61,6 @@ protected:
     void fillSourcePageOnce(TframeecSQL *source, const QString &objectType);
 
     void closeEvent(QCloseEvent *event) override;   // FormClose
-
-    QString m_schema, m_objName, m_oid;
 
 private:
     TframeCxdbgrid *m_dataPage = nullptr;
