@@ -7,15 +7,15 @@
 
 namespace qv::test {
 
-ObjectsMainWindow::ObjectsMainWindow()
+ObjectsFixtureMain::ObjectsFixtureMain(const QString &database, const QString &fixture)
+    : connection(connectTo(fixtureDatabase(database, fixture, true)))
 {
-    connection = connectTo(fixtureDatabase(kObjectsDb, QStringLiteral("objects_relations.sql"), true));
     PgConn = connection.get();
     edCharset = QStringLiteral("Baltic");
     formppal = this;
 }
 
-ObjectsMainWindow::~ObjectsMainWindow() { formppal = nullptr; }
+ObjectsFixtureMain::~ObjectsFixtureMain() { formppal = nullptr; }
 
 QStringList gridRows(const TframeCxGrid &grid)
 {

@@ -22,12 +22,17 @@ inline const QString kHostileSchema = QStringLiteral("S \"p");
 inline const QString kHostileTable = QStringLiteral("Ta\"ble; --");
 inline const QString kHostileView = QStringLiteral("V \"w");
 
-// The main window as the object windows see it: the main connection on the fixture
-// database tests/fixtures/objects_relations.sql (built once per run).
-struct ObjectsMainWindow : IFormPpal {
-    ObjectsMainWindow();
-    ~ObjectsMainWindow() override;
+// The main window as the object windows see it: the main connection (the application role)
+// on a database built once per run from tests/fixtures/<fixture>, editor charset "Baltic".
+struct ObjectsFixtureMain : IFormPpal {
+    ObjectsFixtureMain(const QString &database, const QString &fixture);
+    ~ObjectsFixtureMain() override;
     std::unique_ptr<PgConnection> connection;
+};
+
+// ... on the database of tests/fixtures/objects_relations.sql.
+struct ObjectsMainWindow : ObjectsFixtureMain {
+    ObjectsMainWindow() : ObjectsFixtureMain(kObjectsDb, QStringLiteral("objects_relations.sql")) {}
 };
 
 // A grid's rows as "cell|cell|..." lines.

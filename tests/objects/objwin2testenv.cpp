@@ -2,16 +2,6 @@
 
 namespace qv::test {
 
-ObjWin2Main::ObjWin2Main()
-{
-    connection = connectTo(fixtureDatabase(kObjWin2Db, QStringLiteral("objwin2.sql"), true));
-    PgConn = connection.get();
-    edCharset = QStringLiteral("Baltic");
-    formppal = this;
-}
-
-ObjWin2Main::~ObjWin2Main() { formppal = nullptr; }
-
 QString regOid(PgConnection &connection, const QString &regType, const QString &name)
 {
     // the type name is one of a few fixed words chosen by the test itself

@@ -12,16 +12,13 @@ inline const QString kOddSchema = QStringLiteral("Odd \"Schema");
 inline const QString kOddUser = QStringLiteral("qvt_objwin2 \"User");
 
 // The main window as the function, trigger, domain, aggregate, operator, language, index,
-// sequence, tablespace and user windows see it: the main connection (the application role)
-// on the database of tests/fixtures/objwin2.sql, built once per run.
-struct ObjWin2Main : IFormPpal {
-    ObjWin2Main();
-    ~ObjWin2Main() override;
+// sequence, tablespace and user windows see it: on the database of tests/fixtures/objwin2.sql.
+struct ObjWin2Main : ObjectsFixtureMain {
+    ObjWin2Main() : ObjectsFixtureMain(kObjWin2Db, QStringLiteral("objwin2.sql")) {}
     bool isSystemSchema(const QString &schemaName) const override
     {
         return systemSchemas.contains(schemaName) || IFormPpal::isSystemSchema(schemaName);
     }
-    std::unique_ptr<PgConnection> connection;
     QStringList systemSchemas;   // schemas a test counts as system schemas too
 };
 
