@@ -60,6 +60,10 @@
 #include "tools/formexportdb.h"
 #include "tools/formtransferdatabase.h"
 // --- end export, clone, transfer includes
+// --- tools: query builder (includes)
+#include "common/registry.h"
+#include "tools/aqb.h"
+// --- end query builder includes
 
 namespace qv {
 
@@ -319,6 +323,16 @@ void Tformppal::wireCommands()
         prompts().execDialog(dialog);
     };
     // --- end tools -----------------------------------------------------------------------
+    // --- tools: query builder (a maximised document window on the main connection) ----------
+    connect(actQuerybuilder, &QAction::triggered, this, [this] {
+        guarded([&] {
+            auto *window = new Tfrmaq(this, 0, QString(), kAqbKey, QStringLiteral("PostgreSQL"), PgConn);
+            addDocumentWindow(window);
+            if (QWidget *sub = window->parentWidget())   // the MDI frame around it
+                sub->showMaximized();
+        });
+    });
+    // --- end query builder -------------------------------------------------------------------
 
     // The editor customisation dialogs: editor options on the template memo, the key table of
     // the output pane, the one auto-replace list. Open editors take what is chosen.

@@ -43,7 +43,7 @@ QString withDefaultExtension(const QString &path, const QString &extension)
 
 Tfrmaq::Tfrmaq(QWidget *Owner, int indbVersion, const QString &indbOption, const QString &inRegPath,
                const QString &indbType, QObject *inSession)
-    : QWidget(Owner, Qt::Window)
+    : QWidget(Owner)
 {
     setObjectName(QStringLiteral("frmaq"));
     setAttribute(Qt::WA_DeleteOnClose);
