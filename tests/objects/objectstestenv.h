@@ -1,4 +1,5 @@
 #pragma once
+#include "browser/objectwindows.h"
 #include "common/iformppal.h"
 #include "platform/db/pgconnection.h"
 #include "support/errordialogs.h"
@@ -34,6 +35,15 @@ struct ObjectsFixtureMain : IFormPpal {
 struct ObjectsMainWindow : ObjectsFixtureMain {
     ObjectsMainWindow() : ObjectsFixtureMain(kObjectsDb, QStringLiteral("objects_relations.sql")) {}
 };
+
+// The window of the relation (table or view) the browser would open for a node of `kind`.
+template <class Window>
+std::unique_ptr<Window> openRelationWindow(int kind, const QString &schema, const QString &name)
+{
+    const auto request = ObjectWindowFor(kind, schema, name, QString(), formppal->PgConn);
+    return std::make_unique<Window>(nullptr, request->InSQL, request->inDSchema, request->inDObjectType,
+                                    request->inDObject, request->inDatabase);
+}
 
 // A grid's rows as "cell|cell|..." lines.
 QStringList gridRows(const TframeCxGrid &grid);

@@ -19,9 +19,7 @@ namespace {
 
 std::unique_ptr<TformTable> openTable(const QString &schema, const QString &name)
 {
-    const auto request = ObjectWindowFor(nkTable, schema, name, QString(), formppal->PgConn);
-    return std::make_unique<TformTable>(nullptr, request->InSQL, request->inDSchema, request->inDObjectType,
-                                        request->inDObject, request->inDatabase);
+    return openRelationWindow<TformTable>(nkTable, schema, name);
 }
 
 QStringList dataRows(TframeCxdbgrid &grid)

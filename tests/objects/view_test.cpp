@@ -17,9 +17,7 @@ namespace {
 
 std::unique_ptr<TformView> openView(const QString &schema, const QString &name)
 {
-    const auto request = ObjectWindowFor(nkView, schema, name, QString(), formppal->PgConn);
-    return std::make_unique<TformView>(nullptr, request->InSQL, request->inDSchema, request->inDObjectType,
-                                       request->inDObject, request->inDatabase);
+    return openRelationWindow<TformView>(nkView, schema, name);
 }
 
 TEST(TformView, ShowsEveryPageOfAViewWithAHostileName)
