@@ -234,6 +234,42 @@ TEST_F(AqbFixture, TypedSelectUpdatesTheBuilderAndOtherTextIsKept)
     EXPECT_EQ(editor(), "SELECT customer.name, customer.id FROM qb_sales.customer");
 }
 
+TEST_F(AqbFixture, WrittenSqlReadsBackInEveryDialectAndOtherStatementsAreRefused)
+{
+    for (const QString provider : {"ANSI 89", "ANSI 92", "PostgreSQL"}) {
+        window->ChooseSyntaxProvider(provider);
+        qb().clearQuery();
+        qb().addObject("qb_sales", "customer");
+        qb().addObject("qb_sales", "Order Line");
+        qb().addObject("qb_sales", "customer");   // a second time: an alias of its own
+        qb().setFieldTicked(2, "name", true);
+        qb().setFieldTicked(1, "item", true);
+        const QString sql = qb().SQL();
+        const TacQuery before = qb().query();
+        ASSERT_TRUE(qb().followSQL(sql)) << sql.toStdString() << ": " << qb().cannotFollowReason().toStdString();
+        EXPECT_EQ(qb().SQL(), sql) << provider.toStdString();
+        EXPECT_EQ(qb().query().sources.size(), before.sources.size());
+        EXPECT_EQ(qb().query().links.size(), 2);
+        EXPECT_EQ(qb().query().sources[2].alias, "customer_1");
+        main.connection->executeCommand(sql);   // and it runs
+    }
+    const char *refused[] = {
+        "select name from qb_sales.customer union select item from qb_sales.\"Order Line\"",
+        "select c.name from qb_sales.customer c left join qb_sales.\"Order Line\" o on o.customer_id = c.id",
+        "select upper(name) from qb_sales.customer",
+        "select name as n from qb_sales.customer",
+        "select name from qb_sales.customer where id > 1",
+        "select name from qb_sales.customer order by name",
+        "select id from qb_sales.customer, qb_sales.\"Order Line\"",   // ambiguous column
+        "update qb_sales.customer set name = 'x'",
+        "select 1; select 2",
+    };
+    for (const char *sql : refused) {
+        EXPECT_FALSE(qb().followSQL(QString::fromUtf8(sql))) << sql;
+        EXPECT_FALSE(qb().cannotFollowReason().isEmpty()) << sql;
+    }
+}
+
 TEST_F(AqbFixture, SyntaxErrorOfPastedTextGoesToTheErrorDialogAndPlacesTheCaret)
 {
     QApplication::clipboard()->setText("select name from qb_sales.customer where");
@@ -241,6 +277,16 @@ TEST_F(AqbFixture, SyntaxErrorOfPastedTextGoesToTheErrorDialogAndPlacesTheCaret)
     window->actPasteToClipboard->trigger();
     EXPECT_EQ(editor(), "select name from qb_sales.customer where");
     EXPECT_EQ(window->fraSQL->caretChar(), 40);
+}
+
+TEST_F(AqbFixture, ExecuteFailureGoesToTheErrorDialogAndKeepsTheText)
+{
+    window->fraSQL->SynecSQL->setText("select no_such_column from qb_sales.customer");
+    expectErrorDialog(prompter, "no_such_column");
+    window->actExecute->trigger();
+    EXPECT_EQ(editor(), "select no_such_column from qb_sales.customer");
+    EXPECT_EQ(window->pacoaqb->currentWidget(), window->fraSQL);
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
 TEST_F(AqbFixture, FilterHidesASchemaAndEntriesStayInStep)
