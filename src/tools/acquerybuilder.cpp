@@ -394,7 +394,8 @@ void TacQueryBuilder::queryChanged(bool fromBuilder)
     m_reason.clear();
     lblFollow->clear();
     lblFollow->hide();
-    showDesign();
+    if (!m_tickingInDesign)
+        showDesign();
     showStructure();
     if (fromBuilder)
         emit SQLUpdated(SQL());
@@ -546,8 +547,16 @@ void TacQueryBuilder::designItemChanged(QTreeWidgetItem *item, int column)
 {
     if (m_filling || column != 0 || !item->data(0, kNameRole).isValid())
         return;
-    setFieldTicked(item->data(0, kSourceRole).toInt(), item->data(0, kNameRole).toString(),
-                   item->checkState(0) == Qt::Checked);
+    // the tree already shows the tick: it is not rebuilt under the item that changed
+    m_tickingInDesign = true;
+    try {
+        setFieldTicked(item->data(0, kSourceRole).toInt(), item->data(0, kNameRole).toString(),
+                       item->checkState(0) == Qt::Checked);
+    } catch (...) {
+        m_tickingInDesign = false;
+        throw;
+    }
+    m_tickingInDesign = false;
 }
 
 void TacQueryBuilder::showStructure()

@@ -157,6 +157,7 @@ private:
     TacQuery m_query;
     QString m_reason;
     bool m_filling = false;
+    bool m_tickingInDesign = false;
 };
 
 } // namespace qv

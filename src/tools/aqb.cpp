@@ -89,6 +89,7 @@ void Tfrmaq::buildLayout()
     layout->addWidget(splitter, 1);
 
     m_typingTimer = new QTimer(this);
+    m_typingTimer->setObjectName(QStringLiteral("tmTyping"));
     m_typingTimer->setSingleShot(true);
     m_typingTimer->setInterval(400);
     connect(m_typingTimer, &QTimer::timeout, this, [this] { guarded([&] { fraSQLTextChanged(); }); });

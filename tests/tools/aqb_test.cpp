@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
@@ -72,11 +73,15 @@ struct AqbFixture : ::testing::Test {
     // Types text into the editor and waits until the builder has read it.
     void type(const QString &text)
     {
+        auto *typing = window->findChild<QTimer *>("tmTyping");
+        ASSERT_NE(typing, nullptr);
         window->fraSQL->SynecSQL->setText(text);
+        ASSERT_TRUE(typing->isActive());   // the builder reads the text once typing pauses
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 1500)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        while (typing->isActive() && clock.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(typing->isActive());
     }
     QStringList metadataNames(int depth)
     {
