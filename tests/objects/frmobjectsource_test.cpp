@@ -176,7 +176,8 @@ TEST_F(SourceWindows, TheFactoryOpensEachKindWithWhatTheBrowserGives)
     };
     const QString textAgg = regOid(*main.connection, "regprocedure", "\"Odd \"\"Schema\".\"Tot \"\"al\"(text)");
     const QString textOp = regOid(*main.connection, "regoperator", "\"Odd \"\"Schema\".=~=(text,text)");
-    open(nkFunction, kOddSchema, "swap_pair", "1");
+    const QString swapPair = regOid(*main.connection, "regproc", "\"Odd \"\"Schema\".swap_pair");
+    open(nkFunction, kOddSchema, "swap_pair", swapPair);   // the node carries the function's oid
     open(nkTrigger, kOddSchema, "Tr \"g", "");
     open(nkDomain, kOddSchema, "Do\"m", "");
     open(nkAggregate, kOddSchema, "Tot \"al(text)", textAgg);
@@ -184,7 +185,7 @@ TEST_F(SourceWindows, TheFactoryOpensEachKindWithWhatTheBrowserGives)
     open(nkLanguage, kOddSchema, "sql", "");
     const auto functions = windowsOf<TformFunction>();
     ASSERT_EQ(functions.size(), 1);
-    EXPECT_EQ(functions[0]->Doid(), regOid(*main.connection, "regproc", "\"Odd \"\"Schema\".swap_pair"));
+    EXPECT_EQ(functions[0]->Doid(), swapPair);
     EXPECT_TRUE(functions[0]->isVisible());
     ASSERT_EQ(windowsOf<TformTrigger>().size(), 1);
     ASSERT_EQ(windowsOf<TformDomain>().size(), 1);
