@@ -246,6 +246,7 @@ private:
     void wireFileCommands();
     void wireCommands();
     void SaveEditor(QWidget *editor, bool addToRecentFiles, bool askName);
+    void searchFromLastMatch(bool backward);
     std::shared_ptr<QPrinter> m_printer;
     QNetworkAccessManager *m_mediaNetwork = nullptr;
     struct SearchState;

@@ -459,21 +459,12 @@ void Tformppal::actFindExecute()
     m_search->options.entireScope = false;   // the next search goes on from the match
 }
 
-void Tformppal::actSearchAgainExecute()
-{
-    QsciScintilla *memo = focusedMemo();
-    if (!memo)
-        return;
-    if (m_search->options.text.isEmpty()) {
-        actFindExecute();
-        return;
-    }
-    SearchOptions o = m_search->options;
-    o.backward = false;
-    searchMemo(memo, o);
-}
+void Tformppal::actSearchAgainExecute() { searchFromLastMatch(false); }
 
-void Tformppal::actSearchPreviusExecute()
+void Tformppal::actSearchPreviusExecute() { searchFromLastMatch(true); }
+
+// Search again or back with the last options; with nothing searched yet, the find dialog.
+void Tformppal::searchFromLastMatch(bool backward)
 {
     QsciScintilla *memo = focusedMemo();
     if (!memo)
@@ -483,7 +474,7 @@ void Tformppal::actSearchPreviusExecute()
         return;
     }
     SearchOptions o = m_search->options;
-    o.backward = true;
+    o.backward = backward;
     searchMemo(memo, o);
 }
 
