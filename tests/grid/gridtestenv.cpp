@@ -1,24 +1,15 @@
 #include "gridtestenv.h"
 
-#include "common/frmerrormanagerex.h"
 #include "platform/db/pgquery.h"
 #include "support/pgtestdb.h"
 
-#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
 namespace qv::test {
 
 QString gridDatabase()
 {
-    static const QString name = [] {
-        const QString db = QStringLiteral("qvt_grid");
-        recreateDatabase(db);
-        auto owner = connectTo(db);
-        runFixture(*owner, QStringLiteral("grid.sql"));
-        return db;
-    }();
-    return name;
+    return fixtureDatabase(QStringLiteral("qvt_grid"), QStringLiteral("grid.sql"), false);
 }
 
 std::unique_ptr<PgConnection> gridConnection()
@@ -44,19 +35,5 @@ QString GridMain::value(const QString &sql)
 }
 
 void GridMain::exec(const QString &sql) { runScript(*connection, sql); }
-
-void expectErrorDialog(ScriptedPrompter &prompter, const QString &part, QString *shown)
-{
-    prompter.answerDialog([part, shown](QDialog &dialog) {
-        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Error Manager"));
-        QString text;
-        if (auto *error = dynamic_cast<TExceptionDialog *>(&dialog))
-            text = error->TextLabel->toPlainText();
-        EXPECT_TRUE(text.contains(part)) << text.toStdString() << "\n  expected: " << part.toStdString();
-        if (shown)
-            *shown = text;
-        return int(QDialog::Accepted);
-    });
-}
 
 } // namespace qv::test

@@ -1,6 +1,7 @@
 #pragma once
 #include "common/iformppal.h"
 #include "platform/db/pgconnection.h"
+#include "support/errordialogs.h"
 #include "support/scriptedprompter.h"
 
 #include <QString>
@@ -23,7 +24,5 @@ struct GridMain : IFormPpal {
     void exec(const QString &sql);
 };
 
-// Expects the next prompt to be the error dialog holding `part`; returns what it showed.
-void expectErrorDialog(ScriptedPrompter &prompter, const QString &part, QString *shown = nullptr);
 
 } // namespace qv::test

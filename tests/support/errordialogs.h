@@ -8,15 +8,18 @@
 
 namespace qv::test {
 
-// Queues the answer (OK) to one "Error Manager" dialog whose message holds `part`.
-inline void expectErrorDialog(ScriptedPrompter &prompter, const QString &part)
+// Queues the answer (OK) to one "Error Manager" dialog whose message holds `part`; the message
+// shown is kept in `shown` when one is given.
+inline void expectErrorDialog(ScriptedPrompter &prompter, const QString &part, QString *shown = nullptr)
 {
-    prompter.answerDialog([part](QDialog &dialog) {
+    prompter.answerDialog([part, shown](QDialog &dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Error Manager"));
         QString text;
         if (auto *error = dynamic_cast<TExceptionDialog *>(&dialog))
             text = error->TextLabel->toPlainText();
         EXPECT_TRUE(text.contains(part)) << text.toStdString() << "\n  expected: " << part.toStdString();
+        if (shown)
+            *shown = text;
         return int(QDialog::Accepted);
     });
 }
