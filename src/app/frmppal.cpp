@@ -230,36 +230,6 @@ void Tformppal::FormCreate()
         ObjectKinds.clear();
         ServerMessages.clear();
     });
-    SyntAutoReplace.Items = {QStringLiteral("bgin=begin"),  QStringLiteral("proc = procedure"),
-                             QStringLiteral("func = function"), QStringLiteral("sel = select"),
-                             QStringLiteral("ins = insert"), QStringLiteral("del = delete"),
-                             QStringLiteral("upd = update"), QStringLiteral("frm = from"),
-                             QString()};
-    SyntAutoReplace.CaseConsistancy = false;
-    PropsManager = {QStringLiteral("Color"),
-                    QStringLiteral("ReplaceMode"),
-                    QStringLiteral("UndoLimit"),
-                    QStringLiteral("TabMode"),
-                    QStringLiteral("ShowRightMargin"),
-                    QStringLiteral("RightMarginColor"),
-                    QStringLiteral("RightMargin"),
-                    QStringLiteral("BlockIndent"),
-                    QStringLiteral("CollapseLevel"),
-                    QStringLiteral("Options"),
-                    QStringLiteral("Gutter.Color"),
-                    QStringLiteral("Gutter.Visible"),
-                    QStringLiteral("Gutter.Width"),
-                    QStringLiteral("TabList.AsString"),
-                    QStringLiteral("LineNumbers.Visible"),
-                    QStringLiteral("LineNumbers.FontFont"),
-                    QStringLiteral("Font"),
-                    QStringLiteral("SyntAutoReplace.Items"),
-                    QStringLiteral("SyntAutoReplace.Enabled"),
-                    QStringLiteral("SyntAutoReplace.IgnoreCase"),
-                    QStringLiteral("SyntAutoReplace.MaintainCase"),
-                    QStringLiteral("SyntAutoReplace.CaseConsistancy"),
-                    QStringLiteral("SyntAutoReplace.ActivateExpression"),
-                    QStringLiteral("SyntAutoReplace.SmartReplace")};
 }
 
 // The SQL history store on "history.vtd" in the program folder; the file is read when the

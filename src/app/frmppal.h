@@ -77,12 +77,8 @@ public:
     // A compile error of the PL/pgSQL editor: collected in sbOraErrors, never asks.
     bool CompiletError(const QString &statement, const QString &message) override;
 
-    // The editor pack's auto-replace list and property-manager names, as configured on the form.
-    struct AutoReplaceList {
-        QStringList Items;
-        bool CaseConsistancy = false;
-    } SyntAutoReplace;
-    QStringList PropsManager;
+    // The auto-replace list and the editor-property manager are the editor library's
+    // qv::SyntAutoReplace() and qv::PropsManager(), shared by every editor.
 
     // The action list `actMainMenu` in list order.
     const QList<QAction *> &actionList() const { return actMainMenu; }

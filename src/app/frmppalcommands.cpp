@@ -356,7 +356,6 @@ void Tformppal::wireCommands()
             if (prompts().execDialog(dialog) != QDialog::Accepted)
                 return;
             dialog.applyTo(qv::SyntAutoReplace());
-            SyntAutoReplace.Items = qv::SyntAutoReplace().Items;
         });
     });
 

@@ -401,9 +401,8 @@ TEST_F(Commands, AutoReplaceEditsTheOneList)
     window.ecCustomizeAutoReplace1->trigger();
     EXPECT_EQ(qv::SyntAutoReplace().replacementFor(QStringLiteral("wh")), QStringLiteral("where"));
     EXPECT_EQ(qv::SyntAutoReplace().replacementFor(QStringLiteral("frm")), QStringLiteral("from"));
-    EXPECT_TRUE(window.SyntAutoReplace.Items.contains(QStringLiteral("wh=where")));
+    EXPECT_TRUE(qv::SyntAutoReplace().Items.contains(QStringLiteral("wh=where")));
     qv::SyntAutoReplace().Items = before;
-    window.SyntAutoReplace.Items = before;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The main window: its action list, menus and panels, the enabling rules, script errors,
 // the close query and the Window menu.
 #include "app/frmppal.h"
+#include "editor/editorshared.h"
 
 #include "common/frmscripterror.h"
 #include "editor/myhistorysql.h"
@@ -202,9 +203,9 @@ TEST_F(MainWindowTest, SharedStateAtStart)
     EXPECT_FALSE(window.PgConn->isConnected());
     EXPECT_TRUE(window.ObjectNames.isEmpty());
     EXPECT_TRUE(window.ServerMessages.isEmpty());
-    EXPECT_EQ(window.SyntAutoReplace.Items.first(), QStringLiteral("bgin=begin"));
-    EXPECT_EQ(window.SyntAutoReplace.Items.size(), 9);
-    EXPECT_EQ(window.PropsManager.size(), 24);
+    EXPECT_EQ(qv::SyntAutoReplace().Items.first(), QStringLiteral("bgin=begin"));
+    EXPECT_EQ(qv::SyntAutoReplace().Items.size(), 9);
+    EXPECT_EQ(qv::PropsManager().Properties.size(), 24);
     EXPECT_EQ(window.ScriptErrorModal, qv::mrIgnore);
 }
 
