@@ -37,6 +37,19 @@ QAbstractButton *radio(QWidget *parent, const QString &name, const QString &capt
     return b;
 }
 
+// A group of the two alignment choices, "Alignment Compact" (checked) and "Alignment Fixed".
+QGroupBox *alignmentGroup(QWidget *page, const QString &name, const QString &title, const QString &compactName,
+                          const QString &fixedName, QAbstractButton *&compact, QAbstractButton *&fixed)
+{
+    auto *g = group(page, name, title);
+    auto *layout = new QVBoxLayout(g);
+    compact = radio(g, compactName, QStringLiteral("Alignment Compact"), true);
+    fixed = radio(g, fixedName, QStringLiteral("Alignment Fixed"));
+    layout->addWidget(compact);
+    layout->addWidget(fixed);
+    return g;
+}
+
 QAbstractButton *check(QWidget *parent, const QString &name, const QString &caption)
 {
     auto *b = new QCheckBox(caption, parent);
@@ -246,13 +259,10 @@ void TfrmFormatOptions::buildOperatorsPage(QWidget *page)
 {
     auto *grid = new QGridLayout(page);
 
-    auto *vars = group(page, QStringLiteral("gbVars"), QStringLiteral("Variable declarations"));
-    auto *vl = new QVBoxLayout(vars);
-    rbVarsCompact = radio(vars, QStringLiteral("rbVarsCompact"), QStringLiteral("Alignment Compact"), true);
-    rbVarsFixed = radio(vars, QStringLiteral("rbVarsFixed"), QStringLiteral("Alignment Fixed"));
-    vl->addWidget(rbVarsCompact);
-    vl->addWidget(rbVarsFixed);
-    grid->addWidget(vars, 0, 0);
+    grid->addWidget(alignmentGroup(page, QStringLiteral("gbVars"), QStringLiteral("Variable declarations"),
+                                   QStringLiteral("rbVarsCompact"), QStringLiteral("rbVarsFixed"), rbVarsCompact,
+                                   rbVarsFixed),
+                    0, 0);
 
     auto styledGroup = [&](const QString &name, const QString &title, QAbstractButton *&compact,
                            QAbstractButton *&fixed, const QString &compactName,
@@ -313,13 +323,10 @@ void TfrmFormatOptions::buildStatementsPage(QWidget *page)
 {
     auto *grid = new QGridLayout(page);
 
-    auto *assign = group(page, QStringLiteral("gbAssignments"), QStringLiteral("Assigments"));
-    auto *al = new QVBoxLayout(assign);
-    rbAssignCompact = radio(assign, QStringLiteral("rbAssignCompact"), QStringLiteral("Alignment Compact"), true);
-    rbAssignFixed = radio(assign, QStringLiteral("rbAssignFixed"), QStringLiteral("Alignment Fixed"));
-    al->addWidget(rbAssignCompact);
-    al->addWidget(rbAssignFixed);
-    grid->addWidget(assign, 0, 0);
+    grid->addWidget(alignmentGroup(page, QStringLiteral("gbAssignments"), QStringLiteral("Assigments"),
+                                   QStringLiteral("rbAssignCompact"), QStringLiteral("rbAssignFixed"),
+                                   rbAssignCompact, rbAssignFixed),
+                    0, 0);
 
     struct Row { const char *label; const QStringList *items; QComboBox **target; const char *name; };
     auto statementGroup = [&](const QString &name, const QString &title, std::initializer_list<Row> rows) {

@@ -2,6 +2,22 @@
 #include "formatter/yprinternodes.h"
 
 namespace qv::ynodes {
+namespace {
+
+// IF or ELSIF: the keyword, the condition, THEN, the indented statements, the ELSIF parts.
+void conditionalHead(P &p, N n, const char *keyword)
+{
+    kw(p, keyword, false, true);
+    c(p, n, 0);
+    thenLine(p);
+    {
+        Indented ind(p);
+        c(p, n, 1);
+    }
+    c(p, n, 2);
+}
+
+} // namespace
 
 void assignment_statement(P &p, N n)
 {
@@ -13,27 +29,13 @@ void assignment_statement(P &p, N n)
 }
 void if_statement(P &p, N n)
 {
-    kw(p, "IF", false, true);
-    c(p, n, 0);
-    thenLine(p);
-    {
-        Indented ind(p);
-        c(p, n, 1);
-    }
-    c(p, n, 2);
+    conditionalHead(p, n, "IF");
     kw(p, "END", false, true);
     kw(p, "IF");
 }
 void if_statement_with_else(P &p, N n)
 {
-    kw(p, "IF", false, true);
-    c(p, n, 0);
-    thenLine(p);
-    {
-        Indented ind(p);
-        c(p, n, 1);
-    }
-    c(p, n, 2);
+    conditionalHead(p, n, "IF");
     kw(p, "ELSE");
     {
         Indented ind(p);
@@ -42,17 +44,7 @@ void if_statement_with_else(P &p, N n)
     kw(p, "END", false, true);
     kw(p, "IF");
 }
-void elsif_seq(P &p, N n)
-{
-    kw(p, "ELSIF", false, true);
-    c(p, n, 0);
-    thenLine(p);
-    {
-        Indented ind(p);
-        c(p, n, 1);
-    }
-    c(p, n, 2);
-}
+void elsif_seq(P &p, N n) { conditionalHead(p, n, "ELSIF"); }
 void loopEnd(P &p, N n, int labelChild)
 {
     kw(p, "END", false, true);

@@ -160,11 +160,10 @@ void into(P &p, N n)
     Push<bool> mode(p.FListModes, p.options.IntoStacked);
     c(p, n, 0);
 }
-void insert_command_values(P &p, N n)
+namespace {
+// The INTO line of an INSERT: the target table (child 0) and its column list (child 1).
+void insertIntoTarget(P &p, N n)
 {
-    Push<bool> mode(p.FListModes, p.options.InsertStacked);
-    Push<bool> align(p.FListAlign, p.options.InsertAlignLeft);
-    Opened block(p, "INSERT ");
     nl(p);
     {
         Push<bool> intoMode(p.FListModes, p.options.IntoStacked);
@@ -173,6 +172,14 @@ void insert_command_values(P &p, N n)
         c(p, n, 0);
     }
     c(p, n, 1);
+}
+} // namespace
+void insert_command_values(P &p, N n)
+{
+    Push<bool> mode(p.FListModes, p.options.InsertStacked);
+    Push<bool> align(p.FListAlign, p.options.InsertAlignLeft);
+    Opened block(p, "INSERT ");
+    insertIntoTarget(p, n);
     nl(p);
     back(p, "VALUES ", p.options.InsertAlignLeft);
     kw(p, "VALUES", false, !p.options.SpaceBeforeParens);
@@ -185,14 +192,7 @@ void insert_command_select(P &p, N n)
     Push<bool> align(p.FListAlign, p.options.InsertAlignLeft);
     {
         Opened block(p, "INSERT ");
-        nl(p);
-        {
-            Push<bool> intoMode(p.FListModes, p.options.IntoStacked);
-            back(p, "INTO ", p.options.InsertAlignLeft);
-            kw(p, "INTO", false, true);
-            c(p, n, 0);
-        }
-        c(p, n, 1);
+        insertIntoTarget(p, n);
     }
     nl(p);
     c(p, n, 2);
