@@ -224,7 +224,9 @@ QString writeFormatOptionsFile(const QString &path, const FormatFileValues &valu
     if (!QDir().mkpath(folder))
         return QStringLiteral("Cannot create the folder \"%1\".").arg(folder);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so a short write (full disk, file-size limit) shows in write()'s result and the
+    // old file stays instead of a truncated one being renamed over it.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString());
     const QByteArray text = formatOptionsDocument(values);
     if (file.write(text) != text.size() || !file.commit())
