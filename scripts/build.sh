@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (Debug by default; pass Release for an optimised build).
+# QV_JOBS sets the number of parallel compile jobs (default: every core).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 type=${1:-Debug}
@@ -11,5 +12,5 @@ if [ -d "$build" ] && [ "$(cat "$build/.source-list" 2>/dev/null)" != "$sources"
   rm -rf "$build"/src/*_autogen "$build"/src/*/*_autogen "$build"/tests/*_autogen
 fi
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${QV_JOBS:-$(nproc)}"
 echo "$sources" >"$build/.source-list"

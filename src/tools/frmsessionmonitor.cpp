@@ -1,14 +1,6 @@
 #include "frmsessionmonitor.h"
-#include "tooldialogs.h"
 
-#include "common/guard.h"
-#include "common/iformppal.h"
 #include "grid/fracxdbgrid.h"
-#include "platform/db/pgconnection.h"
-#include "platform/db/pgquery.h"
-#include "platform/ui/prompts.h"
-
-#include <QAction>
 
 namespace qv {
 
@@ -39,41 +31,11 @@ TformSessionMonitor::TformSessionMonitor(QWidget *parent)
     fraDataSessions = frameAt(0);
     fraDataLocks = frameAt(1);
     fraDataServerSettings = frameAt(2);
-
-    actTerminateSession = new QAction(QStringLiteral("Terminate session"), this);
-    actTerminateSession->setObjectName(QStringLiteral("actTerminateSession"));
-    fraDataSessions->cxGridDBTable->addAction(actTerminateSession);
-    fraDataSessions->cxGridDBTable->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(actTerminateSession, &QAction::triggered, this, [this] { guarded([&] { actTerminateSessionExecute(); }); });
 }
 
 void TformSessionMonitor::FormShow()
 {
     openFrames({0, 2, 1}, false);
-}
-
-void TformSessionMonitor::actTerminateSessionExecute()
-{
-    const int row = fraDataSessions->focusedRecord();
-    qv::PgQuery *sessions = fraDataSessions->PgQuery;
-    const int pidField = sessions->fieldIndex(QStringLiteral("pid"));
-    if (row < 0 || pidField < 0 || !sessions->isOpen())
-        return;
-    const QString pid = sessions->value(row, pidField);
-    if (pid.isEmpty())
-        return;
-    PgConnection *connection = &connectedMainConnection();
-    if (pid.toInt() == connection->backendPid())
-        throw PgError(QStringLiteral("This is the program's own session; it cannot be terminated here."));
-    if (!confirmYesNo(QStringLiteral("Session monitor"), QStringLiteral("Terminate the session %1?").arg(pid)))
-        return;
-    qv::PgQuery end(connection);
-    end.setSQL(QStringLiteral("SELECT pg_terminate_backend(:pid)"));
-    end.setParam(QStringLiteral("pid"), pid);
-    end.open();
-    if (end.eof() || end.fieldText(0) != QStringLiteral("t"))
-        throw PgError(QStringLiteral("The session %1 could not be terminated.").arg(pid));
-    fraDataSessions->DataSetRefresh();
 }
 
 } // namespace qv

@@ -1,8 +1,6 @@
 #pragma once
 #include "monitorwindow.h"
 
-class QAction;
-
 namespace qv {
 
 class TframeCxdbgrid;
@@ -14,12 +12,8 @@ public:
     explicit TformSessionMonitor(QWidget *parent = nullptr);
 
     TframeCxdbgrid *fraDataSessions, *fraDataLocks, *fraDataServerSettings;
-    // Ends the session of the focused row of the "Sessions" tab (asks first).
-    QAction *actTerminateSession;
 
     static std::vector<Tab> Tabs();
-
-    void actTerminateSessionExecute();
 
 protected:
     void FormShow() override;

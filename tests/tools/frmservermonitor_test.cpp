@@ -1,5 +1,5 @@
 // The statistics and session monitors: their views on a real server, refreshing only the
-// visible tab, the auto-refresh timer, and ending another session.
+// visible tab, and the auto-refresh timer.
 #include "grid/fracxdbgrid.h"
 #include "platform/db/pgquery.h"
 #include "support/pgtestdb.h"
@@ -10,7 +10,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -102,7 +101,7 @@ TEST_F(MonitorFixture, AutoRefreshRunsTheTimerOnlyWhileTicked)
     window->close();
 }
 
-TEST_F(MonitorFixture, SessionMonitorListsASecondSessionWithItsLockAndEndsIt)
+TEST_F(MonitorFixture, SessionMonitorListsASecondSessionWithItsLockAndRefreshes)
 {
     auto other = connectTo(tools1Database());
     runScript(*other, "SET application_name = 'qvt_tools1_other'; BEGIN; LOCK TABLE md_customer IN SHARE MODE");
@@ -116,46 +115,19 @@ TEST_F(MonitorFixture, SessionMonitorListsASecondSessionWithItsLockAndEndsIt)
     EXPECT_EQ(cellOf(window->fraDataLocks, "procpid", pid, "relname"), "md_customer");
     EXPECT_EQ(cellOf(window->fraDataLocks, "procpid", pid, "mode"), "ShareLock");
     EXPECT_FALSE(cellOf(window->fraDataServerSettings, "name", "work_mem", "setting").isEmpty());
+    // the monitor only looks: no action on a session or a lock
+    EXPECT_TRUE(window->fraDataSessions->cxGridDBTable->actions().isEmpty());
 
-    // the focused row's session ends after the user says Yes; No leaves it running
-    qv::PgQuery *sessions = window->fraDataSessions->PgQuery;
-    const int pidField = sessions->fieldNames().indexOf("pid");
-    int row = -1;
-    for (qint64 r = 0; r < sessions->recordCount(); ++r)
-        if (sessions->value(r, pidField) == pid)
-            row = int(r);
-    ASSERT_GE(row, 0);
-    window->fraDataSessions->focusRecord(row, 0);
-    prompter.answerMessage(QMessageBox::No);
-    window->actTerminateSession->trigger();
-    EXPECT_EQ(main.value("SELECT count(*) FROM pg_stat_activity WHERE pid = $1", {pid}), "1");
-
-    window->fraDataSessions->focusRecord(row, 0);
-    prompter.answerMessage(QMessageBox::Yes);
-    window->actTerminateSession->trigger();
-    QElapsedTimer clock;
-    clock.start();
-    while (main.value("SELECT count(*) FROM pg_stat_activity WHERE pid = $1", {pid}) != "0" && clock.elapsed() < 5000)
-        QTest::qWait(50);
-    EXPECT_EQ(main.value("SELECT count(*) FROM pg_stat_activity WHERE pid = $1", {pid}), "0");
-    EXPECT_EQ(cellOf(window->fraDataSessions, "pid", pid, "pid"), QString());   // the list was refreshed
-    EXPECT_TRUE(prompter.allAnswersUsed());
-    window->close();
-}
-
-TEST_F(MonitorFixture, TheProgramsOwnSessionIsNotEnded)
-{
-    auto *window = new TformSessionMonitor;
-    window->show();
-    qv::PgQuery *sessions = window->fraDataSessions->PgQuery;
-    const int pidField = sessions->fieldNames().indexOf("pid");
-    const QString own = QString::number(main.connection->backendPid());
-    for (qint64 r = 0; r < sessions->recordCount(); ++r)
-        if (sessions->value(r, pidField) == own)
-            window->fraDataSessions->focusRecord(int(r), 0);
-    expectErrorDialog(prompter, "own session");
-    window->actTerminateSession->trigger();
-    EXPECT_TRUE(main.connection->isConnected());
+    // the other session changes its name and ends its transaction (both visible to the server at
+    // once); Refresh re-reads the visible tab only
+    runScript(*other, "COMMIT; SET application_name = 'qvt_tools1_renamed'");
+    window->cxpacoMonitor->setCurrentWidget(window->fraDataSessions);
+    window->btnRefresh->click();
+    EXPECT_EQ(cellOf(window->fraDataSessions, "pid", pid, "application_name"), "qvt_tools1_renamed");
+    EXPECT_EQ(cellOf(window->fraDataLocks, "procpid", pid, "relname"), "md_customer");
+    window->cxpacoMonitor->setCurrentWidget(window->fraDataLocks);
+    window->btnRefresh->click();
+    EXPECT_EQ(cellOf(window->fraDataLocks, "procpid", pid, "relname"), QString());
     window->close();
 }
 
