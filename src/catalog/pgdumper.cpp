@@ -92,11 +92,28 @@ private:
     QIODevice &m_device;
 };
 
-QString literalOrNull(const PgQuery &query, qint64 row, int field)
+// The value as quoteLiteral() writes it (or NULL), appended in place: a dump writes millions.
+void appendLiteralOrNull(QString &text, const PgQuery &query, qint64 row, int field)
 {
-    if (query.isNull(row, field))
-        return QStringLiteral("NULL");
-    return quoteLiteral(query.value(row, field));
+    if (query.isNull(row, field)) {
+        text += QLatin1String("NULL");
+        return;
+    }
+    const QString value = query.value(row, field);
+    const bool backslash = value.contains(QLatin1Char('\\'));
+    if (backslash)
+        text += QLatin1Char('E');
+    text += QLatin1Char('\'');
+    if (!backslash && !value.contains(QLatin1Char('\''))) {
+        text += value;
+    } else {
+        for (const QChar c : value) {
+            if (c == QLatin1Char('\'') || c == QLatin1Char('\\'))
+                text += c;
+            text += c;
+        }
+    }
+    text += QLatin1Char('\'');
 }
 
 void writeDrops(Output &out, const CatalogModel &model)
@@ -144,7 +161,7 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
         fetch.open();
         fetch.fetchAll();
         const qint64 count = fetch.fetchedCount();
-        text.clear();
+        text.resize(0);   // keeps its capacity for the next batch
         for (qint64 row = 0; row < count; ++row) {
             if (noValues) {
                 text += head;
@@ -155,7 +172,10 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
             for (int i = 0; i < generated.size(); ++i) {
                 if (i > 0)
                     text += QStringLiteral(", ");
-                text += generated[i] ? QStringLiteral("DEFAULT") : literalOrNull(fetch, row, field++);
+                if (generated[i])
+                    text += QLatin1String("DEFAULT");
+                else
+                    appendLiteralOrNull(text, fetch, row, field++);
             }
             text += QStringLiteral(");\n");
         }
