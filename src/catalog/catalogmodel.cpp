@@ -936,12 +936,12 @@ void CatalogModel::load(PgConnection &connection, const Options &options)
 {
     Loader loader(connection, options);
     loader.loadSchema();
-    loader.loadExtensions();
     loader.loadLanguages();
     loader.loadCollations();
     loader.loadTypes();
     loader.loadRanges();
     loader.loadRelations();
+    loader.loadExtensions();
     loader.loadFunctions();
     loader.loadOperators();
     loader.loadPostData();
