@@ -150,9 +150,7 @@ int ImportTextToDataSet(const QStringList &lines, QChar separator, TGridDataMode
             dataset->insertRecord(columns, values);
         } catch (const std::exception &e) {
             throw EGridError(QStringLiteral("%1\n\nLine %2 was not added; %3 row(s) were added before it.")
-                                 .arg(QString::fromUtf8(e.what()))
-                                 .arg(l + 1)
-                                 .arg(added));
+                                 .arg(QString::fromUtf8(e.what()), QString::number(l + 1), QString::number(added)));
         }
         ++added;
     }
