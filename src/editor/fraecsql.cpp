@@ -231,6 +231,13 @@ int TframeecSQL::toByte(int charPos) const { return SyntAnalyzer->currentPositio
 
 int TframeecSQL::caretChar() const { return toChar(int(SynecSQL->SendScintilla(SB::SCI_GETCURRENTPOS))); }
 
+QString TframeecSQL::currentSelection() const
+{
+    const int from = int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONSTART));
+    const int to = int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONEND));
+    return to > from ? SynecSQL->text(from, to) : QString();
+}
+
 void TframeecSQL::setCaretChar(int pos) { SynecSQL->SendScintilla(SB::SCI_GOTOPOS, toByte(pos)); }
 
 void TframeecSQL::selectChars(int from, int to)
