@@ -145,6 +145,7 @@ TframeecSQL::TframeecSQL(QWidget *parent, lexer::RuleSetId ruleSet) : QWidget(pa
     AutoCompletePopup1->setObjectName(QStringLiteral("AutoCompletePopup1"));
     AutoCompletePopup2 = new CompletionPopup(SynecSQL->viewport());
     AutoCompletePopup2->setObjectName(QStringLiteral("AutoCompletePopup2"));
+    AutoCompletePopup2->setReturnNeedsMove(true);   // it opens by itself while the user types
     AutoCompletePopupSQL = new CompletionPopup(SynecSQL->viewport());
     AutoCompletePopupSQL->setObjectName(QStringLiteral("AutoCompletePopupSQL"));
     for (CompletionPopup *p : {AutoCompletePopup1, AutoCompletePopup2, AutoCompletePopupSQL}) {
@@ -564,6 +565,9 @@ bool TframeecSQL::eventFilter(QObject *watched, QEvent *event)
 
 void TframeecSQL::onCharAdded(int ch)
 {
+    // at once, not from the event loop: the next key may already be waiting behind this one
+    if (m_popup && m_popup->isVisible())
+        refilterPopup();
     if (m_autoReplace && ch > 0 && ch < 0x80 && !isWordChar(QChar(ch)))
         autoReplaceBefore(caretChar() - 1);
     if (ch == '.') {
@@ -680,7 +684,8 @@ void TframeecSQL::refilterPopup()
             closePopups();
             return;
         }
-    if (!m_popup->filter(prefix))
+    // a prefix that is a whole entry needs no list any more
+    if (!m_popup->filter(prefix) || (!prefix.isEmpty() && m_popup->showsExactly(prefix)))
         closePopups();
 }
 
