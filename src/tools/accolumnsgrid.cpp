@@ -137,7 +137,7 @@ void TacColumnsGrid::fillRow(int row)
 {
     const TacQuery &q = m_builder->query();
     if (row >= q.fields.size()) {
-        setTick(this, row, colOutput, false, false);
+        setText(this, row, colOutput, QString(), false);
         setText(this, row, colExpression, QString(), true);
         for (int c : {colAlias, colSortOrder, colGrouping, colCriteria})
             setText(this, row, c, QString(), false);

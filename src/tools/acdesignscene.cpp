@@ -9,6 +9,7 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -38,7 +39,7 @@ QVector<bool> ticksOf(const TacQuery &q, int source)
 TacDesignScene::TacDesignScene(TacQueryBuilder *builder) : QGraphicsScene(builder), m_builder(builder)
 {
     setObjectName(QStringLiteral("scDesign"));
-    setSceneRect(0, 0, 1600, 1000);
+    setSceneRect(0, 0, 400, 300);
 }
 
 QFont TacDesignScene::tableFont() const { return m_builder->TableFont; }
@@ -74,19 +75,44 @@ void TacDesignScene::sync()
             m_boxes[i]->setTicks(ticksOf(q, i));
     }
     rebuildLinks();
-    const QRectF used = itemsBoundingRect().adjusted(0, 0, 200, 200);
-    setSceneRect(QRectF(0, 0, std::max<qreal>(1600, used.right()), std::max<qreal>(1000, used.bottom())));
+    fitSceneRect();
     m_syncing = false;
     update();
 }
 
+QRectF TacDesignScene::visibleRect() const
+{
+    if (views().isEmpty())
+        return QRectF(0, 0, 800, 400);
+    const QGraphicsView *view = views().first();
+    return view->mapToScene(view->viewport()->rect()).boundingRect();
+}
+
+void TacDesignScene::fitSceneRect()
+{
+    // the pane scrolls only when the boxes reach beyond it
+    const QRectF seen = visibleRect();
+    QRectF used = itemsBoundingRect();
+    used.adjust(0, 0, 40, 40);
+    setSceneRect(QRectF(0, 0, std::max(seen.width() - 2, used.right()), std::max(seen.height() - 2, used.bottom())));
+}
+
 QPointF TacDesignScene::freePlace(qreal width) const
 {
-    qreal x = 20;
-    for (const TacTableBox *b : m_boxes)
-        x = std::max(x, b->pos().x() + b->boxSize().width() + 50);
-    Q_UNUSED(width);
-    return QPointF(x, 20);
+    // beside the last box in the visible part of the pane, or on a new row under the boxes
+    const QRectF seen = visibleRect();
+    qreal x = seen.left() + 20, y = seen.top() + 20, bottom = y;
+    for (const TacTableBox *b : m_boxes) {
+        const QRectF r(b->pos(), b->boxSize());
+        if (!r.intersects(seen))
+            continue;
+        bottom = std::max(bottom, r.bottom() + 30);
+        if (r.top() < y + 40)
+            x = std::max(x, r.right() + 50);
+    }
+    if (x + width > seen.right() && x > seen.left() + 20)
+        return QPointF(seen.left() + 20, bottom);
+    return QPointF(x, y);
 }
 
 void TacDesignScene::rebuildLinks()
@@ -196,6 +222,7 @@ void TacDesignScene::boxGeometryChanged(TacTableBox *b)
     m_builder->setSourceGeometry(b->source(), b->pos(), b->boxSize());
     for (TacLinkItem *link : m_links)
         link->updatePath();
+    fitSceneRect();
 }
 
 void TacDesignScene::linkMenu(TacLinkItem *item, const QPoint &screenPos)

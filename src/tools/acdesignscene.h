@@ -28,6 +28,8 @@ public:
     QFont tableFont() const;
     void paintBorder(QPainter *painter, const QRectF &box, const QPalette &palette) const;
 
+    // The scene covers the pane and every box.
+    void fitSceneRect();
     // Gestures of the boxes.
     void toggleTick(int source, const QString &column);
     void beginLinkDrag(const QPointF &from);
@@ -45,6 +47,7 @@ protected:
 
 private:
     void rebuildLinks();
+    QRectF visibleRect() const;
     QPointF freePlace(qreal width) const;
 
     TacQueryBuilder *m_builder;

@@ -1,5 +1,6 @@
 #include "acdesignview.h"
 
+#include "acdesignscene.h"
 #include "acquerybuilder.h"
 
 #include "common/guard.h"
@@ -16,6 +17,13 @@ TacDesignView::TacDesignView(QGraphicsScene *scene, TacQueryBuilder *builder) : 
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setDragMode(QGraphicsView::RubberBandDrag);
     setMinimumHeight(120);
+}
+
+void TacDesignView::resizeEvent(QResizeEvent *event)
+{
+    QGraphicsView::resizeEvent(event);
+    if (auto *design = qobject_cast<TacDesignScene *>(scene()))
+        design->fitSceneRect();
 }
 
 void TacDesignView::dragEnterEvent(QDragEnterEvent *event)

@@ -15,6 +15,7 @@ public:
     TacDesignView(QGraphicsScene *scene, TacQueryBuilder *builder);
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;

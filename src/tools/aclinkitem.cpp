@@ -73,7 +73,7 @@ QRectF TacLinkItem::boundingRect() const { return m_path.boundingRect().adjusted
 QPainterPath TacLinkItem::shape() const
 {
     QPainterPathStroker stroker;
-    stroker.setWidth(8);
+    stroker.setWidth(12);
     return stroker.createStroke(m_path);
 }
 

@@ -46,6 +46,7 @@ TacQueryBuilder::TacQueryBuilder(QWidget *parent) : QWidget(parent), m_provider(
     centre->addWidget(grColumns);
     centre->setStretchFactor(0, 3);
     centre->setStretchFactor(1, 1);
+    centre->setSizes({300, 140});
     auto *split = new QSplitter(Qt::Horizontal);
     split->addWidget(tvMetadata);
     split->addWidget(centre);

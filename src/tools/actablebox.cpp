@@ -89,7 +89,7 @@ void TacTableBox::paint(QPainter *painter, const QStyleOptionGraphicsItem *optio
     painter->fillRect(titleRect, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Button));
     painter->setPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::ButtonText));
     painter->drawText(titleRect.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                      painter->fontMetrics().elidedText(m_title, Qt::ElideRight, int(titleRect.width() - 8)));
+                      painter->fontMetrics().elidedText(m_title, Qt::ElideLeft, int(titleRect.width() - 8)));
 
     painter->save();
     painter->setClipRect(box.adjusted(0, kTitleHeight, 0, -2));
