@@ -423,6 +423,17 @@ void PgDumper::Backup(QIODevice &device)
         }
     if (functions)
         out.write(QStringLiteral("RESET check_function_bodies;\n"));
+    LeftOut.clear();
+    if (schemaPart)
+        for (qsizetype m = 0; m < models.size(); ++m)
+            for (const QString &what : models[m].leftOut())
+                LeftOut << schemas[m] + QStringLiteral(": ") + what;
+    if (!LeftOut.isEmpty()) {
+        QString note = QStringLiteral("\n-- Not written (no script of this dump makes them):\n");
+        for (QString what : LeftOut)
+            note += QStringLiteral("--   ") + what.replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n');
+        out.write(note);
+    }
     session.end();
 }
 
