@@ -2,6 +2,7 @@
 
 #include "catalogmodel.h"
 #include "platform/db/pgconnection.h"
+#include "platform/db/pgmonitor.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgquote.h"
 
@@ -9,6 +10,9 @@
 #include <QDateTime>
 #include <QIODevice>
 #include <QSet>
+#include <cctype>
+#include <cstring>
+#include <libpq-fe.h>
 #include <stdexcept>
 
 namespace qv {
@@ -81,9 +85,9 @@ namespace {
 class Output {
 public:
     explicit Output(QIODevice &device) : m_device(device) {}
-    void write(const QString &text)
+    void write(const QString &text) { write(text.toUtf8()); }
+    void write(const QByteArray &bytes)
     {
-        const QByteArray bytes = text.toUtf8();
         if (m_device.write(bytes) != bytes.size())
             throw std::runtime_error(QStringLiteral("Cannot write the dump: %1").arg(m_device.errorString()).toStdString());
     }
@@ -91,30 +95,6 @@ public:
 private:
     QIODevice &m_device;
 };
-
-// The value as quoteLiteral() writes it (or NULL), appended in place: a dump writes millions.
-void appendLiteralOrNull(QString &text, const PgQuery &query, qint64 row, int field)
-{
-    if (query.isNull(row, field)) {
-        text += QLatin1String("NULL");
-        return;
-    }
-    const QString value = query.value(row, field);
-    const bool backslash = value.contains(QLatin1Char('\\'));
-    if (backslash)
-        text += QLatin1Char('E');
-    text += QLatin1Char('\'');
-    if (!backslash && !value.contains(QLatin1Char('\''))) {
-        text += value;
-    } else {
-        for (const QChar c : value) {
-            if (c == QLatin1Char('\'') || c == QLatin1Char('\\'))
-                text += c;
-            text += c;
-        }
-    }
-    text += QLatin1Char('\'');
-}
 
 void writeDrops(Output &out, const CatalogModel &model)
 {
@@ -126,6 +106,66 @@ void writeDrops(Output &out, const CatalogModel &model)
         out.write(drops + QLatin1Char('\n'));
 }
 
+// One field of a row of COPY's text format, its escapes undone.
+void unescapeCopyField(const char *p, const char *end, QByteArray &into)
+{
+    into.resize(0);
+    auto hex = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    while (p < end) {
+        const char c = *p++;
+        if (c != '\\' || p == end) {
+            into += c;
+            continue;
+        }
+        const char e = *p++;
+        switch (e) {
+        case 'b': into += '\b'; break;
+        case 'f': into += '\f'; break;
+        case 'n': into += '\n'; break;
+        case 'r': into += '\r'; break;
+        case 't': into += '\t'; break;
+        case 'v': into += '\v'; break;
+        case 'x': {
+            int v = 0;
+            for (int k = 0; k < 2 && p < end && std::isxdigit(static_cast<unsigned char>(*p)); ++k)
+                v = v * 16 + hex(*p++);
+            into += char(v);
+            break;
+        }
+        default:
+            if (e >= '0' && e <= '7') {
+                int v = e - '0';
+                for (int k = 0; k < 2 && p < end && *p >= '0' && *p <= '7'; ++k)
+                    v = v * 8 + (*p++ - '0');
+                into += char(v);
+            } else {
+                into += e;
+            }
+        }
+    }
+}
+
+// The value as quoteLiteral() writes it, in UTF-8, appended in place: a dump writes millions.
+void appendLiteral(QByteArray &text, const QByteArray &value)
+{
+    const bool backslash = value.contains('\\');
+    if (backslash)
+        text += 'E';
+    text += '\'';
+    if (!backslash && !value.contains('\'')) {
+        text += value;
+    } else {
+        for (const char c : value) {
+            if (c == '\'' || c == '\\')
+                text += c;
+            text += c;
+        }
+    }
+    text += '\'';
+}
+
+// The rows come by COPY ... TO STDOUT (one statement, streamed row by row) and are written as
+// INSERT statements.
 void writeRows(PgConnection &connection, Output &out, const CatalogTableData &table, bool CompleteInserts, bool QuoteNames)
 {
     QStringList select, names;
@@ -149,43 +189,83 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
     const bool noValues = names.isEmpty();
     if (noValues)
         head = QStringLiteral("INSERT INTO ") + table.targetQualified + QStringLiteral(" DEFAULT VALUES;\n");
+    const QByteArray headBytes = head.toUtf8();
+    const bool utf8 = connection.clientEncoding().compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
 
-    connection.executeCommand(QStringLiteral("DECLARE qv_dump_rows NO SCROLL CURSOR FOR SELECT ") +
-                                select.join(QStringLiteral(", ")) + (table.only ? QStringLiteral(" FROM ONLY ") : QStringLiteral(" FROM ")) +
-                                table.sourceQualified);
-    PgQuery fetch(&connection);
-    fetch.setParamCheck(false);
-    fetch.setSQL(QStringLiteral("FETCH FORWARD 1000 FROM qv_dump_rows"));
-    QString text;
-    for (;;) {
-        fetch.open();
-        fetch.fetchAll();
-        const qint64 count = fetch.fetchedCount();
-        text.resize(0);   // keeps its capacity for the next batch
-        for (qint64 row = 0; row < count; ++row) {
-            if (noValues) {
-                text += head;
-                continue;
-            }
-            text += head;
-            int field = 0;
-            for (int i = 0; i < generated.size(); ++i) {
-                if (i > 0)
-                    text += QStringLiteral(", ");
-                if (generated[i])
-                    text += QLatin1String("DEFAULT");
-                else
-                    appendLiteralOrNull(text, fetch, row, field++);
-            }
-            text += QStringLiteral(");\n");
-        }
-        fetch.close();
-        out.write(text);
-        if (count < 1000)
-            break;
+    const QString sql = QStringLiteral("COPY (SELECT ") + select.join(QStringLiteral(", ")) +
+                        (table.only ? QStringLiteral(" FROM ONLY ") : QStringLiteral(" FROM ")) + table.sourceQualified +
+                        QStringLiteral(") TO STDOUT");
+    connection.prepareForStatement();
+    PGconn *handle = connection.handle();
+    connection.trace(sql, int(PgTraceKind::Statement));
+    PGresult *started = PQexec(handle, connection.toServer(sql).constData());
+    if (PQresultStatus(started) != PGRES_COPY_OUT) {
+        PgError error = connection.makeError(started);
+        PQclear(started);
+        throw error;
     }
-    connection.executeCommand(QStringLiteral("CLOSE qv_dump_rows"));
-    out.write(QStringLiteral("\n"));
+    PQclear(started);
+
+    QByteArray text, field;
+    text.reserve(1 << 18);
+    try {
+        for (;;) {
+            char *row = nullptr;
+            const int length = PQgetCopyData(handle, &row, 0);
+            if (length < 0)
+                break;
+            const char *p = row, *end = row + length;
+            if (end > p && end[-1] == '\n')
+                --end;
+            text += headBytes;
+            if (!noValues) {
+                for (int i = 0; i < generated.size(); ++i) {
+                    if (i > 0)
+                        text += ", ";
+                    if (generated[i]) {
+                        text += "DEFAULT";
+                        continue;
+                    }
+                    const char *tab = static_cast<const char *>(std::memchr(p, '\t', size_t(end - p)));
+                    const char *stop = tab ? tab : end;
+                    if (stop - p == 2 && p[0] == '\\' && p[1] == 'N') {
+                        text += "NULL";
+                    } else {
+                        unescapeCopyField(p, stop, field);
+                        appendLiteral(text, utf8 ? field : connection.fromServer(field.constData(), field.size()).toUtf8());
+                    }
+                    p = tab ? tab + 1 : end;
+                }
+                text += ");\n";
+            }
+            PQfreemem(row);
+            if (text.size() >= (1 << 18)) {
+                out.write(text);
+                text.resize(0);
+            }
+        }
+    } catch (...) {
+        // the copy is read to its end, so that the connection can be used again
+        char *row = nullptr;
+        while (PQgetCopyData(handle, &row, 0) >= 0)
+            PQfreemem(row);
+        while (PGresult *r = PQgetResult(handle))
+            PQclear(r);
+        throw;
+    }
+    PGresult *last = nullptr;
+    while (PGresult *r = PQgetResult(handle)) {
+        PQclear(last);
+        last = r;
+    }
+    if (!last || PQresultStatus(last) != PGRES_COMMAND_OK) {
+        PgError error = last ? connection.makeError(last) : connection.makeConnectionError();
+        PQclear(last);
+        throw error;
+    }
+    PQclear(last);
+    text += '\n';
+    out.write(text);
 }
 
 void writeSequencePositions(PgConnection &connection, Output &out, const CatalogModel &model)
