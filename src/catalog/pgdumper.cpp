@@ -14,6 +14,7 @@
 #include <cstring>
 #include <libpq-fe.h>
 #include <stdexcept>
+#include <string>
 
 namespace qv {
 
@@ -85,10 +86,14 @@ namespace {
 class Output {
 public:
     explicit Output(QIODevice &device) : m_device(device) {}
-    void write(const QString &text) { write(text.toUtf8()); }
-    void write(const QByteArray &bytes)
+    void write(const QString &text)
     {
-        if (m_device.write(bytes) != bytes.size())
+        const QByteArray bytes = text.toUtf8();
+        write(bytes.constData(), bytes.size());
+    }
+    void write(const char *bytes, qsizetype size)
+    {
+        if (m_device.write(bytes, size) != size)
             throw std::runtime_error(QStringLiteral("Cannot write the dump: %1").arg(m_device.errorString()).toStdString());
     }
 
@@ -146,16 +151,17 @@ void unescapeCopyField(const char *p, const char *end, QByteArray &into)
 }
 
 // The value as quoteLiteral() writes it, in UTF-8, appended in place: a dump writes millions.
-void appendLiteral(QByteArray &text, const QByteArray &value)
+void appendLiteral(std::string &text, const char *value, qsizetype length)
 {
-    const bool backslash = value.contains('\\');
+    const bool backslash = std::memchr(value, '\\', size_t(length)) != nullptr;
     if (backslash)
         text += 'E';
     text += '\'';
-    if (!backslash && !value.contains('\'')) {
-        text += value;
+    if (!backslash && !std::memchr(value, '\'', size_t(length))) {
+        text.append(value, size_t(length));
     } else {
-        for (const char c : value) {
+        for (qsizetype i = 0; i < length; ++i) {
+            const char c = value[i];
             if (c == '\'' || c == '\\')
                 text += c;
             text += c;
@@ -192,9 +198,13 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
     const QByteArray headBytes = head.toUtf8();
     const bool utf8 = connection.clientEncoding().compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
 
-    const QString sql = QStringLiteral("COPY (SELECT ") + select.join(QStringLiteral(", ")) +
-                        (table.only ? QStringLiteral(" FROM ONLY ") : QStringLiteral(" FROM ")) + table.sourceQualified +
-                        QStringLiteral(") TO STDOUT");
+    // a plain table is copied as it is (the faster way); a partitioned one through a query
+    const QString sql = table.only && !select.isEmpty()
+                            ? QStringLiteral("COPY ") + table.sourceQualified + QStringLiteral(" (") +
+                                  select.join(QStringLiteral(", ")) + QStringLiteral(") TO STDOUT")
+                            : QStringLiteral("COPY (SELECT ") + select.join(QStringLiteral(", ")) +
+                                  (table.only ? QStringLiteral(" FROM ONLY ") : QStringLiteral(" FROM ")) +
+                                  table.sourceQualified + QStringLiteral(") TO STDOUT");
     connection.prepareForStatement();
     PGconn *handle = connection.handle();
     connection.trace(sql, int(PgTraceKind::Statement));
@@ -206,8 +216,11 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
     }
     PQclear(started);
 
-    QByteArray text, field;
-    text.reserve(1 << 18);
+    constexpr size_t kFlush = 1 << 19;
+    std::string text;
+    text.reserve(kFlush + (1 << 16));
+    QByteArray field;
+    const std::string headText = headBytes.toStdString();
     try {
         for (;;) {
             char *row = nullptr;
@@ -217,7 +230,7 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
             const char *p = row, *end = row + length;
             if (end > p && end[-1] == '\n')
                 --end;
-            text += headBytes;
+            text += headText;
             if (!noValues) {
                 for (int i = 0; i < generated.size(); ++i) {
                     if (i > 0)
@@ -230,18 +243,22 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
                     const char *stop = tab ? tab : end;
                     if (stop - p == 2 && p[0] == '\\' && p[1] == 'N') {
                         text += "NULL";
+                    } else if (utf8 && !std::memchr(p, '\\', size_t(stop - p))) {
+                        appendLiteral(text, p, stop - p);   // nothing escaped: the bytes as they came
                     } else {
                         unescapeCopyField(p, stop, field);
-                        appendLiteral(text, utf8 ? field : connection.fromServer(field.constData(), field.size()).toUtf8());
+                        if (!utf8)
+                            field = connection.fromServer(field.constData(), field.size()).toUtf8();
+                        appendLiteral(text, field.constData(), field.size());
                     }
                     p = tab ? tab + 1 : end;
                 }
                 text += ");\n";
             }
             PQfreemem(row);
-            if (text.size() >= (1 << 18)) {
-                out.write(text);
-                text.resize(0);
+            if (text.size() >= kFlush) {
+                out.write(text.data(), qsizetype(text.size()));
+                text.clear();
             }
         }
     } catch (...) {
@@ -265,7 +282,7 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
     }
     PQclear(last);
     text += '\n';
-    out.write(text);
+    out.write(text.data(), qsizetype(text.size()));
 }
 
 void writeSequencePositions(PgConnection &connection, Output &out, const CatalogModel &model)
