@@ -166,7 +166,7 @@ TEST_F(AqbFixture, WrittenSqlReadsBackInEveryDialectAndOtherStatementsAreRefused
         ASSERT_TRUE(qb().followSQL(sql)) << sql.toStdString() << ": " << qb().cannotFollowReason().toStdString();
         EXPECT_EQ(qb().SQL(), sql) << provider.toStdString();
         EXPECT_EQ(qb().query().sources.size(), before.sources.size());
-        EXPECT_EQ(qb().query().links.size(), 2);
+        EXPECT_EQ(qb().query().links.size(), 1);   // the second copy is not linked by the same key
         EXPECT_EQ(qb().query().sources[2].alias, "customer_1");
         main.connection->executeCommand(sql);   // and it runs
     }
