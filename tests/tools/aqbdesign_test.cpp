@@ -241,7 +241,8 @@ TEST_F(AqbDesign, TypedStatementFillsTheGridAndGridEditsRewriteIt)
     EXPECT_EQ(editor(), "SELECT c.name, COUNT(o.id) AS n FROM qb_sales.customer c LEFT OUTER JOIN qb_sales.\"Order Line\" o "
                         "ON c.id = o.customer_id WHERE c.name = 'Bob' GROUP BY c.name HAVING COUNT(o.id) > 0 ORDER BY COUNT(o.id) DESC");
     EXPECT_EQ(rowsOf(*main.connection, editor()), QStringList{"Bob/1"});
-    for (const QString bad : {"= 1; drop table qb_sales.customer", "= 1 or true", "order by 1", "+ 1 = 2"}) {
+    for (const QString bad : {"= 1; drop table qb_sales.customer", "= 1;", "= 1 -- the rest", "= 1 /* the rest */", "= 1 or true",
+                              "order by 1", "+ 1 = 2"}) {
         expectErrorDialog(prompter, "is not one condition");
         grid.item(0, TacColumnsGrid::colCriteria)->setText(bad);
         EXPECT_EQ(qb().query().fields[0].criteria, "= 'Bob'");
@@ -249,7 +250,12 @@ TEST_F(AqbDesign, TypedStatementFillsTheGridAndGridEditsRewriteIt)
     }
     QTRY_COMPARE(grid.item(0, TacColumnsGrid::colCriteria)->text(), QString("= 'Bob'"));
 
-    // a new expression typed in the last row becomes a row of its own
+    // a new expression typed in the last row becomes a row of its own; one that ends the
+    // statement is refused
+    expectErrorDialog(prompter, "is not one expression");
+    grid.item(2, TacColumnsGrid::colExpression)->setText("1; drop table qb_sales.customer");
+    QTRY_VERIFY(prompter.allAnswersUsed());
+    EXPECT_EQ(qb().query().fields.size(), 2);
     grid.item(2, TacColumnsGrid::colExpression)->setText("length(c.name)");
     QTRY_COMPARE(grid.rowCount(), 4);
     EXPECT_TRUE(editor().startsWith("SELECT c.name, COUNT(o.id) AS n, length(c.name) FROM"));
