@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTableWidget>
+#include <QWheelEvent>
 
 using namespace qv;
 using namespace qv::test;
@@ -308,6 +309,21 @@ TEST_F(AqbDesign, DraggingAColumnOntoAnotherBoxWithTheMouseJoinsThem)
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, title + QPoint(40, 120));
     EXPECT_EQ(qb().query().sources[1].pos, QPointF(note->pos()));
     EXPECT_NE(qb().scDesign->linkItems()[0]->route().last(), before.last());
+
+    // the grip resizes a box; the wheel scrolls the rows of a box too short for them all
+    const QPoint grip = viewPoint(customer, QPointF(customer->boxSize().width() - 3, customer->boxSize().height() - 3));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(viewport, grip + QPoint(60, -18));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, grip + QPoint(60, -18));
+    EXPECT_EQ(customer->boxSize().width(), 180);
+    EXPECT_EQ(qb().query().sources[0].size, customer->boxSize());
+    ASSERT_EQ(customer->visibleRows(), 1);
+    const QPoint inside = viewPoint(customer, customer->rowRect(0).center());
+    QWheelEvent wheel(inside, viewport->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    EXPECT_EQ(customer->firstRow(), 1);
+    EXPECT_EQ(customer->rowAt(customer->rowRect(1).center()), 1);   // "name" now where "id" stood
 
     // the link's pop-up menu sets the kind
     QTimer::singleShot(0, [] {
