@@ -218,6 +218,35 @@ TEST_F(AqbDesign, GridRowsWriteWhereGroupingHavingAndOrderThatRunAndReadBack)
     }
 }
 
+TEST_F(AqbDesign, TypedConditionsKeepTheirTextAsCriteria)
+{
+    const QString from = "select c.name from qb_sales.customer c where ";
+    const struct {
+        QString where;
+        QStringList criteria;
+    } cases[] = {
+        {"c.name = 'a and b' and c.id > 1", {"= 'a and b'", "> 1"}},
+        {"c.id between 1 and 3 and c.name like 'A%'", {"between 1 and 3", "like 'A%'"}},
+        {"c.id = case when c.name = 'x' and true then 1 else 2 end and c.name is not null",
+         {"= case when c.name = 'x' and true then 1 else 2 end", "is not null"}},
+        {"c.\"name\" in ('a;b', $$--$$, E'\\'')", {"in ('a;b', $$--$$, E'\\'')"}},
+        {"c.id = 1 -- a note\n and c.name <> 'x'", {"= 1", "<> 'x'"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where.toStdString());
+        const TacQuery q = readQuerySql(from + c.where, meta());
+        QStringList criteria;
+        for (const TacQueryField &f : q.fields)
+            if (!f.criteria.isEmpty())
+                criteria << f.criteria;
+        QStringList expected = c.criteria;
+        expected.sort();
+        criteria.sort();
+        EXPECT_EQ(criteria, expected);
+        EXPECT_EQ(rowsOf(*main.connection, q.toSql(TacPGSQLSyntaxProvider())), rowsOf(*main.connection, from + c.where));
+    }
+}
+
 TEST_F(AqbDesign, TypedStatementFillsTheGridAndGridEditsRewriteIt)
 {
     window->ChooseSyntaxProvider("PostgreSQL");
