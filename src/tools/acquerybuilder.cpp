@@ -302,6 +302,9 @@ void TacQueryBuilder::applyAppearance()
     grColumns->setFont(GridFont);
     tvMetadata->setFont(TreeFont);
     tvQueryStructure->setFont(TreeFont);
+    for (QWidget *widget : {static_cast<QWidget *>(grColumns), static_cast<QWidget *>(tvMetadata),
+                            static_cast<QWidget *>(tvQueryStructure), static_cast<QWidget *>(gvDesign)})
+        widget->setProperty("fontCharset", FontCharset);
     // the boxes take their width from the option only when first placed; links and fonts now
     scDesign->sync();
     scDesign->invalidate(QRectF(), QGraphicsScene::BackgroundLayer);
