@@ -127,6 +127,7 @@ struct CatalogModel::Loader {
     // catalogsecurity.cpp
     void loadPolicies();
     void loadPrivileges();
+    void loadDefaultPrivileges();
 
     // What GRANT names each dumped object by ("TABLE x.t", "FUNCTION x.f(integer)"), by
     // "catalog:oid"; only dumped objects get their privileges written.

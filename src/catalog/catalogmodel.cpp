@@ -39,7 +39,14 @@ const QString kRelations = QStringLiteral(
     " pg_catalog.format_type(s.seqtypid, NULL), s.seqstart, s.seqincrement, s.seqmin, s.seqmax, s.seqcache, s.seqcycle,"
     " od.refobjid, oa.attname, od.deptype,"
     " CASE WHEN c.relispartition THEN (SELECT pg_catalog.string_agg(pa.relid::pg_catalog.text, ',')"
-    "      FROM pg_catalog.pg_partition_ancestors(c.oid) pa WHERE pa.relid <> c.oid) END"
+    "      FROM pg_catalog.pg_partition_ancestors(c.oid) pa WHERE pa.relid <> c.oid) END,"
+    " c.relreplident,"
+    // a partition whose columns are not in its parent's order was made on its own and attached
+    " CASE WHEN c.relispartition THEN (SELECT pg_catalog.array_agg(a.attname ORDER BY a.attnum) FROM pg_catalog.pg_attribute a"
+    "      WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped) IS DISTINCT FROM"
+    "      (SELECT pg_catalog.array_agg(a.attname ORDER BY a.attnum) FROM pg_catalog.pg_inherits i"
+    "       JOIN pg_catalog.pg_attribute a ON a.attrelid = i.inhparent"
+    "       WHERE i.inhrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped) END"
     " FROM pg_catalog.pg_class c"
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
     " LEFT JOIN pg_catalog.pg_type t ON t.oid = c.reltype"
@@ -66,7 +73,8 @@ const QString kColumns = QStringLiteral(
     "      WHERE i.inhrelid = a.attrelid ORDER BY i.inhseqno LIMIT 1) END,"
     " CASE WHEN NOT a.attislocal THEN (SELECT pg_catalog.bool_or(pa.attnotnull)"
     "      FROM pg_catalog.pg_inherits i JOIN pg_catalog.pg_attribute pa ON pa.attrelid = i.inhparent AND pa.attname = a.attname"
-    "      WHERE i.inhrelid = a.attrelid) END"
+    "      WHERE i.inhrelid = a.attrelid) END,"
+    " (SELECT sc.relname FROM pg_catalog.pg_class sc WHERE sc.oid = sd.objid)"
     " FROM pg_catalog.pg_attribute a"
     " JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
@@ -137,44 +145,11 @@ const QString kEnumLabels = QStringLiteral(
     " WHERE n.nspname = :schema ORDER BY e.enumtypid, e.enumsortorder");
 
 const QString kDomainConstraints = QStringLiteral(
-    "SELECT c.contypid, c.oid, c.conname, pg_catalog.pg_get_constraintdef(c.oid)"
+    "SELECT c.contypid, c.oid, c.conname, pg_catalog.pg_get_constraintdef(c.oid), c.convalidated,"
+    " pg_catalog.obj_description(c.oid, 'pg_constraint')"
     " FROM pg_catalog.pg_constraint c JOIN pg_catalog.pg_type t ON t.oid = c.contypid"
     " JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace"
     " WHERE n.nspname = :schema AND c.contype = 'c' ORDER BY c.contypid, c.conname");
-
-const QString kIndexes = QStringLiteral(
-    "SELECT i.indexrelid, ic.relname, i.indrelid, tc.relname, pg_catalog.pg_get_indexdef(i.indexrelid),"
-    " pg_catalog.obj_description(i.indexrelid, 'pg_class'), i.indisclustered"
-    " FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid"
-    " JOIN pg_catalog.pg_class tc ON tc.oid = i.indrelid JOIN pg_catalog.pg_namespace n ON n.oid = tc.relnamespace"
-    " WHERE n.nspname = :schema AND tc.relkind IN ('r', 'p', 'm')"
-    " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_constraint k WHERE k.conindid = i.indexrelid"
-    "                 AND k.conrelid = i.indrelid AND k.contype IN ('p', 'u', 'x'))"
-    " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_inherits h WHERE h.inhrelid = i.indexrelid)");
-
-const QString kConstraints = QStringLiteral(
-    "SELECT k.oid, k.conname, k.contype, k.conrelid, c.relname, pg_catalog.pg_get_constraintdef(k.oid),"
-    " pg_catalog.obj_description(k.oid, 'pg_constraint'),"
-    " EXISTS (SELECT 1 FROM pg_catalog.pg_index x WHERE x.indexrelid = k.conindid AND x.indisclustered AND k.contype <> 'f'),"
-    " k.confrelid, (SELECT rn.nspname FROM pg_catalog.pg_class rc JOIN pg_catalog.pg_namespace rn ON rn.oid = rc.relnamespace"
-    "     WHERE rc.oid = k.confrelid), (SELECT rc.relname FROM pg_catalog.pg_class rc WHERE rc.oid = k.confrelid),"
-    " EXISTS (SELECT 1 FROM pg_catalog.pg_depend v WHERE v.classid = 'pg_catalog.pg_rewrite'::pg_catalog.regclass"
-    "         AND v.refclassid = 'pg_catalog.pg_constraint'::pg_catalog.regclass AND v.refobjid = k.oid)"
-    " FROM pg_catalog.pg_constraint k JOIN pg_catalog.pg_class c ON c.oid = k.conrelid"
-    " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-    " WHERE n.nspname = :schema AND c.relkind IN ('r', 'p') AND k.contype IN ('p', 'u', 'c', 'f', 'x')"
-    " AND k.conislocal AND k.conparentid = 0");
-
-// Triggers cloned onto partitions depend on their parent's trigger ('P'); internal ones
-// belong to constraints.
-const QString kTriggers = QStringLiteral(
-    "SELECT t.oid, t.tgname, t.tgrelid, c.relname, pg_catalog.pg_get_triggerdef(t.oid, true),"
-    " pg_catalog.obj_description(t.oid, 'pg_trigger'), t.tgenabled"
-    " FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid"
-    " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-    " WHERE n.nspname = :schema AND NOT t.tgisinternal"
-    " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid = 'pg_catalog.pg_trigger'::pg_catalog.regclass"
-    "                 AND d.objid = t.oid AND d.deptype = 'P')");
 
 const QString kViewRules = QStringLiteral(
     "SELECT r.oid, r.ev_class FROM pg_catalog.pg_rewrite r JOIN pg_catalog.pg_class c ON c.oid = r.ev_class"
@@ -281,10 +256,18 @@ void CatalogModel::Loader::loadTypes()
             labels[r[0]] << quoteLiteral(r[1]);
     QHash<QString, QString> checks;
     QHash<QString, QStringList> checkKeys;
+    QHash<QString, QVector<Row>> checksAfterRows;   // NOT VALID: CREATE DOMAIN cannot hold them
+    QHash<QString, QVector<Row>> checkComments;
     if (domains)
         for (const Row &r : rows(kDomainConstraints)) {
+            if (!isTrue(r[4])) {
+                checksAfterRows[r[0]] << r;
+                continue;
+            }
             checks[r[0]] += QStringLiteral("\n    CONSTRAINT ") + q(r[2]) + QLatin1Char(' ') + r[3];
             checkKeys[r[0]] << key(QStringLiteral("pg_constraint"), r[1]);
+            if (!r[5].isEmpty())
+                checkComments[r[0]] << r;
         }
     for (const Row &r : rows(kTypes)) {
         const bool isDomain = r[2] == QLatin1String("d");
@@ -305,6 +288,19 @@ void CatalogModel::Loader::loadTypes()
                 sql += QStringLiteral(" NOT NULL");
             sql += checks.value(r[0]);
             o.createSql = sql + QStringLiteral(";\n") + comment(QStringLiteral("DOMAIN ") + name, r[8]);
+            for (const Row &c : checkComments.value(r[0]))
+                o.createSql += comment(QStringLiteral("CONSTRAINT ") + q(c[2]) + QStringLiteral(" ON DOMAIN ") + name, c[5]);
+            for (const Row &c : checksAfterRows.value(r[0])) {
+                CatalogObject check;
+                check.kind = CatalogKind::Constraint;
+                check.oid = c[1].toUInt();
+                check.name = c[2];
+                check.table = r[1];
+                check.createSql = QStringLiteral("ALTER DOMAIN ") + name + QStringLiteral(" ADD CONSTRAINT ") + q(c[2]) +
+                                  QLatin1Char(' ') + c[3] + QStringLiteral(";\n") +
+                                  comment(QStringLiteral("CONSTRAINT ") + q(c[2]) + QStringLiteral(" ON DOMAIN ") + name, c[5]);
+                add(check);
+            }
             o.dropSql = QStringLiteral("DROP DOMAIN IF EXISTS ") + name + QStringLiteral(";\n");
             m_grantTargets.insert(key(QStringLiteral("pg_type"), r[0]), QStringLiteral("DOMAIN ") + name);
         } else {
@@ -326,7 +322,7 @@ struct Column {
     QString statistics, storage;        // set where not the default
     QString parentDefault;              // inherited columns: the parent's default
     bool notNull = false, local = true, parentNotNull = false;
-    QStringList identityOptions;   // start, increment, min, max, cache, cycle
+    QStringList identityOptions;   // start, increment, min, max, cache, cycle, sequence name
 };
 
 QString sequenceOptions(const QString &start, const QString &increment, const QString &min, const QString &max,
@@ -371,7 +367,7 @@ void CatalogModel::Loader::loadRelations()
         c.local = isTrue(r[9]);
         c.comment = r[10];
         if (!c.identity.isEmpty())
-            c.identityOptions = {r[11], r[12], r[13], r[14], r[15], r[16]};
+            c.identityOptions = {r[11], r[12], r[13], r[14], r[15], r[16], r[22]};
         c.statistics = r[18];
         c.storage = r[19];
         c.parentDefault = r[20];
@@ -475,6 +471,7 @@ void CatalogModel::Loader::loadRelations()
             }
         } else {
             o.kind = isComposite ? CatalogKind::CompositeType : CatalogKind::Table;
+            const bool attached = isTrue(r[26]);   // made on its own, then attached: its columns as they are
             QStringList lines;
             QString comments;
             for (const Column &c : columns.value(oid)) {
@@ -486,7 +483,7 @@ void CatalogModel::Loader::loadRelations()
                     comments += alter + QStringLiteral(" SET STATISTICS ") + c.statistics + QStringLiteral(";\n");
                 if (!c.storage.isEmpty())
                     comments += alter + QStringLiteral(" SET STORAGE ") + storageWord(c.storage) + QStringLiteral(";\n");
-                if (!c.local) {
+                if (!c.local && !attached) {
                     // inherited from a parent (or a partitioned table): only what differs is written
                     if (c.generated.isEmpty() && c.identity.isEmpty() && c.defaultExpr != c.parentDefault)
                         comments += alter +
@@ -510,6 +507,9 @@ void CatalogModel::Loader::loadRelations()
                     line += QStringLiteral(" GENERATED ") +
                             (c.identity == QLatin1String("a") ? QStringLiteral("ALWAYS") : QStringLiteral("BY DEFAULT")) +
                             QStringLiteral(" AS IDENTITY (") +
+                            (s[6].isEmpty() || s[6] == r[1] + QLatin1Char('_') + c.name + QStringLiteral("_seq")
+                                 ? QString()   // the name the server gives it
+                                 : QStringLiteral("SEQUENCE NAME ") + t(derivedName(r[1], s[6])) + QLatin1Char(' ')) +
                             sequenceOptions(s[0], s[1], s[2], s[3], s[4], isTrue(s[5])) + QLatin1Char(')');
                 }
                 if (c.notNull && c.identity.isEmpty())
@@ -527,7 +527,9 @@ void CatalogModel::Loader::loadRelations()
                 const bool partition = isTrue(r[11]);
                 sql = QStringLiteral("CREATE ") + (r[3] == QLatin1String("u") ? QStringLiteral("UNLOGGED ") : QString()) +
                       QStringLiteral("TABLE ") + qname;
-                if (partition) {
+                if (partition && attached) {
+                    sql += QStringLiteral(" (\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n)");
+                } else if (partition) {
                     sql += QStringLiteral(" PARTITION OF ") + r[6];
                     if (!lines.isEmpty())
                         sql += QStringLiteral(" (\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n)");
@@ -542,11 +544,17 @@ void CatalogModel::Loader::loadRelations()
                 if (!r[8].isEmpty())
                     sql += QStringLiteral(" WITH (") + r[8] + QLatin1Char(')');
                 sql += QStringLiteral(";\n");
+                if (partition && attached)
+                    sql += QStringLiteral("ALTER TABLE ONLY ") + r[6] + QStringLiteral(" ATTACH PARTITION ") + qname +
+                           QLatin1Char(' ') + r[5] + QStringLiteral(";\n");
                 for (const Row *s : ownedSequences.value(oid)) {
                     addSequence(*s, derivedName(r[1], (*s)[1]), r[1]);
                     sql += QStringLiteral("ALTER SEQUENCE ") + t(derivedName(r[1], (*s)[1])) + QStringLiteral(" OWNED BY ") +
                            qname + QLatin1Char('.') + q((*s)[22]) + QStringLiteral(";\n");
                 }
+                if (r[25] == QLatin1String("f") || r[25] == QLatin1String("n"))
+                    sql += QStringLiteral("ALTER TABLE ONLY ") + qname + QStringLiteral(" REPLICA IDENTITY ") +
+                           (r[25] == QLatin1String("f") ? QStringLiteral("FULL") : QStringLiteral("NOTHING")) + QStringLiteral(";\n");
                 sql += comment(QStringLiteral("TABLE ") + qname, r[7]);
                 o.dropSql = QStringLiteral("DROP TABLE IF EXISTS ") + qname + QStringLiteral(";\n");
                 m_tableTargets.insert(oid, qname);
@@ -726,138 +734,6 @@ void CatalogModel::Loader::loadOperators()
         add(o, {key(QStringLiteral("pg_operator"), r[0])});
     }
 }
-
-// The server wrote a table of the source schema without its schema. A referenced table that
-// is dumped too follows the script (and its new name); with referencesStay any other stays in
-// its real schema (a copy beside its original points at the same table).
-QString CatalogModel::Loader::foreignKeyTarget(const QString &def, const QString &refOid, const QString &refName) const
-{
-    QString replacement;
-    if (includedTables.contains(refOid)) {
-        if (renamedTable(refName) == refName)
-            return def;
-        replacement = quoteIdent(renamedTable(refName), opt.quoteNames);
-    } else if (opt.referencesStay) {
-        replacement = qualified(source, refName, opt.quoteNames);
-    } else {
-        return def;
-    }
-    const QString word = QStringLiteral("REFERENCES ");
-    bool quoted = false;
-    for (int i = 0; i < def.size(); ++i) {
-        if (def[i] == QLatin1Char('"'))
-            quoted = !quoted;
-        else if (!quoted && QStringView(def).mid(i).startsWith(word)) {
-            const int at = i + int(word.size());
-            const QString written = quoteIdent(refName);
-            if (QStringView(def).mid(at).startsWith(written))
-                return def.left(at) + replacement + def.mid(at + written.size());
-            break;
-        }
-    }
-    throw std::runtime_error(
-        QStringLiteral("Unexpected definition of a foreign key from the server: %1").arg(def).toStdString());
-}
-
-void CatalogModel::Loader::loadPostData()
-{
-    auto tableWanted = [&](const QString &table) { return opt.tableNames.isEmpty() || opt.tableNames.contains(table); };
-    if (kindWanted(doIndexes)) {
-        for (const Row &r : rows(kIndexes)) {
-            if (!nameWanted(r[1]) || !tableWanted(r[3]))
-                continue;
-            const QString &def = r[4];
-            QString head = def.startsWith(QLatin1String("CREATE UNIQUE INDEX ")) ? QStringLiteral("CREATE UNIQUE INDEX ")
-                                                                                  : QStringLiteral("CREATE INDEX ");
-            QString expected = head + quoteIdent(r[1]) + QStringLiteral(" ON ");
-            const QString table = qualified(source, r[3]) + QStringLiteral(" USING ");
-            int rest = -1;
-            if (def.startsWith(expected + table))
-                rest = int((expected + table).size());
-            else if (def.startsWith(expected + QStringLiteral("ONLY ") + table))
-                rest = int((expected + QStringLiteral("ONLY ") + table).size());
-            if (rest < 0)
-                throw std::runtime_error(
-                    QStringLiteral("Unexpected definition of index %1 from the server").arg(r[1]).toStdString());
-            CatalogObject o;
-            o.kind = CatalogKind::Index;
-            o.oid = r[0].toUInt();
-            o.name = r[1];
-            o.table = r[3];
-            const QString name = q(derivedName(r[3], r[1]));
-            o.createSql = head + name + QStringLiteral(" ON ") + t(renamedTable(r[3])) + QStringLiteral(" USING ") +
-                          def.mid(rest) + QStringLiteral(";\n") + comment(QStringLiteral("INDEX ") + t(derivedName(r[3], r[1])), r[5]);
-            if (isTrue(r[6]))
-                o.createSql += QStringLiteral("ALTER TABLE ") + t(renamedTable(r[3])) + QStringLiteral(" CLUSTER ON ") + name +
-                               QStringLiteral(";\n");
-            o.dropSql = QStringLiteral("DROP INDEX IF EXISTS ") + t(derivedName(r[3], r[1])) + QStringLiteral(";\n");
-            add(o);
-        }
-    }
-    if (opt.constraints && kindWanted(doTables)) {
-        for (const Row &r : rows(kConstraints)) {
-            if (!includedTables.contains(r[3]))
-                continue;
-            CatalogObject o;
-            o.kind = r[2] == QLatin1String("f") ? CatalogKind::ForeignKey : CatalogKind::Constraint;
-            o.oid = r[0].toUInt();
-            o.name = r[1];
-            o.table = r[4];
-            const bool indexBacked = r[2] == QLatin1String("p") || r[2] == QLatin1String("u") || r[2] == QLatin1String("x");
-            const QString name = q(indexBacked ? derivedName(r[4], r[1]) : r[1]);
-            const QString table = t(renamedTable(r[4]));
-            QString def = r[5];
-            if (o.kind == CatalogKind::ForeignKey && r[9] == source && (opt.referencesStay || renaming()))
-                def = foreignKeyTarget(def, r[8], r[10]);
-            o.createSql = QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD CONSTRAINT ") + name + QLatin1Char(' ') +
-                          def + QStringLiteral(";\n") + comment(QStringLiteral("CONSTRAINT ") + name + QStringLiteral(" ON ") + table, r[6]);
-            if (isTrue(r[7]))
-                o.createSql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" CLUSTER ON ") + name + QStringLiteral(";\n");
-            o.dropSql = QStringLiteral("ALTER TABLE IF EXISTS ") + table + QStringLiteral(" DROP CONSTRAINT IF EXISTS ") + name +
-                        QStringLiteral(";\n");
-            if (isTrue(r[11]) && o.kind == CatalogKind::Constraint && kindWanted(doTables)) {
-                o.kind = CatalogKind::ViewKey;
-                add(o, {key(QStringLiteral("pg_constraint"), r[0])});
-                continue;
-            }
-            add(o);
-        }
-    }
-    if (kindWanted(doTriggers)) {
-        for (const Row &r : rows(kTriggers)) {
-            if (!nameWanted(r[1]) || !tableWanted(r[3]))
-                continue;
-            CatalogObject o;
-            o.kind = CatalogKind::Trigger;
-            o.oid = r[0].toUInt();
-            o.name = r[1];
-            o.table = r[3];
-            QString def = r[4];
-            const QString table = t(renamedTable(r[3]));
-            if (renamedTable(r[3]) != r[3]) {
-                const QString on = QStringLiteral(" ON ") + quoteIdent(r[3]) + QLatin1Char(' ');
-                const int head = def.indexOf(quoteIdent(r[1]));
-                const int at = def.indexOf(on, head < 0 ? 0 : head + int(quoteIdent(r[1]).size()));
-                if (at < 0)
-                    throw std::runtime_error(
-                        QStringLiteral("Unexpected definition of trigger %1 from the server").arg(r[1]).toStdString());
-                def = def.left(at) + QStringLiteral(" ON ") + quoteIdent(renamedTable(r[3])) + QLatin1Char(' ') +
-                      def.mid(at + on.size());
-            }
-            QString sql = def + QStringLiteral(";\n");
-            if (r[6] == QLatin1String("D"))
-                sql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" DISABLE TRIGGER ") + q(r[1]) + QStringLiteral(";\n");
-            else if (r[6] == QLatin1String("R"))
-                sql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ENABLE REPLICA TRIGGER ") + q(r[1]) + QStringLiteral(";\n");
-            else if (r[6] == QLatin1String("A"))
-                sql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ENABLE ALWAYS TRIGGER ") + q(r[1]) + QStringLiteral(";\n");
-            o.createSql = sql + comment(QStringLiteral("TRIGGER ") + q(r[1]) + QStringLiteral(" ON ") + table, r[5]);
-            o.dropSql = QStringLiteral("DROP TRIGGER IF EXISTS ") + q(r[1]) + QStringLiteral(" ON ") + table + QStringLiteral(";\n");
-            add(o);
-        }
-    }
-}
-
 QVector<CatalogObject> CatalogModel::Loader::order()
 {
     // which pre-data item answers to a catalog key
@@ -906,7 +782,6 @@ QVector<CatalogObject> CatalogModel::Loader::order()
     for (int i = 0; i < n; ++i)
         (items[i].object.postData() ? post : pre) << i;
     std::sort(pre.begin(), pre.end(), less);
-    std::sort(post.begin(), post.end(), less);
     // Repeatedly take the first item (in kind order) whose dependencies are all written;
     // a dependency cycle falls back to the kind order.
     while (!pre.isEmpty()) {
@@ -927,6 +802,17 @@ QVector<CatalogObject> CatalogModel::Loader::order()
         ordered << items[pre[pick]].object;
         pre.remove(pick);
     }
+    // a materialized view that reads another is refreshed after it, as it was created
+    QHash<quint32, int> created;
+    for (int i = 0; i < ordered.size(); ++i)
+        if (ordered[i].kind == CatalogKind::View)
+            created.insert(ordered[i].oid, i);
+    std::sort(post.begin(), post.end(), [&](int a, int b) {
+        const CatalogObject &x = items[a].object, &y = items[b].object;
+        if (x.kind == CatalogKind::Refresh && y.kind == CatalogKind::Refresh)
+            return created.value(x.oid) < created.value(y.oid);
+        return less(a, b);
+    });
     for (int i : post)
         ordered << items[i].object;
     return ordered;
@@ -949,6 +835,7 @@ void CatalogModel::load(PgConnection &connection, const Options &options)
     loader.loadStatistics();
     loader.loadPolicies();
     loader.loadPrivileges();
+    loader.loadDefaultPrivileges();
     loader.loadLeftOut();
     m_objects = loader.order();
     m_tables = loader.m_tablesOut;

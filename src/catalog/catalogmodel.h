@@ -38,6 +38,7 @@ enum class CatalogKind {
     Refresh,     // REFRESH of a populated materialized view
     Policy,      // row level security and its policies
     Privilege,   // GRANT and REVOKE of one object
+    DefaultPrivilege,   // ALTER DEFAULT PRIVILEGES: last, so that they shape none of the objects above
 };
 
 // One object of a schema, with the statements that create and drop it, already written
@@ -91,6 +92,7 @@ public:
         bool constraints = true;
         bool withData = false;      // collect tables and sequences for the rows
         bool referencesStay = false;   // foreign keys to tables left out name their real schema
+        bool databaseDefaults = false; // also the default privileges that hold in every schema
     };
 
     // Reads the model. The session's search_path must be the source schema alone, so that the

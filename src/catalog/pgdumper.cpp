@@ -411,6 +411,8 @@ QVector<CatalogModel> PgDumper::readModels(DumpSession &session, const QStringLi
         options.constraints = CreateConstraints;
         options.withData = withData;
         options.referencesStay = ReferencesStayInSource;
+        // the database's own default privileges go with the last schema, after everything
+        options.databaseDefaults = models.size() == schemas.size() - 1 && TableNames.isEmpty() && ObjectNames.isEmpty();
         CatalogModel model;
         model.load(m_connection, options);
         models << model;
