@@ -41,12 +41,24 @@ const QString kRelations = QStringLiteral(
     " CASE WHEN c.relispartition THEN (SELECT pg_catalog.string_agg(pa.relid::pg_catalog.text, ',')"
     "      FROM pg_catalog.pg_partition_ancestors(c.oid) pa WHERE pa.relid <> c.oid) END,"
     " c.relreplident,"
-    // a partition whose columns are not in its parent's order was made on its own and attached
-    " CASE WHEN c.relispartition THEN (SELECT pg_catalog.array_agg(a.attname ORDER BY a.attnum) FROM pg_catalog.pg_attribute a"
-    "      WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped) IS DISTINCT FROM"
-    "      (SELECT pg_catalog.array_agg(a.attname ORDER BY a.attnum) FROM pg_catalog.pg_inherits i"
-    "       JOIN pg_catalog.pg_attribute a ON a.attrelid = i.inhparent"
-    "       WHERE i.inhrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped) END"
+    // a child whose columns are not in the order its parents give (their columns first, then its
+    // own) was made on its own and attached
+    " CASE WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_inherits i WHERE i.inhrelid = c.oid) THEN"
+    "      (SELECT pg_catalog.array_agg(a.attname ORDER BY a.attnum) FROM pg_catalog.pg_attribute a"
+    "       WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped) IS DISTINCT FROM"
+    "      (SELECT pg_catalog.array_agg(x.attname ORDER BY x.o) FROM ("
+    "         SELECT a.attname, pg_catalog.min(i.inhseqno::pg_catalog.int8 * 100000 + a.attnum) AS o"
+    "         FROM pg_catalog.pg_inherits i JOIN pg_catalog.pg_attribute a ON a.attrelid = i.inhparent"
+    "         WHERE i.inhrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped GROUP BY a.attname"
+    "         UNION ALL SELECT a.attname, 100000000000 + a.attnum FROM pg_catalog.pg_attribute a"
+    "         WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped AND NOT EXISTS (SELECT 1"
+    "           FROM pg_catalog.pg_inherits i JOIN pg_catalog.pg_attribute pa ON pa.attrelid = i.inhparent"
+    "           WHERE i.inhrelid = c.oid AND pa.attname = a.attname AND NOT pa.attisdropped)) x) END,"
+    " (SELECT pg_catalog.string_agg(i.inhparent::pg_catalog.regclass::text, E'\\n' ORDER BY i.inhseqno)"
+    "    FROM pg_catalog.pg_inherits i WHERE i.inhrelid = c.oid),"
+    " (SELECT pg_catalog.string_agg('toast.' || o, ', ') FROM pg_catalog.pg_class tc, pg_catalog.unnest(tc.reloptions) o"
+    "      WHERE tc.oid = c.reltoastrelid),"
+    " CASE WHEN c.reloftype <> 0 THEN pg_catalog.format_type(c.reloftype, NULL) END"
     " FROM pg_catalog.pg_class c"
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
     " LEFT JOIN pg_catalog.pg_type t ON t.oid = c.reltype"
@@ -74,7 +86,8 @@ const QString kColumns = QStringLiteral(
     " CASE WHEN NOT a.attislocal THEN (SELECT pg_catalog.bool_or(pa.attnotnull)"
     "      FROM pg_catalog.pg_inherits i JOIN pg_catalog.pg_attribute pa ON pa.attrelid = i.inhparent AND pa.attname = a.attname"
     "      WHERE i.inhrelid = a.attrelid) END,"
-    " (SELECT sc.relname FROM pg_catalog.pg_class sc WHERE sc.oid = sd.objid)"
+    " (SELECT sc.relname FROM pg_catalog.pg_class sc WHERE sc.oid = sd.objid),"
+    " NULLIF(pg_catalog.to_jsonb(a) ->> 'attcompression', '')"
     " FROM pg_catalog.pg_attribute a"
     " JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
@@ -101,7 +114,10 @@ const QString kFunctions = QStringLiteral(
 const QString kAggregates = QStringLiteral(
     "SELECT a.aggfnoid::pg_catalog.oid, tn.nspname, tp.proname, pg_catalog.format_type(a.aggtranstype, NULL), a.aggtransspace,"
     " fn.nspname, fp.proname, a.aggfinalextra, cn.nspname, cp.proname, sn.nspname, sp.proname,"
-    " dn.nspname, dp.proname, a.agginitval, oon.nspname, oo.oprname, p.proparallel, a.aggkind, a.aggfinalmodify"
+    " dn.nspname, dp.proname, a.agginitval, oon.nspname, oo.oprname, p.proparallel, a.aggkind, a.aggfinalmodify,"
+    " a.agginitval IS NOT NULL, mtn.nspname, mtp.proname, min.nspname, mip.proname, mfn.nspname, mfp.proname, a.aggmfinalextra,"
+    " CASE WHEN a.aggmtranstype <> 0 THEN pg_catalog.format_type(a.aggmtranstype, NULL) END, a.aggmtransspace,"
+    " a.aggminitval, a.aggminitval IS NOT NULL, a.aggmfinalmodify"
     " FROM pg_catalog.pg_aggregate a"
     " JOIN pg_catalog.pg_proc p ON p.oid = a.aggfnoid"
     " JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace"
@@ -111,6 +127,9 @@ const QString kAggregates = QStringLiteral(
     " LEFT JOIN pg_catalog.pg_proc sp ON sp.oid = a.aggserialfn LEFT JOIN pg_catalog.pg_namespace sn ON sn.oid = sp.pronamespace"
     " LEFT JOIN pg_catalog.pg_proc dp ON dp.oid = a.aggdeserialfn LEFT JOIN pg_catalog.pg_namespace dn ON dn.oid = dp.pronamespace"
     " LEFT JOIN pg_catalog.pg_operator oo ON oo.oid = a.aggsortop LEFT JOIN pg_catalog.pg_namespace oon ON oon.oid = oo.oprnamespace"
+    " LEFT JOIN pg_catalog.pg_proc mtp ON mtp.oid = a.aggmtransfn LEFT JOIN pg_catalog.pg_namespace mtn ON mtn.oid = mtp.pronamespace"
+    " LEFT JOIN pg_catalog.pg_proc mip ON mip.oid = a.aggminvtransfn LEFT JOIN pg_catalog.pg_namespace min ON min.oid = mip.pronamespace"
+    " LEFT JOIN pg_catalog.pg_proc mfp ON mfp.oid = a.aggmfinalfn LEFT JOIN pg_catalog.pg_namespace mfn ON mfn.oid = mfp.pronamespace"
     " WHERE n.nspname = :schema");
 
 const QString kOperators = QStringLiteral(
@@ -319,7 +338,7 @@ namespace {
 
 struct Column {
     QString name, type, defaultExpr, identity, generated, collationSchema, collation, comment, attrdef;
-    QString statistics, storage;        // set where not the default
+    QString statistics, storage, compression;   // set where not the default
     QString parentDefault;              // inherited columns: the parent's default
     bool notNull = false, local = true, parentNotNull = false;
     QStringList identityOptions;   // start, increment, min, max, cache, cycle, sequence name
@@ -369,6 +388,7 @@ void CatalogModel::Loader::loadRelations()
         if (!c.identity.isEmpty())
             c.identityOptions = {r[11], r[12], r[13], r[14], r[15], r[16], r[22]};
         c.statistics = r[18];
+        c.compression = r[23];
         c.storage = r[19];
         c.parentDefault = r[20];
         c.parentNotNull = isTrue(r[21]);
@@ -483,6 +503,10 @@ void CatalogModel::Loader::loadRelations()
                     comments += alter + QStringLiteral(" SET STATISTICS ") + c.statistics + QStringLiteral(";\n");
                 if (!c.storage.isEmpty())
                     comments += alter + QStringLiteral(" SET STORAGE ") + storageWord(c.storage) + QStringLiteral(";\n");
+                if (c.compression == QLatin1String("p") || c.compression == QLatin1String("l"))
+                    comments += alter + QStringLiteral(" SET COMPRESSION ") +
+                                (c.compression == QLatin1String("l") ? QStringLiteral("lz4") : QStringLiteral("pglz")) +
+                                QStringLiteral(";\n");
                 if (!c.local && !attached) {
                     // inherited from a parent (or a partitioned table): only what differs is written
                     if (c.generated.isEmpty() && c.identity.isEmpty() && c.defaultExpr != c.parentDefault)
@@ -527,7 +551,18 @@ void CatalogModel::Loader::loadRelations()
                 const bool partition = isTrue(r[11]);
                 sql = QStringLiteral("CREATE ") + (r[3] == QLatin1String("u") ? QStringLiteral("UNLOGGED ") : QString()) +
                       QStringLiteral("TABLE ") + qname;
-                if (partition && attached) {
+                if (!r[29].isEmpty() && !partition) {
+                    // a typed table: its columns are the type's; only their defaults and NOT NULL are its own
+                    QStringList own;
+                    for (const Column &c : columns.value(oid))
+                        if (!c.defaultExpr.isEmpty() || c.notNull)
+                            own << QStringLiteral("    ") + q(c.name) + QStringLiteral(" WITH OPTIONS") +
+                                       (c.defaultExpr.isEmpty() ? QString() : QStringLiteral(" DEFAULT ") + c.defaultExpr) +
+                                       (c.notNull ? QStringLiteral(" NOT NULL") : QString());
+                    sql += QStringLiteral(" OF ") + r[29];
+                    if (!own.isEmpty())
+                        sql += QStringLiteral(" (\n") + own.join(QStringLiteral(",\n")) + QStringLiteral("\n)");
+                } else if (partition && attached) {
                     sql += QStringLiteral(" (\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n)");
                 } else if (partition) {
                     sql += QStringLiteral(" PARTITION OF ") + r[6];
@@ -536,17 +571,24 @@ void CatalogModel::Loader::loadRelations()
                     sql += QLatin1Char(' ') + r[5];
                 } else {
                     sql += QStringLiteral(" (\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n)");
-                    if (!r[6].isEmpty())
+                    if (!r[6].isEmpty() && !attached)
                         sql += QStringLiteral(" INHERITS (") + r[6] + QLatin1Char(')');
                 }
                 if (!r[4].isEmpty())
                     sql += QStringLiteral(" PARTITION BY ") + r[4];
-                if (!r[8].isEmpty())
-                    sql += QStringLiteral(" WITH (") + r[8] + QLatin1Char(')');
+                QStringList options;   // the table's, then its TOAST table's
+                for (const QString &list : {r[8], r[28]})
+                    if (!list.isEmpty())
+                        options << list;
+                if (!options.isEmpty())
+                    sql += QStringLiteral(" WITH (") + options.join(QStringLiteral(", ")) + QLatin1Char(')');
                 sql += QStringLiteral(";\n");
                 if (partition && attached)
                     sql += QStringLiteral("ALTER TABLE ONLY ") + r[6] + QStringLiteral(" ATTACH PARTITION ") + qname +
                            QLatin1Char(' ') + r[5] + QStringLiteral(";\n");
+                else if (attached)
+                    for (const QString &parent : r[27].split(QLatin1Char('\n')))
+                        sql += QStringLiteral("ALTER TABLE ONLY ") + qname + QStringLiteral(" INHERIT ") + parent + QStringLiteral(";\n");
                 for (const Row *s : ownedSequences.value(oid)) {
                     addSequence(*s, derivedName(r[1], (*s)[1]), r[1]);
                     sql += QStringLiteral("ALTER SEQUENCE ") + t(derivedName(r[1], (*s)[1])) + QStringLiteral(" OWNED BY ") +
@@ -659,8 +701,25 @@ void CatalogModel::Loader::loadFunctions()
                 parts << QStringLiteral("SERIALFUNC = ") + ref(a[10], a[11]);
             if (!a[13].isEmpty())
                 parts << QStringLiteral("DESERIALFUNC = ") + ref(a[12], a[13]);
-            if (!a[14].isNull() && !a[14].isEmpty())
+            if (isTrue(a[20]))   // an empty initial value is not a missing one
                 parts << QStringLiteral("INITCOND = ") + quoteLiteral(a[14]);
+            // the moving-aggregate mode
+            if (!a[22].isEmpty())
+                parts << QStringLiteral("MSFUNC = ") + ref(a[21], a[22]) << QStringLiteral("MINVFUNC = ") + ref(a[23], a[24])
+                      << QStringLiteral("MSTYPE = ") + a[28];
+            if (!a[22].isEmpty() && a[29] != QLatin1String("0") && !a[29].isEmpty())
+                parts << QStringLiteral("MSSPACE = ") + a[29];
+            if (!a[26].isEmpty())
+                parts << QStringLiteral("MFINALFUNC = ") + ref(a[25], a[26]);
+            if (isTrue(a[27]))
+                parts << QStringLiteral("MFINALFUNC_EXTRA");
+            if (!a[26].isEmpty() && !a[32].isEmpty() && a[32] != (plain ? QLatin1String("r") : QLatin1String("w")))
+                parts << QStringLiteral("MFINALFUNC_MODIFY = ") +
+                             (a[32] == QLatin1String("r")   ? QStringLiteral("READ_ONLY")
+                              : a[32] == QLatin1String("s") ? QStringLiteral("SHAREABLE")
+                                                            : QStringLiteral("READ_WRITE"));
+            if (isTrue(a[31]))
+                parts << QStringLiteral("MINITCOND = ") + quoteLiteral(a[30]);
             if (!a[16].isEmpty())
                 parts << QStringLiteral("SORTOP = ") + opRef(a[15], a[16]);
             if (a[17] == QLatin1String("s"))

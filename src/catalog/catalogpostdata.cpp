@@ -25,7 +25,8 @@ const QString kConstraints = QStringLiteral(
     "     WHERE rc.oid = k.confrelid), (SELECT rc.relname FROM pg_catalog.pg_class rc WHERE rc.oid = k.confrelid),"
     " EXISTS (SELECT 1 FROM pg_catalog.pg_depend v WHERE v.classid = 'pg_catalog.pg_rewrite'::pg_catalog.regclass"
     "         AND v.refclassid = 'pg_catalog.pg_constraint'::pg_catalog.regclass AND v.refobjid = k.oid),"
-    " EXISTS (SELECT 1 FROM pg_catalog.pg_index x WHERE x.indexrelid = k.conindid AND x.indisreplident AND k.contype <> 'f')"
+    " EXISTS (SELECT 1 FROM pg_catalog.pg_index x WHERE x.indexrelid = k.conindid AND x.indisreplident AND k.contype <> 'f'),"
+    " CASE WHEN k.contype <> 'f' THEN pg_catalog.obj_description(k.conindid, 'pg_class') END"
     " FROM pg_catalog.pg_constraint k JOIN pg_catalog.pg_class c ON c.oid = k.conrelid"
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
     " WHERE n.nspname = :schema AND c.relkind IN ('r', 'p') AND k.contype IN ('p', 'u', 'c', 'f', 'x')"
@@ -134,6 +135,7 @@ void CatalogModel::Loader::loadPostData()
                           def + QStringLiteral(";\n") + comment(QStringLiteral("CONSTRAINT ") + name + QStringLiteral(" ON ") + table, r[6]);
             if (isTrue(r[7]))
                 o.createSql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" CLUSTER ON ") + name + QStringLiteral(";\n");
+            o.createSql += comment(QStringLiteral("INDEX ") + t(derivedName(r[4], r[1])), r[13]);
             if (isTrue(r[12]))
                 o.createSql += QStringLiteral("ALTER TABLE ONLY ") + table + QStringLiteral(" REPLICA IDENTITY USING INDEX ") + name +
                                QStringLiteral(";\n");
