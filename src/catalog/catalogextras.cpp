@@ -96,6 +96,24 @@ const QString kLeftOut = QStringLiteral(
     "   WHERE e.classid = o.cls AND e.objid = o.oid AND e.deptype IN ('e', 'i'))"
     " ORDER BY o.k, o.w");
 
+// Objects of the database itself (no schema) that the dumper does not write.
+const QString kDatabaseLeftOut = QStringLiteral(
+    "SELECT o.w FROM ("
+    " SELECT 1 AS k, 'pg_catalog.pg_event_trigger'::pg_catalog.regclass AS cls, x.oid, 'event trigger ' || x.evtname AS w"
+    "   FROM pg_catalog.pg_event_trigger x"
+    " UNION ALL SELECT 2, 'pg_catalog.pg_publication'::pg_catalog.regclass, x.oid, 'publication ' || x.pubname"
+    "   FROM pg_catalog.pg_publication x"
+    " UNION ALL SELECT 3, 'pg_catalog.pg_cast'::pg_catalog.regclass, x.oid,"
+    "   'cast (' || pg_catalog.format_type(x.castsource, NULL) || ' AS ' || pg_catalog.format_type(x.casttarget, NULL) || ')'"
+    "   FROM pg_catalog.pg_cast x WHERE x.oid >= 16384"
+    " UNION ALL SELECT 4, 'pg_catalog.pg_foreign_data_wrapper'::pg_catalog.regclass, x.oid, 'foreign-data wrapper ' || x.fdwname"
+    "   FROM pg_catalog.pg_foreign_data_wrapper x"
+    " UNION ALL SELECT 5, 'pg_catalog.pg_foreign_server'::pg_catalog.regclass, x.oid, 'foreign server ' || x.srvname"
+    "   FROM pg_catalog.pg_foreign_server x"
+    " ) o WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend e"
+    "   WHERE e.classid = o.cls AND e.objid = o.oid AND e.deptype IN ('e', 'i'))"
+    " ORDER BY o.k, o.w");
+
 QString ruleEvent(const QString &type)
 {
     if (type == QLatin1String("1"))
@@ -137,6 +155,9 @@ void CatalogModel::Loader::loadLeftOut()
         return;
     for (const Row &r : rows(kLeftOut))
         m_leftOut << r[0];
+    if (opt.databaseWide)
+        for (const Row &r : rows(kDatabaseLeftOut))
+            m_databaseLeftOut << r[0];
 }
 
 void CatalogModel::Loader::loadCollations()

@@ -123,7 +123,7 @@ struct CatalogModel::Loader {
     void loadRules();
     void loadStatistics();
     void loadLeftOut();
-    QStringList m_leftOut;
+    QStringList m_leftOut, m_databaseLeftOut;
     // catalogsecurity.cpp
     void loadPolicies();
     void loadPrivileges();

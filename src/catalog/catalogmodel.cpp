@@ -901,6 +901,7 @@ void CatalogModel::load(PgConnection &connection, const Options &options)
     m_sequences = loader.m_sequencesOut;
     m_target = loader.target;
     m_leftOut = loader.m_leftOut;
+    m_databaseLeftOut = loader.m_databaseLeftOut;
 }
 
 } // namespace qv

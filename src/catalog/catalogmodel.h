@@ -92,7 +92,7 @@ public:
         bool constraints = true;
         bool withData = false;      // collect tables and sequences for the rows
         bool referencesStay = false;   // foreign keys to tables left out name their real schema
-        bool databaseDefaults = false; // also the default privileges that hold in every schema
+        bool databaseWide = false;     // also the database's own default privileges, and its objects left out
     };
 
     // Reads the model. The session's search_path must be the source schema alone, so that the
@@ -107,6 +107,9 @@ public:
     // Objects of the schema that no script of the dumper can make ("foreign table x"); read
     // for whole schemas only.
     const QStringList &leftOut() const { return m_leftOut; }
+    // With databaseWide: objects of the database itself that no script of the dumper makes
+    // ("event trigger x").
+    const QStringList &databaseLeftOut() const { return m_databaseLeftOut; }
 
 private:
     struct Loader;
@@ -115,6 +118,7 @@ private:
     QVector<CatalogSequencePosition> m_sequences;
     QString m_target;
     QStringList m_leftOut;
+    QStringList m_databaseLeftOut;
 };
 
 } // namespace qv

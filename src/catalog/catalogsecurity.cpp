@@ -62,7 +62,7 @@ const QString kPrivileges = QStringLiteral(
     " LEFT JOIN pg_catalog.pg_roles g ON g.oid = x.grantee"
     " ORDER BY o.cat, o.oid, o.attnum, x.i");
 
-// Default privileges of the schema's (and, with databaseDefaults, the database's) future
+// Default privileges of the schema's (and, with databaseWide, the database's) future
 // objects, one row per entry; an entry whose list is empty gives one row without a grantee.
 const QString kDefaultPrivileges = QStringLiteral(
     "SELECT d.oid, d.defaclnamespace <> 0, o.rolname, d.defaclobjtype, x.grantee, g.rolname, x.privilege_type, x.is_grantable"
@@ -225,7 +225,7 @@ void CatalogModel::Loader::loadDefaultPrivileges()
     PgQuery query(&conn);
     query.setSQL(kDefaultPrivileges);
     query.setParam(QStringLiteral("schema"), source);
-    query.setParam(QStringLiteral("global"), opt.databaseDefaults ? QStringLiteral("true") : QStringLiteral("false"));
+    query.setParam(QStringLiteral("global"), opt.databaseWide ? QStringLiteral("true") : QStringLiteral("false"));
     query.open();
     query.fetchAll();
     QStringList order;                               // entries, in the query's order

@@ -412,7 +412,8 @@ QVector<CatalogModel> PgDumper::readModels(DumpSession &session, const QStringLi
         options.withData = withData;
         options.referencesStay = ReferencesStayInSource;
         // the database's own default privileges go with the last schema, after everything
-        options.databaseDefaults = models.size() == schemas.size() - 1 && TableNames.isEmpty() && ObjectNames.isEmpty();
+        options.databaseWide =
+            WholeDatabase && models.size() == schemas.size() - 1 && TableNames.isEmpty() && ObjectNames.isEmpty();
         CatalogModel model;
         model.load(m_connection, options);
         models << model;
@@ -524,9 +525,12 @@ void PgDumper::Backup(QIODevice &device)
         out.write(QStringLiteral("RESET check_function_bodies;\n"));
     LeftOut.clear();
     if (schemaPart)
-        for (qsizetype m = 0; m < models.size(); ++m)
+        for (qsizetype m = 0; m < models.size(); ++m) {
             for (const QString &what : models[m].leftOut())
                 LeftOut << schemas[m] + QStringLiteral(": ") + what;
+            for (const QString &what : models[m].databaseLeftOut())
+                LeftOut << QStringLiteral("database: ") + what;
+        }
     if (!LeftOut.isEmpty()) {
         QString note = QStringLiteral("\n-- Not written (no script of this dump makes them):\n");
         for (QString what : LeftOut)

@@ -175,3 +175,26 @@ TEST(DumpRoundTrip, ATableBringsTheExtensionOfItsColumns)
         EXPECT_EQ(dump.Backup().contains(create), wanted) << table.toStdString();
     }
 }
+
+// Objects of the database itself that the dumper does not write are named, never dropped silently.
+TEST(DumpRoundTrip, TheToolNamesTheDatabaseObjectsItLeavesOut)
+{
+    const QString database = QStringLiteral("qvt_roundtrip_leftout");
+    recreateDatabase(database);
+    auto c = connectTo(database, true);
+    for (const char *sql : {"CREATE FUNCTION public.on_ddl() RETURNS event_trigger LANGUAGE plpgsql AS $$BEGIN END$$",
+                            "CREATE EVENT TRIGGER \"on ddl\" ON ddl_command_start EXECUTE FUNCTION public.on_ddl()",
+                            "CREATE TYPE public.pt AS (a integer)", "CREATE CAST (public.pt AS text) WITH INOUT",
+                            "CREATE PUBLICATION every_table FOR ALL TABLES", "CREATE FOREIGN DATA WRAPPER nowhere",
+                            "CREATE SERVER far FOREIGN DATA WRAPPER nowhere"})
+        c->executeCommand(QString::fromUtf8(sql));
+    const ToolRun dump = run(QStringLiteral(QV_QVDUMP), {conninfo(database)});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+    for (const char *what : {"qvdump: not written: database: event trigger on ddl\n",
+                             "qvdump: not written: database: publication every_table\n",
+                             "qvdump: not written: database: cast (pt AS text)\n",
+                             "qvdump: not written: database: foreign-data wrapper nowhere\n",
+                             "qvdump: not written: database: foreign server far\n"})
+        EXPECT_TRUE(dump.err.contains(what)) << what << dump.err.toStdString();
+    EXPECT_TRUE(dump.out.contains("--   database: event trigger on ddl\n"));
+}
