@@ -25,6 +25,11 @@ public:
     // with definitions replaces. Throws PgError.
     QStringList existingInTarget(const QStringList &tables);
 
+    // The tables in the order a transfer makes them: a table after the tables of the list it
+    // references or inherits from, otherwise in the given order (tables that need each other
+    // keep it). Throws PgError.
+    QStringList inTransferOrder(const QStringList &tables);
+
     // Transfers the table; returns the number of rows moved. Throws PgError or
     // std::runtime_error after rolling the target back.
     qint64 transfer(const QString &table);
