@@ -103,8 +103,10 @@ void MainConnection::attach()
     m_attached = conn;
     connect(conn, &PgConnection::connected, this, [this] { guarded([&] { PgConnAfterConnect(); }); });
     connect(conn, &PgConnection::disconnected, this, [this] { guarded([&] { PgConnAfterDisconnect(); }); });
-    connect(conn, &PgConnection::connectionLost, this, [](const QString &message) {
-        ShowErrorDialog(QStringLiteral("The connection to the server was lost:\n%1").arg(message));
+    connect(conn, &PgConnection::connectionLost, this, [conn](const QString &message) {
+        // a statement that found the loss shows it itself: one error, one dialog
+        if (!conn->lossShownByCaller())
+            ShowErrorDialog(QStringLiteral("The connection to the server was lost:\n") + message);
     });
 }
 
