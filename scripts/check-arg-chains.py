@@ -79,7 +79,32 @@ def chained_calls(text):
     return found
 
 
+# (code, lines that hold a chained call)
+SELF_TEST_CASES = [
+    ('auto a = QStringLiteral("%1 %2").arg(f(x, g(y))).arg(z);', [1]),
+    ('auto b = QStringLiteral("%1 %2")\n    .arg(x)\n    // between\n    .arg(y);', [2]),
+    ('auto c = tr("%1").arg(QStringLiteral(")")).arg(q);', [1]),
+    ("auto d = s.arg('(').arg(q);", [1]),
+    ('auto e = QStringLiteral("x.arg(1).arg(2)");', []),
+    ('// s.arg(a).arg(b)\n/* s.arg(a)\n   .arg(b) */', []),
+    ('auto f = QStringLiteral("%1 %2").arg(a, b).toUtf8();', []),
+    ('auto g = QString(R"(text ".arg(" ) .arg(x)").arg(y);', []),
+]
+
+
+def self_test():
+    failed = 0
+    for code, expected in SELF_TEST_CASES:
+        found = chained_calls(code)
+        if found != expected:
+            print('self-test: %r: found lines %s, expected %s' % (code, found, expected), file=sys.stderr)
+            failed += 1
+    return 1 if failed else 0
+
+
 def main(argv):
+    if argv[1:] == ['--self-test']:
+        return self_test()
     roots = argv[1:] or ['src']
     failures = []
     for root in roots:
