@@ -12,7 +12,11 @@ namespace {
 // Extensions of the schema, and those whose objects the schema's objects use (a column of an
 // extension's type): the script creates them when missing. Their own objects are never dumped.
 const QString kExtensions = QStringLiteral(
-    "SELECT e.oid, e.extname, n.nspname, pg_catalog.obj_description(e.oid, 'pg_extension')"
+    "SELECT e.oid, e.extname, n.nspname, pg_catalog.obj_description(e.oid, 'pg_extension'),"
+    " (SELECT pg_catalog.string_agg(DISTINCT d.objid::pg_catalog.text, ',') FROM pg_catalog.pg_depend m"
+    "   JOIN pg_catalog.pg_depend d ON d.refclassid = m.classid AND d.refobjid = m.objid AND d.deptype = 'n'"
+    "   WHERE m.refclassid = 'pg_catalog.pg_extension'::pg_catalog.regclass AND m.refobjid = e.oid AND m.deptype = 'e'"
+    "   AND d.classid = 'pg_catalog.pg_class'::pg_catalog.regclass)"
     " FROM pg_catalog.pg_extension e JOIN pg_catalog.pg_namespace n ON n.oid = e.extnamespace"
     " WHERE e.oid >= 16384 AND (n.nspname = :schema OR EXISTS ("
     "   SELECT 1 FROM pg_catalog.pg_depend m"
@@ -83,9 +87,17 @@ QString ruleEvent(const QString &type)
 
 } // namespace
 
+// After the relations: a dump of some tables brings the extensions those tables use.
 void CatalogModel::Loader::loadExtensions()
 {
+    if (!opt.objectNames.isEmpty())
+        return;
     for (const Row &r : rows(kExtensions)) {
+        bool used = opt.tableNames.isEmpty();
+        for (const QString &user : r[4].split(QLatin1Char(','), Qt::SkipEmptyParts))
+            used = used || m_tableTargets.contains(user);
+        if (!used)
+            continue;
         CatalogObject o;
         o.kind = CatalogKind::Extension;
         o.oid = r[0].toUInt();

@@ -90,6 +90,7 @@ public:
         bool quoteNames = false;
         bool constraints = true;
         bool withData = false;      // collect tables and sequences for the rows
+        bool referencesStay = false;   // foreign keys to tables left out name their real schema
     };
 
     // Reads the model. The session's search_path must be the source schema alone, so that the

@@ -92,11 +92,28 @@ private:
     QIODevice &m_device;
 };
 
-QString literalOrNull(const PgQuery &query, qint64 row, int field)
+// The value as quoteLiteral() writes it (or NULL), appended in place: a dump writes millions.
+void appendLiteralOrNull(QString &text, const PgQuery &query, qint64 row, int field)
 {
-    if (query.isNull(row, field))
-        return QStringLiteral("NULL");
-    return quoteLiteral(query.value(row, field));
+    if (query.isNull(row, field)) {
+        text += QLatin1String("NULL");
+        return;
+    }
+    const QString value = query.value(row, field);
+    const bool backslash = value.contains(QLatin1Char('\\'));
+    if (backslash)
+        text += QLatin1Char('E');
+    text += QLatin1Char('\'');
+    if (!backslash && !value.contains(QLatin1Char('\''))) {
+        text += value;
+    } else {
+        for (const QChar c : value) {
+            if (c == QLatin1Char('\'') || c == QLatin1Char('\\'))
+                text += c;
+            text += c;
+        }
+    }
+    text += QLatin1Char('\'');
 }
 
 void writeDrops(Output &out, const CatalogModel &model)
@@ -144,7 +161,7 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
         fetch.open();
         fetch.fetchAll();
         const qint64 count = fetch.fetchedCount();
-        text.clear();
+        text.resize(0);   // keeps its capacity for the next batch
         for (qint64 row = 0; row < count; ++row) {
             if (noValues) {
                 text += head;
@@ -155,7 +172,10 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
             for (int i = 0; i < generated.size(); ++i) {
                 if (i > 0)
                     text += QStringLiteral(", ");
-                text += generated[i] ? QStringLiteral("DEFAULT") : literalOrNull(fetch, row, field++);
+                if (generated[i])
+                    text += QLatin1String("DEFAULT");
+                else
+                    appendLiteralOrNull(text, fetch, row, field++);
             }
             text += QStringLiteral(");\n");
         }
@@ -293,6 +313,7 @@ QVector<CatalogModel> PgDumper::readModels(DumpSession &session, const QStringLi
         options.quoteNames = QuoteNames;
         options.constraints = CreateConstraints;
         options.withData = withData;
+        options.referencesStay = ReferencesStayInSource;
         CatalogModel model;
         model.load(m_connection, options);
         models << model;
@@ -314,14 +335,19 @@ void PgDumper::Backup(QIODevice &device)
     const QStringList requested = schemasToDump();
     const bool schemaPart = Mode != dmData;
     const bool dataPart = Mode == dmData || (Mode == dmAll && ObjectTypes.testFlag(doTables));
+    const bool before = Section != dsPostData, after = Section != dsPreData, rows = Section == dsAll;
 
     DumpSession session(m_connection);
     const QStringList schemas = orderSchemas(m_connection, requested);
     const QVector<CatalogModel> models = readModels(session, schemas, dataPart);
 
     int total = 0, done = 0;
-    for (const CatalogModel &model : models)
-        total += (schemaPart ? int(model.objects().size()) : 0) + (dataPart ? int(model.tables().size()) : 0);
+    for (const CatalogModel &model : models) {
+        if (schemaPart)
+            for (const CatalogObject &o : model.objects())
+                total += (o.postData() ? after : before) ? 1 : 0;
+        total += dataPart && rows ? int(model.tables().size()) : 0;
+    }
     auto progress = [&](const QString &name) {
         ++done;
         if (OnBackupProgress)
@@ -348,21 +374,26 @@ void PgDumper::Backup(QIODevice &device)
         out.write(QStringLiteral("SET check_function_bodies = false;\n\n"));
 
     // The expressions the server wrote name the dumped schema's objects without the schema.
-    auto searchPath = [&](const CatalogModel &model) {
-        out.write(QStringLiteral("SET search_path = ") + quoteIdent(model.targetSchema(), QuoteNames) + QStringLiteral(";\n\n"));
+    // A copy in the same database also finds the source schema's types and functions.
+    auto searchPath = [&](qsizetype m) {
+        const QString target = models[m].targetSchema();
+        QString path = quoteIdent(target, QuoteNames);
+        if (ReferencesStayInSource && target != schemas[m])
+            path += QStringLiteral(", ") + quoteIdent(schemas[m], QuoteNames);
+        out.write(QStringLiteral("SET search_path = ") + path + QStringLiteral(";\n\n"));
     };
     // Every drop comes before every create, the last created first, so that objects that
     // depend on others (also across the dumped schemas) go first.
-    if (schemaPart && AddDrop)
+    if (schemaPart && AddDrop && before)
         for (auto m = models.size() - 1; m >= 0; --m) {
-            searchPath(models[m]);
+            searchPath(m);
             writeDrops(out, models[m]);
         }
     for (int m = 0; m < models.size(); ++m) {
         const CatalogModel &model = models[m];
         session.set(QStringLiteral("search_path"), quoteIdent(schemas[m], true));
-        if (schemaPart) {
-            searchPath(model);
+        if (schemaPart && before) {
+            searchPath(m);
             for (const CatalogObject &o : model.objects())
                 if (!o.postData()) {
                     out.write(o.createSql + QLatin1Char('\n'));
@@ -370,19 +401,21 @@ void PgDumper::Backup(QIODevice &device)
                 }
         }
         if (dataPart) {
-            for (const CatalogTableData &table : model.tables()) {
-                writeRows(m_connection, out, table, CompleteInserts, QuoteNames);
-                progress(table.name);
-            }
-            writeSequencePositions(m_connection, out, model);
+            if (rows)
+                for (const CatalogTableData &table : model.tables()) {
+                    writeRows(m_connection, out, table, CompleteInserts, QuoteNames);
+                    progress(table.name);
+                }
+            if (after)
+                writeSequencePositions(m_connection, out, model);
         }
     }
     // Indexes, constraints, triggers, policies and privileges after the rows of every schema:
     // a foreign key may point at another schema's table.
-    if (schemaPart)
-        for (const CatalogModel &model : models) {
-            searchPath(model);
-            for (const CatalogObject &o : model.objects())
+    if (schemaPart && after)
+        for (qsizetype m = 0; m < models.size(); ++m) {
+            searchPath(m);
+            for (const CatalogObject &o : models[m].objects())
                 if (o.postData()) {
                     out.write(o.createSql + QLatin1Char('\n'));
                     progress(o.name);
