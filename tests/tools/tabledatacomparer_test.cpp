@@ -161,6 +161,7 @@ TEST(TableDataComparer, BatchBordersAndClientEncodingsKeepTheMergeExact)
         const char *name;
         const char *columns, *master, *target;
         const char *masterEncoding;
+        bool userTransaction;   // the master's connection is inside the user's transaction
         int inserted, updated, deleted;
     };
     const QVector<Case> cases = {
@@ -169,17 +170,17 @@ TEST(TableDataComparer, BatchBordersAndClientEncodingsKeepTheMergeExact)
          "INSERT INTO @t SELECT (g / 3)::text, g % 2 FROM generate_series(1, 12000) g;"
          "INSERT INTO @t SELECT (g / 3)::text, g % 2 FROM generate_series(4990, 5010) g;"
          "DELETE FROM @t WHERE v IN ('3333', '1')",
-         "UTF8", 6, 0, 21},
+         "UTF8", false, 6, 0, 21},
         {"keyed on an integer, differences across batch borders", "(id bigint PRIMARY KEY, v text)",
          "INSERT INTO @t SELECT g, 'v' || g FROM generate_series(1, 12000) g",
          "INSERT INTO @t SELECT g, CASE WHEN g % 777 = 0 THEN 'old' ELSE 'v' || g END FROM generate_series(1, 12000) g "
          "WHERE g % 1000 <> 0;"
          "INSERT INTO @t SELECT g, 'extra' FROM generate_series(20000, 20004) g",
-         "UTF8", 12, 15, 5},
+         "UTF8", true, 12, 15, 5},
         {"keyed on text, the master read in LATIN1", "(k text PRIMARY KEY, v text)",
          "INSERT INTO @t VALUES ('é', 'à'), ('e', 'ü'), ('z', NULL), ('É%1', 'x')",
          "INSERT INTO @t VALUES ('é', 'a'), ('f', 'ü'), ('z', NULL)",
-         "LATIN1", 2, 1, 1},
+         "LATIN1", false, 2, 1, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,11 +200,18 @@ TEST(TableDataComparer, BatchBordersAndClientEncodingsKeepTheMergeExact)
         comparer.TargetConnection = target.get();
         comparer.MasterSchema = comparer.TargetSchema = QStringLiteral("public");
         comparer.MasterTableName = comparer.TargetTableName = kTable2;
+        if (c.userTransaction)
+            master->startTransaction();
         ASSERT_TRUE(comparer.CompareTables());
         EXPECT_EQ(comparer.insertedCount(), c.inserted);
         EXPECT_EQ(comparer.updatedCount(), c.updated);
         EXPECT_EQ(comparer.deletedCount(), c.deleted);
-        EXPECT_FALSE(master->inTransaction());   // the cursors' transactions are over
+        // the user's transaction stays open, without our cursor; our own ones are over
+        EXPECT_EQ(master->inTransaction(), c.userTransaction);
+        EXPECT_EQ(queryValue(*master, QStringLiteral("SELECT count(*) FROM pg_cursors WHERE name <> ''")),
+                  QStringLiteral("0"));   // the unnamed one is this query's own
+        if (c.userTransaction)
+            master->commit();
         EXPECT_FALSE(target->inTransaction());
         applyScriptInTransaction(*target, comparer.scriptLines().join(QLatin1Char('\n')));
         EXPECT_EQ(rowsOf(*target), masterBefore);
