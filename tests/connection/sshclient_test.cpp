@@ -153,7 +153,7 @@ TEST_F(TunnelFixture, UnknownHostKeyIsAskedRememberedAndAChangedOneRefused)
 
     // Another key for the same host and port: refused without asking.
     const SshKey other = SshKey::generate(QStringLiteral("ssh-ed25519"), 0);
-    const QByteArray line = QStringLiteral("[%1]:%2 ").arg(ssh.host).arg(ssh.port).toLatin1()
+    const QByteArray line = QStringLiteral("[%1]:%2 ").arg(ssh.host, QString::number(ssh.port)).toLatin1()
                             + other.exportPublic(PublicKeyFormat::OpenSsh);
     QFile known(store.knownHostsPath());
     ASSERT_TRUE(known.open(QIODevice::WriteOnly | QIODevice::Truncate));
