@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when C++ code under the given folders (default: src) assembles text with chained
-QString::arg calls, e.g. s.arg(a).arg(b), also when the calls span several lines.
+"""Fails when C++ code under the given folders (default: src, tests, bench, devtools) assembles
+text with chained QString::arg calls, e.g. s.arg(a).arg(b), also when the calls span several lines.
 
 Each arg() call re-reads the text the previous one produced, so a %1..%99 inside an inserted
 name or value is replaced again."""
@@ -105,7 +105,7 @@ def self_test():
 def main(argv):
     if argv[1:] == ['--self-test']:
         return self_test()
-    roots = argv[1:] or ['src']
+    roots = argv[1:] or ['src', 'tests', 'bench', 'devtools']
     failures = []
     for root in roots:
         paths = [root] if os.path.isfile(root) else sorted(
