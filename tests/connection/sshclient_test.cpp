@@ -1,4 +1,5 @@
 #include "platform/ssh/sshclient.h"
+#include "support/qstringprinter.h"
 #include "support/testenv.h"
 #include "testtools.h"
 
