@@ -115,6 +115,9 @@ int main(int argc, char **argv)
         QFile out;
         if (!out.open(stdout, QIODevice::WriteOnly))
             throw std::runtime_error("cannot write to standard output");
+        // the dumper writes UTF-8 whatever the database's encoding: psql must read it as such
+        if (out.write("SET client_encoding = 'UTF8';\n\n") < 0)
+            throw std::runtime_error("cannot write to standard output");
         dumper.Backup(out);
         if (!out.flush())
             throw std::runtime_error("cannot write to standard output");

@@ -4,6 +4,7 @@
 // the same rows, and a dump of the copy must equal the first dump.
 #include "catalog/pgdumper.h"
 #include "platform/db/pgquery.h"
+#include "platform/db/pgquote.h"
 #include "support/pgtestdb.h"
 
 #include <QDir>
@@ -197,4 +198,38 @@ TEST(DumpRoundTrip, TheToolNamesTheDatabaseObjectsItLeavesOut)
                              "qvdump: not written: database: foreign server far\n"})
         EXPECT_TRUE(dump.err.contains(what)) << what << dump.err.toStdString();
     EXPECT_TRUE(dump.out.contains("--   database: event trigger on ddl\n"));
+}
+
+// The script is UTF-8 and says so: loaded into a database of another encoding, names and
+// values keep their letters.
+TEST(DumpRoundTrip, TheScriptSaysItsEncoding)
+{
+    const QString source = QStringLiteral("qvt_roundtrip_latin1"), copy = source + QStringLiteral("_copy");
+    {
+        auto admin = connectTo(QStringLiteral("postgres"), true);
+        for (const QString &database : {source, copy}) {
+            admin->executeCommand(QStringLiteral("DROP DATABASE IF EXISTS ") + quoteIdent(database) + QStringLiteral(" WITH (FORCE)"));
+            admin->executeCommand(QStringLiteral("CREATE DATABASE ") + quoteIdent(database) +
+                                  QStringLiteral(" ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0"));
+        }
+    }
+    auto c = connectTo(source, true);
+    runScript(*c, QStringLiteral("CREATE TABLE public.\"grüße\" (\"straße\" text); INSERT INTO public.\"grüße\" VALUES ('Ärger ½');"
+                                 "COMMENT ON TABLE public.\"grüße\" IS 'für'"));
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("dump.sql"));
+    const ToolRun dump = run(QStringLiteral(QV_QVDUMP), {conninfo(source)});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(dump.out);
+    file.close();
+    const ToolRun load = run(pgBin("psql"), serverArguments(copy) << QStringLiteral("-X") << QStringLiteral("-q")
+                                                                  << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1")
+                                                                  << QStringLiteral("-f") << script);
+    ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
+    auto restored = connectTo(copy, true);
+    EXPECT_EQ(queryValue(*restored, QStringLiteral("SELECT \"straße\" || ' ' || obj_description('public.\"grüße\"'::regclass, 'pg_class')"
+                                                   " FROM public.\"grüße\"")),
+              QStringLiteral("Ärger ½ für"));
 }
