@@ -896,6 +896,7 @@ void CatalogModel::load(PgConnection &connection, const Options &options)
     loader.loadPrivileges();
     loader.loadDefaultPrivileges();
     loader.loadLeftOut();
+    loader.orderRowsByKeys();
     m_objects = loader.order();
     m_tables = loader.m_tablesOut;
     m_sequences = loader.m_sequencesOut;

@@ -447,6 +447,9 @@ void PgDumper::Backup(QIODevice &device)
             for (const CatalogObject &o : model.objects())
                 total += (o.postData() ? after : before) ? 1 : 0;
         total += dataPart && rows ? int(model.tables().size()) : 0;
+        if (!schemaPart && after)
+            for (const CatalogObject &o : model.objects())
+                total += o.kind == CatalogKind::Refresh ? 1 : 0;
     }
     auto progress = [&](const QString &name) {
         ++done;
@@ -521,6 +524,14 @@ void PgDumper::Backup(QIODevice &device)
                     progress(o.name);
                 }
         }
+    // a materialized view's rows are data too: the rows alone fill it again
+    if (!schemaPart && dataPart && after)
+        for (const CatalogModel &model : models)
+            for (const CatalogObject &o : model.objects())
+                if (o.kind == CatalogKind::Refresh) {
+                    out.write(o.createSql + QLatin1Char('\n'));
+                    progress(o.name);
+                }
     if (functions)
         out.write(QStringLiteral("RESET check_function_bodies;\n"));
     LeftOut.clear();

@@ -142,6 +142,29 @@ TEST(DumpRoundTrip, EveryKindOfObjectComesBackTheSame)
               QStringLiteral("f"));
 }
 
+// The rows alone load into the tables a schema-only script made, foreign keys and all.
+TEST(DumpRoundTrip, RowsAloneLoadIntoTheSchemaMadeBefore)
+{
+    const QString source = fixtureDatabase(QStringLiteral("qvt_roundtrip"), QStringLiteral("roundtrip.sql"), true);
+    const QString copy = source + QStringLiteral("_parts");
+    recreateDatabase(copy);
+    QTemporaryDir dir;
+    for (const QString &part : {QStringLiteral("--schema-only"), QStringLiteral("--data-only")}) {
+        const ToolRun dump = run(QStringLiteral(QV_QVDUMP), {part, conninfo(source)});
+        ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+        const QString script = dir.filePath(part.mid(2) + QStringLiteral(".sql"));
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(dump.out);
+        file.close();
+        const ToolRun load = run(pgBin("psql"), serverArguments(copy) << QStringLiteral("-X") << QStringLiteral("-q")
+                                                                      << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1")
+                                                                      << QStringLiteral("-f") << script);
+        ASSERT_EQ(load.exitCode, 0) << part.toStdString() << ": " << load.err.toStdString();
+    }
+    EXPECT_EQ(rowChecksums(copy), rowChecksums(source));
+}
+
 // The demo database: a view grouped by its table's key needs that key before the view.
 TEST(DumpRoundTrip, TheDemoDatabaseComesBackTheSame)
 {
