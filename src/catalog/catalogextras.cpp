@@ -3,7 +3,6 @@
 
 #include "platform/db/pgquery.h"
 
-#include <QSet>
 #include <stdexcept>
 
 namespace qv {
@@ -114,14 +113,6 @@ const QString kDatabaseLeftOut = QStringLiteral(
     " ) o WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend e"
     "   WHERE e.classid = o.cls AND e.objid = o.oid AND e.deptype IN ('e', 'i'))"
     " ORDER BY o.k, o.w");
-
-// Which table's rows need which other table's rows first: the table its foreign key points at.
-const QString kRowNeeds = QStringLiteral(
-    "SELECT k.conrelid, p.relid FROM pg_catalog.pg_constraint k JOIN pg_catalog.pg_class c ON c.oid = k.conrelid"
-    " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-    // a partitioned table's rows are its partitions'
-    " CROSS JOIN LATERAL (SELECT k.confrelid UNION SELECT t.relid FROM pg_catalog.pg_partition_tree(k.confrelid) t) p(relid)"
-    " WHERE k.contype = 'f' AND n.nspname = :schema AND k.conrelid <> k.confrelid");
 
 QString ruleEvent(const QString &type)
 {
@@ -298,38 +289,6 @@ void CatalogModel::Loader::loadStatistics()
         o.dropSql = QStringLiteral("DROP STATISTICS IF EXISTS ") + t(name) + QStringLiteral(";\n");
         add(o);
     }
-}
-
-// A data-only script runs against tables that have their foreign keys: a table's rows come
-// after the rows of the tables it references (tables that reference each other keep their
-// order).
-void CatalogModel::Loader::orderRowsByKeys()
-{
-    if (m_tablesOut.size() < 2)
-        return;
-    QHash<QString, QSet<QString>> needs;
-    for (const Row &r : rows(kRowNeeds))
-        needs[r[0]].insert(r[1]);
-    if (needs.isEmpty())
-        return;
-    QVector<CatalogTableData> left = m_tablesOut, ordered;
-    auto waitsFor = [&](const CatalogTableData &table) {
-        for (const QString &other : needs.value(QString::number(table.oid)))
-            for (const CatalogTableData &l : std::as_const(left))
-                if (QString::number(l.oid) == other && l.oid != table.oid)
-                    return true;
-        return false;
-    };
-    while (!left.isEmpty()) {
-        int pick = 0;
-        for (int i = 0; i < left.size(); ++i)
-            if (!waitsFor(left[i])) {
-                pick = i;
-                break;
-            }
-        ordered << left.takeAt(pick);
-    }
-    m_tablesOut = ordered;
 }
 
 } // namespace qv

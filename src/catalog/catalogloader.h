@@ -123,7 +123,6 @@ struct CatalogModel::Loader {
     void loadRules();
     void loadStatistics();
     void loadLeftOut();
-    void orderRowsByKeys();
     QStringList m_leftOut, m_databaseLeftOut;
     // catalogsecurity.cpp
     void loadPolicies();

@@ -859,6 +859,7 @@ QVector<CatalogObject> CatalogModel::Loader::order()
         }
         done[pre[pick]] = true;
         ordered << items[pre[pick]].object;
+        ordered.back().keys = items[pre[pick]].depKeys;
         pre.remove(pick);
     }
     // a materialized view that reads another is refreshed after it, as it was created
@@ -896,7 +897,6 @@ void CatalogModel::load(PgConnection &connection, const Options &options)
     loader.loadPrivileges();
     loader.loadDefaultPrivileges();
     loader.loadLeftOut();
-    loader.orderRowsByKeys();
     m_objects = loader.order();
     m_tables = loader.m_tablesOut;
     m_sequences = loader.m_sequencesOut;

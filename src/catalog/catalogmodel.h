@@ -51,6 +51,7 @@ struct CatalogObject {
     QString identity;    // argument types of functions, aggregates and operators
     QString createSql;   // statements, each ending with ";\n"
     QString dropSql;     // DROP ... IF EXISTS ...;\n (empty: never dropped)
+    QStringList keys;    // "catalog:oid" of what it makes, for dependencies across schemas
     bool postData() const { return kind >= CatalogKind::Index; }
 };
 
