@@ -110,6 +110,8 @@ const QString kDatabaseLeftOut = QStringLiteral(
     "   FROM pg_catalog.pg_foreign_data_wrapper x"
     " UNION ALL SELECT 5, 'pg_catalog.pg_foreign_server'::pg_catalog.regclass, x.oid, 'foreign server ' || x.srvname"
     "   FROM pg_catalog.pg_foreign_server x"
+    " UNION ALL SELECT 6, 'pg_catalog.pg_largeobject_metadata'::pg_catalog.regclass, 0,"
+    "   pg_catalog.count(*) || ' large object(s)' FROM pg_catalog.pg_largeobject_metadata HAVING pg_catalog.count(*) > 0"
     " ) o WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend e"
     "   WHERE e.classid = o.cls AND e.objid = o.oid AND e.deptype IN ('e', 'i'))"
     " ORDER BY o.k, o.w");

@@ -210,7 +210,8 @@ TEST(DumpRoundTrip, TheToolNamesTheDatabaseObjectsItLeavesOut)
                             "CREATE EVENT TRIGGER \"on ddl\" ON ddl_command_start EXECUTE FUNCTION public.on_ddl()",
                             "CREATE TYPE public.pt AS (a integer)", "CREATE CAST (public.pt AS text) WITH INOUT",
                             "CREATE PUBLICATION every_table FOR ALL TABLES", "CREATE FOREIGN DATA WRAPPER nowhere",
-                            "CREATE SERVER far FOREIGN DATA WRAPPER nowhere"})
+                            "CREATE SERVER far FOREIGN DATA WRAPPER nowhere", "SELECT lo_from_bytea(0, 'a file')",
+                            "SELECT lo_from_bytea(0, 'another')"})
         c->executeCommand(QString::fromUtf8(sql));
     const ToolRun dump = run(QStringLiteral(QV_QVDUMP), {conninfo(database)});
     ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
@@ -218,7 +219,8 @@ TEST(DumpRoundTrip, TheToolNamesTheDatabaseObjectsItLeavesOut)
                              "qvdump: not written: database: publication every_table\n",
                              "qvdump: not written: database: cast (pt AS text)\n",
                              "qvdump: not written: database: foreign-data wrapper nowhere\n",
-                             "qvdump: not written: database: foreign server far\n"})
+                             "qvdump: not written: database: foreign server far\n",
+                             "qvdump: not written: database: 2 large object(s)\n"})
         EXPECT_TRUE(dump.err.contains(what)) << what << dump.err.toStdString();
     EXPECT_TRUE(dump.out.contains("--   database: event trigger on ddl\n"));
 }
