@@ -42,8 +42,10 @@ const QString kRelations = QStringLiteral(
     "      FROM pg_catalog.pg_partition_ancestors(c.oid) pa WHERE pa.relid <> c.oid) END,"
     " c.relreplident,"
     // a child whose columns are not in the order its parents give (their columns first, then its
-    // own) was made on its own and attached
-    " CASE WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_inherits i WHERE i.inhrelid = c.oid) THEN"
+    // own) was made on its own and attached: a partition, or a child whose columns are all its own
+    " CASE WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_inherits i WHERE i.inhrelid = c.oid) AND (c.relispartition OR NOT EXISTS ("
+    "      SELECT 1 FROM pg_catalog.pg_attribute a WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped"
+    "      AND NOT a.attislocal)) THEN"
     "      (SELECT pg_catalog.array_agg(a.attname ORDER BY a.attnum) FROM pg_catalog.pg_attribute a"
     "       WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped) IS DISTINCT FROM"
     "      (SELECT pg_catalog.array_agg(x.attname ORDER BY x.o) FROM ("
