@@ -115,11 +115,7 @@ void TacColumnsGrid::sync()
                     for (int r = 0; r < rowCount(); ++r)
                         if (cellWidget(r, colAggregate) == aggregate)
                             guarded([&] {
-                                m_builder->changeQuery([&](TacQuery &query) {
-                                    query.fields[r].aggregate = TacAggregate(index);
-                                    if (index)
-                                        query.fields[r].grouping = false;
-                                });
+                                m_builder->changeQuery([&](TacQuery &query) { query.setAggregate(r, TacAggregate(index)); });
                             });
                 });
                 setCellWidget(row, colAggregate, aggregate);
@@ -188,7 +184,7 @@ void TacColumnsGrid::cellEdited(QTableWidgetItem *item)
             m_builder->changeQuery([&](TacQuery &q) { q.fields[row].sortOrder = order; });
             break;
         }
-        case colGrouping: m_builder->changeQuery([&](TacQuery &q) { q.fields[row].grouping = on; }); break;
+        case colGrouping: m_builder->changeQuery([&](TacQuery &q) { q.setGrouping(row, on); }); break;
         case colCriteria:
             if (!text.isEmpty())
                 checkCriteria(text, m_builder->query().fields[row].aggregate != TacAggregate::None);

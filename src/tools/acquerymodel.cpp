@@ -103,6 +103,7 @@ void TacQuery::setTicked(int source, const QString &column, bool on)
         TacQueryField field;
         field.source = source;
         field.column = column;
+        field.grouping = groups();
         fields << field;
         return;
     }
@@ -110,7 +111,8 @@ void TacQuery::setTicked(int source, const QString &column, bool on)
         TacQueryField &f = fields[i];
         if (f.source != source || f.column != column || !f.output)
             continue;
-        if (f.criteria.isEmpty() && f.sort == TacSortType::None && !f.grouping)
+        // a hidden column would still group the rows: its grouping goes with the tick
+        if (f.criteria.isEmpty() && f.sort == TacSortType::None)
             fields.remove(i);
         else
             f.output = false;
@@ -195,6 +197,8 @@ void TacQuery::setSort(int field, TacSortType sort)
         f.sortOrder = 0;
         return;
     }
+    if (!f.isExpression() && f.aggregate == TacAggregate::None && groups())
+        f.grouping = true;
     if (f.sort == TacSortType::None) {
         int last = 0;
         for (const TacQueryField &other : fields)
@@ -203,6 +207,33 @@ void TacQuery::setSort(int field, TacSortType sort)
         f.sortOrder = last + 1;
     }
     f.sort = sort;
+}
+
+bool TacQuery::groups() const
+{
+    return std::any_of(fields.begin(), fields.end(),
+                       [](const TacQueryField &f) { return f.grouping || f.aggregate != TacAggregate::None; });
+}
+
+void TacQuery::setAggregate(int field, TacAggregate aggregate)
+{
+    if (field < 0 || field >= fields.size())
+        return;
+    fields[field].aggregate = aggregate;
+    if (aggregate != TacAggregate::None)
+        fields[field].grouping = false;
+    setGrouping(-1, true);
+}
+
+void TacQuery::setGrouping(int field, bool on)
+{
+    if (field >= 0 && field < fields.size())
+        fields[field].grouping = on && fields[field].aggregate == TacAggregate::None;
+    if (!on || !groups())
+        return;   // a row the user ungroups stays so
+    for (TacQueryField &f : fields)
+        if (!f.isExpression() && f.aggregate == TacAggregate::None && (f.output || f.sort != TacSortType::None))
+            f.grouping = true;
 }
 
 QString TacQuery::fromItem(int source) const

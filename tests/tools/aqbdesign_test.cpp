@@ -218,6 +218,64 @@ TEST_F(AqbDesign, GridRowsWriteWhereGroupingHavingAndOrderThatRunAndReadBack)
     }
 }
 
+// Once a row is aggregated or grouped, every other column the query shows or sorts by is
+// grouped too, so what the grid builds is a statement the server runs.
+TEST_F(AqbDesign, AGroupedQueryGroupsTheColumnsItShowsOrSorts)
+{
+    const QString from = " FROM qb_sales.customer INNER JOIN qb_sales.\"Order Line\" ON customer.id = \"Order Line\".customer_id";
+    const struct {
+        const char *what;
+        std::function<void(TacQuery &)> edit;
+        QString sql;
+        QStringList rows;
+    } cases[] = {
+        {"an aggregate",
+         [](TacQuery &q) { q.setAggregate(1, TacAggregate::Count); },
+         "SELECT customer.name, COUNT(\"Order Line\".item)" + from + " GROUP BY customer.name", {"Ann/2", "Bob/1"}},
+        {"an aggregate sorted, a column ticked after it",
+         [](TacQuery &q) {
+             q.setAggregate(1, TacAggregate::Max);
+             q.setSort(1, TacSortType::Desc);
+             q.setTicked(0, "id", true);
+         },
+         "SELECT customer.name, MAX(\"Order Line\".item), customer.id" + from
+             + " GROUP BY customer.name, customer.id ORDER BY MAX(\"Order Line\".item) DESC",
+         {"Ann/pen/1", "Bob/pad/2"}},
+        {"a grouping, and a sort on a column that is not shown",
+         [](TacQuery &q) {
+             q.setGrouping(0, true);
+             q.setTicked(1, "item", false);
+             TacQueryField hidden;
+             hidden.source = 0;
+             hidden.column = "id";
+             hidden.output = false;
+             q.fields << hidden;
+             q.setSort(1, TacSortType::Asc);
+         },
+         "SELECT customer.name" + from + " GROUP BY customer.name, customer.id ORDER BY customer.id ASC", {"Ann", "Bob"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TacQuery q;
+        const int customer = add(q, "customer"), line = add(q, "Order Line");
+        q.setTicked(customer, "name", true);
+        q.setTicked(line, "item", true);
+        q.addLink(customer, "id", line, "customer_id");
+        c.edit(q);
+        const QString sql = q.toSql(TacPGSQLSyntaxProvider());
+        EXPECT_EQ(sql, c.sql);
+        EXPECT_EQ(rowsOf(*main.connection, sql), c.rows);
+    }
+
+    // the grid's aggregate cell takes the same road
+    window->ChooseSyntaxProvider("PostgreSQL");
+    type("select customer.name, \"Order Line\".item" + from);
+    ASSERT_EQ(qb().grColumns->rowCount(), 3);
+    qb().grColumns->aggregateCombo(1)->activated(int(TacAggregate::Count));
+    EXPECT_EQ(qb().grColumns->item(0, TacColumnsGrid::colGrouping)->checkState(), Qt::Checked);
+    EXPECT_EQ(rowsOf(*main.connection, editor()), QStringList({"Ann/2", "Bob/1"}));
+}
+
 TEST_F(AqbDesign, TypedConditionsKeepTheirTextAsCriteria)
 {
     const QString from = "select c.name from qb_sales.customer c where ";
