@@ -43,14 +43,24 @@ TacAggregate aggregateFromName(const QString &name)
     return TacAggregate::None;
 }
 
+namespace {
+constexpr int kMaxIdentifierBytes = 63;
+} // namespace
+
 int TacQuery::addSource(const QString &schema, const QString &name, const QString &oid, const QStringList &columns)
 {
     TacQuerySource source{schema, name, QString(), oid, columns, {}, {}};
     auto used = [&](const QString &qualifier) {
         return std::any_of(sources.begin(), sources.end(), [&](const TacQuerySource &s) { return s.qualifier() == qualifier; });
     };
-    for (int n = 1; used(source.qualifier()); ++n)
-        source.alias = name + QLatin1Char('_') + QString::number(n);
+    for (int n = 1; used(source.qualifier()); ++n) {
+        // the server cuts names at 63 bytes: a long name gives up its end to the number
+        const QString suffix = QLatin1Char('_') + QString::number(n);
+        QString base = name;
+        while (!base.isEmpty() && (base + suffix).toUtf8().size() > kMaxIdentifierBytes)
+            base.chop(base.size() > 1 && base.back().isLowSurrogate() ? 2 : 1);
+        source.alias = base + suffix;
+    }
     sources << source;
     return int(sources.size() - 1);
 }

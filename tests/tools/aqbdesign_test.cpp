@@ -218,6 +218,73 @@ TEST_F(AqbDesign, GridRowsWriteWhereGroupingHavingAndOrderThatRunAndReadBack)
     }
 }
 
+// Names that need quoting everywhere, a key of two columns, a table joined to itself and the
+// same long-named table three times: the SQL runs in each dialect and reads back the same.
+TEST_F(AqbDesign, AwkwardNamesAndKeysWriteRunAndReadBack)
+{
+    const QString odd = "Odd 'S\";%1", longName = QString(31, QChar(0xfc)) + "x";
+    const struct {
+        const char *what;
+        std::function<void()> build;
+        QStringList rows;
+    } cases[] = {
+        {"quoted names and a foreign key between them",
+         [&] {
+             qb().addObject(odd, "Tab 'T\";%1");
+             qb().addObject(odd, "Ref %1");
+             qb().setFieldTicked(0, "Val 'V\";%1", true);
+             qb().setFieldTicked(1, "id", true);
+             qb().changeQuery([](TacQuery &q) {
+                 q.fields[0].alias = "A \"%1\";";
+                 q.fields[0].criteria = "like 'o''%1%'";
+             });
+         },
+         {"o'ne;%1/10", "o'ne;%1/11"}},
+        {"a key of two columns",
+         [&] {
+             qb().addObject("qb_sales", "pair_parent");
+             qb().addObject("qb_sales", "pair_child");
+             qb().setFieldTicked(0, "label", true);
+             qb().setFieldTicked(1, "id", true);
+         },
+         {"1a/100", "1b/101"}},
+        {"a table joined to itself",
+         [&] {
+             qb().addObject("qb_sales", "staff");
+             qb().addObject("qb_sales", "staff");
+             qb().setFieldTicked(0, "name", true);
+             qb().setFieldTicked(1, "name", true);
+             qb().addLink(0, "boss", 1, "id");
+         },
+         {"Ida/Eve", "Max/Eve"}},
+        {"a name of 63 bytes three times",
+         [&] {
+             for (int i = 0; i < 3; ++i)
+                 qb().addObject("qb_sales", longName);
+             qb().setFieldTicked(2, "id", true);
+         },
+         {"7"}},
+    };
+    for (const QString provider : {"ANSI 89", "ANSI 92", "PostgreSQL"})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(provider.toStdString() + ": " + c.what);
+            window->ChooseSyntaxProvider(provider);
+            qb().clearQuery();
+            c.build();
+            const QString sql = qb().SQL();
+            EXPECT_EQ(rowsOf(*main.connection, sql), c.rows) << sql.toStdString();
+            const TacQuery built = qb().query();
+            ASSERT_TRUE(qb().followSQL(sql)) << sql.toStdString() << ": " << qb().cannotFollowReason().toStdString();
+            EXPECT_EQ(describe(qb().query()), describe(built));
+        }
+    qb().clearQuery();
+    qb().addObject("qb_sales", "pair_parent");
+    qb().addObject("qb_sales", "pair_child");
+    ASSERT_EQ(qb().query().links.size(), 1);
+    EXPECT_EQ(qb().query().links[0].leftColumns, QStringList({"k2", "k1"}));
+    EXPECT_EQ(qb().query().links[0].rightColumns, QStringList({"p2", "p1"}));
+}
+
 // Once a row is aggregated or grouped, every other column the query shows or sorts by is
 // grouped too, so what the grid builds is a statement the server runs.
 TEST_F(AqbDesign, AGroupedQueryGroupsTheColumnsItShowsOrSorts)
