@@ -501,6 +501,28 @@ TEST_F(AqbDesign, DraggingAColumnOntoAnotherBoxWithTheMouseJoinsThem)
     EXPECT_EQ(editor(), "SELECT * FROM qb_sales.item_note");
 }
 
+// A box added without a place goes where it covers no other box, also beside boxes the user
+// dropped lower down the pane.
+TEST_F(AqbDesign, BoxesAddedWithoutAPlaceCoverNoOtherBox)
+{
+    window->resize(1200, 800);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    qb().addObject("qb_sales", "customer", QPointF(30, 150));
+    qb().addObject("qb_sales", "Order Line", QPointF(400, 60));
+    for (const QString name : {"item_note", "staff", "pair_parent", "pair_child", "big_customer", "customer"})
+        qb().addObject("qb_sales", name);
+    const QRectF seen = qb().gvDesign->mapToScene(qb().gvDesign->viewport()->rect()).boundingRect();
+    const auto &boxes = qb().scDesign->boxes();
+    ASSERT_EQ(boxes.size(), 8);
+    for (int i = 0; i < boxes.size(); ++i) {
+        const QRectF r = boxes[i]->sceneBoundingRect();
+        EXPECT_LE(r.right(), seen.right()) << boxes[i]->title().toStdString();
+        for (int j = 0; j < i; ++j)
+            EXPECT_FALSE(r.intersects(boxes[j]->sceneBoundingRect()))
+                << boxes[i]->title().toStdString() << " covers " << boxes[j]->title().toStdString();
+    }
+}
+
 TEST_F(AqbDesign, TheThreeLinkStylesDrawDifferentLines)
 {
     qb().addObject("qb_sales", "customer");
