@@ -3,6 +3,7 @@
 #include "acmetadata.h"
 #include "platform/db/pgsqlscan.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -131,11 +132,24 @@ bool hasOnlyKeys(const QJsonObject &o, const QStringList &allowed)
     return true;
 }
 
+// What a part of the parse tree the builder cannot show is, in the words the user typed.
+QString partInWords(const QString &key)
+{
+    static const QHash<QString, QString> words = {
+        {"larg", "UNION, INTERSECT or EXCEPT"}, {"rarg", "UNION, INTERSECT or EXCEPT"},
+        {"distinctClause", "DISTINCT"}, {"intoClause", "INTO"}, {"withClause", "WITH"},
+        {"limitCount", "LIMIT or FETCH FIRST"}, {"limitOffset", "OFFSET"}, {"lockingClause", "FOR UPDATE or FOR SHARE"},
+        {"windowClause", "WINDOW"}, {"valuesLists", "VALUES"}, {"groupDistinct", "GROUP BY DISTINCT"},
+        {"catalogname", "a database name"}, {"isNatural", "NATURAL"}, {"usingClause", "USING"},
+        {"join_using_alias", "an alias of the USING columns"}, {"alias", "an alias of the join"}, {"useOp", "USING"}};
+    return words.value(key, QStringLiteral("a clause the builder cannot show"));
+}
+
 void onlyKeys(const QJsonObject &o, const QStringList &allowed, const QString &what)
 {
     for (auto it = o.begin(); it != o.end(); ++it)
         if (!allowed.contains(it.key()))
-            cannot(what + QStringLiteral(" holds ") + it.key());
+            cannot(what + QStringLiteral(" uses ") + partInWords(it.key()));
 }
 
 // COUNT/SUM/AVG/MIN/MAX of one column reference, nothing else.
@@ -279,6 +293,8 @@ struct Reader {
         onlyKeys(rv, {"schemaname", "relname", "inh", "relpersistence", "alias", "location"}, QStringLiteral("the FROM item"));
         const QString schema = rv.value("schemaname").toString();
         const QString name = rv.value("relname").toString();
+        if (!rv.value("inh").toBool())
+            cannot(QStringLiteral("ONLY ") + name + QStringLiteral(" leaves out the tables that inherit from it"));
         TacMetadataObject *object = nullptr;
         if (!schema.isEmpty()) {
             object = meta.findRelation(schema, name);
