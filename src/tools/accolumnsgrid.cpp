@@ -56,8 +56,8 @@ TacColumnsGrid::TacColumnsGrid(TacQueryBuilder *builder) : m_builder(builder)
     verticalHeader()->hide();
     horizontalHeader()->setStretchLastSection(true);
     setColumnWidth(colOutput, 52);
-    setColumnWidth(colExpression, 220);
-    setColumnWidth(colAlias, 110);
+    setColumnWidth(colExpression, 170);
+    setColumnWidth(colAlias, 90);
     setColumnWidth(colSortType, 100);
     setColumnWidth(colSortOrder, 70);
     setColumnWidth(colGrouping, 66);

@@ -13,6 +13,7 @@
 #include "tools/actablebox.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QListWidget>
@@ -520,6 +521,24 @@ TEST_F(AqbDesign, BoxesAddedWithoutAPlaceCoverNoOtherBox)
         for (int j = 0; j < i; ++j)
             EXPECT_FALSE(r.intersects(boxes[j]->sceneBoundingRect()))
                 << boxes[i]->title().toStdString() << " covers " << boxes[j]->title().toStdString();
+    }
+}
+
+// In the main window on a 1280 x 800 screen, beside the schema browser, every column of the
+// grid shows, the criteria cell last and at least as wide as the alias cell.
+TEST_F(AqbDesign, TheColumnsGridFitsTheWindowOnASmallScreen)
+{
+    window->resize(990, 690);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    TacColumnsGrid &grid = *qb().grColumns;
+    QTRY_VERIFY(grid.viewport()->width() > 0);
+    const QHeaderView *header = grid.horizontalHeader();
+    const int right = header->sectionViewportPosition(TacColumnsGrid::colCriteria) + header->sectionSize(TacColumnsGrid::colCriteria);
+    EXPECT_LE(right, grid.viewport()->width());
+    EXPECT_GE(header->sectionSize(TacColumnsGrid::colCriteria), header->sectionSize(TacColumnsGrid::colAlias));
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        const QString caption = grid.horizontalHeaderItem(c)->text();
+        EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(caption) + 8) << caption.toStdString();
     }
 }
 
