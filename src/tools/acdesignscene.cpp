@@ -154,6 +154,7 @@ void TacDesignScene::rebuildLinks()
                                          int(right->columns().indexOf(link.rightColumns.value(p))), link.kind,
                                          m_builder->LinkPainter);
             addItem(item);
+            item->updatePath();   // now that it sees the other boxes
             m_links << item;
         }
     }

@@ -524,6 +524,42 @@ TEST_F(AqbDesign, BoxesAddedWithoutAPlaceCoverNoOtherBox)
     }
 }
 
+// A link between two boxes with a third one between them goes round that box, so it is not
+// taken for a link of the middle box and its join mark shows.
+TEST_F(AqbDesign, ALinkGoesRoundTheBoxesBetweenItsEnds)
+{
+    auto crosses = [](const QLineF &line, const QRectF &r) {
+        if (r.contains(line.p1()) || r.contains(line.p2()))
+            return true;
+        const QLineF edges[] = {{r.topLeft(), r.topRight()}, {r.topRight(), r.bottomRight()},
+                                {r.bottomRight(), r.bottomLeft()}, {r.bottomLeft(), r.topLeft()}};
+        return std::any_of(std::begin(edges), std::end(edges),
+                           [&](const QLineF &e) { return line.intersects(e, nullptr) == QLineF::BoundedIntersection; });
+    };
+    for (const QString style : {"MS Access style", "SQL Server Enterpise Manager style"}) {
+        SCOPED_TRACE(style.toStdString());
+        WriteUserString("Link painting style", style, kAqbKey);
+        open();
+        window->resize(1200, 800);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        qb().addObject("qb_sales", "customer", QPointF(20, 40));
+        qb().addObject("qb_sales", "item_note", QPointF(200, 40));
+        qb().addObject("qb_sales", "pair_parent", QPointF(380, 40));
+        qb().addLink(0, "name", 2, "label");
+        ASSERT_EQ(qb().scDesign->linkItems().size(), 1);
+        const QPolygonF route = qb().scDesign->linkItems()[0]->route();
+        const QRectF middle = qb().scDesign->box(1)->sceneBoundingRect();
+        for (int i = 0; i + 1 < route.size(); ++i)
+            EXPECT_FALSE(crosses(QLineF(route[i], route[i + 1]), middle)) << "segment " << i;
+        // it still starts and ends at the rows it joins
+        EXPECT_EQ(route.first(), qb().scDesign->box(0)->rowAnchor(1, true));
+        EXPECT_EQ(route.last(), qb().scDesign->box(2)->rowAnchor(2, false));
+        // and follows when the middle box moves away
+        qb().scDesign->box(1)->setPos(200, 300);
+        EXPECT_EQ(qb().scDesign->linkItems()[0]->route().size(), 4);
+    }
+}
+
 // In the main window on a 1280 x 800 screen, beside the schema browser, every column of the
 // grid shows, the criteria cell last and at least as wide as the alias cell.
 TEST_F(AqbDesign, TheColumnsGridFitsTheWindowOnASmallScreen)
