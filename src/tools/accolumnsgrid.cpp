@@ -54,14 +54,16 @@ TacColumnsGrid::TacColumnsGrid(TacQueryBuilder *builder) : m_builder(builder)
                                QStringLiteral("Aggregate"), QStringLiteral("Criteria")});
     verticalHeader()->setDefaultSectionSize(22);
     verticalHeader()->hide();
-    horizontalHeader()->setStretchLastSection(true);
+    // the expression and criteria cells share what the pane leaves, so the grid fits beside the
+    // metadata and structure trees on a small screen
     setColumnWidth(colOutput, 52);
-    setColumnWidth(colExpression, 170);
-    setColumnWidth(colAlias, 90);
-    setColumnWidth(colSortType, 100);
+    setColumnWidth(colAlias, 80);
+    setColumnWidth(colSortType, 96);
     setColumnWidth(colSortOrder, 70);
     setColumnWidth(colGrouping, 66);
-    setColumnWidth(colAggregate, 90);
+    setColumnWidth(colAggregate, 80);
+    horizontalHeader()->setSectionResizeMode(colExpression, QHeaderView::Stretch);
+    horizontalHeader()->setSectionResizeMode(colCriteria, QHeaderView::Stretch);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) { cellEdited(item); });

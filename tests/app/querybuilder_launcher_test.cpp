@@ -56,7 +56,7 @@ TEST(QueryBuilderLauncher, OpensAMaximisedBuilderOnTheMainConnection)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QsciScintilla *memo = builder->fraSQL->SynecSQL;
     memo->setFocus();
-    QTRY_VERIFY(memo->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->hasFocus(); }));
     QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(memo->selectedText(), "SELECT * FROM qb_sales.customer");
     sub->close();

@@ -404,16 +404,16 @@ TEST_F(AqbDesign, TypedStatementFillsTheGridAndGridEditsRewriteIt)
         EXPECT_EQ(qb().query().fields[0].criteria, "= 'Bob'");
         EXPECT_TRUE(prompter.allAnswersUsed());
     }
-    QTRY_COMPARE(grid.item(0, TacColumnsGrid::colCriteria)->text(), QString("= 'Bob'"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.item(0, TacColumnsGrid::colCriteria)->text() == "= 'Bob'"; }));
 
     // a new expression typed in the last row becomes a row of its own; one that ends the
     // statement is refused
     expectErrorDialog(prompter, "is not one expression");
     grid.item(2, TacColumnsGrid::colExpression)->setText("1; drop table qb_sales.customer");
-    QTRY_VERIFY(prompter.allAnswersUsed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.allAnswersUsed(); }));
     EXPECT_EQ(qb().query().fields.size(), 2);
     grid.item(2, TacColumnsGrid::colExpression)->setText("length(c.name)");
-    QTRY_COMPARE(grid.rowCount(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.rowCount() == 4; }));
     EXPECT_TRUE(editor().startsWith("SELECT c.name, COUNT(o.id) AS n, length(c.name) FROM"));
     grid.sortCombo(2)->activated(1);
     EXPECT_TRUE(editor().endsWith("ORDER BY COUNT(o.id) DESC, length(c.name) ASC"));
@@ -561,20 +561,30 @@ TEST_F(AqbDesign, ALinkGoesRoundTheBoxesBetweenItsEnds)
 }
 
 // In the main window on a 1280 x 800 screen, beside the schema browser, every column of the
-// grid shows, the criteria cell last and at least as wide as the alias cell.
+// grid shows whole, the criteria cell last, also with the query structure tree open.
 TEST_F(AqbDesign, TheColumnsGridFitsTheWindowOnASmallScreen)
 {
     window->resize(990, 690);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     TacColumnsGrid &grid = *qb().grColumns;
-    QTRY_VERIFY(grid.viewport()->width() > 0);
     const QHeaderView *header = grid.horizontalHeader();
-    const int right = header->sectionViewportPosition(TacColumnsGrid::colCriteria) + header->sectionSize(TacColumnsGrid::colCriteria);
-    EXPECT_LE(right, grid.viewport()->width());
-    EXPECT_GE(header->sectionSize(TacColumnsGrid::colCriteria), header->sectionSize(TacColumnsGrid::colAlias));
-    for (int c = 0; c < grid.columnCount(); ++c) {
-        const QString caption = grid.horizontalHeaderItem(c)->text();
-        EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(caption) + 8) << caption.toStdString();
+    for (const bool tree : {false, true}) {
+        SCOPED_TRACE(tree ? "with the structure tree" : "without the structure tree");
+        window->actTreeSQL->setChecked(tree);
+        // (QTRY_* failures do not reach the test runner: the waits assert)
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            // the splitter has made room for the tree
+            return qb().tvQueryStructure->isVisible() == tree
+                   && (!tree || (qb().tvQueryStructure->width() > 0 && qb().tvQueryStructure->x() + qb().tvQueryStructure->width() <= qb().width()
+                                 && grid.mapTo(&qb(), QPoint(grid.width(), 0)).x() <= qb().tvQueryStructure->x()));
+        }));
+        EXPECT_LE(header->sectionViewportPosition(TacColumnsGrid::colCriteria) + header->sectionSize(TacColumnsGrid::colCriteria),
+                  grid.viewport()->width());
+        EXPECT_GE(header->sectionSize(TacColumnsGrid::colCriteria), 60);
+        for (int c = 0; c < grid.columnCount(); ++c) {
+            const QString caption = grid.horizontalHeaderItem(c)->text();
+            EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(caption) + 8) << caption.toStdString();
+        }
     }
 }
 
