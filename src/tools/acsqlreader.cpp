@@ -485,6 +485,43 @@ struct Reader {
         }
     }
 
+    // "(expression) criteria", as the builder writes the criteria of an expression row: the
+    // criteria go to the row of that expression (a hidden one when the list has none).
+    bool expressionCriteria(int from, int to)
+    {
+        if (from >= to || toks[from].upper != QLatin1String("("))
+            return false;
+        int close = from, depth = 0;
+        for (; close < to; ++close) {
+            depth += depthStep(toks[close]);
+            if (depth == 0)
+                break;
+        }
+        if (close >= to - 1)
+            return false;
+        const QString expression = text(from + 1, close).trimmed();
+        const QString criteria = text(close + 1, to);
+        try {
+            checkExpression(expression);
+            checkCriteria(criteria, false);
+        } catch (const std::exception &) {
+            return false;
+        }
+        int row = -1;
+        for (int i = 0; i < q.fields.size() && row < 0; ++i)
+            if (q.fields[i].isExpression() && q.fields[i].expression == expression && q.fields[i].criteria.isEmpty())
+                row = i;
+        if (row < 0) {
+            TacQueryField f;
+            f.expression = expression;
+            f.output = false;
+            q.fields << f;
+            row = int(q.fields.size() - 1);
+        }
+        q.fields[row].criteria = criteria;
+        return true;
+    }
+
     // WHERE or HAVING: links (WHERE only, between objects not joined with ON) and criteria.
     void conditions(const QJsonObject &clause, const QString &keyword, bool having)
     {
@@ -503,6 +540,8 @@ struct Reader {
                 q.addLink(l, lc, r, rc);
                 continue;
             }
+            if (!having && expressionCriteria(segments[i].first, segments[i].second))
+                continue;
             const QJsonObject operand = conditionOperand(cond);
             if (operand.isEmpty() || (having == (aggregateOf(operand) == TacAggregate::None)) || (!having && !operand.contains("ColumnRef")))
                 cannot(having ? QStringLiteral("a HAVING condition other than one on an aggregate of a column")

@@ -200,6 +200,17 @@ TEST_F(AqbDesign, GridRowsWriteWhereGroupingHavingAndOrderThatRunAndReadBack)
          },
          "SELECT customer.name, upper(customer.name) || '!' AS loud" + from + " WHERE \"Order Line\".item is not null",
          {"Ann/ANN!", "Ann/ANN!", "Bob/BOB!"}},
+        {"criteria on an expression row, shown and not shown",
+         [](TacQuery &q) {
+             const int e = q.addExpression("upper(customer.name)");
+             q.fields[e].criteria = "<> 'BOB'";
+             const int hidden = q.addExpression("length(\"Order Line\".item) + 1");
+             q.fields[hidden].output = false;
+             q.fields[hidden].criteria = "= 4";
+         },
+         "SELECT customer.name, \"Order Line\".item, upper(customer.name)" + from
+             + " WHERE (upper(customer.name)) <> 'BOB' AND (length(\"Order Line\".item) + 1) = 4",
+         {"Ann/ink/ANN", "Ann/pen/ANN"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
