@@ -427,8 +427,10 @@ struct Reader {
         q.fields << f;
         return int(q.fields.size() - 1);
     }
-    // The row a column or aggregate stands for, or an alias of an output row.
-    int rowOfOperand(const QJsonObject &node, const std::function<bool(const TacQueryField &)> &free)
+    // The row a column or aggregate stands for, or an alias of an output row; with the source
+    // text of a GROUP BY or ORDER BY item, also the expression row of that text (a hidden one
+    // when the list has none).
+    int rowOfOperand(const QJsonObject &node, const std::function<bool(const TacQueryField &)> &free, const QString &source = QString())
     {
         if (node.contains("ColumnRef")) {
             const QJsonObject ref = node.value("ColumnRef").toObject();
@@ -437,14 +439,31 @@ struct Reader {
                 for (int i = 0; i < q.fields.size(); ++i)
                     if (q.fields[i].output && !q.fields[i].alias.isEmpty() && q.fields[i].alias == sval(fields[0]) && free(q.fields[i]))
                         return i;
-            auto [source, col] = column(ref);
-            return rowFor(source, col, TacAggregate::None, free);
+            auto [of, col] = column(ref);
+            return rowFor(of, col, TacAggregate::None, free);
         }
         const TacAggregate aggregate = aggregateOf(node);
+        if (aggregate == TacAggregate::None && !source.isEmpty()) {
+            if (node.contains("A_Const"))
+                cannot(QStringLiteral("a grouping or sort by a position in the column list"));
+            try {
+                checkExpression(source);
+            } catch (const std::exception &e) {
+                cannot(QString::fromUtf8(e.what()));
+            }
+            for (int i = 0; i < q.fields.size(); ++i)
+                if (q.fields[i].isExpression() && q.fields[i].expression == source && free(q.fields[i]))
+                    return i;
+            TacQueryField f;
+            f.expression = source;
+            f.output = false;
+            q.fields << f;
+            return int(q.fields.size() - 1);
+        }
         if (aggregate == TacAggregate::None)
             cannot(QStringLiteral("a condition, grouping or sort on something other than a column or an aggregate of one"));
-        auto [source, col] = column(node.value("FuncCall").toObject().value("args").toArray()[0].toObject().value("ColumnRef").toObject());
-        return rowFor(source, col, aggregate, free);
+        auto [of, col] = column(node.value("FuncCall").toObject().value("args").toArray()[0].toObject().value("ColumnRef").toObject());
+        return rowFor(of, col, aggregate, free);
     }
 
     void targets(const QJsonArray &list)
@@ -483,6 +502,22 @@ struct Reader {
             }
             q.fields << f;
         }
+    }
+
+    // The source text of each item of the GROUP BY or ORDER BY clause (without ASC or DESC);
+    // empty when the text does not split into `count` items.
+    QStringList clauseItems(const QString &keyword, int count) const
+    {
+        const int kw = findTop(0, keyword);
+        if (count == 0 || kw < 0 || kw + 1 >= toks.size() || toks[kw + 1].upper != QLatin1String("BY"))
+            return {};
+        QStringList out;
+        for (auto [from, to] : split(kw + 2, clauseEnd(kw + 2), false)) {
+            while (keyword == QLatin1String("ORDER") && to > from && (toks[to - 1].upper == QLatin1String("ASC") || toks[to - 1].upper == QLatin1String("DESC")))
+                --to;
+            out << text(from, to).trimmed();
+        }
+        return out.size() == count ? out : QStringList();
     }
 
     // "(expression) criteria", as the builder writes the criteria of an expression row: the
@@ -573,8 +608,10 @@ struct Reader {
         targets(s.value("targetList").toArray());
         if (s.contains("whereClause"))
             conditions(s.value("whereClause").toObject(), QStringLiteral("WHERE"), false);
-        for (const QJsonValue &g : s.value("groupClause").toArray()) {
-            const int row = rowOfOperand(g.toObject(), [](const TacQueryField &f) { return !f.grouping; });
+        const QJsonArray groups = s.value("groupClause").toArray();
+        const QStringList groupTexts = clauseItems(QStringLiteral("GROUP"), int(groups.size()));
+        for (int g = 0; g < groups.size(); ++g) {
+            const int row = rowOfOperand(groups[g].toObject(), [](const TacQueryField &f) { return !f.grouping; }, groupTexts.value(g));
             if (q.fields[row].aggregate != TacAggregate::None)
                 cannot(QStringLiteral("a grouping by an aggregate"));
             q.fields[row].grouping = true;
@@ -582,12 +619,15 @@ struct Reader {
         if (s.contains("havingClause"))
             conditions(s.value("havingClause").toObject(), QStringLiteral("HAVING"), true);
         int order = 0;
-        for (const QJsonValue &v : s.value("sortClause").toArray()) {
-            const QJsonObject by = v.toObject().value("SortBy").toObject();
+        const QJsonArray sorts = s.value("sortClause").toArray();
+        const QStringList sortTexts = clauseItems(QStringLiteral("ORDER"), int(sorts.size()));
+        for (int i = 0; i < sorts.size(); ++i) {
+            const QJsonObject by = sorts[i].toObject().value("SortBy").toObject();
             onlyKeys(by, {"node", "sortby_dir", "sortby_nulls", "location"}, QStringLiteral("the sort"));
             if (by.value("sortby_nulls").toString() != QLatin1String("SORTBY_NULLS_DEFAULT"))
                 cannot(QStringLiteral("a sort with NULLS FIRST or LAST"));
-            const int row = rowOfOperand(by.value("node").toObject(), [](const TacQueryField &f) { return f.sort == TacSortType::None; });
+            const int row = rowOfOperand(by.value("node").toObject(), [](const TacQueryField &f) { return f.sort == TacSortType::None; },
+                                         sortTexts.value(i));
             q.fields[row].sort = by.value("sortby_dir").toString() == QLatin1String("SORTBY_DESC") ? TacSortType::Desc : TacSortType::Asc;
             q.fields[row].sortOrder = ++order;
         }

@@ -193,7 +193,7 @@ TEST_F(AqbFixture, WrittenSqlReadsBackInEveryDialectAndOtherStatementsAreRefused
         {"select name from qb_sales.customer where id > 1 or id < 0", ""},
         {"select name from qb_sales.customer where (id > 1)", ""},
         {"select name from qb_sales.customer where id + 1 > 2", ""},
-        {"select name from qb_sales.customer order by upper(name)", ""},
+        {"select name from qb_sales.customer order by 1", "position"},
         {"select name from qb_sales.customer order by name nulls first", "NULLS"},
         {"select id from qb_sales.customer, qb_sales.\"Order Line\"", "ambiguous"},
         {"update qb_sales.customer set name = 'x'", ""},

@@ -211,6 +211,17 @@ TEST_F(AqbDesign, GridRowsWriteWhereGroupingHavingAndOrderThatRunAndReadBack)
          "SELECT customer.name, \"Order Line\".item, upper(customer.name)" + from
              + " WHERE (upper(customer.name)) <> 'BOB' AND (length(\"Order Line\".item) + 1) = 4",
          {"Ann/ink/ANN", "Ann/pen/ANN"}},
+        {"an expression row grouped and sorted",
+         [](TacQuery &q) {
+             q.setTicked(0, "name", false);
+             const int e = q.addExpression("upper(customer.name)");
+             q.fields[e].grouping = true;
+             q.setSort(e, TacSortType::Desc);
+             q.setAggregate(0, TacAggregate::Count);
+         },
+         "SELECT COUNT(\"Order Line\".item), upper(customer.name)" + from
+             + " GROUP BY upper(customer.name) ORDER BY upper(customer.name) DESC",
+         {"1/BOB", "2/ANN"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
