@@ -1,5 +1,7 @@
 #include "acquerymodel.h"
 
+#include "acsqlreader.h"
+
 #include "platform/db/pgquote.h"
 
 #include <algorithm>
@@ -187,6 +189,7 @@ int TacQuery::addExpression(const QString &expression)
 {
     TacQueryField field;
     field.expression = expression.trimmed();
+    field.grouping = groups() && groupable(field);
     fields << field;
     return int(fields.size() - 1);
 }
@@ -207,7 +210,7 @@ void TacQuery::setSort(int field, TacSortType sort)
         f.sortOrder = 0;
         return;
     }
-    if (!f.isExpression() && f.aggregate == TacAggregate::None && groups())
+    if (sort != TacSortType::None && groupable(f) && groups())
         f.grouping = true;
     if (f.sort == TacSortType::None) {
         int last = 0;
@@ -242,8 +245,15 @@ void TacQuery::setGrouping(int field, bool on)
     if (!on || !groups())
         return;   // a row the user ungroups stays so
     for (TacQueryField &f : fields)
-        if (!f.isExpression() && f.aggregate == TacAggregate::None && (f.output || f.sort != TacSortType::None))
+        if (groupable(f) && (f.output || f.sort != TacSortType::None))
             f.grouping = true;
+}
+
+bool TacQuery::groupable(const TacQueryField &field)
+{
+    if (field.aggregate != TacAggregate::None)
+        return false;
+    return !field.isExpression() || (!expressionIsConstant(field.expression) && !expressionAggregates(field.expression));
 }
 
 QString TacQuery::fromItem(int source) const
@@ -294,6 +304,10 @@ QString TacQuery::toSql(const TacSyntaxProvider &provider) const
         if (!f.criteria.trimmed().isEmpty())
             (f.aggregate == TacAggregate::None ? where : having)
                 << conditionOf(f.isExpression() ? QLatin1Char('(') + sql + QLatin1Char(')') : sql, f.criteria);
+        if ((f.grouping || f.sort != TacSortType::None) && f.isExpression() && f.aggregate == TacAggregate::None
+            && expressionIsConstant(f.expression))
+            throw EAqbCannotWrite(QStringLiteral("The constant ") + f.expression
+                                  + QStringLiteral(" cannot be sorted or grouped by (the server would take a number for a column position): clear its sort and grouping"));
         if (f.grouping && f.aggregate == TacAggregate::None)
             groupBy << sql;
         if (f.sort != TacSortType::None)

@@ -91,11 +91,13 @@ struct TacQuery {
     void setSort(int field, TacSortType sort);
     // A row's aggregate and grouping. Once a row is aggregated or grouped, every column row
     // the query shows or sorts by without an aggregate is grouped too (now, and as it is
-    // ticked or sorted later), so the statement stays one the server runs; expression rows
-    // are the user's to group.
+    // ticked, added or sorted later), so the statement stays one the server runs.
     void setAggregate(int field, TacAggregate aggregate);
     void setGrouping(int field, bool on);
     bool groups() const;
+    // A row the rule above groups: a column or an expression that is neither a constant nor an
+    // aggregate, without an aggregate of the grid.
+    static bool groupable(const TacQueryField &field);
 
     // "schema.name alias" as the FROM list writes it; "qualifier.column" for a column.
     QString fromItem(int source) const;

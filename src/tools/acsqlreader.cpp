@@ -714,3 +714,62 @@ void checkExpression(const QString &expression)
 }
 
 } // namespace qv
+
+namespace qv {
+
+namespace {
+
+// The expression of "SELECT expression", or nothing when the text is not one expression.
+QJsonObject expressionTree(const QString &expression)
+{
+    try {
+        const QJsonArray targets = parseOne(QStringLiteral("SELECT ") + expression).value("SelectStmt").toObject().value("targetList").toArray();
+        if (targets.size() == 1)
+            return targets[0].toObject().value("ResTarget").toObject().value("val").toObject();
+    } catch (const EAqbCannotFollow &) {
+    }
+    return QJsonObject();
+}
+
+bool holdsAggregate(const QJsonValue &node)
+{
+    static const QStringList aggregates = {
+        "count", "sum", "avg", "min", "max", "string_agg", "array_agg", "json_agg", "jsonb_agg", "json_object_agg",
+        "jsonb_object_agg", "xmlagg", "bool_and", "bool_or", "every", "bit_and", "bit_or", "bit_xor", "stddev",
+        "stddev_pop", "stddev_samp", "variance", "var_pop", "var_samp", "corr", "covar_pop", "covar_samp",
+        "regr_avgx", "regr_avgy", "regr_count", "regr_intercept", "regr_r2", "regr_slope", "regr_sxx", "regr_sxy",
+        "regr_syy", "mode", "percentile_cont", "percentile_disc", "range_agg", "range_intersect_agg"};
+    if (node.isArray()) {
+        for (const QJsonValue &item : node.toArray())
+            if (holdsAggregate(item))
+                return true;
+        return false;
+    }
+    if (!node.isObject())
+        return false;
+    const QJsonObject o = node.toObject();
+    const QJsonObject call = o.value("FuncCall").toObject();
+    if (!call.isEmpty()) {
+        const QJsonArray name = call.value("funcname").toArray();
+        if (call.contains("agg_star") || call.contains("agg_distinct") || call.contains("agg_order") || call.contains("agg_filter")
+            || call.contains("over") || call.contains("agg_within_group")
+            || (!name.isEmpty() && aggregates.contains(sval(name.last()).toLower())))
+            return true;
+    }
+    for (auto it = o.begin(); it != o.end(); ++it)
+        if (holdsAggregate(it.value()))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool expressionIsConstant(const QString &expression)
+{
+    const QJsonObject tree = expressionTree(expression);
+    return tree.contains("A_Const") || (tree.contains("TypeCast") && tree.value("TypeCast").toObject().value("arg").toObject().contains("A_Const"));
+}
+
+bool expressionAggregates(const QString &expression) { return holdsAggregate(expressionTree(expression)); }
+
+} // namespace qv

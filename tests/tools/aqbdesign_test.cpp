@@ -331,6 +331,17 @@ TEST_F(AqbDesign, AGroupedQueryGroupsTheColumnsItShowsOrSorts)
          "SELECT customer.name, MAX(\"Order Line\".item), customer.id" + from
              + " GROUP BY customer.name, customer.id ORDER BY MAX(\"Order Line\".item) DESC",
          {"Ann/pen/1", "Bob/pad/2"}},
+        {"expressions: one of columns is grouped, an aggregate one and a constant are not",
+         [](TacQuery &q) {
+             q.addExpression("upper(customer.name)");
+             q.addExpression("count(*)");
+             q.addExpression("'x'");
+             q.setAggregate(1, TacAggregate::Count);
+             q.setSort(q.addExpression("length(customer.name)"), TacSortType::Asc);
+         },
+         "SELECT customer.name, COUNT(\"Order Line\".item), upper(customer.name), count(*), 'x', length(customer.name)" + from
+             + " GROUP BY customer.name, upper(customer.name), length(customer.name) ORDER BY length(customer.name) ASC",
+         {"Ann/2/ANN/2/x/3", "Bob/1/BOB/1/x/3"}},
         {"a grouping, and a sort on a column that is not shown",
          [](TacQuery &q) {
              q.setGrouping(0, true);
@@ -355,6 +366,17 @@ TEST_F(AqbDesign, AGroupedQueryGroupsTheColumnsItShowsOrSorts)
         const QString sql = q.toSql(TacPGSQLSyntaxProvider());
         EXPECT_EQ(sql, c.sql);
         EXPECT_EQ(rowsOf(*main.connection, sql), c.rows);
+    }
+
+    // a constant is no sort or grouping the server takes as such ("2" would be a position)
+    for (const QString constant : {"2", "'x'"}) {
+        TacQuery q;
+        add(q, "customer");
+        q.setSort(q.addExpression(constant), TacSortType::Asc);
+        EXPECT_THROW(q.toSql(TacPGSQLSyntaxProvider()), EAqbCannotWrite) << constant.toStdString();
+        q.setSort(0, TacSortType::None);
+        q.fields[0].grouping = true;
+        EXPECT_THROW(q.toSql(TacPGSQLSyntaxProvider()), EAqbCannotWrite) << constant.toStdString();
     }
 
     // the grid's aggregate cell takes the same road
