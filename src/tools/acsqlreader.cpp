@@ -165,6 +165,19 @@ TacAggregate aggregateOf(const QJsonObject &node)
     return aggregateFromName(sval(name[0]));
 }
 
+// COUNT/SUM/AVG/MIN/MAX of one argument that is not a plain column, nothing else.
+TacAggregate aggregateOfExpression(const QJsonObject &node)
+{
+    const QJsonObject f = node.value("FuncCall").toObject();
+    if (f.isEmpty() || !hasOnlyKeys(f, {"funcname", "args", "location", "funcformat"}))
+        return TacAggregate::None;
+    const QJsonArray name = f.value("funcname").toArray();
+    const QJsonArray args = f.value("args").toArray();
+    if (name.size() != 1 || args.size() != 1 || args[0].toObject().contains("ColumnRef"))
+        return TacAggregate::None;
+    return aggregateFromName(sval(name[0]));
+}
+
 // The parse tree of one statement (throws EAqbSyntaxError).
 QJsonObject parseOne(const QString &sql, bool *empty = nullptr)
 {
@@ -452,7 +465,7 @@ struct Reader {
                 cannot(QString::fromUtf8(e.what()));
             }
             for (int i = 0; i < q.fields.size(); ++i)
-                if (q.fields[i].isExpression() && q.fields[i].expression == source && free(q.fields[i]))
+                if (q.fields[i].isExpression() && q.fieldSql(q.fields[i]) == source && free(q.fields[i]))
                     return i;
             TacQueryField f;
             f.expression = source;
@@ -490,13 +503,21 @@ struct Reader {
                 std::tie(f.source, f.column) =
                     column(val.value("FuncCall").toObject().value("args").toArray()[0].toObject().value("ColumnRef").toObject());
             } else {
-                int end = segments[i].second;
+                int begin = segments[i].first, end = segments[i].second;
                 if (!f.alias.isEmpty()) {
                     --end;   // the alias
-                    if (end > segments[i].first && toks[end - 1].upper == QLatin1String("AS"))
+                    if (end > begin && toks[end - 1].upper == QLatin1String("AS"))
                         --end;
                 }
-                f.expression = text(segments[i].first, end);
+                // COUNT/SUM/AVG/MIN/MAX of an expression: an expression row with that aggregate
+                const TacAggregate ofExpression = aggregateOfExpression(val);
+                if (ofExpression != TacAggregate::None && end - begin > 3 && toks[begin + 1].upper == QLatin1String("(")
+                    && toks[end - 1].upper == QLatin1String(")")) {
+                    f.aggregate = ofExpression;
+                    begin += 2;
+                    --end;
+                }
+                f.expression = text(begin, end).trimmed();
                 if (f.expression.isEmpty())
                     cannot(QStringLiteral("a column list the builder cannot show"));
             }
@@ -522,7 +543,7 @@ struct Reader {
 
     // "(expression) criteria", as the builder writes the criteria of an expression row: the
     // criteria go to the row of that expression (a hidden one when the list has none).
-    bool expressionCriteria(int from, int to)
+    bool expressionCriteria(int from, int to, bool having)
     {
         if (from >= to || toks[from].upper != QLatin1String("("))
             return false;
@@ -544,8 +565,11 @@ struct Reader {
         }
         int row = -1;
         for (int i = 0; i < q.fields.size() && row < 0; ++i)
-            if (q.fields[i].isExpression() && q.fields[i].expression == expression && q.fields[i].criteria.isEmpty())
+            if (q.fields[i].isExpression() && q.fields[i].criteria.isEmpty()
+                && (q.fields[i].aggregate != TacAggregate::None) == having && q.fieldSql(q.fields[i]) == expression)
                 row = i;
+        if (row < 0 && having)
+            return false;
         if (row < 0) {
             TacQueryField f;
             f.expression = expression;
@@ -575,7 +599,7 @@ struct Reader {
                 q.addLink(l, lc, r, rc);
                 continue;
             }
-            if (!having && expressionCriteria(segments[i].first, segments[i].second))
+            if (expressionCriteria(segments[i].first, segments[i].second, having))
                 continue;
             const QJsonObject operand = conditionOperand(cond);
             if (operand.isEmpty() || (having == (aggregateOf(operand) == TacAggregate::None)) || (!having && !operand.contains("ColumnRef")))

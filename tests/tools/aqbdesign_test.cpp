@@ -211,6 +211,16 @@ TEST_F(AqbDesign, GridRowsWriteWhereGroupingHavingAndOrderThatRunAndReadBack)
          "SELECT customer.name, \"Order Line\".item, upper(customer.name)" + from
              + " WHERE (upper(customer.name)) <> 'BOB' AND (length(\"Order Line\".item) + 1) = 4",
          {"Ann/ink/ANN", "Ann/pen/ANN"}},
+        {"an aggregate of an expression row with criteria and a sort",
+         [](TacQuery &q) {
+             const int e = q.addExpression("customer.id * 10");
+             q.setAggregate(e, TacAggregate::Max);
+             q.fields[e].criteria = "> 10";
+             q.setSort(e, TacSortType::Desc);
+         },
+         "SELECT customer.name, \"Order Line\".item, MAX(customer.id * 10)" + from
+             + " GROUP BY customer.name, \"Order Line\".item HAVING (MAX(customer.id * 10)) > 10 ORDER BY MAX(customer.id * 10) DESC",
+         {"Bob/pad/20"}},
         {"an expression row grouped and sorted",
          [](TacQuery &q) {
              q.setTicked(0, "name", false);
