@@ -35,6 +35,9 @@ public:
     int ErrorLine() const { return FErrorLine; }
     // Why the last run left the text unchanged (empty after a success).
     QString ErrorMessage() const { return FErrorMessage; }
+    // The same in words for the user, without the line: "syntax error", "unclosed string
+    // literal", "formatting would change "a" into "b"" (empty after a success).
+    QString ErrorReason() const { return FErrorReason; }
 
     const FormatOptions &options() const { return FOptions; }
     // Stores every option through its setter rules.
@@ -102,7 +105,7 @@ public:
     int parseCount() const { return FParseCount; }
 
 private:
-    QString failWith(const QString &why, int line);
+    QString failWith(const QString &why, const QString &reason, int line);
 
     QString FSource;
     FormatOptions FOptions;
@@ -110,6 +113,7 @@ private:
     std::unique_ptr<YPrinter> FYPrinter;
     int FErrorLine = -1;
     QString FErrorMessage;
+    QString FErrorReason;
     int FParseCount = 0;
 };
 

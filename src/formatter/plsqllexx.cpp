@@ -26,44 +26,6 @@ QString trimmedComment(const char *text, int length)
     return QString::fromUtf8(text + begin, end - begin);
 }
 
-// Offset of the first byte that does not belong to a well-formed UTF-8 sequence, or -1.
-qsizetype firstInvalidUtf8(const QByteArray &text)
-{
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.constData());
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    while (i < size) {
-        const unsigned char b = bytes[i];
-        int more;
-        char32_t min;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            more = 1;
-            min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            more = 2;
-            min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            more = 3;
-            min = 0x10000;
-        } else {
-            return i;
-        }
-        char32_t cp = b & (0x3F >> more);
-        for (int k = 1; k <= more; ++k) {
-            if (i + k >= size || (bytes[i + k] & 0xC0) != 0x80)
-                return i;
-            cp = (cp << 6) | (bytes[i + k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return i;
-        i += more + 1;
-    }
-    return -1;
-}
-
 } // namespace
 
 TLexxerScanner::TLexxerScanner(const QByteArray &utf8Source)
@@ -74,7 +36,7 @@ TLexxerScanner::TLexxerScanner(const QByteArray &utf8Source)
 // Checked on the first token, so that every failure arrives through yylex.
 void TLexxerScanner::start()
 {
-    const qsizetype invalid = firstInvalidUtf8(text_);
+    const qsizetype invalid = yFirstInvalidUtf8(text_);
     if (invalid >= 0) {
         matchStart_ = invalid;
         refuse(QStringLiteral("the text is not valid UTF-8"));
@@ -172,7 +134,10 @@ void TLexxerScanner::blockComment(const char *text, int length)
 
 void TLexxerScanner::fileComment(YCommentMap &map, const char *text, int length)
 {
-    map[yykey].append(YComment(trimmedComment(text, length)));
+    int skipped = 0;   // the line break and blanks the match begins with
+    while (skipped < length && static_cast<unsigned char>(text[skipped]) <= ' ')
+        ++skipped;
+    map[yykey].append(YComment(trimmedComment(text, length), lineOfOffset(matchStart_ + skipped)));
 }
 
 void TLexxerScanner::refuse(const QString &reason)

@@ -234,7 +234,8 @@ void delete_command(P &p, N n)
 }
 void returning(P &p, N n)
 {
-    clause(p, "RETURN ", alignTop(p), "RETURN");
+    const bool longForm = writtenReturning(n);
+    clause(p, longForm ? "RETURNING " : "RETURN ", alignTop(p), longForm ? "RETURNING" : "RETURN");
     {
         Push<bool> mode(p.FListModes, p.options.IntoStacked);
         c(p, n, 0);

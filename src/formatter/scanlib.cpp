@@ -4,6 +4,43 @@
 
 namespace qv {
 
+qsizetype yFirstInvalidUtf8(const QByteArray &text)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char b = bytes[i];
+        int more;
+        char32_t min;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if ((b & 0xE0) == 0xC0) {
+            more = 1;
+            min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            more = 2;
+            min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            more = 3;
+            min = 0x10000;
+        } else {
+            return i;
+        }
+        char32_t cp = b & (0x3F >> more);
+        for (int k = 1; k <= more; ++k) {
+            if (i + k >= size || (bytes[i + k] & 0xC0) != 0x80)
+                return i;
+            cp = (cp << 6) | (bytes[i + k] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return i;
+        i += more + 1;
+    }
+    return -1;
+}
+
 TBaseScanner::TBaseScanner(const QByteArray &utf8Source)
 {
     text_.reserve(utf8Source.size() + 1);

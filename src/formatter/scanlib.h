@@ -17,6 +17,10 @@ public:
     explicit EScannerError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
+// Offset of the first byte that is not part of a well-formed UTF-8 sequence (overlong
+// forms and surrogates included), or -1 when the whole text is well-formed.
+qsizetype yFirstInvalidUtf8(const QByteArray &text);
+
 class TBaseScanner {
 public:
     // The source is taken as UTF-8 text; CR LF, LF and a lone CR each end a line.

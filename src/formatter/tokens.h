@@ -76,8 +76,9 @@ private:
 // including the blank (control characters, line breaks, blanks).
 struct YComment {
     YComment() = default;
-    explicit YComment(QString text) : data(std::move(text)) {}
+    explicit YComment(QString text, int sourceLine = 0) : data(std::move(text)), line(sourceLine) {}
     QString data;
+    int line = 0;   // source line on which the comment begins
 };
 
 using YCommentList = QList<YComment>;

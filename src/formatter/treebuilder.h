@@ -25,6 +25,12 @@ public:
     YYSType leaf(const QString &kind, const YYSType &base);
     // Appends a copy of the value to the children of list (creating its child list when it has none).
     void append(YYSType &list, const YYSType &value);
+    // The node carrying the keyword it was written with (RETURN or RETURNING) as its text.
+    YYSType worded(YYSType node, const YYSType &keyword)
+    {
+        node.yyString = keyword.yyString;
+        return node;
+    }
     // The value given another kind (and a printed width when one is named).
     YYSType retag(const YYSType &value, const QString &kind);
     YYSType retag(const YYSType &value, const QString &kind, quint32 length);

@@ -36,6 +36,9 @@ inline bool modeTop(P &p) { return p.FListModes.empty() ? true : p.FListModes.ba
 inline void openParen(P &p) { sym(p, "(", p.options.SpaceBeforeParens, p.options.SpaceInsideParens); }
 inline void closeParen(P &p) { sym(p, ")", p.options.SpaceInsideParens); }
 inline void back(P &p, const char *x, bool blockWidth) { p.StepBack(QString::fromLatin1(x), blockWidth); }
+// RETURN and RETURNING are interchangeable in the grammar, not in the statement:
+// the clause keeps the word the source used.
+inline bool writtenReturning(N n) { return n->yyString.compare(QLatin1String("RETURNING"), Qt::CaseInsensitive) == 0; }
 
 // Scoped layout changes: undone also when a child fails.
 template <typename T>
