@@ -168,6 +168,14 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
         a->setVisible(true);
         a->setEnabled(true);
     }
+    // a refused Format says why in the message panel; a later success takes that away again
+    connect(fraSQL, &TframeecSQL::formatMessageChanged, this, [this](const QString &message) {
+        if (!message.isEmpty())
+            stbaPanels[3]->setText(message);
+        else if (stbaPanels[3]->text() == stbaPanels[3]->toolTip())
+            stbaPanels[3]->clear();
+        stbaPanels[3]->setToolTip(message);
+    });
     SynecSQLCaretChanged();
 }
 
