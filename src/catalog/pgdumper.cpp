@@ -134,7 +134,8 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
         head = QStringLiteral("INSERT INTO ") + table.targetQualified + QStringLiteral(" DEFAULT VALUES;\n");
 
     connection.executeCommand(QStringLiteral("DECLARE qv_dump_rows NO SCROLL CURSOR FOR SELECT ") +
-                                select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ONLY ") + table.sourceQualified);
+                                select.join(QStringLiteral(", ")) + (table.only ? QStringLiteral(" FROM ONLY ") : QStringLiteral(" FROM ")) +
+                                table.sourceQualified);
     PgQuery fetch(&connection);
     fetch.setParamCheck(false);
     fetch.setSQL(QStringLiteral("FETCH FORWARD 1000 FROM qv_dump_rows"));
@@ -184,6 +185,70 @@ void writeSequencePositions(PgConnection &connection, Output &out, const Catalog
     }
     if (!text.isEmpty())
         out.write(text + QLatin1Char('\n'));
+}
+
+// Objects of one dumped schema that need objects of another (a partition of another schema's
+// table, a column of another schema's type, a view over another schema's table). Foreign keys
+// are left out: they come after every schema's rows.
+const QString kSchemaDependencies = QStringLiteral(
+    "WITH o(cat, oid, nsp) AS ("
+    " SELECT 'pg_catalog.pg_class'::pg_catalog.regclass, c.oid, c.relnamespace FROM pg_catalog.pg_class c"
+    " UNION ALL SELECT 'pg_catalog.pg_type'::pg_catalog.regclass, t.oid, t.typnamespace FROM pg_catalog.pg_type t"
+    " UNION ALL SELECT 'pg_catalog.pg_proc'::pg_catalog.regclass, p.oid, p.pronamespace FROM pg_catalog.pg_proc p"
+    " UNION ALL SELECT 'pg_catalog.pg_operator'::pg_catalog.regclass, p.oid, p.oprnamespace FROM pg_catalog.pg_operator p"
+    " UNION ALL SELECT 'pg_catalog.pg_collation'::pg_catalog.regclass, l.oid, l.collnamespace FROM pg_catalog.pg_collation l"
+    " UNION ALL SELECT 'pg_catalog.pg_extension'::pg_catalog.regclass, e.oid, e.extnamespace FROM pg_catalog.pg_extension e"
+    " UNION ALL SELECT 'pg_catalog.pg_attrdef'::pg_catalog.regclass, d.oid, c.relnamespace"
+    "   FROM pg_catalog.pg_attrdef d JOIN pg_catalog.pg_class c ON c.oid = d.adrelid"
+    " UNION ALL SELECT 'pg_catalog.pg_constraint'::pg_catalog.regclass, k.oid, k.connamespace"
+    "   FROM pg_catalog.pg_constraint k WHERE k.contype <> 'f'"
+    " UNION ALL SELECT 'pg_catalog.pg_rewrite'::pg_catalog.regclass, r.oid, c.relnamespace"
+    "   FROM pg_catalog.pg_rewrite r JOIN pg_catalog.pg_class c ON c.oid = r.ev_class)"
+    " SELECT DISTINCT a.nspname, b.nspname FROM pg_catalog.pg_depend d"
+    " JOIN o x ON x.cat = d.classid AND x.oid = d.objid JOIN o y ON y.cat = d.refclassid AND y.oid = d.refobjid"
+    " JOIN pg_catalog.pg_namespace a ON a.oid = x.nsp JOIN pg_catalog.pg_namespace b ON b.oid = y.nsp"
+    " WHERE x.nsp <> y.nsp AND d.deptype IN ('n', 'a')"
+    " AND a.nspname = ANY (:schemas::pg_catalog.text[]) AND b.nspname = ANY (:schemas::pg_catalog.text[])");
+
+QString textArray(const QStringList &values)
+{
+    QStringList items;
+    for (QString v : values)
+        items << QLatin1Char('"') + v.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
+                     QLatin1Char('"');
+    return QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+// The schemas in the given order, except that a schema comes after the schemas its objects
+// need; schemas that need each other keep the given order.
+QStringList orderSchemas(PgConnection &connection, const QStringList &schemas)
+{
+    if (schemas.size() < 2)
+        return schemas;
+    PgQuery query(&connection);
+    query.setSQL(kSchemaDependencies);
+    query.setParam(QStringLiteral("schemas"), textArray(schemas));
+    query.open();
+    query.fetchAll();
+    QHash<QString, QSet<QString>> needs;
+    for (qint64 r = 0; r < query.fetchedCount(); ++r)
+        needs[query.value(r, 0)].insert(query.value(r, 1));
+    query.close();
+    QStringList left = schemas, ordered;
+    while (!left.isEmpty()) {
+        int pick = 0;
+        for (int i = 0; i < left.size(); ++i) {
+            bool ready = true;
+            for (const QString &other : std::as_const(needs[left[i]]))
+                ready = ready && !left.contains(other);
+            if (ready) {
+                pick = i;
+                break;
+            }
+        }
+        ordered << left.takeAt(pick);
+    }
+    return ordered;
 }
 
 } // namespace
@@ -246,11 +311,12 @@ QVector<CatalogModel> PgDumper::ReadModels()
 
 void PgDumper::Backup(QIODevice &device)
 {
-    const QStringList schemas = schemasToDump();
+    const QStringList requested = schemasToDump();
     const bool schemaPart = Mode != dmData;
     const bool dataPart = Mode == dmData || (Mode == dmAll && ObjectTypes.testFlag(doTables));
 
     DumpSession session(m_connection);
+    const QStringList schemas = orderSchemas(m_connection, requested);
     const QVector<CatalogModel> models = readModels(session, schemas, dataPart);
 
     int total = 0, done = 0;
@@ -310,13 +376,18 @@ void PgDumper::Backup(QIODevice &device)
             }
             writeSequencePositions(m_connection, out, model);
         }
-        if (schemaPart)
+    }
+    // Indexes, constraints, triggers, policies and privileges after the rows of every schema:
+    // a foreign key may point at another schema's table.
+    if (schemaPart)
+        for (const CatalogModel &model : models) {
+            searchPath(model);
             for (const CatalogObject &o : model.objects())
                 if (o.postData()) {
                     out.write(o.createSql + QLatin1Char('\n'));
                     progress(o.name);
                 }
-    }
+        }
     if (functions)
         out.write(QStringLiteral("RESET check_function_bodies;\n"));
     session.end();

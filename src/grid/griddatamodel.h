@@ -30,6 +30,7 @@ struct GridUpdateTarget {
     QVector<int> columnAttnum;         // per result column: attnum in the table, 0 = not of it
     QVector<QString> columnName;       // per result column: the table's column name
     QVector<int> keyColumns;           // result columns forming the key
+    QVector<bool> columnHasDefault;    // per result column: INSERT gives it a value of its own
     QString readOnlyReason;            // why the result cannot be written (empty: it can)
 };
 
@@ -105,6 +106,14 @@ public:
     int editRow() const { return m_editRow; }
     bool isReadOnly();                       // works out the key first
     QString readOnlyReason();
+    // Works out the key now; a server failure becomes the (not remembered) read-only reason.
+    void lookUpKey();
+    // The reason the result is read-only, once the key was worked out for good ("" before,
+    // and for a result that can be written).
+    QString knownReadOnlyReason() const;
+    // The column can take a typed value: the result is not known to be read-only and the
+    // column is not known to lie outside its table.
+    bool isColumnWritable(int column) const;
     void ensureUpdatable();                  // throws EGridError with the reason
     void edit(int row);
     void setFieldValue(int row, int column, const GridValue &value);

@@ -133,3 +133,27 @@ TEST_F(CloneObjectTest, NoSelectionDoesNothing)
     EXPECT_FALSE(window.DCloneState);
     EXPECT_TRUE(prompter.records().empty());
 }
+
+// Schema, table, copy, column names and values holding %1..%3, quotes, a blank, capitals, a
+// semicolon and a backslash: the copy equals the source, and nothing else in the schema changed.
+TEST_F(CloneObjectTest, HostileNamesGiveAnEqualCopyAndChangeNothingElse)
+{
+    const QString schema = QStringLiteral("P%1 ;'x\\\"%2\""), table = QStringLiteral("T%2 ;'x\"\\");
+    const QString copy = QStringLiteral("N%1 \"%2\"\\;");
+    main.connection->setSchema(schema);
+    const QStringList before = schemaSummary(*main.connection, schema);
+    TfrmCloneObject window;
+    window.show();
+    EXPECT_EQ(window.cobodb->currentText(), schema);
+    ASSERT_TRUE(selectTable(window, table));
+    window.ednewname->setText(copy);
+    window.Button2->click();
+    ASSERT_TRUE(window.DCloneState);
+    EXPECT_EQ(columns(schema, copy), columns(schema, table));
+    EXPECT_EQ(rows(schema, copy), rows(schema, table));
+    EXPECT_EQ(constraints(schema, copy), constraints(schema, table));
+    EXPECT_EQ(rows(schema, table).size(), 4);
+    QStringList after = schemaSummary(*main.connection, schema);
+    after.removeIf([&](const QString &line) { return line.contains(copy) || line.contains(quoteIdent(copy)); });
+    EXPECT_EQ(after, before);
+}

@@ -167,3 +167,22 @@ TEST_F(TransferTest, FailedConnectIsShownAndTransfersNothing)
         EXPECT_FALSE(QFileInfo::exists(TfrmTransferdatabase::logFilePath()));
     }
 }
+
+// Source and target schemas, tables, columns and values holding %1..%3, quotes, a blank,
+// capitals, a semicolon and a backslash: the target schema's tables equal the source's.
+TEST_F(TransferTest, HostileNamesCopyEqualTablesIntoAnotherSchema)
+{
+    const QString source = QStringLiteral("P%1 ;'x\\\"%2\""), schema = QStringLiteral("%2 A\\;x'");
+    main.connection->setSchema(source);
+    runScript(*target, QStringLiteral("CREATE SCHEMA ") + quoteIdent(schema));
+    TfrmTransferdatabase window;
+    window.show();
+    ASSERT_EQ(window.chktables->count(), 2);
+    typeLogin(window, schema);
+    window.btnOk->click();
+    EXPECT_EQ(memoLines(window).last(), QStringLiteral("process finished without errors"))
+        << window.memoInfo->toPlainText().toStdString();
+    const QStringList tables = tablesOf(*main.connection, source);
+    EXPECT_GT(tables.size(), 10);
+    EXPECT_EQ(tablesOf(*target, schema), tables);
+}
