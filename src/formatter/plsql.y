@@ -21,7 +21,8 @@
 
 %code {
 #include <algorithm>
-#define K(text) QStringLiteral(text)
+// each kind name is looked up once per place it is used
+#define K(text) ([]() -> const qv::YKind & { static const qv::YKind kind(text); return kind; }())
 namespace qv::grammar {
 int yylex(qv::YYSType *value, qv::YTreeBuilder &builder);
 }

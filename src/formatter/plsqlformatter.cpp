@@ -13,7 +13,7 @@ namespace {
 
 struct ScannedToken {
     int code = 0;
-    QString text;
+    QByteArrayView text;   // UTF-8, a view of the scanned text
     int line = 0;
 };
 
@@ -22,13 +22,13 @@ struct ScannedToken {
 // the scanner is kept, so comparing two long texts costs no memory per token.
 class TokenStream {
 public:
-    explicit TokenStream(const QString &text) : m_scanner(text) {}
+    explicit TokenStream(QByteArray utf8) : m_scanner(std::move(utf8), TLexxerScanner::BytesOnly{}) {}
 
     bool next(ScannedToken &token)
     {
         if (m_pendingOut) {
             m_pendingOut = false;
-            token = {TK_OUT, QStringLiteral("OUT"), m_scanner.yylineno};
+            token = {TK_OUT, QByteArrayView("OUT"), m_scanner.yylineno};
             return true;
         }
         for (;;) {
@@ -41,9 +41,9 @@ public:
                 continue;
             if (code == TK_INOUT) {
                 m_pendingOut = true;
-                token = {TK_IN, QStringLiteral("IN"), m_scanner.yylineno};
+                token = {TK_IN, QByteArrayView("IN"), m_scanner.yylineno};
             } else {
-                token = {code, m_scanner.yylval.yyString, m_scanner.yylineno};
+                token = {code, m_scanner.matchedBytes(), m_scanner.yylineno};
             }
             return true;
         }
@@ -68,14 +68,29 @@ private:
     bool m_pendingOut = false;
 };
 
+// Equal but for the letter case of ASCII letters (the only letters the printer re-cases).
+bool sameWord(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x != y && !((x | 0x20) == (y | 0x20) && (x | 0x20) >= 'a' && (x | 0x20) <= 'z'))
+            return false;
+    }
+    return true;
+}
+
 bool sameToken(const ScannedToken &a, const ScannedToken &b)
 {
     if (a.code != b.code)
         return false;
     if (a.code == TK_QUOTED)
         return a.text == b.text;
-    return a.text.compare(b.text, Qt::CaseInsensitive) == 0;
+    return sameWord(a.text, b.text);
 }
+
+QString shown(QByteArrayView text) { return QString::fromUtf8(text); }
 
 // The source line of the first comment of `in` that `out` lacks (both sorted by text), or 0.
 int firstLostComment(const QList<YComment> &in, const QList<YComment> &out)
@@ -99,12 +114,17 @@ int firstLostComment(const QList<YComment> &in, const QList<YComment> &out)
 
 QString yCompareFormatted(const QString &source, const QString &formatted, int *line)
 {
+    return yCompareFormattedUtf8(source, formatted.toUtf8(), line);
+}
+
+QString yCompareFormattedUtf8(const QString &source, const QByteArray &formatted, int *line)
+{
     auto setLine = [line](int value) {
         if (line)
             *line = value;
     };
     try {
-        TokenStream in(source), out(formatted);
+        TokenStream in(source.toUtf8()), out(formatted);
         ScannedToken a, b;
         int lastLine = 1;
         for (;;) {
@@ -113,18 +133,18 @@ QString yCompareFormatted(const QString &source, const QString &formatted, int *
             if (more && moreOut) {
                 if (!sameToken(a, b)) {
                     setLine(a.line);
-                    return QStringLiteral("formatting would change \"%1\" into \"%2\"").arg(a.text, b.text);
+                    return QStringLiteral("formatting would change \"%1\" into \"%2\"").arg(shown(a.text), shown(b.text));
                 }
                 lastLine = a.line;
                 continue;
             }
             if (more) {
                 setLine(a.line);
-                return QStringLiteral("formatting would drop \"%1\"").arg(a.text);
+                return QStringLiteral("formatting would drop \"%1\"").arg(shown(a.text));
             }
             if (moreOut) {
                 setLine(lastLine);
-                return QStringLiteral("formatting would add \"%1\"").arg(b.text);
+                return QStringLiteral("formatting would add \"%1\"").arg(shown(b.text));
             }
             break;
         }
@@ -238,18 +258,22 @@ QString TPLSQLFormatter::Formatted()
     }
     FYPrinter->options = YPrinterOptions::fromFormatOptions(FOptions);
     FYPrinter->print();
-    const QString text = FYPrinter->dump();
+    // the check reads the printer's bytes where they lie; the text is made only once it passed,
+    // and the printer's buffer goes as soon as the text has it
+    int line = -1;
+    const QString difference = yCompareFormattedUtf8(FSource, FYPrinter->outputUtf8(), &line);
     if (FYPrinter->failed()) {
         // the line of the first token the incomplete text lacks
-        int line = 1;
-        yCompareFormatted(FSource, text, &line);
+        FYPrinter->releaseOutput();
         return failWith(QStringLiteral("The text could not be formatted: ") + FYPrinter->failure(),
                         printFailureReason(FYPrinter->failure()), line);
     }
-    int line = -1;
-    const QString difference = yCompareFormatted(FSource, text, &line);
-    if (!difference.isEmpty())
+    if (!difference.isEmpty()) {
+        FYPrinter->releaseOutput();
         return failWith(difference, difference, line);
+    }
+    const QString text = FYPrinter->dump();
+    FYPrinter->releaseOutput();
     FErrorLine = -1;
     return text;
 }

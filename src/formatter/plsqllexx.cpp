@@ -31,6 +31,20 @@ QString trimmedComment(const char *text, int length)
 TLexxerScanner::TLexxerScanner(const QByteArray &utf8Source)
     : TBaseScanner(utf8Source)
 {
+    if (yFirstInvalidUtf8(text_) < 0)   // text that is not UTF-8 is refused on the first token
+        text16_ = QString::fromUtf8(text_);
+}
+
+TLexxerScanner::TLexxerScanner(QByteArray utf8Source, BytesOnly)
+    : TBaseScanner(std::move(utf8Source)), withTexts_(false)
+{
+}
+
+TLexxerScanner::TLexxerScanner(const QString &source)
+    : TBaseScanner(source.toUtf8())
+{
+    // without carriage returns the prepared text is the source (a final line feed aside)
+    text16_ = source.contains(QLatin1Char('\r')) ? QString::fromUtf8(text_) : source;
 }
 
 // Checked on the first token, so that every failure arrives through yylex.
@@ -76,11 +90,21 @@ void TLexxerScanner::matched(int length)
 {
     matchStart_ = matchEnd_;
     matchEnd_ += length;
+    if (!withTexts_)
+        return;
+    match16Start_ = match16End_;
+    // UTF-16 units of the matched UTF-8 bytes: one per lead byte, two for four-byte forms
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text_.constData());
+    for (qsizetype i = matchStart_; i < matchEnd_; ++i) {
+        if ((bytes[i] & 0xC0) != 0x80)
+            match16End_ += bytes[i] >= 0xF0 ? 2 : 1;
+    }
 }
 
-int TLexxerScanner::token(int code, const char *text, int length)
+int TLexxerScanner::token(int code, const char *, int)
 {
-    yylval.yyString = QString::fromUtf8(text, length);
+    if (withTexts_)
+        yylval.yyString = QString::fromRawData(text16_.constData() + match16Start_, match16End_ - match16Start_);
     return code;
 }
 

@@ -13,8 +13,18 @@ namespace qv {
 class TLexxerScanner : public TBaseScanner {
 public:
     explicit TLexxerScanner(const QByteArray &utf8Source);
-    explicit TLexxerScanner(const QString &source) : TLexxerScanner(source.toUtf8()) {}
+    explicit TLexxerScanner(const QString &source);
+    // A scanner that only reads: token texts stay empty (matchedBytes() has them), and a
+    // text without carriage returns is scanned where it lies, so it must outlive the scanner.
+    struct BytesOnly {};
+    TLexxerScanner(QByteArray utf8Source, BytesOnly);
     ~TLexxerScanner() override;
+
+    // The scanned text as UTF-16; token texts (yylval.yyString) are views of it, so they stay
+    // valid while a copy of this text lives (the parse tree keeps one).
+    const QString &text16() const { return text16_; }
+    // The UTF-8 bytes of the token just returned.
+    QByteArrayView matchedBytes() const { return QByteArrayView(text_.constData() + matchStart_, matchEnd_ - matchStart_); }
 
     // Next token code (0 at the end of the input); its value is in yylval.
     // Throws EScannerError on text that no token covers.
@@ -46,6 +56,10 @@ private:
     void *automaton_ = nullptr;
     qsizetype matchStart_ = 0;
     qsizetype matchEnd_ = 0;
+    qsizetype match16Start_ = 0;   // the match in text16_
+    qsizetype match16End_ = 0;
+    QString text16_;
+    bool withTexts_ = true;
     bool atEnd_ = false;
 };
 

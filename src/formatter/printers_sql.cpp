@@ -64,7 +64,7 @@ void select_expression(P &p, N n)
 }
 void opt_select_prefix(P &p, N n)
 {
-    p.PrintCased(n->yyString, p.options.CaseKeyword);
+    p.PrintCased(n->yyString(), p.options.CaseKeyword);
     p.Pad(1);
 }
 void alias(P &p, N n) { kw(p, "AS", false, true); c(p, n, 0); }

@@ -1,6 +1,7 @@
 #include "formatter/scanlib.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace qv {
 
@@ -41,24 +42,31 @@ qsizetype yFirstInvalidUtf8(const QByteArray &text)
     return -1;
 }
 
-TBaseScanner::TBaseScanner(const QByteArray &utf8Source)
+TBaseScanner::TBaseScanner(QByteArray utf8Source)
 {
-    text_.reserve(utf8Source.size() + 1);
-    for (qsizetype i = 0; i < utf8Source.size(); ++i) {
-        const char c = utf8Source.at(i);
-        if (c == '\r') {
-            if (i + 1 < utf8Source.size() && utf8Source.at(i + 1) == '\n')
-                ++i;
-            text_.append('\n');
-        } else {
-            text_.append(c);
+    if (!utf8Source.contains('\r')) {
+        text_ = std::move(utf8Source);
+    } else {
+        text_.reserve(utf8Source.size() + 1);
+        for (qsizetype i = 0; i < utf8Source.size(); ++i) {
+            const char c = utf8Source.at(i);
+            if (c == '\r') {
+                if (i + 1 < utf8Source.size() && utf8Source.at(i + 1) == '\n')
+                    ++i;
+                text_.append('\n');
+            } else {
+                text_.append(c);
+            }
         }
     }
     if (!text_.isEmpty() && !text_.endsWith('\n'))
         text_.append('\n');
+    if (text_.size() >= qsizetype(std::numeric_limits<quint32>::max()))
+        return;   // refused by the scanner before the first token
+    const char *bytes = text_.constData();
     for (qsizetype i = 0; i < text_.size(); ++i)
-        if (i == 0 || text_.at(i - 1) == '\n')
-            lineStarts_.push_back(i);
+        if (i == 0 || bytes[i - 1] == '\n')
+            lineStarts_.push_back(quint32(i));
 }
 
 int TBaseScanner::lineOfOffset(qsizetype offset) const

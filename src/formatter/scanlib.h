@@ -24,7 +24,8 @@ qsizetype yFirstInvalidUtf8(const QByteArray &text);
 class TBaseScanner {
 public:
     // The source is taken as UTF-8 text; CR LF, LF and a lone CR each end a line.
-    explicit TBaseScanner(const QByteArray &utf8Source);
+    // A text without carriage returns is taken over as it is (no copy).
+    explicit TBaseScanner(QByteArray utf8Source);
     explicit TBaseScanner(const QString &source) : TBaseScanner(source.toUtf8()) {}
     virtual ~TBaseScanner() = default;
     TBaseScanner(const TBaseScanner &) = delete;
@@ -54,7 +55,7 @@ protected:
     QByteArray text_;
 
 private:
-    std::vector<qsizetype> lineStarts_;
+    std::vector<quint32> lineStarts_;
 };
 
 } // namespace qv

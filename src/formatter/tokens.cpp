@@ -1,5 +1,8 @@
 #include "formatter/tokens.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -7,31 +10,130 @@
 
 namespace qv {
 
+namespace {
+
+// Every kind name in use, by number; 0 is the empty name. Names never leave the table.
+struct KindTable {
+    QMutex mutex;
+    std::deque<QString> names{QString()};   // a deque: entries never move
+    QHash<QString, quint16> numbers{{QString(), quint16(0)}};
+    // read without the lock: an entry is written before its number is handed out
+    std::unique_ptr<const QString *[]> byNumber = std::make_unique<const QString *[]>(0x10000);
+
+    KindTable()
+    {
+        byNumber[0] = &names.front();
+        for (const char *kind : kYNodeKinds)
+            intern(QString::fromLatin1(kind));
+    }
+    quint16 intern(const QString &name)
+    {
+        const QMutexLocker lock(&mutex);
+        const auto found = numbers.constFind(name);
+        if (found != numbers.cend())
+            return found.value();
+        if (names.size() > 0xFFFF)
+            throw std::length_error("too many node kinds");
+        const auto number = static_cast<quint16>(names.size());
+        names.push_back(name);
+        byNumber[number] = &names.back();
+        numbers.insert(name, number);
+        return number;
+    }
+    const QString &name(quint16 number) const { return *byNumber[number]; }
+};
+
+KindTable &kinds()
+{
+    static KindTable table;
+    return table;
+}
+
+constexpr quint32 kSlotChunk = 8192;
+
+} // namespace
+
+YKind::YKind(const QString &name) : m_index(name.isEmpty() ? 0 : kinds().intern(name)) {}
+YKind::YKind(const char *name) : YKind(QString::fromLatin1(name)) {}
+const QString &YKind::text() const { return kinds().name(m_index); }
+
 int YDataHolder::count() const
 {
-    return items ? int(items->data.size()) : 0;
+    return items ? int(items->size()) : 0;
 }
 
 YDataHolder *YDataHolder::child(int i) const
 {
-    if (!items || i < 0 || i >= items->data.size())
+    if (!items || i < 0 || i >= items->size())
         throw std::out_of_range("node \"" + name.toStdString() + "\" has no child " + std::to_string(i));
-    return items->data.at(i);
+    return items->at(i);
 }
 
-void YList::add(const YYSType &value)
+void YList::reserve(YParseTree &tree, quint32 n)
 {
-    data.append(owner_->newNode(value));
+    if (capacity_ - size_ >= n)
+        return;
+    // lists that grow one item at a time grow by half: the slots they leave behind stay unused
+    const quint32 wanted = std::max(size_ + n, capacity_ + std::max(capacity_ / 2, 2u));
+    YDataHolder **grown = tree.newSlots(wanted);
+    std::copy(data_, data_ + size_, grown);
+    data_ = grown;
+    capacity_ = wanted;
 }
+
+void YList::add(YParseTree &tree, const YYSType &value)
+{
+    reserve(tree, 1);
+    data_[size_++] = tree.newNode(value);
+}
+
+YParseTree::YParseTree() = default;
+YParseTree::~YParseTree() = default;
 
 YList *YParseTree::newList()
 {
-    return &lists_.emplace_back(this);
+    return &lists_.emplace_back();
+}
+
+YDataHolder **YParseTree::newSlots(quint32 n)
+{
+    if (n > slotsLeft_) {
+        const quint32 size = std::max(n, kSlotChunk);
+        slotChunks_.push_back(std::make_unique<YDataHolder *[]>(size));
+        nextSlot_ = slotChunks_.back().get();
+        slotsLeft_ = size;
+    }
+    YDataHolder **taken = nextSlot_;
+    nextSlot_ += n;
+    slotsLeft_ -= n;
+    return taken;
+}
+
+const QChar *YParseTree::keepText(const QString &s)
+{
+    if (s.isEmpty())
+        return nullptr;
+    // the scanner's texts view the scanned text, and kind words are static: both outlive the
+    // tree's nodes; any other text is kept here
+    const bool inText = s.constData() >= text.constData() && s.constData() + s.size() <= text.constData() + text.size();
+    if (inText || !const_cast<QString &>(s).data_ptr().d_ptr())
+        return s.constData();
+    return texts_.emplace_back(s).constData();
 }
 
 YDataHolder *YParseTree::newNode(const YYSType &value)
 {
-    return &nodes_.emplace_back(value);
+    static const YKind empty(QStringLiteral("empty"));
+    if (value.name == empty && !value.items) {
+        if (!empty_) {
+            YYSType shared;
+            shared.name = empty;
+            shared.yykey = kNoCommentKey;
+            empty_ = &nodes_.emplace_back(shared, nullptr);
+        }
+        return empty_;
+    }
+    return &nodes_.emplace_back(value, keepText(value.yyString));
 }
 
 bool isYNodeKind(const QString &name)
@@ -92,19 +194,19 @@ void write(const YDataHolder *root, bool indented, QString &out)
                 continue;
             }
             if (node->name.isEmpty() && !node->items) {
-                out += quoted(node->yyString);
+                out += quoted(node->yyString());
                 stack.pop_back();
                 continue;
             }
-            out += '(' + (node->name.isEmpty() ? QStringLiteral("token") : node->name);
+            out += '(' + (node->name.isEmpty() ? QStringLiteral("token") : node->name.text());
             if (showsText(node->name))
-                out += ' ' + quoted(node->yyString);
-            if (node->items && node->items->data.isEmpty())
+                out += ' ' + quoted(node->yyString());
+            if (node->items && node->items->isEmpty())
                 out += " []";
             top.next = 0;
         }
-        if (node->items && top.next < node->items->data.size()) {
-            const Frame child{node->items->data.at(top.next++), top.depth + 1, -1};
+        if (node->items && top.next < node->items->size()) {
+            const Frame child{node->items->at(top.next++), top.depth + 1, -1};
             stack.push_back(child);
             continue;
         }

@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace qv {
 
@@ -26,50 +29,90 @@ class YParseTree;
 // USER and SYSDATE): no comment is ever filed under it.
 inline constexpr quint32 kNoCommentKey = 0xFFFFFFFFu;
 
+// A node kind name, held as a small number: every distinct name is kept once for
+// the life of the program, so a node pays two bytes for its kind. Converts to the
+// name's text; the empty name is a plain token value.
+class YKind {
+public:
+    YKind() = default;
+    YKind(const QString &name);   // NOLINT: a name is a kind
+    YKind(const char *name);      // NOLINT
+    const QString &text() const;
+    operator const QString &() const { return text(); }   // NOLINT
+    bool isEmpty() const { return m_index == 0; }
+    std::string toStdString() const { return text().toStdString(); }
+    quint16 index() const { return m_index; }
+
+    friend bool operator==(const YKind &a, const YKind &b) { return a.m_index == b.m_index; }
+    friend bool operator==(const YKind &a, const QString &b) { return a.text() == b; }
+    friend bool operator==(const YKind &a, QLatin1StringView b) { return a.text() == b; }
+    friend bool operator==(const YKind &a, const char *b) { return a.text() == QLatin1StringView(b); }
+    friend std::ostream &operator<<(std::ostream &out, const YKind &k) { return out << k.toStdString(); }
+
+private:
+    quint16 m_index = 0;
+};
+
 // Token value and grammar value. A plain value: copying it copies the strings
-// and the `items` pointer (not the list).
+// and the `items` pointer (not the list). The scanner's token texts share the
+// scanned text (no copy per token).
 struct YYSType {
     quint32 yykey = 0;        // token key (see YParseTree / scanner), or kNoCommentKey
-    QString name;             // node kind ("select_expression", ...); empty for a plain token
+    YKind name;               // node kind ("select_expression", ...); empty for a plain token
     QString yyString;         // source text of the token / word of a one-word node
     YList *items = nullptr;   // children, or none
     quint32 length = 0;       // printed width used for column alignment
     quint32 skip = 0;         // printed width of the mode words (IN, OUT NOCOPY, CONSTANT ...)
 };
 
-// One tree node: the six fields of YYSType.
+// One tree node: the six fields of YYSType in 32 bytes. The text is not copied:
+// it stays in the scanned text (or the tree's own store) the tree keeps.
 class YDataHolder {
 public:
-    explicit YDataHolder(const YYSType &value)
-        : yykey(value.yykey), name(value.name), yyString(value.yyString),
-          items(value.items), length(value.length), skip(value.skip) {}
+    YDataHolder(const YYSType &value, const QChar *text)
+        : items(value.items), yykey(value.yykey), length(value.length),
+          skip(static_cast<quint16>(value.skip)), name(value.name),
+          m_textSize(static_cast<quint32>(value.yyString.size())), m_text(text) {}
 
     // Number of children (0 when the node has no child list).
     int count() const;
     // Child i (0-based). Throws std::out_of_range when the node has no such child.
     YDataHolder *child(int i) const;
+    // The node's text (a view of the tree's text: valid while the tree lives).
+    QString yyString() const { return m_textSize ? QString::fromRawData(m_text, m_textSize) : QString(); }
 
-    quint32 yykey;
-    QString name;
-    QString yyString;
     YList *items;   // owned through the tree's arena; nullptr = no child list
+    quint32 yykey;
     quint32 length;
-    quint32 skip;
+    quint16 skip;
+    YKind name;
+
+private:
+    quint32 m_textSize;
+    const QChar *m_text;
 };
+
+static_assert(sizeof(void *) != 8 || sizeof(YDataHolder) == 32, "a node is 32 bytes: the tree's memory depends on it");
 
 // Child list. Right-recursive lists ("list", "list_comma", "list_or",
 // "list_and", "list_declarations") hold their items last-first; "list_set"
 // and "list_columns" hold pairs in source order, the pairs last-first.
+// The slots live in the tree's arena.
 class YList {
 public:
-    explicit YList(YParseTree *owner) : owner_(owner) {}
-    // Creates a node from the value (in the owning tree) and appends it.
-    void add(const YYSType &value);
+    // Creates a node from the value in the tree that owns this list and appends it.
+    void add(YParseTree &tree, const YYSType &value);
+    // Room for n more children without growing.
+    void reserve(YParseTree &tree, quint32 n);
 
-    QList<YDataHolder *> data;
+    qsizetype size() const { return size_; }
+    bool isEmpty() const { return size_ == 0; }
+    YDataHolder *at(qsizetype i) const { return data_[i]; }
 
 private:
-    YParseTree *owner_;
+    YDataHolder **data_ = nullptr;
+    quint32 size_ = 0;
+    quint32 capacity_ = 0;
 };
 
 // A comment: its text trimmed at both ends of every character up to and
@@ -86,24 +129,36 @@ using YCommentList = QList<YComment>;
 using YCommentMap = QHash<quint32, YCommentList>;
 
 // Arena and result of one parse: the root node, the three comment maps of the
-// scan, and the storage of every node and child list.
+// scan, the scanned text the token texts point into, and the storage of every
+// node, child list and child slot. Nodes without children of the kind "empty"
+// (absent optional parts) are one shared node.
 class YParseTree {
 public:
-    YParseTree() = default;
+    YParseTree();
+    ~YParseTree();
     YParseTree(const YParseTree &) = delete;
     YParseTree &operator=(const YParseTree &) = delete;
 
     YList *newList();
     YDataHolder *newNode(const YYSType &value);
+    YDataHolder **newSlots(quint32 n);
 
     YDataHolder *root = nullptr;
+    QString text;             // the scanned text (UTF-16) that token texts view
     YCommentMap cmntInline;   // block comments on the line of the preceding code
     YCommentMap cmntAfter;    // line comments behind code on the same line
     YCommentMap cmntBetween;  // comments on lines of their own, block comments spanning lines
 
 private:
+    const QChar *keepText(const QString &s);
+
     std::deque<YDataHolder> nodes_;
     std::deque<YList> lists_;
+    std::vector<std::unique_ptr<YDataHolder *[]>> slotChunks_;
+    quint32 slotsLeft_ = 0;
+    YDataHolder **nextSlot_ = nullptr;
+    std::deque<QString> texts_;   // texts that are neither scanned text nor static
+    YDataHolder *empty_ = nullptr;
 };
 
 // The 247 node kinds the grammar builds, sorted. ("any" is a printer-only kind.)

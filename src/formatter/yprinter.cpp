@@ -387,7 +387,7 @@ void YPrinter::PrintNode(const YDataHolder *node)
     const YNodePrinter printer = yFindNodePrinter(node->name);
     QString refusal;
     if (!printer)
-        refusal = QStringLiteral("no printer for node kind \"%1\"").arg(node->name);
+        refusal = QStringLiteral("no printer for node kind \"") + node->name.text() + QLatin1Char('"');
     else if (m_depth >= kMaxPrintDepth)
         refusal = QStringLiteral("the text is nested too deeply to format");
     if (!refusal.isEmpty()) {
@@ -456,5 +456,17 @@ void YPrinter::print()
 }
 
 QString YPrinter::dump() const { return QString::fromUtf8(m_out.data(), static_cast<qsizetype>(m_out.size())); }
+
+QByteArray YPrinter::outputUtf8() const
+{
+    return QByteArray::fromRawData(m_out.data(), static_cast<qsizetype>(m_out.size()));
+}
+
+void YPrinter::releaseOutput()
+{
+    std::string().swap(m_out);
+    m_pos = 0;
+    m_leftMost = 0;
+}
 
 } // namespace qv
