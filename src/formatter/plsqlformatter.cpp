@@ -23,6 +23,8 @@ struct ScannedToken {
 class TokenStream {
 public:
     explicit TokenStream(QByteArray utf8) : m_scanner(std::move(utf8), TLexxerScanner::BytesOnly{}) {}
+    // The text back; the stream reads nothing afterwards.
+    QByteArray takeText() { return m_scanner.takeText(); }
 
     bool next(ScannedToken &token)
     {
@@ -114,17 +116,23 @@ int firstLostComment(const QList<YComment> &in, const QList<YComment> &out)
 
 QString yCompareFormatted(const QString &source, const QString &formatted, int *line)
 {
-    return yCompareFormattedUtf8(source, formatted.toUtf8(), line);
+    QByteArray bytes = formatted.toUtf8();
+    return yCompareFormattedUtf8(source, bytes, line);
 }
 
-QString yCompareFormattedUtf8(const QString &source, const QByteArray &formatted, int *line)
+QString yCompareFormattedUtf8(const QString &source, QByteArray &formatted, int *line)
 {
     auto setLine = [line](int value) {
         if (line)
             *line = value;
     };
     try {
-        TokenStream in(source.toUtf8()), out(formatted);
+        TokenStream in(source.toUtf8()), out(std::move(formatted));
+        struct GiveBack {
+            TokenStream &stream;
+            QByteArray &text;
+            ~GiveBack() { text = stream.takeText(); }
+        } giveBack{out, formatted};
         ScannedToken a, b;
         int lastLine = 1;
         for (;;) {
@@ -261,19 +269,16 @@ QString TPLSQLFormatter::Formatted()
     // the check reads the printer's bytes where they lie; the text is made only once it passed,
     // and the printer's buffer goes as soon as the text has it
     int line = -1;
-    const QString difference = yCompareFormattedUtf8(FSource, FYPrinter->outputUtf8(), &line);
+    QByteArray bytes = FYPrinter->takeOutputUtf8();
+    const QString difference = yCompareFormattedUtf8(FSource, bytes, &line);
     if (FYPrinter->failed()) {
         // the line of the first token the incomplete text lacks
-        FYPrinter->releaseOutput();
         return failWith(QStringLiteral("The text could not be formatted: ") + FYPrinter->failure(),
                         printFailureReason(FYPrinter->failure()), line);
     }
-    if (!difference.isEmpty()) {
-        FYPrinter->releaseOutput();
+    if (!difference.isEmpty())
         return failWith(difference, difference, line);
-    }
-    const QString text = FYPrinter->dump();
-    FYPrinter->releaseOutput();
+    const QString text = QString::fromUtf8(bytes);
     FErrorLine = -1;
     return text;
 }

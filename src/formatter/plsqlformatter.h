@@ -15,9 +15,9 @@ class YPrinter;
 // of words aside) and the same comments. Returns an empty text when they agree;
 // otherwise says why and sets `line` to the source line of the first difference.
 QString yCompareFormatted(const QString &source, const QString &formatted, int *line);
-// The same for a formatted text in UTF-8; the bytes must stay while it runs (no copy is made
-// of a text without carriage returns).
-QString yCompareFormattedUtf8(const QString &source, const QByteArray &formatted, int *line);
+// The same for a formatted text in UTF-8, read where it lies (a text without carriage returns
+// is not copied) and handed back in `formatted` when the comparison ends.
+QString yCompareFormattedUtf8(const QString &source, QByteArray &formatted, int *line);
 
 class TPLSQLFormatter : public QObject {
     Q_OBJECT

@@ -8,7 +8,7 @@ typedef void *yyscan_t;
 struct yy_buffer_state;
 int qvplsqllex_init_extra(qv::TLexxerScanner *extra, yyscan_t *scanner);
 int qvplsqllex_destroy(yyscan_t scanner);
-yy_buffer_state *qvplsql_scan_bytes(const char *bytes, int length, yyscan_t scanner);
+yy_buffer_state *qvplsql_scan_buffer(char *base, size_t size, yyscan_t scanner);
 int qvplsql_next(yyscan_t scanner);
 
 namespace qv {
@@ -61,7 +61,10 @@ void TLexxerScanner::start()
     if (qvplsqllex_init_extra(this, &scanner) != 0)
         Fatal(QStringLiteral("cannot create the scanner"));
     automaton_ = scanner;
-    qvplsql_scan_bytes(text_.constData(), int(text_.size()), scanner);
+    // scanned in place (no copy): the automaton wants the two NUL bytes the text has behind it,
+    // and writes a NUL behind each match while its action runs
+    if (!qvplsql_scan_buffer(text_.data(), size_t(text_.size()) + 2, scanner))
+        Fatal(QStringLiteral("cannot create the scanner"));
 }
 
 TLexxerScanner::~TLexxerScanner()
@@ -86,10 +89,11 @@ int TLexxerScanner::yylex()
     return code;
 }
 
-void TLexxerScanner::matched(int length)
+void TLexxerScanner::matched(int length, char following)
 {
     matchStart_ = matchEnd_;
     matchEnd_ += length;
+    following_ = following;
     if (!withTexts_)
         return;
     match16Start_ = match16End_;
@@ -136,7 +140,7 @@ int TLexxerScanner::quoted(const char *text, int length)
 void TLexxerScanner::refuseGluedQuote()
 {
     if (matchEnd_ < text_.size()) {
-        const char next = text_.at(matchEnd_);
+        const char next = following_;
         if (next == '\'' || next == '"')
             refuse(QStringLiteral("prefixed string literals are not supported"));
     }

@@ -37,7 +37,7 @@ public:
     YCommentMap cmntBetween; // comments on lines of their own, block comments spanning lines
 
     // Called by the generated automaton.
-    void matched(int length);
+    void matched(int length, char following);
     int token(int code, const char *text, int length);
     int keyedToken(int code, const char *text, int length);
     int identifier(const char *text, int length);
@@ -60,6 +60,7 @@ private:
     qsizetype match16End_ = 0;
     QString text16_;
     bool withTexts_ = true;
+    char following_ = 0;   // the byte behind the current match
     bool atEnd_ = false;
 };
 

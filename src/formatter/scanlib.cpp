@@ -59,22 +59,43 @@ TBaseScanner::TBaseScanner(QByteArray utf8Source)
             }
         }
     }
-    if (!text_.isEmpty() && !text_.endsWith('\n'))
+    if (!text_.isEmpty() && !text_.endsWith('\n')) {
+        text_.reserve(text_.size() + 3);
         text_.append('\n');
-    if (text_.size() >= qsizetype(std::numeric_limits<quint32>::max()))
-        return;   // refused by the scanner before the first token
-    const char *bytes = text_.constData();
-    for (qsizetype i = 0; i < text_.size(); ++i)
-        if (i == 0 || bytes[i - 1] == '\n')
-            lineStarts_.push_back(quint32(i));
+        addedLineFeed_ = true;
+    }
+    // two NUL bytes behind the text (the scanner reads it in place), and no more room than that:
+    // a converted text may hold three times its size
+    text_.append('\0').append('\0');
+    text_.squeeze();
+    text_.chop(2);
+    lineCount_ = int(std::min<qsizetype>(text_.count('\n'), std::numeric_limits<int>::max()));
 }
 
-int TBaseScanner::lineOfOffset(qsizetype offset) const
+int TBaseScanner::lineOfOffset(qsizetype offset)
 {
-    if (lineStarts_.empty())
+    if (text_.isEmpty())
         return 0;
-    auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
-    return int(it - lineStarts_.begin());
+    offset = std::clamp<qsizetype>(offset, 0, text_.size() - 1);
+    const char *bytes = text_.constData();
+    if (offset >= countedTo_) {
+        for (; countedTo_ < offset; ++countedTo_)
+            countedLines_ += bytes[countedTo_] == '\n';
+        return countedLines_ + 1;
+    }
+    int lines = countedLines_;
+    for (qsizetype i = offset; i < countedTo_; ++i)
+        lines -= bytes[i] == '\n';
+    return lines + 1;
+}
+
+QByteArray TBaseScanner::takeText()
+{
+    QByteArray text = std::move(text_);
+    text_ = QByteArray();
+    if (addedLineFeed_)
+        text.chop(1);
+    return text;
 }
 
 void TBaseScanner::Fatal(const QString &message)

@@ -44,18 +44,25 @@ public:
     // The prepared text that the automaton reads.
     const QByteArray &text() const { return text_; }
     // Number of lines of the source (a final line break opens no new line).
-    int lineCount() const { return int(lineStarts_.size()); }
-    // Line (from 1) of the byte at offset; a line feed belongs to the line it ends.
-    int lineOfOffset(qsizetype offset) const;
+    int lineCount() const { return lineCount_; }
+    // Line (from 1) of the byte at offset; a line feed belongs to the line it ends. Counted from
+    // the offset asked last, so asking in text order costs one pass over the text.
+    int lineOfOffset(qsizetype offset);
+    // Hands the prepared text over (without the line feed added behind a last line that had
+    // none); the scanner reads nothing afterwards.
+    QByteArray takeText();
 
     // Raises EScannerError with "ScanLib: " and the message.
     [[noreturn]] void Fatal(const QString &message);
 
 protected:
-    QByteArray text_;
+    QByteArray text_;   // two NUL bytes stand behind its end
 
 private:
-    std::vector<quint32> lineStarts_;
+    int lineCount_ = 0;
+    bool addedLineFeed_ = false;
+    qsizetype countedTo_ = 0;   // line feeds in text_ before countedTo_: countedLines_
+    int countedLines_ = 0;
 };
 
 } // namespace qv

@@ -73,10 +73,12 @@ void YList::reserve(YParseTree &tree, quint32 n)
 {
     if (capacity_ - size_ >= n)
         return;
-    // lists that grow one item at a time grow by half: the slots they leave behind stay unused
-    const quint32 wanted = std::max(size_ + n, capacity_ + std::max(capacity_ / 2, 2u));
+    // small lists grow to the size they need (the block they leave is taken by the next list
+    // that grows through that size); long ones grow by half
+    const quint32 wanted = capacity_ < 32 ? size_ + n : std::max(size_ + n, capacity_ + capacity_ / 2);
     YDataHolder **grown = tree.newSlots(wanted);
     std::copy(data_, data_ + size_, grown);
+    tree.recycleSlots(data_, capacity_);
     data_ = grown;
     capacity_ = wanted;
 }
@@ -95,8 +97,19 @@ YList *YParseTree::newList()
     return &lists_.emplace_back();
 }
 
+void YParseTree::recycleSlots(YDataHolder **block, quint32 n)
+{
+    if (block && n > 0 && n < freeSlots_.size())
+        freeSlots_[n].push_back(block);
+}
+
 YDataHolder **YParseTree::newSlots(quint32 n)
 {
+    if (n < freeSlots_.size() && !freeSlots_[n].empty()) {
+        YDataHolder **reused = freeSlots_[n].back();
+        freeSlots_[n].pop_back();
+        return reused;
+    }
     if (n > slotsLeft_) {
         const quint32 size = std::max(n, kSlotChunk);
         slotChunks_.push_back(std::make_unique<YDataHolder *[]>(size));

@@ -154,7 +154,11 @@ private:
 
     std::deque<YDataHolder> nodes_;
     std::deque<YList> lists_;
+    friend class YList;
+    void recycleSlots(YDataHolder **block, quint32 n);
+
     std::vector<std::unique_ptr<YDataHolder *[]>> slotChunks_;
+    std::array<std::vector<YDataHolder **>, 32> freeSlots_;   // left behind by growing lists, by size
     quint32 slotsLeft_ = 0;
     YDataHolder **nextSlot_ = nullptr;
     std::deque<QString> texts_;   // texts that are neither scanned text nor static

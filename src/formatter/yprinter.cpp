@@ -457,16 +457,17 @@ void YPrinter::print()
 
 QString YPrinter::dump() const { return QString::fromUtf8(m_out.data(), static_cast<qsizetype>(m_out.size())); }
 
-QByteArray YPrinter::outputUtf8() const
+QByteArray YPrinter::takeOutputUtf8()
 {
-    return QByteArray::fromRawData(m_out.data(), static_cast<qsizetype>(m_out.size()));
-}
-
-void YPrinter::releaseOutput()
-{
+    // room for what a scanner adds behind a text (a line feed and two NUL bytes), so the
+    // bytes can be scanned where they are
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(m_out.size()) + 3);
+    bytes.append(m_out.data(), static_cast<qsizetype>(m_out.size()));
     std::string().swap(m_out);
     m_pos = 0;
     m_leftMost = 0;
+    return bytes;
 }
 
 } // namespace qv

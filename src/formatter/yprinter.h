@@ -54,10 +54,8 @@ public:
     void print();
     // The text of the last print (line breaks are LF).
     QString dump() const;
-    // The same as UTF-8 bytes, viewed where they lie: valid until the next print or release.
-    QByteArray outputUtf8() const;
-    // Frees the text of the last print (dump is empty afterwards).
-    void releaseOutput();
+    // The same as UTF-8 bytes, handed over: the printer keeps no text afterwards.
+    QByteArray takeOutputUtf8();
 
     // True when the last print could not print some node (a missing child, a
     // nesting deeper than the printer allows): the text is then incomplete.
