@@ -4,6 +4,11 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <tuple>
+#include <type_traits>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -89,8 +94,15 @@ void YList::add(YParseTree &tree, const YYSType &value)
     data_[size_++] = tree.newNode(value);
 }
 
+static_assert(std::is_trivially_destructible_v<YDataHolder>, "nodes are freed with their blocks");
+
 YParseTree::YParseTree() = default;
-YParseTree::~YParseTree() = default;
+
+YParseTree::~YParseTree()
+{
+    for (void *block : nodeBlocks_)
+        std::free(block);
+}
 
 YList *YParseTree::newList()
 {
@@ -122,16 +134,65 @@ YDataHolder **YParseTree::newSlots(quint32 n)
     return taken;
 }
 
-const QChar *YParseTree::keepText(const QString &s)
+namespace {
+constexpr std::size_t kNodeBlock = std::size_t(1) << 20;   // aligned to its size; pages not used stay untouched
+constexpr quint8 kExtraText = 1, kLongText = 2;
+} // namespace
+
+const YParseTree &YParseTree::of(const YDataHolder *node)
 {
-    if (s.isEmpty())
-        return nullptr;
-    // the scanner's texts view the scanned text, and kind words are static: both outlive the
-    // tree's nodes; any other text is kept here
-    const bool inText = s.constData() >= text.constData() && s.constData() + s.size() <= text.constData() + text.size();
-    if (inText || !const_cast<QString &>(s).data_ptr().d_ptr())
-        return s.constData();
-    return texts_.emplace_back(s).constData();
+    const auto block = reinterpret_cast<std::uintptr_t>(node) & ~std::uintptr_t(kNodeBlock - 1);
+    return **reinterpret_cast<YParseTree *const *>(block);
+}
+
+QString YParseTree::textOf(const YDataHolder &node) const
+{
+    quint32 offset = node.m_textOffset, size = node.m_textSize;
+    if (node.m_textFlags & kLongText)
+        std::tie(offset, size) = longTexts_[offset];
+    const QString &from = (node.m_textFlags & kExtraText) ? extraText_ : text;
+    return QString::fromRawData(from.constData() + offset, size);
+}
+
+QString YDataHolder::yyString() const
+{
+    return m_textSize ? YParseTree::of(this).textOf(*this) : QString();
+}
+
+YDataHolder *YParseTree::placeNode(const YYSType &value)
+{
+    const QString &s = value.yyString;
+    quint32 offset = 0;
+    quint8 flags = 0;
+    if (!s.isEmpty()) {
+        const bool inText = s.constData() >= text.constData() && s.constData() + s.size() <= text.constData() + text.size();
+        if (inText) {
+            offset = quint32(s.constData() - text.constData());
+        } else {
+            offset = quint32(extraText_.size());
+            extraText_ += s;
+            flags |= kExtraText;
+        }
+    }
+    quint16 size = quint16(s.size());
+    if (s.size() > 0xFFFF) {
+        longTexts_.emplace_back(offset, quint32(s.size()));
+        offset = quint32(longTexts_.size() - 1);
+        size = 0xFFFF;
+        flags |= kLongText;
+    }
+    if (nodeEnd_ - nodeNext_ < qsizetype(sizeof(YDataHolder))) {
+        void *block = std::aligned_alloc(kNodeBlock, kNodeBlock);
+        if (!block)
+            throw std::bad_alloc();
+        nodeBlocks_.push_back(block);
+        *static_cast<YParseTree **>(block) = this;
+        nodeNext_ = static_cast<char *>(block) + alignof(std::max_align_t);
+        nodeEnd_ = static_cast<char *>(block) + kNodeBlock;
+    }
+    auto *node = new (nodeNext_) YDataHolder(value, offset, size, flags);
+    nodeNext_ += sizeof(YDataHolder);
+    return node;
 }
 
 YDataHolder *YParseTree::newNode(const YYSType &value)
@@ -142,11 +203,11 @@ YDataHolder *YParseTree::newNode(const YYSType &value)
             YYSType shared;
             shared.name = empty;
             shared.yykey = kNoCommentKey;
-            empty_ = &nodes_.emplace_back(shared, nullptr);
+            empty_ = placeNode(shared);
         }
         return empty_;
     }
-    return &nodes_.emplace_back(value, keepText(value.yyString));
+    return placeNode(value);
 }
 
 bool isYNodeKind(const QString &name)

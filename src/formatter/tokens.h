@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -65,34 +66,45 @@ struct YYSType {
     quint32 skip = 0;         // printed width of the mode words (IN, OUT NOCOPY, CONSTANT ...)
 };
 
-// One tree node: the six fields of YYSType in 32 bytes. The text is not copied:
-// it stays in the scanned text (or the tree's own store) the tree keeps.
+// One tree node: the six fields of YYSType in 24 bytes. The text is not copied: the
+// node names where it stands in the scanned text (or the tree's own store), and finds
+// its tree through the block of nodes it lives in. Widths above 65535 are kept as 65535.
 class YDataHolder {
 public:
-    YDataHolder(const YYSType &value, const QChar *text)
-        : items(value.items), yykey(value.yykey), length(value.length),
-          skip(static_cast<quint16>(value.skip)), name(value.name),
-          m_textSize(static_cast<quint32>(value.yyString.size())), m_text(text) {}
+    YDataHolder(const YYSType &value, quint32 textOffset, quint16 textSize, quint8 textFlags)
+        : items(value.items), yykey(value.yykey), m_textOffset(textOffset), name(value.name),
+          length(static_cast<quint16>(std::min<quint32>(value.length, 0xFFFF))), m_textSize(textSize),
+          skip(static_cast<quint8>(value.skip)), m_textFlags(textFlags) {}
 
     // Number of children (0 when the node has no child list).
     int count() const;
     // Child i (0-based). Throws std::out_of_range when the node has no such child.
     YDataHolder *child(int i) const;
     // The node's text (a view of the tree's text: valid while the tree lives).
-    QString yyString() const { return m_textSize ? QString::fromRawData(m_text, m_textSize) : QString(); }
+    QString yyString() const;
 
     YList *items;   // owned through the tree's arena; nullptr = no child list
     quint32 yykey;
-    quint32 length;
-    quint16 skip;
-    YKind name;
 
 private:
-    quint32 m_textSize;
-    const QChar *m_text;
+    friend class YParseTree;
+    quint32 m_textOffset;
+
+public:
+    YKind name;
+    quint16 length;
+
+private:
+    quint16 m_textSize;
+
+public:
+    quint8 skip;
+
+private:
+    quint8 m_textFlags;
 };
 
-static_assert(sizeof(void *) != 8 || sizeof(YDataHolder) == 32, "a node is 32 bytes: the tree's memory depends on it");
+static_assert(sizeof(void *) != 8 || sizeof(YDataHolder) == 24, "a node is 24 bytes: the tree's memory depends on it");
 
 // Child list. Right-recursive lists ("list", "list_comma", "list_or",
 // "list_and", "list_declarations") hold their items last-first; "list_set"
@@ -143,6 +155,11 @@ public:
     YDataHolder *newNode(const YYSType &value);
     YDataHolder **newSlots(quint32 n);
 
+    // The tree a node belongs to.
+    static const YParseTree &of(const YDataHolder *node);
+    // The text a node names.
+    QString textOf(const YDataHolder &node) const;
+
     YDataHolder *root = nullptr;
     QString text;             // the scanned text (UTF-16) that token texts view
     YCommentMap cmntInline;   // block comments on the line of the preceding code
@@ -150,9 +167,13 @@ public:
     YCommentMap cmntBetween;  // comments on lines of their own, block comments spanning lines
 
 private:
-    const QChar *keepText(const QString &s);
+    YDataHolder *placeNode(const YYSType &value);
 
-    std::deque<YDataHolder> nodes_;
+    std::vector<void *> nodeBlocks_;   // aligned blocks: this tree's address first, then nodes
+    char *nodeNext_ = nullptr;
+    char *nodeEnd_ = nullptr;
+    QString extraText_;   // texts that are not views of `text`
+    std::vector<std::pair<quint32, quint32>> longTexts_;   // offset and size of texts above 65535 units
     std::deque<YList> lists_;
     friend class YList;
     void recycleSlots(YDataHolder **block, quint32 n);
@@ -161,7 +182,6 @@ private:
     std::array<std::vector<YDataHolder **>, 32> freeSlots_;   // left behind by growing lists, by size
     quint32 slotsLeft_ = 0;
     YDataHolder **nextSlot_ = nullptr;
-    std::deque<QString> texts_;   // texts that are neither scanned text nor static
     YDataHolder *empty_ = nullptr;
 };
 
