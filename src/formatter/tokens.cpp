@@ -81,7 +81,7 @@ void YList::reserve(YParseTree &tree, quint32 n)
     // small lists grow to the size they need (the block they leave is taken by the next list
     // that grows through that size); long ones grow by half
     const quint32 wanted = capacity_ < 32 ? size_ + n : std::max(size_ + n, capacity_ + capacity_ / 2);
-    YDataHolder **grown = tree.newSlots(wanted);
+    quint32 *grown = tree.newSlots(wanted);
     std::copy(data_, data_ + size_, grown);
     tree.recycleSlots(data_, capacity_);
     data_ = grown;
@@ -91,10 +91,11 @@ void YList::reserve(YParseTree &tree, quint32 n)
 void YList::add(YParseTree &tree, const YYSType &value)
 {
     reserve(tree, 1);
-    data_[size_++] = tree.newNode(value);
+    data_[size_++] = YParseTree::handleOf(tree.newNode(value));
 }
 
-static_assert(std::is_trivially_destructible_v<YDataHolder>, "nodes are freed with their blocks");
+static_assert(std::is_trivially_destructible_v<YDataHolder> && std::is_trivially_destructible_v<YList>,
+              "nodes and lists are freed with their blocks");
 
 YParseTree::YParseTree() = default;
 
@@ -106,29 +107,34 @@ YParseTree::~YParseTree()
 
 YList *YParseTree::newList()
 {
-    return &lists_.emplace_back();
+    return new (place(sizeof(YList))) YList();
 }
 
-void YParseTree::recycleSlots(YDataHolder **block, quint32 n)
+YDataHolder *YList::at(qsizetype i) const
+{
+    return YParseTree::of(this).nodeAt(data_[i]);
+}
+
+void YParseTree::recycleSlots(quint32 *block, quint32 n)
 {
     if (block && n > 0 && n < freeSlots_.size())
         freeSlots_[n].push_back(block);
 }
 
-YDataHolder **YParseTree::newSlots(quint32 n)
+quint32 *YParseTree::newSlots(quint32 n)
 {
     if (n < freeSlots_.size() && !freeSlots_[n].empty()) {
-        YDataHolder **reused = freeSlots_[n].back();
+        quint32 *reused = freeSlots_[n].back();
         freeSlots_[n].pop_back();
         return reused;
     }
     if (n > slotsLeft_) {
         const quint32 size = std::max(n, kSlotChunk);
-        slotChunks_.push_back(std::make_unique<YDataHolder *[]>(size));
+        slotChunks_.push_back(std::make_unique<quint32[]>(size));
         nextSlot_ = slotChunks_.back().get();
         slotsLeft_ = size;
     }
-    YDataHolder **taken = nextSlot_;
+    quint32 *taken = nextSlot_;
     nextSlot_ += n;
     slotsLeft_ -= n;
     return taken;
@@ -139,10 +145,49 @@ constexpr std::size_t kNodeBlock = std::size_t(1) << 20;   // aligned to its siz
 constexpr quint8 kExtraText = 1, kLongText = 2;
 } // namespace
 
-const YParseTree &YParseTree::of(const YDataHolder *node)
+// A block starts with its tree and its number; nodes and lists follow at multiples of 8 bytes,
+// so a handle is the block's number and the offset in eighths.
+struct BlockHeader {
+    YParseTree *tree;
+    quint32 number;
+};
+constexpr int kHandleOffsetBits = 17;   // 1 MB / 8
+
+const YParseTree &YParseTree::of(const void *nodeOrList)
 {
-    const auto block = reinterpret_cast<std::uintptr_t>(node) & ~std::uintptr_t(kNodeBlock - 1);
-    return **reinterpret_cast<YParseTree *const *>(block);
+    const auto block = reinterpret_cast<std::uintptr_t>(nodeOrList) & ~std::uintptr_t(kNodeBlock - 1);
+    return *reinterpret_cast<const BlockHeader *>(block)->tree;
+}
+
+quint32 YParseTree::handleOf(const YDataHolder *node)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(node);
+    const auto block = address & ~std::uintptr_t(kNodeBlock - 1);
+    return (reinterpret_cast<const BlockHeader *>(block)->number << kHandleOffsetBits) | quint32((address - block) >> 3);
+}
+
+YDataHolder *YParseTree::nodeAt(quint32 handle) const
+{
+    return reinterpret_cast<YDataHolder *>(static_cast<char *>(nodeBlocks_[handle >> kHandleOffsetBits])
+                                           + (std::size_t(handle & ((1u << kHandleOffsetBits) - 1)) << 3));
+}
+
+void *YParseTree::place(std::size_t bytes)
+{
+    if (nodeEnd_ - nodeNext_ < qsizetype(bytes)) {
+        if (nodeBlocks_.size() >= (std::size_t(1) << (32 - kHandleOffsetBits)))
+            throw std::length_error("the text is too large to format");
+        void *block = std::aligned_alloc(kNodeBlock, kNodeBlock);
+        if (!block)
+            throw std::bad_alloc();
+        *static_cast<BlockHeader *>(block) = {this, quint32(nodeBlocks_.size())};
+        nodeBlocks_.push_back(block);
+        nodeNext_ = static_cast<char *>(block) + sizeof(BlockHeader);
+        nodeEnd_ = static_cast<char *>(block) + kNodeBlock;
+    }
+    void *at = nodeNext_;
+    nodeNext_ += (bytes + 7) & ~std::size_t(7);
+    return at;
 }
 
 QString YParseTree::textOf(const YDataHolder &node) const
@@ -181,18 +226,7 @@ YDataHolder *YParseTree::placeNode(const YYSType &value)
         size = 0xFFFF;
         flags |= kLongText;
     }
-    if (nodeEnd_ - nodeNext_ < qsizetype(sizeof(YDataHolder))) {
-        void *block = std::aligned_alloc(kNodeBlock, kNodeBlock);
-        if (!block)
-            throw std::bad_alloc();
-        nodeBlocks_.push_back(block);
-        *static_cast<YParseTree **>(block) = this;
-        nodeNext_ = static_cast<char *>(block) + alignof(std::max_align_t);
-        nodeEnd_ = static_cast<char *>(block) + kNodeBlock;
-    }
-    auto *node = new (nodeNext_) YDataHolder(value, offset, size, flags);
-    nodeNext_ += sizeof(YDataHolder);
-    return node;
+    return new (place(sizeof(YDataHolder))) YDataHolder(value, offset, size, flags);
 }
 
 YDataHolder *YParseTree::newNode(const YYSType &value)

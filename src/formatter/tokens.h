@@ -119,10 +119,10 @@ public:
 
     qsizetype size() const { return size_; }
     bool isEmpty() const { return size_ == 0; }
-    YDataHolder *at(qsizetype i) const { return data_[i]; }
+    YDataHolder *at(qsizetype i) const;
 
 private:
-    YDataHolder **data_ = nullptr;
+    quint32 *data_ = nullptr;   // handles of the children in the tree's blocks
     quint32 size_ = 0;
     quint32 capacity_ = 0;
 };
@@ -153,10 +153,13 @@ public:
 
     YList *newList();
     YDataHolder *newNode(const YYSType &value);
-    YDataHolder **newSlots(quint32 n);
+    quint32 *newSlots(quint32 n);
 
-    // The tree a node belongs to.
-    static const YParseTree &of(const YDataHolder *node);
+    // The tree a node or list belongs to.
+    static const YParseTree &of(const void *nodeOrList);
+    // A node by its handle, and the handle of a node.
+    YDataHolder *nodeAt(quint32 handle) const;
+    static quint32 handleOf(const YDataHolder *node);
     // The text a node names.
     QString textOf(const YDataHolder &node) const;
 
@@ -168,20 +171,20 @@ public:
 
 private:
     YDataHolder *placeNode(const YYSType &value);
+    void *place(std::size_t bytes);
 
-    std::vector<void *> nodeBlocks_;   // aligned blocks: this tree's address first, then nodes
+    std::vector<void *> nodeBlocks_;   // aligned blocks: this tree and the block's number first, then nodes and lists
     char *nodeNext_ = nullptr;
     char *nodeEnd_ = nullptr;
     QString extraText_;   // texts that are not views of `text`
     std::vector<std::pair<quint32, quint32>> longTexts_;   // offset and size of texts above 65535 units
-    std::deque<YList> lists_;
     friend class YList;
-    void recycleSlots(YDataHolder **block, quint32 n);
+    void recycleSlots(quint32 *block, quint32 n);
 
-    std::vector<std::unique_ptr<YDataHolder *[]>> slotChunks_;
-    std::array<std::vector<YDataHolder **>, 32> freeSlots_;   // left behind by growing lists, by size
+    std::vector<std::unique_ptr<quint32[]>> slotChunks_;
+    std::array<std::vector<quint32 *>, 32> freeSlots_;   // left behind by growing lists, by size
     quint32 slotsLeft_ = 0;
-    YDataHolder **nextSlot_ = nullptr;
+    quint32 *nextSlot_ = nullptr;
     YDataHolder *empty_ = nullptr;
 };
 
