@@ -728,7 +728,8 @@ void CatalogModel::Loader::loadOperators()
 }
 
 // The server wrote a table of the source schema without its schema. A referenced table that
-// is dumped too follows the script (and its new name); any other stays in its real schema.
+// is dumped too follows the script (and its new name); with referencesStay any other stays in
+// its real schema (a copy beside its original points at the same table).
 QString CatalogModel::Loader::foreignKeyTarget(const QString &def, const QString &refOid, const QString &refName) const
 {
     QString replacement;
@@ -736,8 +737,10 @@ QString CatalogModel::Loader::foreignKeyTarget(const QString &def, const QString
         if (renamedTable(refName) == refName)
             return def;
         replacement = quoteIdent(renamedTable(refName), opt.quoteNames);
-    } else {
+    } else if (opt.referencesStay) {
         replacement = qualified(source, refName, opt.quoteNames);
+    } else {
+        return def;
     }
     const QString word = QStringLiteral("REFERENCES ");
     bool quoted = false;
@@ -804,7 +807,7 @@ void CatalogModel::Loader::loadPostData()
             const QString name = q(indexBacked ? derivedName(r[4], r[1]) : r[1]);
             const QString table = t(renamedTable(r[4]));
             QString def = r[5];
-            if (o.kind == CatalogKind::ForeignKey && r[9] == source)
+            if (o.kind == CatalogKind::ForeignKey && r[9] == source && (opt.referencesStay || renaming()))
                 def = foreignKeyTarget(def, r[8], r[10]);
             o.createSql = QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD CONSTRAINT ") + name + QLatin1Char(' ') +
                           def + QStringLiteral(";\n") + comment(QStringLiteral("CONSTRAINT ") + name + QStringLiteral(" ON ") + table, r[6]);
@@ -933,12 +936,12 @@ void CatalogModel::load(PgConnection &connection, const Options &options)
 {
     Loader loader(connection, options);
     loader.loadSchema();
-    loader.loadExtensions();
     loader.loadLanguages();
     loader.loadCollations();
     loader.loadTypes();
     loader.loadRanges();
     loader.loadRelations();
+    loader.loadExtensions();
     loader.loadFunctions();
     loader.loadOperators();
     loader.loadPostData();
@@ -946,10 +949,12 @@ void CatalogModel::load(PgConnection &connection, const Options &options)
     loader.loadStatistics();
     loader.loadPolicies();
     loader.loadPrivileges();
+    loader.loadLeftOut();
     m_objects = loader.order();
     m_tables = loader.m_tablesOut;
     m_sequences = loader.m_sequencesOut;
     m_target = loader.target;
+    m_leftOut = loader.m_leftOut;
 }
 
 } // namespace qv

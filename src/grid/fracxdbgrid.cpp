@@ -373,12 +373,34 @@ void TframeCxdbgrid::createMenus()
     tsbAdvOptions->addActions({actFullCollapse, actFullExpand, actColumnsCustomization, actRestoreDefaultGridColumns});
     tsbAdvOptions->addSeparator();
     tsbAdvOptions->addActions({actExpCustomExcel, actExpCustomHTML, actExpCustomXML, actExpText});
-    auto *button = new QToolButton(TBToolbar2);
-    button->setObjectName(QStringLiteral("tbAdvOptions"));
-    button->setText(QStringLiteral("Advanced grid options"));
-    button->setMenu(tsbAdvOptions);
-    button->setPopupMode(QToolButton::InstantPopup);
-    TBToolbar2->addWidget(button);
+    QAction *advanced = tsbAdvOptions->menuAction();
+    advanced->setObjectName(QStringLiteral("actAdvOptions"));
+    TBToolbar2->addAction(advanced);
+    if (auto *button = qobject_cast<QToolButton *>(TBToolbar2->widgetForAction(advanced))) {
+        button->setObjectName(QStringLiteral("tbAdvOptions"));
+        button->setPopupMode(QToolButton::InstantPopup);
+    }
+    // Outside a main window the toolbar's own extension button opens nothing: it lists the
+    // actions that did not fit instead.
+    toolbarOverflow = new QMenu(this);
+    toolbarOverflow->setObjectName(QStringLiteral("mnuToolbarOverflow"));
+    if (auto *extension = TBToolbar2->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"))) {
+        connect(extension, &QToolButton::clicked, this, [this, extension] {
+            QMetaObject::invokeMethod(TBToolbar2->layout(), "setExpanded", Q_ARG(bool, false));
+            toolbarOverflow->clear();
+            for (QAction *a : TBToolbar2->actions()) {
+                QWidget *w = TBToolbar2->widgetForAction(a);
+                if (!w || w->isVisible() || a->isSeparator())
+                    continue;
+                if (a->menu())
+                    toolbarOverflow->addMenu(a->menu());
+                else
+                    toolbarOverflow->addAction(a);
+            }
+            if (!toolbarOverflow->isEmpty())
+                toolbarOverflow->popup(extension->mapToGlobal(QPoint(0, extension->height())));
+        });
+    }
 
     connect(cxGridDBTable, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { popCxGrid->popup(cxGridDBTable->viewport()->mapToGlobal(p)); });
@@ -681,12 +703,17 @@ void TframeCxdbgrid::DataSetEdit()
 void TframeCxdbgrid::DataSetPost()
 {
     // an open cell editor hands its text over first
-    if (QWidget *editor = QApplication::focusWidget(); editor && cxGridDBTable->isAncestorOf(editor))
-        cxGridDBTable->setFocus();
+    FinishCellEdit(cxGridDBTable);
+    FinishCellEdit(cxGriddbgrDataCardView);
     m_model->post();
 }
 
-void TframeCxdbgrid::DataSetCancel() { m_model->cancel(); }
+void TframeCxdbgrid::DataSetCancel()
+{
+    FinishCellEdit(cxGridDBTable, false);
+    FinishCellEdit(cxGriddbgrDataCardView, false);
+    m_model->cancel();
+}
 
 void TframeCxdbgrid::DataSetRefresh()
 {

@@ -308,6 +308,22 @@ void TGridDataModel::lookUpKey()
 
 bool TGridDataModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    if (index.isValid() && role == BeginEditRole) {
+        if (m_state != State::Browse && m_editRow == index.row())
+            return true;
+        try {
+            edit(index.row());
+            return true;
+        } catch (const std::exception &e) {
+            ShowErrorDialog(QString::fromUtf8(e.what()));
+        }
+        return false;
+    }
+    if (role == DropUnchangedEditRole) {
+        if (m_state == State::Edit && !m_modified.contains(true))
+            leaveEdit();
+        return true;
+    }
     if (!index.isValid() || role != Qt::EditRole)
         return false;
     GridValue v;

@@ -55,6 +55,12 @@ public:
     static constexpr int SortRole = Qt::UserRole + 1;
     // Role giving the server text (a null QVariant for NULL).
     static constexpr int ServerTextRole = Qt::UserRole + 2;
+    // setData with this role (any value) puts the record in Edit state: a cell editor whose
+    // text the user began to change says so, and Post and Cancel become available.
+    static constexpr int BeginEditRole = Qt::UserRole + 3;
+    // setData with this role leaves Edit state again when no field of the record was changed
+    // (a cell edit dropped with Escape).
+    static constexpr int DropUnchangedEditRole = Qt::UserRole + 4;
 
     explicit TGridDataModel(QObject *parent = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "common/guard.h"
 #include "fracxdbgrid.h"
+#include "griddatamodel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -22,6 +24,30 @@ const char *const kInitial = "qvInitialValue";
 const char *const kFraction = "qvFraction";
 const char *const kZone = "qvZone";
 const QString kTimestampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// The user began to change the editor's value: the record goes into Edit state.
+void beginEdit(const QPersistentModelIndex &index)
+{
+    if (index.isValid())
+        const_cast<QAbstractItemModel *>(index.model())->setData(index, QVariant(), TGridDataModel::BeginEditRole);
+}
+
+const char *const kCell = "qvCell";
+
+// The cell whose editor gets Escape (invalid for any other event).
+QPersistentModelIndex escapedCell(QObject *editor, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
+        return {};
+    return editor->property(kCell).value<QPersistentModelIndex>();
+}
+
+// Escape dropped the cell's edit: so is the record's Edit state when nothing else changed.
+void dropUnchangedEdit(const QPersistentModelIndex &cell)
+{
+    if (cell.isValid())
+        const_cast<QAbstractItemModel *>(cell.model())->setData(cell, QVariant(), TGridDataModel::DropUnchangedEditRole);
+}
 
 // The cell's value as the editor starts from: a null QString for NULL.
 QString editText(const QModelIndex &index)
@@ -33,12 +59,31 @@ QString editText(const QModelIndex &index)
 
 // --- text ----------------------------------------------------------------------------------
 
-QWidget *TGridTextDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+QWidget *TGridTextDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     auto *editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("textEditor"));
     editor->setFrame(false);
+    const QPersistentModelIndex cell(index);
+    editor->setProperty(kCell, QVariant::fromValue(cell));
+    connect(editor, &QLineEdit::textEdited, editor, [cell] { beginEdit(cell); }, Qt::SingleShotConnection);
     return editor;
+}
+
+bool TGridTextDelegate::eventFilter(QObject *editor, QEvent *event)
+{
+    const QPersistentModelIndex cell = escapedCell(editor, event);
+    const bool handled = QStyledItemDelegate::eventFilter(editor, event);
+    dropUnchangedEdit(cell);
+    return handled;
+}
+
+bool TGridMemoDelegate::eventFilter(QObject *editor, QEvent *event)
+{
+    const QPersistentModelIndex cell = escapedCell(editor, event);
+    const bool handled = QStyledItemDelegate::eventFilter(editor, event);
+    dropUnchangedEdit(cell);
+    return handled;
 }
 
 void TGridTextDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
@@ -137,9 +182,16 @@ bool TGridMemoEditor::eventFilter(QObject *watched, QEvent *event)
     return QFrame::eventFilter(watched, event);
 }
 
-QWidget *TGridMemoDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+QWidget *TGridMemoDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     auto *editor = new TGridMemoEditor(parent);
+    const QPersistentModelIndex cell(index);
+    editor->setProperty(kCell, QVariant::fromValue(cell));
+    // setPlainText clears the document's modified flag; the user's first change sets it
+    connect(editor->text()->document(), &QTextDocument::modificationChanged, editor, [cell](bool modified) {
+        if (modified)
+            beginEdit(cell);
+    });
     auto *self = const_cast<TGridMemoDelegate *>(this);
     QPointer<TGridMemoEditor> guard = editor;
     connect(editor, &TGridMemoEditor::accepted, self, [self, guard] {
@@ -240,6 +292,12 @@ QWidget *TGridDateTimeDelegate::createEditor(QWidget *parent, const QStyleOption
     editor->setTimeSpec(Qt::UTC);
     editor->setMinimumDate(QDate(100, 1, 1));
     editor->setDisplayFormat(kTimestampFormat);
+    const QPersistentModelIndex cell(index);
+    editor->setProperty(kCell, QVariant::fromValue(cell));
+    connect(editor, &QDateTimeEdit::dateTimeChanged, editor, [editor, cell] {
+        if (editor->property(kInitial).isValid() && editor->dateTime() != editor->property(kInitial).toDateTime())
+            beginEdit(cell);
+    });
     return editor;
 }
 
@@ -275,6 +333,18 @@ void TGridDateTimeDelegate::setModelData(QWidget *editor, QAbstractItemModel *mo
                    FormatServerTimestamp(edit->dateTime(), edit->property(kFraction).toString(),
                                          edit->property(kZone).toString()),
                    Qt::EditRole);
+}
+
+void TGridDateTimeDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                                 const QModelIndex &index) const
+{
+    TGridTextDelegate::updateEditorGeometry(editor, option, index);
+    // the calendar editor shows the whole date and time even in a narrow column
+    if (qobject_cast<QDateTimeEdit *>(editor)) {
+        QRect r = editor->geometry();
+        r.setWidth(qMax(r.width(), editor->sizeHint().width()));
+        editor->setGeometry(r);
+    }
 }
 
 } // namespace qv

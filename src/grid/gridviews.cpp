@@ -7,6 +7,25 @@
 
 namespace qv {
 
+namespace {
+// reaches the view's own protected slots for ending an edit
+struct EditorAccess : QAbstractItemView {
+    using QAbstractItemView::closeEditor;
+    using QAbstractItemView::commitData;
+};
+} // namespace
+
+void FinishCellEdit(QAbstractItemView *view, bool commit)
+{
+    QWidget *editor = view ? view->indexWidget(view->currentIndex()) : nullptr;
+    if (!editor)
+        return;
+    if (commit)
+        (view->*(&EditorAccess::commitData))(editor);
+    (view->*(&EditorAccess::closeEditor))(editor, commit ? QAbstractItemDelegate::NoHint
+                                                          : QAbstractItemDelegate::RevertModelCache);
+}
+
 void TGridSortFilterProxy::sort(int column, Qt::SortOrder order)
 {
     if (column >= 0 && !isColumnSortable(column))

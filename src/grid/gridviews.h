@@ -10,6 +10,10 @@
 
 namespace qv {
 
+// Hands the value of a view's open cell editor to the model (or drops it) and closes the
+// editor, at once.
+void FinishCellEdit(QAbstractItemView *view, bool commit = true);
+
 // Sorting and filtering of the table view; both read every record first.
 class TGridSortFilterProxy : public QSortFilterProxyModel {
     Q_OBJECT

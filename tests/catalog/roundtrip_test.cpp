@@ -2,6 +2,7 @@
 // load the script into an empty database with psql (stopping at the first error), then the
 // server's own pg_dump of both databases must describe the same schema, every table must hold
 // the same rows, and a dump of the copy must equal the first dump.
+#include "catalog/pgdumper.h"
 #include "platform/db/pgquery.h"
 #include "support/pgtestdb.h"
 
@@ -158,4 +159,19 @@ TEST(DumpRoundTrip, TheToolSaysWhyItFailed)
                                                        conninfo(pgServer().database)});
     EXPECT_EQ(schema.exitCode, 1);
     EXPECT_TRUE(schema.err.contains("no such schema")) << schema.err.toStdString();
+}
+
+// A dump of some tables brings the extensions those tables use, and no other.
+TEST(DumpRoundTrip, ATableBringsTheExtensionOfItsColumns)
+{
+    const QString source = fixtureDatabase(QStringLiteral("qvt_roundtrip"), QStringLiteral("roundtrip.sql"), true);
+    auto c = connectTo(source, true);
+    const QString create = QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext WITH SCHEMA public;");
+    for (const auto &[table, wanted] : {std::pair{QStringLiteral("customers"), true}, std::pair{QStringLiteral("audit_log"), false}}) {
+        PgDumper dump(*c);
+        dump.GenerateHeader = false;
+        dump.SchemaNames = {QStringLiteral("sales")};
+        dump.TableNames = {table};
+        EXPECT_EQ(dump.Backup().contains(create), wanted) << table.toStdString();
+    }
 }

@@ -188,6 +188,9 @@ TEST_F(EditFixture, TypingReplacesTheCellAndTheMemoKeepsReturnForNewLines)
     ASSERT_TRUE(line);
     QTest::keyClicks(line, QStringLiteral("ew"));
     EXPECT_EQ(line->text(), QStringLiteral("New"));
+    // the first typed key puts the record in Edit state
+    EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Edit);
+    EXPECT_TRUE(frame.DataSetPost1->isEnabled());
     pressEnter(line);
 
     frame.focusRecord(0, 2);
@@ -216,6 +219,20 @@ TEST_F(EditFixture, TypingReplacesTheCellAndTheMemoKeepsReturnForNewLines)
     again->okButton()->click();
     frame.DataSetPost1->trigger();
     EXPECT_EQ(main.value(QStringLiteral("SELECT note FROM ty")), QStringLiteral("by button"));
+    // Post and Cancel with the memo still open: what was typed is written, or dropped
+    again = qobject_cast<TGridMemoEditor *>(openEditor(0, 2));
+    ASSERT_TRUE(again);
+    QTest::keyClicks(again->text(), QStringLiteral("posted"));
+    QTest::keyClick(again->text(), Qt::Key_Return);
+    EXPECT_TRUE(frame.DataSetPost1->isEnabled());
+    frame.DataSetPost1->trigger();
+    EXPECT_EQ(main.value(QStringLiteral("SELECT note FROM ty")), QStringLiteral("posted\n"));
+    again = qobject_cast<TGridMemoEditor *>(openEditor(0, 2));
+    ASSERT_TRUE(again);
+    QTest::keyClicks(again->text(), QStringLiteral("dropped"));
+    frame.DataSetCancel1->trigger();
+    EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
+    EXPECT_EQ(frame.model()->displayText(0, 2), QStringLiteral("posted\n"));
     // leaving the memo for another control keeps what was typed
     again = qobject_cast<TGridMemoEditor *>(openEditor(0, 2));
     ASSERT_TRUE(again);

@@ -84,6 +84,24 @@ TEST_F(CloneObjectTest, CopiesStructureAndRowsUnderNewNameIntoAnotherSchema)
     EXPECT_EQ(main.connection->currentSchema(), QStringLiteral("sales"));
 }
 
+// A foreign key of the copy points at the table its original points at, in that table's schema.
+TEST_F(CloneObjectTest, AForeignKeyIntoAnotherSchemaKeepsItsReferencedTable)
+{
+    TfrmCloneObject window;
+    window.show();
+    ASSERT_TRUE(selectTable(window, QStringLiteral("orders")));
+    const QString target = QStringLiteral("Other \"Side\"");
+    window.cobodb->setCurrentIndex(window.cobodb->findText(target));
+    window.Button2->click();
+    ASSERT_TRUE(window.DCloneState);
+    EXPECT_EQ(rows(target, QStringLiteral("orders_new")), rows(QStringLiteral("sales"), QStringLiteral("orders")));
+    EXPECT_EQ(queryColumn(*main.connection,
+                          QStringLiteral("SELECT n.nspname || '.' || r.relname FROM pg_constraint c JOIN pg_class r ON r.oid = c.confrelid"
+                                         " JOIN pg_namespace n ON n.oid = r.relnamespace WHERE c.contype = 'f'"
+                                         " AND c.conrelid = '\"Other \"\"Side\"\"\".orders_new'::regclass")),
+              QStringList{QStringLiteral("sales.customers")});
+}
+
 TEST_F(CloneObjectTest, WithoutDataTheCopyIsEmptyAndKeepsItsOwnSequence)
 {
     TfrmCloneObject window;
