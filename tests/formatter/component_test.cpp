@@ -183,6 +183,27 @@ TEST(TPLSQLFormatter, DeepNestingComesBackUnchangedInsteadOfCrashing)
     EXPECT_EQ(f.ErrorReason(), QStringLiteral("the text is nested too deeply to format"));
 }
 
+TEST(TPLSQLFormatter, TokenTextsComeBackWhateverTheirSourceLooksLike)
+{
+    // the tree keeps no copies of token texts: they are read from the scanned text, by offsets
+    // that must hold across line breaks of every kind, characters beyond one UTF-16 unit and
+    // texts too long for a node's own size field
+    const QString longLiteral = QLatin1Char('\'') + QString(70000, QLatin1Char('x')) + QStringLiteral("y'");
+    const struct { QString source; QStringList kept; } cases[] = {
+        {QStringLiteral("select a\r\nfrom t\r\nwhere b = 'crlf';\r\n"), {QStringLiteral("'crlf'")}},
+        {QStringLiteral("select a\rfrom t\rwhere b = 'cr';"), {QStringLiteral("'cr'")}},
+        {QString::fromUtf8("select '\xF0\x9F\x98\x80 x', \xC3\xA9t\xC3\xA9 from t where b = 'z\xE2\x82\xAC';"),
+         {QString::fromUtf8("'\xF0\x9F\x98\x80 x'"), QString::fromUtf8("\xC3\xA9T\xC3\xA9"), QString::fromUtf8("'z\xE2\x82\xAC'")}},
+        {QStringLiteral("select ") + longLiteral + QStringLiteral(", abc from t;"), {longLiteral, QStringLiteral("ABC")}},
+    };
+    for (const auto &c : cases) {
+        const FormatResult r = formatWith(c.source, printerProfile());
+        EXPECT_EQ(r.errorLine, -1) << r.message.toStdString();
+        for (const QString &kept : c.kept)
+            EXPECT_TRUE(r.text.contains(kept)) << kept.left(40).toStdString() << " in\n" << r.text.left(300).toStdString();
+    }
+}
+
 TEST(TPLSQLFormatter, NonAsciiNamesAlignByCharacters)
 {
     const FormatResult r = formatWith(QStringLiteral("declare äö number; bbb number; begin null; end;"),
