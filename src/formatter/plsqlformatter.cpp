@@ -127,12 +127,20 @@ QString yCompareFormattedUtf8(const QString &source, QByteArray &formatted, int 
             *line = value;
     };
     try {
-        TokenStream in(source.toUtf8()), out(std::move(formatted));
+        // a text without carriage returns is scanned where it lies and handed back; one with
+        // them is scanned as a copy with its line breaks made line feeds
+        const bool inPlace = !formatted.contains('\r');
+        TokenStream in(source.toUtf8()), out(inPlace ? std::move(formatted) : formatted);
         struct GiveBack {
             TokenStream &stream;
             QByteArray &text;
-            ~GiveBack() { text = stream.takeText(); }
-        } giveBack{out, formatted};
+            bool inPlace;
+            ~GiveBack()
+            {
+                if (inPlace)
+                    text = stream.takeText();
+            }
+        } giveBack{out, formatted, inPlace};
         ScannedToken a, b;
         int lastLine = 1;
         for (;;) {
