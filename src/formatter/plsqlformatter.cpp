@@ -52,14 +52,11 @@ public:
     }
 
     // The comments of the whole text, sorted by text; only complete once next() gave false.
-    QList<YComment> comments() const
+    std::vector<YCommentBytes> comments() const
     {
-        QList<YComment> all;
-        for (const YCommentMap *map : {&m_scanner.cmntInline, &m_scanner.cmntAfter, &m_scanner.cmntBetween})
-            for (auto it = map->cbegin(); it != map->cend(); ++it)
-                all += it.value();
-        std::sort(all.begin(), all.end(), [](const YComment &a, const YComment &b) {
-            return a.data < b.data || (a.data == b.data && a.line < b.line);
+        std::vector<YCommentBytes> all = m_scanner.commentBytes;
+        std::sort(all.begin(), all.end(), [](const YCommentBytes &a, const YCommentBytes &b) {
+            return a.text < b.text || (a.text == b.text && a.line < b.line);
         });
         return all;
     }
@@ -95,14 +92,14 @@ bool sameToken(const ScannedToken &a, const ScannedToken &b)
 QString shown(QByteArrayView text) { return QString::fromUtf8(text); }
 
 // The source line of the first comment of `in` that `out` lacks (both sorted by text), or 0.
-int firstLostComment(const QList<YComment> &in, const QList<YComment> &out)
+int firstLostComment(const std::vector<YCommentBytes> &in, const std::vector<YCommentBytes> &out)
 {
     int line = 0;
-    qsizetype j = 0;
-    for (const YComment &c : in) {
-        while (j < out.size() && out[j].data < c.data)
+    std::size_t j = 0;
+    for (const YCommentBytes &c : in) {
+        while (j < out.size() && out[j].text < c.text)
             ++j;
-        if (j < out.size() && out[j].data == c.data) {
+        if (j < out.size() && out[j].text == c.text) {
             ++j;
             continue;
         }
@@ -164,11 +161,11 @@ QString yCompareFormattedUtf8(const QString &source, QByteArray &formatted, int 
             }
             break;
         }
-        const QList<YComment> before = in.comments();
-        const QList<YComment> after = out.comments();
+        const std::vector<YCommentBytes> before = in.comments();
+        const std::vector<YCommentBytes> after = out.comments();
         bool same = before.size() == after.size();
-        for (qsizetype i = 0; same && i < before.size(); ++i)
-            same = before[i].data == after[i].data;
+        for (std::size_t i = 0; same && i < before.size(); ++i)
+            same = before[i].text == after[i].text;
         if (!same) {
             const int lost = firstLostComment(before, after);
             setLine(lost > 0 ? lost : 1);

@@ -15,15 +15,16 @@ namespace qv {
 
 namespace {
 
-QString trimmedComment(const char *text, int length)
+// UTF-16 units of UTF-8 bytes: one per lead byte, two for four-byte forms.
+qsizetype utf16Units(const char *text, qsizetype length)
 {
-    int begin = 0;
-    int end = length;
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return QString::fromUtf8(text + begin, end - begin);
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if ((b & 0xC0) != 0x80)
+            units += b >= 0xF0 ? 2 : 1;
+    }
+    return units;
 }
 
 } // namespace
@@ -97,12 +98,7 @@ void TLexxerScanner::matched(int length, char following)
     if (!withTexts_)
         return;
     match16Start_ = match16End_;
-    // UTF-16 units of the matched UTF-8 bytes: one per lead byte, two for four-byte forms
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text_.constData());
-    for (qsizetype i = matchStart_; i < matchEnd_; ++i) {
-        if ((bytes[i] & 0xC0) != 0x80)
-            match16End_ += bytes[i] >= 0xF0 ? 2 : 1;
-    }
+    match16End_ += utf16Units(text_.constData() + matchStart_, length);
 }
 
 int TLexxerScanner::token(int code, const char *, int)
@@ -162,10 +158,22 @@ void TLexxerScanner::blockComment(const char *text, int length)
 
 void TLexxerScanner::fileComment(YCommentMap &map, const char *text, int length)
 {
-    int skipped = 0;   // the line break and blanks the match begins with
-    while (skipped < length && static_cast<unsigned char>(text[skipped]) <= ' ')
-        ++skipped;
-    map[yykey].append(YComment(trimmedComment(text, length), lineOfOffset(matchStart_ + skipped)));
+    // the text without what it begins and ends with up to the blank (line breaks, blanks)
+    int begin = 0;
+    int end = length;
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
+        --end;
+    const int line = lineOfOffset(matchStart_ + begin);
+    if (!withTexts_) {
+        commentBytes.push_back({QByteArrayView(text + begin, end - begin), line});
+        return;
+    }
+    // a view of the scanned text, like the tokens' texts
+    const qsizetype from = match16Start_ + utf16Units(text, begin);
+    const qsizetype size = utf16Units(text + begin, end - begin);
+    map[yykey].append(YComment(QString::fromRawData(text16_.constData() + from, size), line));
 }
 
 void TLexxerScanner::refuse(const QString &reason)

@@ -8,7 +8,16 @@
 #include "formatter/scanlib.h"
 #include "formatter/tokens.h"
 
+#include <QByteArrayView>
+#include <vector>
+
 namespace qv {
+
+// A comment as a reading scanner keeps it: its trimmed UTF-8 text where it lies, and its line.
+struct YCommentBytes {
+    QByteArrayView text;
+    int line = 0;
+};
 
 class TLexxerScanner : public TBaseScanner {
 public:
@@ -35,6 +44,8 @@ public:
     YCommentMap cmntInline;  // block comments on the line of the preceding code
     YCommentMap cmntAfter;   // line comments behind code on the same line
     YCommentMap cmntBetween; // comments on lines of their own, block comments spanning lines
+    // What a BytesOnly scanner keeps of the comments instead of the three maps, in text order.
+    std::vector<YCommentBytes> commentBytes;
 
     // Called by the generated automaton.
     void matched(int length, char following);
