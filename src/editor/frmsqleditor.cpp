@@ -170,11 +170,12 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
     }
     // a refused Format says why in the message panel; a later success takes that away again
     connect(fraSQL, &TframeecSQL::formatMessageChanged, this, [this](const QString &message) {
+        QLabel *panel = stbaPanels[3];
         if (!message.isEmpty())
-            stbaPanels[3]->setText(message);
-        else if (stbaPanels[3]->text() == stbaPanels[3]->toolTip())
-            stbaPanels[3]->clear();
-        stbaPanels[3]->setToolTip(message);
+            panel->setText(message);
+        else if (panel->text() == panel->property("formatMessage").toString())
+            panel->clear();
+        panel->setProperty("formatMessage", message);
     });
     SynecSQLCaretChanged();
 }
