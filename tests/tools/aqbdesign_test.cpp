@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QTableWidget>
 #include <QWheelEvent>
 
@@ -554,6 +555,33 @@ TEST_F(AqbDesign, DraggingAColumnOntoAnotherBoxWithTheMouseJoinsThem)
     ASSERT_EQ(qb().query().sources.size(), 1);
     EXPECT_TRUE(qb().scDesign->linkItems().isEmpty());
     EXPECT_EQ(editor(), "SELECT * FROM qb_sales.item_note");
+}
+
+// A table dragged from the metadata tree onto the design pane becomes a box where it is
+// dropped, whatever its name holds.
+TEST_F(AqbDesign, TablesDraggedFromTheTreeAreAddedWhereDropped)
+{
+    window->resize(1200, 800);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QStringList names = {"customer", "two\nlines"};
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        QTreeWidgetItem *item = metadataItem("qb_sales", names[i]);
+        ASSERT_NE(item, nullptr);
+        QTreeWidget *tree = qb().tvMetadata;
+        std::unique_ptr<QMimeData> mime(tree->model()->mimeData({tree->indexFromItem(item)}));
+        ASSERT_NE(mime, nullptr);
+        const QPoint at(60 + 200 * i, 80);
+        // as a drag does: the pane accepts it on entering, then takes the drop
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(qb().gvDesign->viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(qb().gvDesign->viewport(), &drop);
+        ASSERT_EQ(qb().query().sources.size(), i + 1);
+        EXPECT_EQ(qb().query().sources[i].name, names[i]);
+        EXPECT_EQ(qb().scDesign->box(i)->pos(), qb().gvDesign->mapToScene(at));
+    }
 }
 
 // A box added without a place goes where it covers no other box, also beside boxes the user
