@@ -324,6 +324,20 @@ TEST_F(AqbFixture, SaveAndOpenRoundTripAndDecideWhetherToAsk)
     EXPECT_EQ(qb().SyntaxProvider()->name(), "PostgreSQL");
     EXPECT_EQ(editor(), "SELECT customer.name, customer.id FROM qb_sales.customer");
 
+    // a query with an outer join kept into ANSI 89, which cannot write it, says so at once
+    qb().addObject("qb_sales", "Order Line");
+    qb().setJoinKind(0, TacJoinKind::Left);
+    const QString outer = editor();
+    ASSERT_TRUE(outer.contains("LEFT OUTER JOIN"));
+    prompter.answerMessage(QMessageBox::Yes);
+    window->tbiProvider89->trigger();
+    EXPECT_EQ(editor(), outer);
+    EXPECT_FALSE(qb().lblFollow->isHidden());
+    EXPECT_TRUE(qb().lblFollow->text().contains("inner joins only")) << qb().lblFollow->text().toStdString();
+    prompter.answerMessage(QMessageBox::Yes);
+    window->tbiProviderPostgreSQL->trigger();
+    EXPECT_TRUE(qb().lblFollow->isHidden());
+
     // a missing file is reported and changes nothing
     prompter.answerFile(path + "-missing.sql");
     expectErrorDialog(prompter, "not found");
