@@ -321,6 +321,8 @@ QString TacQuery::toSql(const TacSyntaxProvider &provider) const
         return out;
     };
 
+    if (columns.isEmpty() && (!groupBy.isEmpty() || !having.isEmpty()))
+        throw EAqbCannotWrite(QStringLiteral("A grouped query cannot show every column (*): tick the columns to show"));
     QString sql = QStringLiteral("SELECT ") + (columns.isEmpty() ? QStringLiteral("*") : columns.join(QStringLiteral(", ")));
     if (provider.joinsInWhere()) {
         QStringList from, joins;

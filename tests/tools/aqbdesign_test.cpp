@@ -390,6 +390,17 @@ TEST_F(AqbDesign, AGroupedQueryGroupsTheColumnsItShowsOrSorts)
         EXPECT_THROW(q.toSql(TacPGSQLSyntaxProvider()), EAqbCannotWrite) << constant.toStdString();
     }
 
+    // a grouped query that shows no column cannot show "*" either
+    {
+        TacQuery q;
+        add(q, "customer");
+        q.setTicked(0, "name", true);
+        q.setAggregate(0, TacAggregate::Count);
+        q.fields[0].criteria = "> 0";
+        q.fields[0].output = false;
+        EXPECT_THROW(q.toSql(TacPGSQLSyntaxProvider()), EAqbCannotWrite);
+    }
+
     // the grid's aggregate cell takes the same road
     window->ChooseSyntaxProvider("PostgreSQL");
     type("select customer.name, \"Order Line\".item" + from);
