@@ -4,6 +4,7 @@
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgquote.h"
+#include "platform/store/atomicfile.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -84,7 +85,7 @@ public:
     void write(const QString &text)
     {
         const QByteArray bytes = text.toUtf8();
-        if (m_device.write(bytes) != bytes.size())
+        if (!writeWhole(m_device, bytes))
             throw std::runtime_error(QStringLiteral("Cannot write the dump: %1").arg(m_device.errorString()).toStdString());
     }
 
@@ -109,7 +110,8 @@ void writeDrops(Output &out, const CatalogModel &model)
         out.write(drops + QLatin1Char('\n'));
 }
 
-void writeRows(PgConnection &connection, Output &out, const CatalogTableData &table, bool CompleteInserts, bool QuoteNames)
+// Returns the number of rows written.
+qint64 writeRows(PgConnection &connection, Output &out, const CatalogTableData &table, bool CompleteInserts, bool QuoteNames)
 {
     QStringList select, names;
     QVector<bool> generated;
@@ -139,10 +141,12 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
     fetch.setParamCheck(false);
     fetch.setSQL(QStringLiteral("FETCH FORWARD 1000 FROM qv_dump_rows"));
     QString text;
+    qint64 written = 0;
     for (;;) {
         fetch.open();
         fetch.fetchAll();
         const qint64 count = fetch.fetchedCount();
+        written += count;
         text.clear();
         for (qint64 row = 0; row < count; ++row) {
             if (noValues) {
@@ -165,6 +169,7 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
     }
     connection.executeCommand(QStringLiteral("CLOSE qv_dump_rows"));
     out.write(QStringLiteral("\n"));
+    return written;
 }
 
 void writeSequencePositions(PgConnection &connection, Output &out, const CatalogModel &model)
@@ -252,6 +257,8 @@ void PgDumper::Backup(QIODevice &device)
 
     DumpSession session(m_connection);
     const QVector<CatalogModel> models = readModels(session, schemas, dataPart);
+    ObjectsWritten = 0;
+    RowsWritten = 0;
 
     int total = 0, done = 0;
     for (const CatalogModel &model : models)
@@ -300,12 +307,13 @@ void PgDumper::Backup(QIODevice &device)
             for (const CatalogObject &o : model.objects())
                 if (!o.postData()) {
                     out.write(o.createSql + QLatin1Char('\n'));
+                    ++ObjectsWritten;
                     progress(o.name);
                 }
         }
         if (dataPart) {
             for (const CatalogTableData &table : model.tables()) {
-                writeRows(m_connection, out, table, CompleteInserts, QuoteNames);
+                RowsWritten += writeRows(m_connection, out, table, CompleteInserts, QuoteNames);
                 progress(table.name);
             }
             writeSequencePositions(m_connection, out, model);
@@ -314,6 +322,7 @@ void PgDumper::Backup(QIODevice &device)
             for (const CatalogObject &o : model.objects())
                 if (o.postData()) {
                     out.write(o.createSql + QLatin1Char('\n'));
+                    ++ObjectsWritten;
                     progress(o.name);
                 }
     }

@@ -79,6 +79,11 @@ public:
     // beside its original.
     QString TargetTableName;
 
+    // What the last Backup wrote: objects created (tables, views, functions, indexes, ...)
+    // and table rows.
+    int ObjectsWritten = 0;
+    qint64 RowsWritten = 0;
+
     // Called after each object is written: the object's name and the percentage done.
     std::function<void(const QString &objectName, int percent)> OnBackupProgress;
 

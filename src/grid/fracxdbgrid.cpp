@@ -36,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -209,7 +210,12 @@ QSize TGridIndicator::sizeHint() const
 void TGridIndicator::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
     if (!m_numbers) {
-        QHeaderView::paintSection(painter, rect, logicalIndex);
+        // the plain indicator: the section without the model's own row number
+        QStyleOptionHeader option;
+        initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = rect;
+        option.text.clear();
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
         return;
     }
     painter->save();

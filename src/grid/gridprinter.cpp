@@ -111,8 +111,11 @@ int TGridReportLink::print(QPrinter &printer)
     QFont font = m_settings.font;
     painter.setFont(font);
     const QFontMetrics metrics = painter.fontMetrics();
-    const int lineHeight = metrics.height() + 4;
-    const int padding = 3;
+    // Paddings in points, whatever the printer's resolution: at 1200 dpi a few device pixels
+    // are nothing, and neighbouring numbers would print as one.
+    const int point = qMax(1, printer.resolution() / 72);
+    const int padding = 3 * point;
+    const int lineHeight = metrics.height() + 3 * point;
 
     const TGridDataModel *model = m_source.model;
     const int columns = int(m_source.columns.size());

@@ -12,7 +12,9 @@
 #include "common/iformppal.h"
 #include "common/listhelpers.h"
 #include "platform/db/pgconnection.h"
+#include "platform/ui/prompts.h"
 
+#include <QLocale>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -125,7 +127,9 @@ QString TfrmCloneObject::CloneScript(const QString &table)
     dump.TableNames = QStringList{table};
     dump.TargetSchema = cobodb->currentText();
     dump.TargetTableName = ednewname->text();
-    return dump.Backup();
+    const QString script = dump.Backup();
+    m_rows = dump.RowsWritten;
+    return script;
 }
 
 // The whole script or nothing: inside the user's open transaction through a savepoint.
@@ -170,8 +174,16 @@ void TfrmCloneObject::Button2Click()
     }
     if (formppal && formppal->PgConn && formppal->PgConn->isConnected() && !Ddb.isEmpty())
         formppal->PgConn->setSchema(Ddb);
-    if (DCloneState)
+    if (DCloneState) {
+        const QString copy = cobodb->currentText() + QLatin1Char('.') + ednewname->text();
+        const QString rows = chkdata->isChecked()
+                                 ? QLocale(QLocale::English, QLocale::UnitedStates).toString(m_rows) + QStringLiteral(" rows")
+                                 : QStringLiteral("no rows");
+        showInformation(windowTitle(), QStringLiteral("Table ") + Ddb + QLatin1Char('.') + selected->text(0) +
+                                           QStringLiteral(" was cloned as ") + copy + QStringLiteral(" with ") + rows +
+                                           QLatin1Char('.'));
         accept();
+    }
 }
 
 void TfrmCloneObject::btnCloseClick() { reject(); }

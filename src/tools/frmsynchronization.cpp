@@ -395,8 +395,11 @@ void TformSynchronization::JvWizardFinishButtonClick()
         }
         if (chkCopyClbrd->isChecked())
             QApplication::clipboard()->setText(script);
+        int applied = -1;
         if (chkApply->isChecked() && chkApply->isEnabled())
-            applyScriptInTransaction(*connectionOf(coboServerTarget), script);
+            applied = applyScriptInTransaction(*connectionOf(coboServerTarget), script);
+        showMessage(finishReport(chksaveResult->isChecked() ? fiedResult->fileName() : QString(), fiedLog->fileName(),
+                                 chkCopyClbrd->isChecked(), applied));
     }
     accept();
 }

@@ -39,13 +39,18 @@ TMonitorWindow::TMonitorWindow(const QString &caption, const std::vector<Tab> &t
         button = new QRadioButton(QString::fromLatin1(text), grboRefresh);
         button->setObjectName(QString::fromLatin1(name));
         group->addWidget(button);
+        // the chosen number of seconds is the automatic refresh's interval
+        const int seconds = QString::fromLatin1(text).toInt();
+        connect(button, &QRadioButton::toggled, this, [this, seconds](bool on) {
+            if (on)
+                tmrRefreshCharts->setInterval(seconds * 1000);
+        });
     };
     radio(radiServer2, "radiServer2", "5");
     radio(radiServer5, "radiServer5", "10");
     radio(radiServer10, "radiServer10", "20");
     radio(radiServer15, "radiServer15", "30");
     radio(radiServer20, "radiServer20", "60");
-    radiServer5->setChecked(true);
     btnRefresh = new QPushButton(QStringLiteral("Refresh"), grboRefresh);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
     btnRefresh->setToolTip(QStringLiteral("Refresh"));
@@ -60,7 +65,7 @@ TMonitorWindow::TMonitorWindow(const QString &caption, const std::vector<Tab> &t
 
     tmrRefreshCharts = new QTimer(this);
     tmrRefreshCharts->setObjectName(QStringLiteral("tmrRefreshCharts"));
-    tmrRefreshCharts->setInterval(5000);
+    radiServer5->setChecked(true);   // 10 seconds
 
     connect(chkAnimated, &QCheckBox::clicked, this, [this] { guarded([&] { chkAnimatedClick(); }); });
     connect(btnRefresh, &QPushButton::clicked, this, [this] { guarded([&] { btnRefreshClick(); }); });

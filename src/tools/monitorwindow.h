@@ -16,7 +16,8 @@ class TframeCxdbgrid;
 
 // The common layout of the statistics and session monitors: the refresh group on top, one
 // grid frame per tab below, each frame's query on the main connection. Only the visible
-// tab is refreshed, by the button or, while "Auto Refresh" is ticked, every 5 seconds.
+// tab is refreshed, by the button or, while "Auto Refresh" is ticked, every 5, 10, 20, 30 or
+// 60 seconds as the radio buttons say (10 at start).
 class TMonitorWindow : public QWidget {
     Q_OBJECT
 public:

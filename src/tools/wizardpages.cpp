@@ -7,6 +7,7 @@
 #include "platform/db/pgscript.h"
 #include "platform/ui/prompts.h"
 
+#include <QLocale>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -228,8 +229,7 @@ PgConnectParams copyOfConnection(PgConnection &connection)
     if (!connection.isConnected())
         throw std::runtime_error("The main connection is not open");
     PgConnectParams p = connection.params();
-    if (const char *password = PQpass(connection.handle()))
-        p.password = QString::fromUtf8(password);
+    p.password = connection.password();
     return p;
 }
 
@@ -286,7 +286,7 @@ void openSecondServer(std::unique_ptr<PgConnection> &secondConnection, const TSe
     fillSchemaBox(schemaTarget, connectionOfServerBox(serverTarget, &mainConnection, secondConnection.get()));
 }
 
-void applyScriptInTransaction(PgConnection &connection, const QString &script)
+int applyScriptInTransaction(PgConnection &connection, const QString &script)
 {
     PgQuery path(&connection);
     path.setParamCheck(false);
@@ -297,18 +297,37 @@ void applyScriptInTransaction(PgConnection &connection, const QString &script)
     const bool own = !connection.inTransaction();
     if (own)
         connection.startTransaction();
+    int executed = 0;
     try {
         PgScript runner(&connection);
         runner.setSQL(script);
         runner.execute();
         if (own)
             connection.commit();
+        executed = runner.executedCount();
     } catch (...) {
         if (own && connection.isConnected())
             connection.rollback();
         throw;
     }
     connection.executeCommand(QStringLiteral("SELECT set_config('search_path', $1, false)"), {searchPath});
+    return executed;
+}
+
+QString finishReport(const QString &resultFile, const QString &logFile, bool copied, int applied)
+{
+    QStringList said;
+    if (!resultFile.isEmpty())
+        said << QStringLiteral("The script was saved to ") + resultFile + QStringLiteral(" and the log to ") + logFile +
+                    QLatin1Char('.');
+    if (copied)
+        said << QStringLiteral("The script was copied to the clipboard.");
+    if (applied >= 0)
+        said << QStringLiteral("Applied ") + QLocale(QLocale::English, QLocale::UnitedStates).toString(applied) +
+                    QStringLiteral(" statements to the target.");
+    if (said.isEmpty())
+        said << QStringLiteral("Nothing was saved, copied or applied.");
+    return said.join(QLatin1Char('\n'));
 }
 
 } // namespace qv

@@ -100,8 +100,11 @@ TEST(Synchronization, ScriptMakesTheTargetTablesEqual)
         EXPECT_EQ(w.prgrbarSource->value(), w.prgrbarSource->maximum());
         ASSERT_TRUE(w.chkApply->isEnabled());
         w.chkApply->setChecked(true);
+        prompter.answerMessage(QMessageBox::Ok);
         w.JvWizard->finish();
         EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_TRUE(prompter.records().back().text.startsWith(QStringLiteral("Applied ")));
+        EXPECT_TRUE(prompter.records().back().text.endsWith(QStringLiteral(" statements to the target.")));
     }
     auto target = connectTo(kTargetDb);
     for (const QString &table : kTables)
