@@ -1,5 +1,6 @@
 // The main window: its action list, menus and panels, the enabling rules, script errors,
 // the close query and the Window menu.
+#include "platform/ui/themeicons.h"
 #include "app/frmppal.h"
 #include "editor/editorshared.h"
 
@@ -187,7 +188,7 @@ TEST_F(MainWindowTest, ActionListMatchesTheTable)
         EXPECT_EQ(a->shortcut(), QKeySequence::fromString(QString::fromLatin1(row.shortcut)));
         EXPECT_EQ(a->property("tag").toInt() == -500, row.tag500);
         EXPECT_EQ(a->isEnabled(), row.startEnabled);
-        EXPECT_FALSE(a->icon().isNull());
+        EXPECT_TRUE(a->icon().availableSizes().contains(QSize(22, 22))) << "a bundled theme icon";
     }
     EXPECT_EQ(qv::formppal, &window);
     EXPECT_EQ(window.windowTitle(), QStringLiteral(" Quenvale for PostgreSQL 6.0"));
@@ -214,8 +215,10 @@ TEST_F(MainWindowTest, EveryShortcutBelongsToOneAction)
     Tformppal window;
     QMap<QKeySequence, QString> owners;
     for (QAction *a : window.findChildren<QAction *>()) {
-        // An editor frame's own keys (the output pane's) work only inside that frame.
-        if (a->shortcut().isEmpty() || a->shortcutContext() == Qt::WidgetWithChildrenShortcut)
+        // An editor frame's own keys (the output pane's) work only inside that frame; those it
+        // shares with the main window are shown in its menus and left to the main window.
+        if (a->shortcut().isEmpty() || a->shortcutContext() == Qt::WidgetWithChildrenShortcut ||
+            a->shortcutContext() == Qt::WidgetShortcut)
             continue;
         EXPECT_FALSE(owners.contains(a->shortcut()))
             << a->shortcut().toString().toStdString() << " on " << owners.value(a->shortcut()).toStdString()
@@ -469,6 +472,7 @@ TEST_F(MainWindowTest, WindowMenuLaysOutTheDocumentWindows)
     Tformppal window;
     window.resize(1000, 800);
     window.show();
+    EXPECT_FALSE(window.tbtMdi->isVisible()) << "no empty bar row while no document is open";
     QList<QWidget *> docs;
     for (int i = 0; i < 3; ++i) {
         docs.append(documentWindow(QStringLiteral("doc %1").arg(i)));
@@ -510,6 +514,10 @@ TEST_F(MainWindowTest, WindowMenuLaysOutTheDocumentWindows)
     const QStringList items = menuTexts(windowMenu);
     EXPECT_EQ(items.mid(items.size() - 3), (QStringList{"&1 doc 0", "&2 doc 1", "&3 doc 2"}));
     EXPECT_EQ(window.tbtMdi->actions().size(), 3);
+    EXPECT_TRUE(window.tbtMdi->isVisible());
+    for (QMdiSubWindow *sub : subs)   // the system-menu button shows the program's icon
+        EXPECT_EQ(sub->windowIcon().cacheKey(), qv::programIcon().cacheKey());
+    EXPECT_FALSE(window.windowIcon().isNull());
 
     window.WindowMinimizeAll1->trigger();
     for (QMdiSubWindow *sub : subs)
@@ -529,6 +537,10 @@ TEST_F(MainWindowTest, WindowMenuLaysOutTheDocumentWindows)
     QApplication::processEvents();
     EXPECT_EQ(window.mdiArea->subWindowList().size(), 2);
     EXPECT_EQ(window.tbtMdi->actions().size(), 2);
+    for (QMdiSubWindow *sub : window.mdiArea->subWindowList())
+        sub->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.tbtMdi->isVisible());
 }
 
 #include "frmppal_test.moc"
