@@ -525,6 +525,10 @@ void Tformppal::createPanels()
     navLayout->addWidget(navSplitter);
     cxPageNav = new QTabWidget(navSplitter);
     cxPageNav->setObjectName(QStringLiteral("cxPageNav"));
+    // the three tabs fit the panel's 285 pixels whole, without scroll arrows
+    cxPageNav->setUsesScrollButtons(false);
+    cxPageNav->setIconSize(QSize(14, 14));
+    cxPageNav->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 2px; }"));
     auto newTree = [&](const QString &name, const QString &tab) {
         auto *tree = new QTreeWidget(cxPageNav);
         tree->setObjectName(name);

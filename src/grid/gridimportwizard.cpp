@@ -270,10 +270,12 @@ void TGridImportWizard::accept()
         if (tblMapping->rowCount() == 0)
             ReadColumns();
         WaitCursor wait;
-        const GridImportResult result = ImportDelimited(m_model, settings());
+        const GridImportSettings chosen = settings();
+        const GridImportResult result = ImportDelimited(m_model, chosen);
         QString text = QStringLiteral("%1 record(s) imported.").arg(result.imported);
         if (result.failed > 0)
-            text += QStringLiteral(" %1 failing record(s) were skipped; see import_error.log.").arg(result.failed);
+            text += QStringLiteral(" %1 failing record(s) were skipped; they are listed in %2.")
+                        .arg(QString::number(result.failed), chosen.logPath);
         showMessage(text);
     });
     if (ok)

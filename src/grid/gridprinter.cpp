@@ -10,6 +10,8 @@
 #include <QFontComboBox>
 #include <QFontMetrics>
 #include <QFormLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
@@ -215,6 +217,8 @@ void TGridReportLink::preview(QWidget *parent)
     setupPrinter(printer);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("dlgPrintPreview"));
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        dialog.resize(screen->availableSize() * 0.85);   // a page is readable at once
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter *p) {
         try {
             print(*p);

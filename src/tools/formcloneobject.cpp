@@ -13,6 +13,7 @@
 #include "common/listhelpers.h"
 #include "platform/db/pgconnection.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/themeicons.h"
 
 #include <QLocale>
 #include <QCheckBox>
@@ -82,7 +83,10 @@ void TfrmCloneObject::FormCreate()
         const int charset = GetCharsetByName(formppal->edCharset);
         fraListView->liviData->setProperty("fontCharset", charset);
         ednewname->setProperty("fontCharset", charset);
-    }
+    }    // the main window's small images: the table's is the one this list shows
+    QList<QIcon> images(kTableImage + 1);
+    images[kTableImage] = themeIcon(QStringLiteral("table"));
+    fraListView->liviData->setProperty(kListViewImagesProperty, QVariant::fromValue(images));
 }
 
 void TfrmCloneObject::showEvent(QShowEvent *event)

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -226,6 +227,21 @@ TEST_F(MainWindowTest, EveryShortcutBelongsToOneAction)
         owners.insert(a->shortcut(), a->objectName());
     }
     EXPECT_EQ(owners.value(QKeySequence(QStringLiteral("Ctrl+Y"))), QStringLiteral("dxEditRedo1"));
+}
+
+// The navigator's three tabs show whole in the left panel's 285 pixels, without scroll arrows.
+TEST_F(MainWindowTest, NavigatorTabsFitTheLeftPanel)
+{
+    Tformppal window;
+    window.resize(1280, 800);
+    window.show();
+    auto *bar = window.cxPageNav->findChild<QTabBar *>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NEAR(window.cxPageNav->parentWidget()->parentWidget()->width(), 285, 2) << "the tabs do not widen the panel";
+    EXPECT_LE(bar->tabRect(2).right(), window.cxPageNav->width());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)) + bar->iconSize().width())
+            << bar->tabText(i).toStdString();
 }
 
 TEST_F(MainWindowTest, MenusToolbarsAndPanels)
