@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -105,6 +106,42 @@ void TMonitorWindow::FormCreate(const std::vector<Tab> &tabs)
     }
 }
 
+// Column auto-width as long as every column keeps room for its caption; a view with more
+// columns than the width holds (the sessions' twenty-odd) scrolls sideways instead of cutting
+// every caption down to a few letters.
+void TMonitorWindow::fitFirstGrid()
+{
+    if (m_frames.empty())
+        return;
+    TGridTableView *view = m_frames.front()->cxGridDBTable;
+    QHeaderView *header = view->horizontalHeader();
+    QAbstractItemModel *model = view->model();
+    if (!model)
+        return;
+    QVector<int> captions;
+    int needed = 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString caption = model->headerData(c, Qt::Horizontal).toString();
+        captions << header->fontMetrics().horizontalAdvance(caption) + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+        needed += captions.last();
+    }
+    if (needed <= view->viewport()->width()) {
+        header->setSectionResizeMode(QHeaderView::Stretch);
+        return;
+    }
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    for (int c = 0; c < captions.size(); ++c) {
+        view->resizeColumnToContents(c);
+        view->setColumnWidth(c, qMax(captions[c], qMin(view->columnWidth(c), 240)));
+    }
+}
+
+void TMonitorWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitFirstGrid();
+}
+
 void TMonitorWindow::openFrames(const std::vector<int> &order, bool defaultColumns)
 {
     WaitCursor wait;
@@ -116,6 +153,7 @@ void TMonitorWindow::openFrames(const std::vector<int> &order, bool defaultColum
         else
             frame->DataSetChanged();   // one column per field of the new result
     }
+    fitFirstGrid();
 }
 
 void TMonitorWindow::showEvent(QShowEvent *event)

@@ -49,11 +49,13 @@ protected:
     void openFrames(const std::vector<int> &order, bool defaultColumns);
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     virtual void FormShow() = 0;
 
 private:
     void FormCreate(const std::vector<Tab> &tabs);
     void refreshActiveTab();
+    void fitFirstGrid();
 
     std::vector<TframeCxdbgrid *> m_frames;
     bool m_shown = false;
