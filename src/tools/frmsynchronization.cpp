@@ -155,6 +155,7 @@ void TformSynchronization::buildPages()
     cxtrTables = new QTreeWidget(p2);
     cxtrTables->setObjectName(QStringLiteral("cxtrTables"));
     cxtrTables->setHeaderLabels({QStringLiteral("Tables Source"), QStringLiteral("Tables Target")});
+    cxtrTables->header()->setSectionResizeMode(QHeaderView::Stretch);   // two halves, both captions whole
     cxtrTables->setRootIsDecorated(false);
     cxtrTables->setSortingEnabled(false);
     cxtrTables->setEditTriggers(QAbstractItemView::AllEditTriggers);

@@ -15,6 +15,7 @@
 #include <libpq-fe.h>
 
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -29,7 +30,10 @@ TWizardPage::TWizardPage(const QString &title, const QString &subtitle, int butt
 
 TWizard::TWizard(QDialog *dialog) : QWidget(dialog), m_dialog(dialog)
 {
-    auto *outer = new QHBoxLayout(this);
+    // the route map and the page side by side, the button row under both
+    auto *whole = new QVBoxLayout(this);
+    auto *outer = new QHBoxLayout;
+    whole->addLayout(outer, 1);
     m_routeMap = new QLabel(this);
     m_routeMap->setObjectName(QStringLiteral("RouteMap"));
     m_routeMap->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -53,7 +57,7 @@ TWizard::TWizard(QDialog *dialog) : QWidget(dialog), m_dialog(dialog)
     right->addWidget(m_stack, 1);
 
     auto *buttons = new QHBoxLayout;
-    right->addLayout(buttons);
+    whole->addLayout(buttons);
     auto make = [this, buttons](QPushButton *&b, const char *name, const QString &caption) {
         b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
@@ -120,6 +124,13 @@ void TWizard::showPage(int index)
         map += i == index ? QStringLiteral("<p><b>%1</b></p>").arg(t) : QStringLiteral("<p>%1</p>").arg(t);
     }
     m_routeMap->setText(map);
+    // as wide as the longest step in bold, whatever the page beside it asks for
+    QFont bold = m_routeMap->font();
+    bold.setBold(true);
+    int widest = 0;
+    for (TWizardPage *page : std::as_const(m_pages))
+        widest = qMax(widest, QFontMetrics(bold).horizontalAdvance(page->title()));
+    m_routeMap->setFixedWidth(qMax(160, widest + 2 * m_routeMap->margin() + 12));
     emit activePageChanged(index);
 }
 

@@ -77,8 +77,11 @@ public slots:
 signals:
     void activePageChanged(int index);
 
-private:
+public:
+    // Shows a page without running any handler (the route buttons "To Start Page" and "To Last Page").
     void showPage(int index);
+
+private:
     bool runHandler(const std::function<void()> &handler);
 
     QDialog *m_dialog;

@@ -3,6 +3,8 @@
 // group captions narrower than their text needs — once the window is shown and laid out.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QGroupBox>
 #include <QLabel>
 #include <QStringList>
@@ -21,7 +23,15 @@ inline QStringList clippedTexts(QWidget &window)
         if (!w->isVisibleTo(&window) || w->width() == 0)
             continue;
         if (auto *button = qobject_cast<QAbstractButton *>(w)) {
-            if (!button->text().isEmpty() && button->width() < button->sizeHint().width())
+            if (button->text().isEmpty())
+                continue;
+            // check and radio boxes need their whole size hint; a push button its text (the
+            // style's minimum button width is no text of its own)
+            const bool box = qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w);
+            const int needed = box ? button->sizeHint().width()
+                                   : button->fontMetrics().horizontalAdvance(QString(button->text()).remove('&')) + 6 +
+                                         (button->icon().isNull() ? 0 : button->iconSize().width() + 4);
+            if (button->width() < needed)
                 note(w, button->text());
         } else if (auto *label = qobject_cast<QLabel *>(w)) {
             if (!label->wordWrap() && !label->text().isEmpty() && label->pixmap().isNull() &&
