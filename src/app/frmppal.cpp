@@ -452,7 +452,7 @@ void Tformppal::createMenus()
     QMenu *help = tbMenuBar->addMenu(QStringLiteral("&Help and Share"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     help->addActions({acthlp, ActWebSite, ActForum, actFacebook, actTwitter, actLinkedin});
-    QAction *about = help->addAction(QStringLiteral("About"));
+    QAction *about = help->addAction(themeIcon(QStringLiteral("help-about")), QStringLiteral("About"));
     about->setObjectName(QStringLiteral("tbisubAbout"));
 }
 
