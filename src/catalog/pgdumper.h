@@ -89,6 +89,9 @@ public:
     // schema somewhere else).
     bool ReferencesStayInSource = false;
 
+    // After Backup: the objects of the dumped schemas that the script could not make, each as
+    // "schema: kind name". The script names them in a comment at its end too.
+    QStringList LeftOut;
     // What the last Backup wrote: objects created (tables, views, functions, indexes, ...)
     // and table rows.
     int ObjectsWritten = 0;

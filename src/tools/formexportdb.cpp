@@ -324,13 +324,17 @@ void TfrmExportDb::btnOkClick()
     if (radiClip->isChecked()) {
         QApplication::clipboard()->setText(script);
         showResult(QStringLiteral("Copied ") + what + QStringLiteral(" to the clipboard."));
-        return;
+    } else {
+        writeFileAtomically(path, script.toUtf8(), false);
+        showResult(QStringLiteral("Exported ") + what + QStringLiteral(" to ") + QDir::cleanPath(path) +
+                   QStringLiteral("."));
+        if (chkOpenFile->isChecked() && OnOpenFile)
+            OnOpenFile(path);
     }
-    writeFileAtomically(path, script.toUtf8(), false);
-    showResult(QStringLiteral("Exported ") + what + QStringLiteral(" to ") + QDir::cleanPath(path) +
-               QStringLiteral("."));
-    if (chkOpenFile->isChecked() && OnOpenFile)
-        OnOpenFile(path);
+    // what the script cannot make is said, not left out silently
+    if (!PgDump->LeftOut.isEmpty())
+        showWarning(QStringLiteral("Export"), QStringLiteral("The export does not hold these objects:\n\n") +
+                                                  PgDump->LeftOut.join(QLatin1Char('\n')));
 }
 
 } // namespace qv
