@@ -38,6 +38,9 @@ public:
     TframeCxdbgrid *frameAt(int index) const { return m_frames.at(size_t(index)); }
     int frameCount() const { return int(m_frames.size()); }
 
+    // Room for a view's columns when the window opens as a normal (not maximised) document window.
+    QSize sizeHint() const override { return {960, 600}; }
+
     void chkAnimatedClick();
     void btnRefreshClick();
     void tmrRefreshChartsTimer();
