@@ -134,6 +134,7 @@ void TMaintenanceDialog::runOnTickedTables(const QString &head)
     prgrbar->setMaximum(qMax(1, CountChecked(chktables)));
     prgrbar->setValue(0);
     const QString schema = cobodb->currentText();
+    int done = 0;
     runLogged([&] {
         for (int i = 0; i < chktables->count(); ++i) {
             QListWidgetItem *item = chktables->item(i);
@@ -143,9 +144,14 @@ void TMaintenanceDialog::runOnTickedTables(const QString &head)
                     quoteIdent(item->text(), true));
             prgrbar->setFormat(item->text());
             prgrbar->setValue(prgrbar->value() + 1);
+            ++done;
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     });
+    // the server says little or nothing about a run that went well: the last line does
+    if (done > 0)
+        cxmemolog->appendPlainText(QStringLiteral("Done: ") + head.simplified() + QStringLiteral(" on ") +
+                                   QString::number(done) + QStringLiteral(" table(s) of ") + schema + QLatin1Char('.'));
 }
 
 } // namespace qv

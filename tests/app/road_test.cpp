@@ -9,6 +9,7 @@
 #include "support/pgtestdb.h"
 #include "support/scriptedprompter.h"
 
+#include <QMenu>
 #include <QAction>
 #include <QApplication>
 #include <QTest>
@@ -122,6 +123,13 @@ TEST_F(RoadTest, SharedKeysReachOneHandlerInAFocusedEditor)
         QTest::keySequence(memo, key);
         ASSERT_EQ(prompter.records().size(), 1u);
         EXPECT_EQ(prompter.records().front().kind, QStringLiteral("dialog"));
+    }
+    // the editor's pop-up menu still names every key that works there
+    for (const char *name : {"ecCopy", "ecPaste", "ecCut", "ecSelectAll", "ecUndo", "ecFind", "ecReplace", "ecGotoLine"}) {
+        QAction *action = editor->fraSQL->editorAction(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_FALSE(action->shortcut().isEmpty()) << name;
+        EXPECT_TRUE(editor->fraSQL->PopupEditor->actions().contains(action)) << name;
     }
     auto *outputMemo = window->fraoutput->findChild<QsciScintilla *>(QStringLiteral("SynecSQL"));
     ASSERT_NE(outputMemo, nullptr);

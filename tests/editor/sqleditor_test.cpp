@@ -381,6 +381,20 @@ TEST_F(EditorFixture, HistoryWindowCopiesIntoTheEditorAndDeletesForGood)
     history.addRecToHistory(QStringLiteral("select 'third'"), QStringLiteral("u"));
     EXPECT_EQ(historyRows().size(), 2);
 
+    // a statement with CR LF line ends shows one line per line; the statement column is the wide one
+    history.addRecToHistory(QStringLiteral("select 1,\r\n  2"), QStringLiteral("u"));
+    prompter.answerDialog([](QDialog &dialog) {
+        auto &window = static_cast<TformSQLHistory &>(dialog);
+        window.resize(760, 560);
+        window.show();
+        QTableView *view = window.cxGridDBTableView;
+        const QModelIndex newest = view->model()->index(view->model()->rowCount() - 1, 0);
+        EXPECT_EQ(newest.data().toString(), QStringLiteral("select 1,\n  2"));
+        EXPECT_GT(view->columnWidth(0), view->columnWidth(1) + view->columnWidth(2));
+        return int(QDialog::Rejected);
+    });
+    ShowSQLHistory(editor->fraSQL->SynecSQL);
+
     prompter.answerDialog([](QDialog &dialog) {
         auto &window = static_cast<TformSQLHistory &>(dialog);
         window.edFilter->setText(QStringLiteral("OLD"));

@@ -9,6 +9,7 @@
 #include "platform/db/pgquery.h"
 #include "support/testenv.h"
 
+#include <QImage>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -102,6 +103,35 @@ TEST_F(FrameFixture, RowNumbersInAnIndicatorOfTheGivenWidth)
         EXPECT_EQ(indicator->width(), c.width) << c.size;
         EXPECT_EQ(indicator->cellText(0), QStringLiteral("0"));
         EXPECT_EQ(indicator->cellText(2), QStringLiteral("2"));
+    }
+}
+
+// With "Row Number" off the indicator shows no numbers at all (neither its own nor the model's);
+// with it on every data row shows its number.
+TEST_F(FrameFixture, RowNumbersOnlyWhenTheOptionIsOn)
+{
+    for (const bool on : {false, true}) {
+        opt::RowNumber.write(on);
+        opt::RowSize.write(QStringLiteral("32"));
+        TframeCxdbgrid frame;
+        frame.PgQuery->setSQL(QStringLiteral("SELECT id FROM big ORDER BY id LIMIT 12"));
+        frame.OpenDataSet();
+        frame.resize(400, 400);
+        frame.show();
+        TGridIndicator *indicator = frame.cxGridDBTable->indicator();
+        const QImage image = indicator->grab().toImage();
+        // dark pixels inside a section, away from its frame: the drawn number
+        auto inked = [&](int row) {
+            const int top = indicator->sectionViewportPosition(row);
+            int dark = 0;
+            for (int y = top + 4; y < top + indicator->sectionSize(row) - 4; ++y)
+                for (int x = 4; x < image.width() - 4; ++x)
+                    dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+            return dark;
+        };
+        ASSERT_GT(image.height(), indicator->sectionViewportPosition(6) + indicator->sectionSize(6));
+        for (int row : {0, 3, 6})
+            EXPECT_EQ(inked(row) > 0, on) << "row " << row << (on ? " with" : " without") << " the option";
     }
 }
 

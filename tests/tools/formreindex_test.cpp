@@ -102,6 +102,9 @@ TEST_F(MaintenanceFixture, ReindexRebuildsTheTickedTablesOnly)
     EXPECT_EQ(fileNode("maint.beta_pkey"), beta);
     EXPECT_EQ(dialog.prgrbar->value(), dialog.prgrbar->maximum());
     EXPECT_FALSE(dialog.cxmemolog->toPlainText().contains("left over"));   // cleared before the run
+    EXPECT_TRUE(dialog.cxmemolog->toPlainText().endsWith(
+        QStringLiteral("Done: REINDEX TABLE on %1 table(s) of maint.").arg(items(dialog.chktables, true).size())))
+        << dialog.cxmemolog->toPlainText().toStdString();
     EXPECT_TRUE(dialog.isVisible());   // the dialog stays open
 }
 
@@ -165,6 +168,9 @@ TEST_F(MaintenanceFixture, VacuumFullVerboseLogsTheServersNotices)
     const QString log = dialog.cxmemolog->toPlainText();
     EXPECT_TRUE(log.contains("INFO: vacuuming \"maint.alpha\"")) << log.toStdString();
     EXPECT_FALSE(log.contains("beta"));
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Done: VACUUM FULL VERBOSE on %1 table(s) of maint.")
+                                 .arg(items(dialog.chktables, true).size())))
+        << log.toStdString();
 }
 
 TEST_F(MaintenanceFixture, AnalyzeWithNoTableTickedRunsNothing)

@@ -90,12 +90,21 @@ TEST_F(MonitorFixture, AutoRefreshRunsTheTimerOnlyWhileTicked)
 {
     auto *window = new TformSessionMonitor;
     EXPECT_EQ(window->windowTitle(), "Session monitor");
-    EXPECT_EQ(window->tmrRefreshCharts->interval(), 5000);
     EXPECT_FALSE(window->tmrRefreshCharts->isActive());
     EXPECT_TRUE(window->radiServer5->isChecked());
+    EXPECT_EQ(window->tmrRefreshCharts->interval(), 10000) << "the interval the selected button shows";
     window->show();
     window->chkAnimated->click();
     EXPECT_TRUE(window->tmrRefreshCharts->isActive());
+    // each button sets the interval, also while the timer runs
+    const std::vector<std::pair<QRadioButton *, int>> buttons = {{window->radiServer2, 5000},
+        {window->radiServer10, 20000}, {window->radiServer15, 30000}, {window->radiServer20, 60000},
+        {window->radiServer5, 10000}};
+    for (const auto &[button, interval] : buttons) {
+        button->click();
+        EXPECT_EQ(window->tmrRefreshCharts->interval(), interval) << button->text().toStdString();
+        EXPECT_TRUE(window->tmrRefreshCharts->isActive());
+    }
     window->chkAnimated->click();
     EXPECT_FALSE(window->tmrRefreshCharts->isActive());
     window->close();
