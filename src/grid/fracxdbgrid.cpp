@@ -336,6 +336,8 @@ void TframeCxdbgrid::createViews()
     cxGriddbgrDataCardView->setTabKeyNavigation(true);
     cxGriddbgrDataCardView->setContextMenuPolicy(Qt::CustomContextMenu);
     cxGriddbgrDataCardView->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGriddbgrDataCardView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                            QAbstractItemView::AnyKeyPressed);
     cxGriddbgrDataCardView->setItemDelegate(new TGridTextDelegate(cxGriddbgrDataCardView));
     formLayout->addWidget(cxGriddbgrDataCardView);
 
