@@ -149,9 +149,8 @@ int ImportTextToDataSet(const QStringList &lines, QChar separator, TGridDataMode
         try {
             dataset->insertRecord(columns, values);
         } catch (const std::exception &e) {
-            throw EGridError(QString::fromUtf8(e.what()) + QStringLiteral("\n\nLine ") + QString::number(l + 1) +
-                             QStringLiteral(" was not added; ") + QString::number(added) +
-                             QStringLiteral(" row(s) were added before it."));
+            throw EGridError(QStringLiteral("%1\n\nLine %2 was not added; %3 row(s) were added before it.")
+                                 .arg(QString::fromUtf8(e.what()), QString::number(l + 1), QString::number(added)));
         }
         ++added;
     }
