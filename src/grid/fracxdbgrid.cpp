@@ -652,6 +652,10 @@ void TframeCxdbgrid::scheduleKeyLookUp()
         PgConnection *conn = m_model->connection();
         if (result != m_resultNumber || !q || !q->isOpen() || !conn || (conn->streamingQuery() && conn->streamingQuery() != q))
             return;
+        // inside the user's transaction a look-up that fails (a text of several statements
+        // cannot be described) would abort it: there the key is worked out at the first edit
+        if (conn->inTransaction())
+            return;
         m_model->lookUpKey();
     };
     if (dataset->fetchFinished())
@@ -669,7 +673,10 @@ void TframeCxdbgrid::updateActions()
         a->setEnabled(active && !editing);
     // a result known to be read-only says so on the actions that would change it
     const QString readOnly = active ? m_model->knownReadOnlyReason() : QString();
-    for (QAction *a : {DataSetInsert1, DataSetDelete1, DataSetEdit1}) {
+    for (QAction *a : {actDeleteRecords, actPasteRowToGrid, actImport, actClearCell})
+        a->setEnabled(readOnly.isEmpty());
+    for (QAction *a : {DataSetInsert1, DataSetDelete1, DataSetEdit1, actDeleteRecords, actPasteRowToGrid, actImport,
+                       actClearCell}) {
         if (!readOnly.isEmpty())
             a->setEnabled(false);
         a->setToolTip(readOnly.isEmpty() ? a->text() : a->text() + QStringLiteral(": ") + readOnly);

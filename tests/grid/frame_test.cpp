@@ -196,7 +196,8 @@ TEST_F(FrameFixture, ReadOnlyResultsSayWhyBeforeTheUserTypes)
         const QString reason = QString::fromLatin1(c.reason);
         if (!reason.isEmpty()) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.DataSetEdit1->isEnabled(); })) << c.sql;
-            for (QAction *a : {frame.DataSetInsert1, frame.DataSetEdit1, frame.DataSetDelete1}) {
+            for (QAction *a : {frame.DataSetInsert1, frame.DataSetEdit1, frame.DataSetDelete1, frame.actDeleteRecords,
+                               frame.actPasteRowToGrid, frame.actImport, frame.actClearCell}) {
                 EXPECT_FALSE(a->isEnabled()) << c.sql;
                 EXPECT_TRUE(a->toolTip().startsWith(a->text() + QStringLiteral(": The result is read-only")))
                     << a->toolTip().toStdString();
@@ -207,13 +208,33 @@ TEST_F(FrameFixture, ReadOnlyResultsSayWhyBeforeTheUserTypes)
             QTest::keyClick(frame.cxGridDBTable, 'x');
             EXPECT_EQ(frame.cxGridDBTable->indexWidget(frame.cxGridDBTable->currentIndex()), nullptr) << c.sql;
         } else {
-            for (QAction *a : {frame.DataSetInsert1, frame.DataSetEdit1, frame.DataSetDelete1}) {
+            for (QAction *a : {frame.DataSetInsert1, frame.DataSetEdit1, frame.DataSetDelete1, frame.actDeleteRecords,
+                               frame.actPasteRowToGrid, frame.actImport, frame.actClearCell}) {
                 EXPECT_TRUE(a->isEnabled()) << c.sql;
                 EXPECT_EQ(a->toolTip(), a->text());
             }
         }
         EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
     }
+}
+
+TEST_F(FrameFixture, InsideATransactionTheKeyIsNotLookedUpBeforeAnEdit)
+{
+    main.connection->startTransaction();
+    TframeCxdbgrid frame;
+    // a text of two statements cannot be described; asking would abort the transaction
+    frame.PgQuery->setTypedText(true);
+    frame.PgQuery->setSQL(QStringLiteral("SELECT 1; SELECT * FROM nokey"));
+    frame.OpenDataSet();
+    EXPECT_EQ(frame.model()->rowCount(), 2);
+    EXPECT_TRUE(frame.DataSetEdit1->isEnabled());
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM nokey")), QStringLiteral("2"));   // still usable
+    // an edit asks, and the transaction survives the answer
+    expectErrorDialog(prompter, QStringLiteral("base table cannot be found"));
+    frame.DataSetEdit1->trigger();
+    EXPECT_EQ(main.connection->transactionStatus(), PgTransactionStatus::InTransaction);
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM nokey")), QStringLiteral("2"));
+    main.connection->rollback();
 }
 
 TEST_F(FrameFixture, ANewStatementShowsTheServersOrder)
