@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -382,6 +383,27 @@ TEST_F(FrameFixture, MenusInTheirOrder)
               QStringLiteral("DataSetFirst1 DataSetPrior1 DataSetNext1 DataSetLast1 DataSetInsert1 DataSetDelete1 "
                              "DataSetEdit1 DataSetPost1 DataSetCancel1 DataSetRefresh1 actExport actImport "
                              "actViewReport actDesignReport actPrintReport"));
+}
+
+TEST_F(FrameFixture, ActionsThatDoNotFitTheToolbarAreOneClickAway)
+{
+    TframeCxdbgrid frame;
+    frame.resize(600, 300);   // narrower than the toolbar
+    frame.show();
+    auto *extension = frame.TBToolbar2->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_TRUE(extension);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return extension->isVisible(); }));
+    // the button's menu lists what did not fit; a submenu is an action with a menu, which
+    // that list can hold (a widget placed on the toolbar it cannot)
+    QMenu *overflow = extension->menu();
+    ASSERT_TRUE(overflow);
+    QStringList shown;
+    for (QAction *a : overflow->actions())
+        shown << a->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Print report"))) << shown.join(u'|').toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("First")));   // what fits is not repeated
+    ASSERT_FALSE(overflow->actions().isEmpty());
+    EXPECT_EQ(overflow->actions().last()->menu(), frame.tsbAdvOptions);
 }
 
 TEST_F(FrameFixture, GroupingNumbersWithinGroupsAndExportsEveryRecord)
