@@ -61,6 +61,8 @@ QString editText(const QModelIndex &index)
 
 QWidget *TGridTextDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
+    if (index.data(TGridDataModel::BlobFieldRole).toBool())
+        return nullptr;   // a BLOB changes through the viewer's button only
     auto *editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("textEditor"));
     editor->setFrame(false);

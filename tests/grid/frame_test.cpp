@@ -175,6 +175,17 @@ TEST_F(FrameFixture, BlobCellsShowTheirButtonOnBothPages)
     }
     EXPECT_EQ(shown, QList<int>({1, 1, 1, 1}));
     TframeCxdbgrid::SetBlobViewerHook({});
+
+    // without the default columns (a host that only shows the result) a BLOB cell opens no
+    // text editor on its hexadecimal text
+    TframeCxdbgrid plain;
+    plain.PgQuery->setSQL(QStringLiteral("SELECT n, data FROM kinds"));
+    plain.OpenDataSet();
+    plain.show();
+    const QModelIndex blob = plain.cxGridDBTable->model()->index(0, 1);
+    plain.cxGridDBTable->setCurrentIndex(blob);
+    plain.cxGridDBTable->edit(blob);
+    EXPECT_EQ(plain.cxGridDBTable->indexWidget(blob), nullptr);
 }
 
 TEST_F(FrameFixture, ReadOnlyResultsSayWhyBeforeTheUserTypes)
