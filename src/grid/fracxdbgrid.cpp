@@ -671,6 +671,7 @@ void TframeCxdbgrid::DataSetInsert()
     const int row = m_model->append();
     const int column = m_options.FocusFirstCellOnNewRecord ? 0 : qMax(0, focusedColumn());
     focusRecord(row, column);
+    focusedGrid()->setFocus();   // typing goes into the new record, not to the toolbar
 }
 
 void TframeCxdbgrid::DataSetDelete()
