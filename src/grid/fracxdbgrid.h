@@ -70,7 +70,6 @@ public:
     QMenu *popCxGrid;
     QMenu *popCxCardGrid;
     QMenu *tsbAdvOptions;
-    QMenu *toolbarOverflow;   // the toolbar's actions that do not fit its width
     TRKSGridClipbrdcx *rskGridClipbrd;
 
     // Options as read at creation.

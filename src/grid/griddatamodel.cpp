@@ -257,6 +257,8 @@ QVariant TGridDataModel::data(const QModelIndex &index, int role) const
         }
         return *v;
     }
+    case BlobFieldRole:
+        return isBlobField(column);
     case Qt::TextAlignmentRole:
         return isNumericField(column) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
     default:

@@ -61,6 +61,8 @@ public:
     // setData with this role leaves Edit state again when no field of the record was changed
     // (a cell edit dropped with Escape).
     static constexpr int DropUnchangedEditRole = Qt::UserRole + 4;
+    // Role telling whether the cell is a BLOB field (edited only through the BLOB viewer).
+    static constexpr int BlobFieldRole = Qt::UserRole + 5;
 
     explicit TGridDataModel(QObject *parent = nullptr);
 

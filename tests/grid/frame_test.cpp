@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -204,6 +205,17 @@ TEST_F(FrameFixture, BlobCellsShowTheirButtonOnBothPages)
     }
     EXPECT_EQ(shown, QList<int>({1, 1, 1, 1}));
     TframeCxdbgrid::SetBlobViewerHook({});
+
+    // without the default columns (a host that only shows the result) a BLOB cell opens no
+    // text editor on its hexadecimal text
+    TframeCxdbgrid plain;
+    plain.PgQuery->setSQL(QStringLiteral("SELECT n, data FROM kinds"));
+    plain.OpenDataSet();
+    plain.show();
+    const QModelIndex blob = plain.cxGridDBTable->model()->index(0, 1);
+    plain.cxGridDBTable->setCurrentIndex(blob);
+    plain.cxGridDBTable->edit(blob);
+    EXPECT_EQ(plain.cxGridDBTable->indexWidget(blob), nullptr);
 }
 
 TEST_F(FrameFixture, ReadOnlyResultsSayWhyBeforeTheUserTypes)
@@ -226,7 +238,8 @@ TEST_F(FrameFixture, ReadOnlyResultsSayWhyBeforeTheUserTypes)
         const QString reason = QString::fromLatin1(c.reason);
         if (!reason.isEmpty()) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.DataSetEdit1->isEnabled(); })) << c.sql;
-            for (QAction *a : {frame.DataSetInsert1, frame.DataSetEdit1, frame.DataSetDelete1}) {
+            for (QAction *a : {frame.DataSetInsert1, frame.DataSetEdit1, frame.DataSetDelete1, frame.actDeleteRecords,
+                               frame.actPasteRowToGrid, frame.actImport, frame.actClearCell}) {
                 EXPECT_FALSE(a->isEnabled()) << c.sql;
                 EXPECT_TRUE(a->toolTip().startsWith(a->text() + QStringLiteral(": The result is read-only")))
                     << a->toolTip().toStdString();
@@ -237,13 +250,33 @@ TEST_F(FrameFixture, ReadOnlyResultsSayWhyBeforeTheUserTypes)
             QTest::keyClick(frame.cxGridDBTable, 'x');
             EXPECT_EQ(frame.cxGridDBTable->indexWidget(frame.cxGridDBTable->currentIndex()), nullptr) << c.sql;
         } else {
-            for (QAction *a : {frame.DataSetInsert1, frame.DataSetEdit1, frame.DataSetDelete1}) {
+            for (QAction *a : {frame.DataSetInsert1, frame.DataSetEdit1, frame.DataSetDelete1, frame.actDeleteRecords,
+                               frame.actPasteRowToGrid, frame.actImport, frame.actClearCell}) {
                 EXPECT_TRUE(a->isEnabled()) << c.sql;
                 EXPECT_EQ(a->toolTip(), a->text());
             }
         }
         EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
     }
+}
+
+TEST_F(FrameFixture, InsideATransactionTheKeyIsNotLookedUpBeforeAnEdit)
+{
+    main.connection->startTransaction();
+    TframeCxdbgrid frame;
+    // a text of two statements cannot be described; asking would abort the transaction
+    frame.PgQuery->setTypedText(true);
+    frame.PgQuery->setSQL(QStringLiteral("SELECT 1; SELECT * FROM nokey"));
+    frame.OpenDataSet();
+    EXPECT_EQ(frame.model()->rowCount(), 2);
+    EXPECT_TRUE(frame.DataSetEdit1->isEnabled());
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM nokey")), QStringLiteral("2"));   // still usable
+    // an edit asks, and the transaction survives the answer
+    expectErrorDialog(prompter, QStringLiteral("base table cannot be found"));
+    frame.DataSetEdit1->trigger();
+    EXPECT_EQ(main.connection->transactionStatus(), PgTransactionStatus::InTransaction);
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM nokey")), QStringLiteral("2"));
+    main.connection->rollback();
 }
 
 TEST_F(FrameFixture, ANewStatementShowsTheServersOrder)
@@ -391,6 +424,27 @@ TEST_F(FrameFixture, MenusInTheirOrder)
               QStringLiteral("DataSetFirst1 DataSetPrior1 DataSetNext1 DataSetLast1 DataSetInsert1 DataSetDelete1 "
                              "DataSetEdit1 DataSetPost1 DataSetCancel1 DataSetRefresh1 actExport actImport "
                              "actViewReport actDesignReport actPrintReport"));
+}
+
+TEST_F(FrameFixture, ActionsThatDoNotFitTheToolbarAreOneClickAway)
+{
+    TframeCxdbgrid frame;
+    frame.resize(600, 300);   // narrower than the toolbar
+    frame.show();
+    auto *extension = frame.TBToolbar2->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_TRUE(extension);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return extension->isVisible(); }));
+    // the button's menu lists what did not fit; a submenu is an action with a menu, which
+    // that list can hold (a widget placed on the toolbar it cannot)
+    QMenu *overflow = extension->menu();
+    ASSERT_TRUE(overflow);
+    QStringList shown;
+    for (QAction *a : overflow->actions())
+        shown << a->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Print report"))) << shown.join(u'|').toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("First")));   // what fits is not repeated
+    ASSERT_FALSE(overflow->actions().isEmpty());
+    EXPECT_EQ(overflow->actions().last()->menu(), frame.tsbAdvOptions);
 }
 
 TEST_F(FrameFixture, GroupingNumbersWithinGroupsAndExportsEveryRecord)
