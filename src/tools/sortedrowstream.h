@@ -62,6 +62,7 @@ private:
     void fetchBatch();
     void checkOrder();
     void release() noexcept;
+    void restoreSettings();
 
     PgConnection &m_connection;
     QString m_cursor;
@@ -70,6 +71,7 @@ private:
     bool m_ownTransaction = false;
     bool m_open = false;
     bool m_utf8 = true;
+    QStringList m_savedSettings;       // the user's output settings, while ours are in force
     PgQuery m_query;
     PgRowStore m_converted;            // the batch in UTF-8 when the client encoding is another
     const PgRowStore *m_rows = nullptr;

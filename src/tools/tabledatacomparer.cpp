@@ -19,6 +19,7 @@ struct Column {
     bool identityAlways = false;
     bool primaryKey = false;
     bool integer = false;
+    QString type;   // as format_type writes it
 };
 
 QVector<Column> readColumns(PgConnection &connection, const QString &schema, const QString &table)
@@ -27,7 +28,8 @@ QVector<Column> readColumns(PgConnection &connection, const QString &schema, con
     q.setParamCheck(false);
     q.setSQL(QStringLiteral(
         "SELECT a.attname, a.attgenerated <> '', a.attidentity = 'a', "
-        "COALESCE(a.attnum = ANY (i.indkey), false), a.atttypid IN (20, 21, 23) "
+        "COALESCE(a.attnum = ANY (i.indkey), false), a.atttypid IN (20, 21, 23), "
+        "format_type(a.atttypid, a.atttypmod) "
         "FROM pg_attribute a LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
         "WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"));
     q.setPositionalParams({qualified(schema, table)});
@@ -35,7 +37,7 @@ QVector<Column> readColumns(PgConnection &connection, const QString &schema, con
     QVector<Column> columns;
     for (; !q.eof(); q.next())
         columns.append({q.fieldText(0), q.fieldText(1) == QLatin1String("t"), q.fieldText(2) == QLatin1String("t"),
-                        q.fieldText(3) == QLatin1String("t"), q.fieldText(4) == QLatin1String("t")});
+                        q.fieldText(3) == QLatin1String("t"), q.fieldText(4) == QLatin1String("t"), q.fieldText(5)});
     return columns;
 }
 
@@ -67,7 +69,7 @@ bool TTableDataComparer::CompareTables()
     QHash<QString, Column> targetColumns;
     for (const Column &c : target)
         targetColumns.insert(c.name, c);
-    QStringList names;
+    QStringList names, targetTypes;
     QVector<bool> identityAlways;
     QVector<SortColumn> key, all;
     for (const Column &c : master) {
@@ -79,6 +81,7 @@ bool TTableDataComparer::CompareTables()
             key << column;
         all << SortColumn{column.field, false};
         identityAlways << t->identityAlways;
+        targetTypes << t->type;
         names << c.name;
     }
     if (names.isEmpty())
@@ -109,14 +112,22 @@ bool TTableDataComparer::CompareTables()
                        .arg(table, columnList, overriding, values.join(QStringLiteral(", ")));
         ++m_inserted;
     };
-    // the target's current row: its key, or every column for a keyless table
+    // The target's current row: its key, or every column for a keyless table. Not every type
+    // has an equality operator, so a keyless row is matched on text forms: both made in the
+    // session that runs the script (whose output settings may differ from ours), compared
+    // byte by byte whatever the column's collation.
     auto where = [&] {
         QStringList parts;
         for (const SortColumn &s : order) {
             const QString v = targetRows.text(s.field);
-            parts << (v.isNull() ? quoted.at(s.field) + QStringLiteral(" IS NULL")
-                                 : quoted.at(s.field) + (key.isEmpty() ? QStringLiteral("::text = ") : QStringLiteral(" = ")) +
-                                       quoteLiteral(v));
+            const QString &column = quoted.at(s.field);
+            if (v.isNull())
+                parts << column + QStringLiteral(" IS NULL");
+            else if (key.isEmpty())
+                parts << column + QStringLiteral("::text COLLATE \"C\" = ") + quoteLiteral(v) + QStringLiteral("::") +
+                             targetTypes.at(s.field) + QStringLiteral("::text");
+            else
+                parts << column + QStringLiteral(" = ") + quoteLiteral(v);
         }
         return parts.join(QStringLiteral(" AND "));
     };

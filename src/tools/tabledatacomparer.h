@@ -16,7 +16,8 @@ enum TSQLServerVersion { st_PostgreSQL_7x, st_PostgreSQL_8x };
 // ordered by the target's primary key and merged as two sorted streams, a batch at a time, so
 // memory does not grow with the tables; a target without a primary key among the columns
 // written is compared as a sorted multiset of whole rows (duplicates counted). Values are
-// compared and written in the server's text form, so every type round-trips. Columns the
+// compared and written in the server's text form under fixed output settings (UTC, ISO dates,
+// hex bytea), so every type round-trips between servers configured differently. Columns the
 // server computes are neither compared nor written.
 class TTableDataComparer {
 public:
