@@ -19,7 +19,8 @@ struct Column {
     bool identityAlways = false;
     bool primaryKey = false;
     bool integer = false;
-    QString type;   // as format_type writes it
+    // the type's name as any session reads it (schema-qualified unless built in)
+    QString type;
 };
 
 QVector<Column> readColumns(PgConnection &connection, const QString &schema, const QString &table)
@@ -29,8 +30,10 @@ QVector<Column> readColumns(PgConnection &connection, const QString &schema, con
     q.setSQL(QStringLiteral(
         "SELECT a.attname, a.attgenerated <> '', a.attidentity = 'a', "
         "COALESCE(a.attnum = ANY (i.indkey), false), a.atttypid IN (20, 21, 23), "
-        "format_type(a.atttypid, a.atttypmod) "
-        "FROM pg_attribute a LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
+        "CASE WHEN t.typnamespace = 'pg_catalog'::regnamespace THEN format_type(a.atttypid, a.atttypmod) "
+        "ELSE quote_ident(tn.nspname) || '.' || quote_ident(t.typname) END "
+        "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid JOIN pg_namespace tn ON tn.oid = t.typnamespace "
+        "LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
         "WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"));
     q.setPositionalParams({qualified(schema, table)});
     q.open();

@@ -322,6 +322,9 @@ TEST(TableDataComparer, TypedKeysValuesAndDifferentSessionSettingsConverge)
         {"keyless text in a case-blind collation: the surplus 'A' goes, not the 'a'", "(v text COLLATE blind)",
          "(v text COLLATE blind)", "INSERT INTO @t VALUES ('a'), ('A')", "INSERT INTO @t VALUES ('a'), ('A'), ('A')", "",
          "t.*", "CREATE COLLATION blind (provider = icu, locale = 'und-u-ks-level2', deterministic = false)"},
+        {"keyless, a type of a schema that only the comparing session sees", "(m ty.mood, v text)", "(m ty.mood, v text)",
+         "INSERT INTO @t VALUES ('sad', 'a'), ('ok', 'b')", "INSERT INTO @t VALUES ('sad', 'a'), ('sad', 'a'), ('ok', 'c')",
+         "", "t.*", "CREATE SCHEMA ty; CREATE TYPE ty.mood AS ENUM ('sad', 'ok'); SET search_path = ty, public"},
         {"an empty master", "(k int PRIMARY KEY, v text)", "(k int PRIMARY KEY, v text)", "",
          "INSERT INTO @t VALUES (1, 'a'), (2, NULL)", ""},
         {"an empty target, keyless", "(k int, v text)", "(k int, v text)",
@@ -358,7 +361,8 @@ TEST(TableDataComparer, TypedKeysValuesAndDifferentSessionSettingsConverge)
         comparer.MasterSchema = comparer.TargetSchema = QStringLiteral("public");
         comparer.MasterTableName = comparer.TargetTableName = kTable2;
         ASSERT_TRUE(comparer.CompareTables());
-        applyScriptInTransaction(*target, comparer.scriptLines().join(QLatin1Char('\n')));
+        // the script is run in another session, as a saved script would be
+        applyScriptInTransaction(*connectTo(kTargetDb), comparer.scriptLines().join(QLatin1Char('\n')));
         EXPECT_EQ(canonicalRows(kTargetDb, table, compared), masterBefore);
         ASSERT_TRUE(comparer.CompareTables());
         EXPECT_EQ(comparer.scriptLines(), QStringList());
