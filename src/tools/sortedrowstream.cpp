@@ -71,7 +71,8 @@ int compareCells(const CellView &a, const CellView &b, bool integer)
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-SortedRowStream::SortedRowStream(PgConnection &connection, const QString &table, const QStringList &columns,
+SortedRowStream::SortedRowStream(PgConnection &connection, const QString &table, bool ownRowsOnly,
+                                 const QStringList &columns,
                                  const QVector<SortColumn> &order, std::function<void(int, int)> progress)
     : m_connection(connection), m_order(order), m_progress(std::move(progress)), m_query(&connection)
 {
@@ -89,7 +90,7 @@ SortedRowStream::SortedRowStream(PgConnection &connection, const QString &table,
         orderBy << QStringLiteral("r.") + quoteIdent(columns.at(s.field)) +
                        (s.integer ? QStringLiteral(" NULLS FIRST") : QStringLiteral("::text COLLATE \"C\" NULLS FIRST"));
     const QString select = QStringLiteral("SELECT ") + list.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                           table + QStringLiteral(" r ORDER BY ") + orderBy.join(QStringLiteral(", "));
+                           (ownRowsOnly ? QStringLiteral("ONLY ") : QString()) + table + QStringLiteral(" r ORDER BY ") + orderBy.join(QStringLiteral(", "));
 
     PgQuery estimate(&connection);
     estimate.setParamCheck(false);

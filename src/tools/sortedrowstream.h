@@ -38,8 +38,9 @@ int compareCells(const CellView &a, const CellView &b, bool integer);
 class SortedRowStream {
 public:
     // `table` is qualified and quoted; `columns` are names (quoted here); `order` indexes
-    // into `columns`. `progress` gets the rows read and an estimate of the whole.
-    SortedRowStream(PgConnection &connection, const QString &table, const QStringList &columns,
+    // into `columns`. `progress` gets the rows read and an estimate of the whole. With
+    // `ownRowsOnly` the rows of tables that inherit from it are left out.
+    SortedRowStream(PgConnection &connection, const QString &table, bool ownRowsOnly, const QStringList &columns,
                     const QVector<SortColumn> &order, std::function<void(int, int)> progress);
     ~SortedRowStream();
     SortedRowStream(const SortedRowStream &) = delete;

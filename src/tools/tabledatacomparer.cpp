@@ -44,6 +44,18 @@ QVector<Column> readColumns(PgConnection &connection, const QString &schema, con
     return columns;
 }
 
+// A partitioned table's rows are its partitions'; any other table's are its own, not those of
+// the tables that inherit from it.
+bool partitioned(PgConnection &connection, const QString &table)
+{
+    PgQuery q(&connection);
+    q.setParamCheck(false);
+    q.setSQL(QStringLiteral("SELECT relkind = 'p' FROM pg_class WHERE oid = to_regclass($1)"));
+    q.setPositionalParams({table});
+    q.open();
+    return !q.eof() && q.fieldText(0) == QLatin1String("t");
+}
+
 QString literal(const SortedRowStream &rows, int field)
 {
     const QString v = rows.text(field);
@@ -96,10 +108,14 @@ bool TTableDataComparer::CompareTables()
         key.clear();   // the target's key is not among the columns written: rows as a multiset
 
     const QString table = qualified(TargetSchema, TargetTableName);
+    const QString masterTable = qualified(MasterSchema, MasterTableName);
+    const bool masterOwnRows = !partitioned(*MasterConnection, masterTable);
+    const bool targetOwnRows = !partitioned(*TargetConnection, table);
+    // what DELETE and UPDATE act on
+    const QString changed = targetOwnRows ? QStringLiteral("ONLY ") + table : table;
     const QVector<SortColumn> &order = key.isEmpty() ? all : key;
-    SortedRowStream masterRows(*MasterConnection, qualified(MasterSchema, MasterTableName), names, order,
-                               OnProgressUpdateMaster);
-    SortedRowStream targetRows(*TargetConnection, table, names, order, OnProgressUpdateTarget);
+    SortedRowStream masterRows(*MasterConnection, masterTable, masterOwnRows, names, order, OnProgressUpdateMaster);
+    SortedRowStream targetRows(*TargetConnection, table, targetOwnRows, names, order, OnProgressUpdateTarget);
 
     QStringList quoted;
     for (const QString &n : names)
@@ -135,6 +151,12 @@ bool TTableDataComparer::CompareTables()
         return parts.join(QStringLiteral(" AND "));
     };
 
+    // n copies of a keyless row; a row address repeats from one partition to the next
+    auto deleteCopies = [&](const QString &condition, int n) {
+        return QStringLiteral("DELETE FROM %1 WHERE (tableoid, ctid) IN (SELECT tableoid, ctid FROM %1 WHERE %2 LIMIT %3);")
+            .arg(changed, condition, QString::number(n));
+    };
+
     while (!masterRows.atEnd() || !targetRows.atEnd()) {
         const int c = masterRows.atEnd()   ? 1
                       : targetRows.atEnd() ? -1
@@ -143,7 +165,7 @@ bool TTableDataComparer::CompareTables()
             insert();
             masterRows.next();
         } else if (c > 0 && !key.isEmpty()) {
-            deletes << QStringLiteral("DELETE FROM %1 WHERE %2;").arg(table, where());
+            deletes << QStringLiteral("DELETE FROM %1 WHERE %2;").arg(changed, where());
             ++m_deleted;
             targetRows.next();
         } else if (c > 0) {
@@ -154,8 +176,7 @@ bool TTableDataComparer::CompareTables()
                 ++n;
                 targetRows.next();
             } while (!targetRows.atEnd() && targetRows.sameAsPrevious());
-            deletes << QStringLiteral("DELETE FROM %1 WHERE ctid IN (SELECT ctid FROM %1 WHERE %2 LIMIT %3);")
-                           .arg(table, condition, QString::number(n));
+            deletes << deleteCopies(condition, n);
             m_deleted += n;
         } else if (!key.isEmpty()) {
             QStringList sets;
@@ -163,7 +184,7 @@ bool TTableDataComparer::CompareTables()
                 if (compareCells(masterRows.cell(f), targetRows.cell(f), false) != 0)
                     sets << quoted.at(f) + QStringLiteral(" = ") + literal(masterRows, f);
             if (!sets.isEmpty()) {
-                updates << QStringLiteral("UPDATE %1 SET %2 WHERE %3;").arg(table, sets.join(QStringLiteral(", ")), where());
+                updates << QStringLiteral("UPDATE %1 SET %2 WHERE %3;").arg(changed, sets.join(QStringLiteral(", ")), where());
                 ++m_updated;
             }
             masterRows.next();
@@ -186,8 +207,7 @@ bool TTableDataComparer::CompareTables()
                     ++n;
                     targetRows.next();
                 } while (!targetRows.atEnd() && targetRows.sameAsPrevious());
-                deletes << QStringLiteral("DELETE FROM %1 WHERE ctid IN (SELECT ctid FROM %1 WHERE %2 LIMIT %3);")
-                               .arg(table, condition, QString::number(n));
+                deletes << deleteCopies(condition, n);
                 m_deleted += n;
             }
             // both with more copies: the next turn compares them again as equal

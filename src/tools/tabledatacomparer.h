@@ -18,7 +18,8 @@ enum TSQLServerVersion { st_PostgreSQL_7x, st_PostgreSQL_8x };
 // written is compared as a sorted multiset of whole rows (duplicates counted). Values are
 // compared and written in the server's text form under fixed output settings (UTC, ISO dates,
 // hex bytea), so every type round-trips between servers configured differently. Columns the
-// server computes are neither compared nor written.
+// server computes are neither compared nor written. A table's rows are its own, not those of
+// the tables that inherit from it; a partitioned table's are those of its partitions.
 class TTableDataComparer {
 public:
     PgConnection *MasterConnection = nullptr, *TargetConnection = nullptr;

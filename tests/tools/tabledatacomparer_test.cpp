@@ -371,3 +371,63 @@ TEST(TableDataComparer, TypedKeysValuesAndDifferentSessionSettingsConverge)
         EXPECT_EQ(comparer.scriptLines(), QStringList());
     }
 }
+
+// A table that others inherit from is compared and changed on its own rows: the rows of the
+// inheriting table are neither read as the parent's nor touched by the script. A partitioned
+// target is compared on all its partitions, and a surplus row goes from its own partition
+// only (row addresses repeat from one partition to the next).
+TEST(TableDataComparer, InheritingTablesAndPartitionsGetExactlyTheirRows)
+{
+    struct Case {
+        const char *name;
+        const char *masterColumns, *targetColumns, *master, *target;
+        bool partitioned;   // else the target has an inheriting table "@c" that must stay as it is
+    };
+    const QVector<Case> cases = {
+        {"keyless, inherited", "(v text)", "(v text)", "INSERT INTO @t VALUES ('a')",
+         "INSERT INTO @t VALUES ('a'), ('a'); CREATE TABLE @c () INHERITS (@t); INSERT INTO @c VALUES ('z'), ('a'), ('b')",
+         false},
+        {"keyed, inherited", "(k int PRIMARY KEY, v text)", "(k int PRIMARY KEY, v text)", "INSERT INTO @t VALUES (1, 'new')",
+         "INSERT INTO @t VALUES (1, 'old'); CREATE TABLE @c () INHERITS (@t); INSERT INTO @c VALUES (1, 'child'), (2, 'child')",
+         false},
+        {"keyless, partitioned target", "(v text)", "(v text) PARTITION BY LIST (v)", "INSERT INTO @t VALUES ('a'), ('z')",
+         "CREATE TABLE @c PARTITION OF @t FOR VALUES IN ('z'); CREATE TABLE @c2 PARTITION OF @t DEFAULT;"
+         "INSERT INTO @t VALUES ('z'), ('a'), ('a')",
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recreateDatabase(kMasterDb);
+        recreateDatabase(kTargetDb);
+        auto master = connectTo(kMasterDb);
+        auto target = connectTo(kTargetDb);
+        const QString table = QStringLiteral("public.") + quoteIdent(kTable2);
+        const QString child = QStringLiteral("public.") + quoteIdent(QStringLiteral("Child %1"));
+        auto sql = [&](const char *text) {
+            return QString::fromUtf8(text)
+                .replace(QStringLiteral("@t"), table)
+                .replace(QStringLiteral("@c2"), QStringLiteral("public.") + quoteIdent(QStringLiteral("Child 2")))
+                .replace(QStringLiteral("@c"), child);
+        };
+        master->executeCommand(QStringLiteral("CREATE TABLE ") + table + QString::fromLatin1(c.masterColumns));
+        target->executeCommand(QStringLiteral("CREATE TABLE ") + table + QString::fromLatin1(c.targetColumns));
+        runScript(*master, sql(c.master));
+        runScript(*target, sql(c.target));
+        const QString targetRows = c.partitioned ? table : QStringLiteral("ONLY ") + table;
+        const QStringList masterRows = canonicalRows(kMasterDb, table, QStringLiteral("t.*"));
+        const QStringList childRows = canonicalRows(kTargetDb, child, QStringLiteral("t.*"));
+
+        TTableDataComparer comparer;
+        comparer.MasterConnection = master.get();
+        comparer.TargetConnection = target.get();
+        comparer.MasterSchema = comparer.TargetSchema = QStringLiteral("public");
+        comparer.MasterTableName = comparer.TargetTableName = kTable2;
+        ASSERT_TRUE(comparer.CompareTables());
+        applyScriptInTransaction(*target, comparer.scriptLines().join(QLatin1Char('\n')));
+        EXPECT_EQ(canonicalRows(kTargetDb, targetRows, QStringLiteral("t.*")), masterRows);
+        if (!c.partitioned)
+            EXPECT_EQ(canonicalRows(kTargetDb, child, QStringLiteral("t.*")), childRows);
+        ASSERT_TRUE(comparer.CompareTables());
+        EXPECT_EQ(comparer.scriptLines(), QStringList());
+    }
+}
