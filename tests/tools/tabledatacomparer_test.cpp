@@ -425,8 +425,9 @@ TEST(TableDataComparer, InheritingTablesAndPartitionsGetExactlyTheirRows)
         ASSERT_TRUE(comparer.CompareTables());
         applyScriptInTransaction(*target, comparer.scriptLines().join(QLatin1Char('\n')));
         EXPECT_EQ(canonicalRows(kTargetDb, targetRows, QStringLiteral("t.*")), masterRows);
-        if (!c.partitioned)
+        if (!c.partitioned) {
             EXPECT_EQ(canonicalRows(kTargetDb, child, QStringLiteral("t.*")), childRows);
+        }
         ASSERT_TRUE(comparer.CompareTables());
         EXPECT_EQ(comparer.scriptLines(), QStringList());
     }
