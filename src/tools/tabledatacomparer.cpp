@@ -141,7 +141,8 @@ bool TTableDataComparer::CompareTables()
             const QString v = targetRows.text(s.field);
             const QString &column = quoted.at(s.field);
             if (v.isNull())
-                parts << column + QStringLiteral(" IS NULL");
+                // a composite value whose fields are all NULL IS NULL too; its text is not
+                parts << column + (key.isEmpty() ? QStringLiteral("::text IS NULL") : QStringLiteral(" IS NULL"));
             else if (key.isEmpty())
                 parts << column + QStringLiteral("::text COLLATE \"C\" = ") + quoteLiteral(v) + QStringLiteral("::") +
                              targetTypes.at(s.field) + QStringLiteral("::text");
