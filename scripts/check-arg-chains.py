@@ -137,9 +137,11 @@ def chained_calls(text):
             statement = max(code.rfind(';', 0, m.start()), code.rfind('{', 0, m.start()),
                             code.rfind('}', 0, m.start()))
             last = None
-            for last in re.finditer(r'\b' + what[1] + r'\s*(?:=(?!=)|\(|\{)([^;]*)', code[:statement + 1]):
+            # an assignment (not to a member) or a declaration with ( or {; not a call
+            assignment = r'(?<![\w.>:])' + what[1] + r'\s*=(?!=)([^;]*)|(?:[\w>]\s+|[&*]\s*)' + what[1] + r'\s*[({]([^;]*)'
+            for last in re.finditer(assignment, code[:statement + 1]):
                 pass
-            if last and ARG_CALL.search(last.group(1)):
+            if last and ARG_CALL.search(last.group(1) or last.group(2) or ''):
                 found.add(line)
     return sorted(found)
 
@@ -164,6 +166,8 @@ SELF_TEST_CASES = [
     ('QString m = fmt.arg(a);\nint x = 0;\nauto o = m.arg(b);', [3]),
     ('auto p = QStringLiteral("%1").arg(f(g.arg(x)));\nauto r = s.arg(a).size();', []),
     ('QString m = fmt.arg(a);\nm = QStringLiteral("%1");\nauto v = m.arg(b);', []),
+    ('QString m(fmt.arg(a));\nauto w = m.arg(b);\nconst QString &n{s.arg(a)};\nauto x = n.arg(b);', [2, 4]),
+    ('const QString text = QStringLiteral("%1");\nauto v = rows.text(f).isEmpty() ? s.arg(x) : y;\nauto y = text.arg(z);', []),
     ('const QString fmt = QStringLiteral("%1 rows");\nauto t = fmt.arg(n);\nauto u = tr("%1").arg(x == y ? a : b);', []),
 ]
 
