@@ -525,6 +525,11 @@ bool TframeecSQL::eventFilter(QObject *watched, QEvent *event)
                 event->ignore();   // the action (of this frame or its window) takes the key
                 return true;
             }
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && m_escapeAction &&
+            m_escapeAction->isEnabled() && !SynecSQL->SendScintilla(SB::SCI_CALLTIPACTIVE)) {
+            event->ignore();
+            return true;
+        }
         return false;
     }
     if (event->type() == QEvent::KeyPress && watched == SynecSQL) {
@@ -702,6 +707,8 @@ void TframeecSQL::showSqlWordCompletion()
 
 void TframeecSQL::showDotCompletion()
 {
+    if (PgConnection *conn = connection(); conn && conn->isBusy())
+        return;   // a look-up never waits for a running statement, nor is queued behind it
     SyntAnalyzer->ensureAnalyzed();
     const int caret = caretChar();
     const QVector<CompletionItem> items = dotCompletion(SyntAnalyzer->analysis(), caret, m_objectNames, m_objectKinds,
@@ -731,7 +738,7 @@ void TframeecSQL::insertCompletion(const QStringList &texts)
 void TframeecSQL::showParamHint()
 {
     PgConnection *conn = connection();
-    if (!conn || !conn->isConnected())
+    if (!conn || !conn->isConnected() || conn->isBusy())
         return;
     m_paramHint.clear();
     const QString text = SynecSQL->text();

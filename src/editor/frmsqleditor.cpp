@@ -10,6 +10,7 @@
 #include "common/iformppal.h"
 #include "common/options.h"
 #include "grid/fracxdbgrid.h"
+#include "platform/db/pgasyncrun.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgerror.h"
 #include "platform/db/pgquery.h"
@@ -137,11 +138,18 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
                                QKeySequence(), &TformSQLEditor::actClearEditorExecute);
     actExplainQuery = newAction("actExplainQuery", QStringLiteral("Explain query"), QStringLiteral("Explain query"),
                                 QKeySequence(), &TformSQLEditor::actExplainQueryExecute);
+    actCancel = newAction("actCancel", QStringLiteral("Cancel"), QStringLiteral("Cancel the running statement"),
+                          Qt::Key_Escape, &TformSQLEditor::actCancelExecute);
+    actCancel->setEnabled(false);
     actExecParams = new QAction(QStringLiteral("actExecParams"), this);
     actExecParams->setObjectName(QStringLiteral("actExecParams"));
     actExecParams->setProperty("category", QStringLiteral("SQL"));
     actExecParams->setVisible(false);
-    TBToolbar1->addActions({actRunSQL, actRunScript, actExecuteSelected, actExplainQuery, actClearEditor, actExecParams});
+    TBToolbar1->addActions({actRunSQL, actRunScript, actExecuteSelected, actExplainQuery, actClearEditor, actCancel,
+                            actExecParams});
+    m_run = new PgAsyncRun(this);
+    connect(m_run, &PgAsyncRun::runningChanged, this, &TformSQLEditor::runningChanged);
+    fraSQL->setEscapeAction(actCancel);
 
     // The editor's pop-up menus, with the main window's templates action.
     fraSQL->setMemoPopup(fraSQL->PopupEditor);
@@ -234,6 +242,8 @@ void TformSQLEditor::RunStatement(const QString &text, bool explain)
         stbaSQL->showMessage(kNothingToRun);
         return;
     }
+    if (m_run->isRunning())
+        return;
     stbaSQL->clearMessage();
     runGuarded([&] {
         PgQuery &query = *fraData->PgQuery;
@@ -259,21 +269,51 @@ void TformSQLEditor::RunStatement(const QString &text, bool explain)
             bool aborted = false;
             AskMacroValues(query.macros(), aborted);
         }
-        QElapsedTimer timer;
-        qint64 elapsed = 0;
-        {
-            WaitCursor wait;
-            timer.start();
-            connectedMain();
-            query.open();
-            elapsed = timer.elapsed();
-        }
+        connectedMain();
+        fraData->DataSetChanged();   // the grid shows no rows of the closed result meanwhile
+        m_clock.start();
+        m_run->start(&query, true, windowTitle(), [this](const std::optional<PgError> &failure) {
+            statementEnded(failure, m_clock.elapsed());
+        });
+    });
+}
+
+void TformSQLEditor::statementEnded(const std::optional<PgError> &failure, qint64 elapsed)
+{
+    runGuarded([&] {
+        if (failure)
+            throw *failure;
         m_showingRunRows = true;
         showRowsAffected();
         stbaPanels[3]->setText(QStringLiteral("SQL Executed : ") + secondsText(elapsed) + QStringLiteral(" secs"));
         fraData->DataSetChanged();
         fraData->GetDefaultColumns(QString());
     });
+}
+
+bool TformSQLEditor::isRunning() const { return m_run->isRunning(); }
+
+void TformSQLEditor::runningChanged(bool running)
+{
+    for (QAction *a : {actRunSQL, actRunSQLSelected, actRunScript, actExecuteSelected, actExplainQuery, actClearEditor})
+        a->setEnabled(!running);
+    actCancel->setEnabled(running);
+    if (running) {
+        setCursor(Qt::BusyCursor);
+        stbaSQL->showMessage(QStringLiteral("Running ... (Esc cancels)"));
+    } else {
+        unsetCursor();
+        if (stbaSQL->currentMessage().startsWith(QStringLiteral("Running")))
+            stbaSQL->clearMessage();
+    }
+}
+
+void TformSQLEditor::actCancelExecute()
+{
+    if (!m_run->isRunning())
+        return;
+    m_run->cancel();
+    stbaSQL->showMessage(QStringLiteral("Cancelling ..."));
 }
 
 void TformSQLEditor::actRunSQLExecute()
@@ -341,39 +381,45 @@ void TformSQLEditor::actExecuteSelectedExecute()
 
 void TformSQLEditor::actRunScriptExecute()
 {
+    if (m_run->isRunning())
+        return;
     runGuarded([&] {
         if (!formppal)
             return;
         formppal->ScriptErrorModal = mrIgnore;
         PgScript &script = *fraData->PgScript;
         script.setSQL(fraSQL->SynecSQL->text());
-        QElapsedTimer timer;
-        timer.start();
-        qint64 elapsed = 0;
-        {
-            WaitCursor wait;
-            script.setConnection(&connectedMain());
-            formppal->sbOraErrors.clear();
-            script.setErrorHandler([](const ScriptStatement &statement, const PgError &error) {
+        PgConnection &connection = connectedMain();
+        script.setConnection(&connection);
+        const QVector<ScriptStatement> statements = splitScript(script.sql());
+        formppal->sbOraErrors.clear();
+        fraSQL->setDFErrorLine(-1);
+        fraSQL->SynecSQL->viewport()->update();
+        m_clock.start();
+        m_run->startScript(
+            &connection, statements, windowTitle(),
+            [](const ScriptStatement &statement, const PgError &error) {
                 return formppal->ScriptError(statement.text, errorText(error)) ? ScriptErrorAction::Continue
                                                                                : ScriptErrorAction::Abort;
-            });
-            fraSQL->setDFErrorLine(-1);
-            fraSQL->SynecSQL->viewport()->update();
-            try {
-                script.execute();
-            } catch (...) {
-                script.setErrorHandler(nullptr);
-                throw;
-            }
-            script.setErrorHandler(nullptr);
-            elapsed = timer.elapsed();
-        }
+            },
+            [this](const std::optional<PgError> &failure) { scriptEnded(failure, m_clock.elapsed()); });
+    });
+}
+
+void TformSQLEditor::scriptEnded(const std::optional<PgError> &failure, qint64 elapsed)
+{
+    runGuarded([&] {
         stbaPanels[3]->setText(QStringLiteral("SQL Executed : ") + secondsText(elapsed) + QStringLiteral(" secs"));
         if (fraData->DataSource1->DataSet())
             fraData->DataSetChanged();
-        if (!formppal->sbOraErrors.isEmpty())
-            ShowErrorDialog(formppal->sbOraErrors);
+        // a cancelled statement ends the script like an error the user chose to terminate on
+        QString errors = formppal ? formppal->sbOraErrors : QString();
+        if (failure) {
+            const ScriptStatement failed = m_run->currentStatement();
+            errors += failed.text + QStringLiteral("\n\r") + errorText(*failure) + QLatin1Char('\n');
+        }
+        if (!errors.isEmpty())
+            ShowErrorDialog(errors);
     });
 }
 

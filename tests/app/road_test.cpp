@@ -82,6 +82,7 @@ TEST_F(RoadTest, ConnectBrowseRunFormatDisconnect)
     ASSERT_NE(editor, nullptr);
     editor->fraSQL->SynecSQL->setText(QStringLiteral("select id, name from sales.items where id > 2 order by id"));
     editor->actRunSQL->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isRunning(); }, 30000));   // the run ends from the event loop
     EXPECT_EQ(editor->fraData->model()->rowCount(), 5);
     EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 1)).toString(), QStringLiteral("item 3"));
 
