@@ -135,6 +135,7 @@ void PgAsyncRun::statementEnded(const std::optional<PgError> &failure)
         return;
     if (!failure) {
         ++m_executed;
+        emit statementSucceeded(m_next);
         ++m_next;
         runNextStatement();
         return;

@@ -54,6 +54,7 @@ public:
 
 signals:
     void runningChanged(bool running);
+    void statementSucceeded(int index);   // a statement of a script ended without failure
 
 private:
     template <class Signal, class F> void watch(PgQuery *query, F handler, Signal signal)
