@@ -509,13 +509,9 @@ void TSchemaBrowser::actEditObjetExecute()
         {
             WaitCursor wait;
             switch (kind) {
-            case nkFunction: ddl = GetFunctionDDL(schema, name, isSystemSchema(schema)); break;
-            case nkTrigger: {
-                const QString oid =
-                    isSystemSchema(schema) ? GetTriggerOid(schema.toLower(), name.toLower()) : QString();
-                ddl = GetTriggerDDL(schema, name, oid);
-                break;
-            }
+            // the node's own object, not every object of its name
+            case nkFunction: ddl = GetFunctionDDL(schema, name, isSystemSchema(schema), NodeOidText(node)); break;
+            case nkTrigger: ddl = GetTriggerDDL(schema, name, NodeOidText(node)); break;
             // the domain look-up compares lower-cased catalog names
             case nkDomain: ddl = GetDomainDDL(schema.toLower(), name.toLower()); break;
             case nkAggregate: ddl = GetAggregateDDL(NodeOidText(node)); break;

@@ -92,11 +92,28 @@ private:
     QIODevice &m_device;
 };
 
-QString literalOrNull(const PgQuery &query, qint64 row, int field)
+// The value as quoteLiteral() writes it (or NULL), appended in place: a dump writes millions.
+void appendLiteralOrNull(QString &text, const PgQuery &query, qint64 row, int field)
 {
-    if (query.isNull(row, field))
-        return QStringLiteral("NULL");
-    return quoteLiteral(query.value(row, field));
+    if (query.isNull(row, field)) {
+        text += QLatin1String("NULL");
+        return;
+    }
+    const QString value = query.value(row, field);
+    const bool backslash = value.contains(QLatin1Char('\\'));
+    if (backslash)
+        text += QLatin1Char('E');
+    text += QLatin1Char('\'');
+    if (!backslash && !value.contains(QLatin1Char('\''))) {
+        text += value;
+    } else {
+        for (const QChar c : value) {
+            if (c == QLatin1Char('\'') || c == QLatin1Char('\\'))
+                text += c;
+            text += c;
+        }
+    }
+    text += QLatin1Char('\'');
 }
 
 void writeDrops(Output &out, const CatalogModel &model)
@@ -134,7 +151,8 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
         head = QStringLiteral("INSERT INTO ") + table.targetQualified + QStringLiteral(" DEFAULT VALUES;\n");
 
     connection.executeCommand(QStringLiteral("DECLARE qv_dump_rows NO SCROLL CURSOR FOR SELECT ") +
-                                select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ONLY ") + table.sourceQualified);
+                                select.join(QStringLiteral(", ")) + (table.only ? QStringLiteral(" FROM ONLY ") : QStringLiteral(" FROM ")) +
+                                table.sourceQualified);
     PgQuery fetch(&connection);
     fetch.setParamCheck(false);
     fetch.setSQL(QStringLiteral("FETCH FORWARD 1000 FROM qv_dump_rows"));
@@ -143,7 +161,7 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
         fetch.open();
         fetch.fetchAll();
         const qint64 count = fetch.fetchedCount();
-        text.clear();
+        text.resize(0);   // keeps its capacity for the next batch
         for (qint64 row = 0; row < count; ++row) {
             if (noValues) {
                 text += head;
@@ -154,7 +172,10 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
             for (int i = 0; i < generated.size(); ++i) {
                 if (i > 0)
                     text += QStringLiteral(", ");
-                text += generated[i] ? QStringLiteral("DEFAULT") : literalOrNull(fetch, row, field++);
+                if (generated[i])
+                    text += QLatin1String("DEFAULT");
+                else
+                    appendLiteralOrNull(text, fetch, row, field++);
             }
             text += QStringLiteral(");\n");
         }
@@ -184,6 +205,70 @@ void writeSequencePositions(PgConnection &connection, Output &out, const Catalog
     }
     if (!text.isEmpty())
         out.write(text + QLatin1Char('\n'));
+}
+
+// Objects of one dumped schema that need objects of another (a partition of another schema's
+// table, a column of another schema's type, a view over another schema's table). Foreign keys
+// are left out: they come after every schema's rows.
+const QString kSchemaDependencies = QStringLiteral(
+    "WITH o(cat, oid, nsp) AS ("
+    " SELECT 'pg_catalog.pg_class'::pg_catalog.regclass, c.oid, c.relnamespace FROM pg_catalog.pg_class c"
+    " UNION ALL SELECT 'pg_catalog.pg_type'::pg_catalog.regclass, t.oid, t.typnamespace FROM pg_catalog.pg_type t"
+    " UNION ALL SELECT 'pg_catalog.pg_proc'::pg_catalog.regclass, p.oid, p.pronamespace FROM pg_catalog.pg_proc p"
+    " UNION ALL SELECT 'pg_catalog.pg_operator'::pg_catalog.regclass, p.oid, p.oprnamespace FROM pg_catalog.pg_operator p"
+    " UNION ALL SELECT 'pg_catalog.pg_collation'::pg_catalog.regclass, l.oid, l.collnamespace FROM pg_catalog.pg_collation l"
+    " UNION ALL SELECT 'pg_catalog.pg_extension'::pg_catalog.regclass, e.oid, e.extnamespace FROM pg_catalog.pg_extension e"
+    " UNION ALL SELECT 'pg_catalog.pg_attrdef'::pg_catalog.regclass, d.oid, c.relnamespace"
+    "   FROM pg_catalog.pg_attrdef d JOIN pg_catalog.pg_class c ON c.oid = d.adrelid"
+    " UNION ALL SELECT 'pg_catalog.pg_constraint'::pg_catalog.regclass, k.oid, k.connamespace"
+    "   FROM pg_catalog.pg_constraint k WHERE k.contype <> 'f'"
+    " UNION ALL SELECT 'pg_catalog.pg_rewrite'::pg_catalog.regclass, r.oid, c.relnamespace"
+    "   FROM pg_catalog.pg_rewrite r JOIN pg_catalog.pg_class c ON c.oid = r.ev_class)"
+    " SELECT DISTINCT a.nspname, b.nspname FROM pg_catalog.pg_depend d"
+    " JOIN o x ON x.cat = d.classid AND x.oid = d.objid JOIN o y ON y.cat = d.refclassid AND y.oid = d.refobjid"
+    " JOIN pg_catalog.pg_namespace a ON a.oid = x.nsp JOIN pg_catalog.pg_namespace b ON b.oid = y.nsp"
+    " WHERE x.nsp <> y.nsp AND d.deptype IN ('n', 'a')"
+    " AND a.nspname = ANY (:schemas::pg_catalog.text[]) AND b.nspname = ANY (:schemas::pg_catalog.text[])");
+
+QString textArray(const QStringList &values)
+{
+    QStringList items;
+    for (QString v : values)
+        items << QLatin1Char('"') + v.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
+                     QLatin1Char('"');
+    return QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+// The schemas in the given order, except that a schema comes after the schemas its objects
+// need; schemas that need each other keep the given order.
+QStringList orderSchemas(PgConnection &connection, const QStringList &schemas)
+{
+    if (schemas.size() < 2)
+        return schemas;
+    PgQuery query(&connection);
+    query.setSQL(kSchemaDependencies);
+    query.setParam(QStringLiteral("schemas"), textArray(schemas));
+    query.open();
+    query.fetchAll();
+    QHash<QString, QSet<QString>> needs;
+    for (qint64 r = 0; r < query.fetchedCount(); ++r)
+        needs[query.value(r, 0)].insert(query.value(r, 1));
+    query.close();
+    QStringList left = schemas, ordered;
+    while (!left.isEmpty()) {
+        int pick = 0;
+        for (int i = 0; i < left.size(); ++i) {
+            bool ready = true;
+            for (const QString &other : std::as_const(needs[left[i]]))
+                ready = ready && !left.contains(other);
+            if (ready) {
+                pick = i;
+                break;
+            }
+        }
+        ordered << left.takeAt(pick);
+    }
+    return ordered;
 }
 
 } // namespace
@@ -228,6 +313,7 @@ QVector<CatalogModel> PgDumper::readModels(DumpSession &session, const QStringLi
         options.quoteNames = QuoteNames;
         options.constraints = CreateConstraints;
         options.withData = withData;
+        options.referencesStay = ReferencesStayInSource;
         CatalogModel model;
         model.load(m_connection, options);
         models << model;
@@ -246,16 +332,22 @@ QVector<CatalogModel> PgDumper::ReadModels()
 
 void PgDumper::Backup(QIODevice &device)
 {
-    const QStringList schemas = schemasToDump();
+    const QStringList requested = schemasToDump();
     const bool schemaPart = Mode != dmData;
     const bool dataPart = Mode == dmData || (Mode == dmAll && ObjectTypes.testFlag(doTables));
+    const bool before = Section != dsPostData, after = Section != dsPreData, rows = Section == dsAll;
 
     DumpSession session(m_connection);
+    const QStringList schemas = orderSchemas(m_connection, requested);
     const QVector<CatalogModel> models = readModels(session, schemas, dataPart);
 
     int total = 0, done = 0;
-    for (const CatalogModel &model : models)
-        total += (schemaPart ? int(model.objects().size()) : 0) + (dataPart ? int(model.tables().size()) : 0);
+    for (const CatalogModel &model : models) {
+        if (schemaPart)
+            for (const CatalogObject &o : model.objects())
+                total += (o.postData() ? after : before) ? 1 : 0;
+        total += dataPart && rows ? int(model.tables().size()) : 0;
+    }
     auto progress = [&](const QString &name) {
         ++done;
         if (OnBackupProgress)
@@ -282,21 +374,26 @@ void PgDumper::Backup(QIODevice &device)
         out.write(QStringLiteral("SET check_function_bodies = false;\n\n"));
 
     // The expressions the server wrote name the dumped schema's objects without the schema.
-    auto searchPath = [&](const CatalogModel &model) {
-        out.write(QStringLiteral("SET search_path = ") + quoteIdent(model.targetSchema(), QuoteNames) + QStringLiteral(";\n\n"));
+    // A copy in the same database also finds the source schema's types and functions.
+    auto searchPath = [&](qsizetype m) {
+        const QString target = models[m].targetSchema();
+        QString path = quoteIdent(target, QuoteNames);
+        if (ReferencesStayInSource && target != schemas[m])
+            path += QStringLiteral(", ") + quoteIdent(schemas[m], QuoteNames);
+        out.write(QStringLiteral("SET search_path = ") + path + QStringLiteral(";\n\n"));
     };
     // Every drop comes before every create, the last created first, so that objects that
     // depend on others (also across the dumped schemas) go first.
-    if (schemaPart && AddDrop)
+    if (schemaPart && AddDrop && before)
         for (auto m = models.size() - 1; m >= 0; --m) {
-            searchPath(models[m]);
+            searchPath(m);
             writeDrops(out, models[m]);
         }
     for (int m = 0; m < models.size(); ++m) {
         const CatalogModel &model = models[m];
         session.set(QStringLiteral("search_path"), quoteIdent(schemas[m], true));
-        if (schemaPart) {
-            searchPath(model);
+        if (schemaPart && before) {
+            searchPath(m);
             for (const CatalogObject &o : model.objects())
                 if (!o.postData()) {
                     out.write(o.createSql + QLatin1Char('\n'));
@@ -304,19 +401,26 @@ void PgDumper::Backup(QIODevice &device)
                 }
         }
         if (dataPart) {
-            for (const CatalogTableData &table : model.tables()) {
-                writeRows(m_connection, out, table, CompleteInserts, QuoteNames);
-                progress(table.name);
-            }
-            writeSequencePositions(m_connection, out, model);
+            if (rows)
+                for (const CatalogTableData &table : model.tables()) {
+                    writeRows(m_connection, out, table, CompleteInserts, QuoteNames);
+                    progress(table.name);
+                }
+            if (after)
+                writeSequencePositions(m_connection, out, model);
         }
-        if (schemaPart)
-            for (const CatalogObject &o : model.objects())
+    }
+    // Indexes, constraints, triggers, policies and privileges after the rows of every schema:
+    // a foreign key may point at another schema's table.
+    if (schemaPart && after)
+        for (qsizetype m = 0; m < models.size(); ++m) {
+            searchPath(m);
+            for (const CatalogObject &o : models[m].objects())
                 if (o.postData()) {
                     out.write(o.createSql + QLatin1Char('\n'));
                     progress(o.name);
                 }
-    }
+        }
     if (functions)
         out.write(QStringLiteral("RESET check_function_bodies;\n"));
     session.end();

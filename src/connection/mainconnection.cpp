@@ -81,9 +81,7 @@ bool askUnknownHostKey(const ServerKeyInfo &info)
                         QStringLiteral("The SSH server %1 (port %2) is not known yet.\n"
                                        "Its %3 host key has the fingerprint\n%4\n(MD5 %5).\n\n"
                                        "Do you trust this key and want to remember it?")
-                            .arg(info.host)
-                            .arg(info.port)
-                            .arg(info.keyType, info.sha256, info.md5));
+                            .arg(info.host, QString::number(info.port), info.keyType, info.sha256, info.md5));
 }
 
 MainConnection::MainConnection(QObject *parent) : QObject(parent) {}

@@ -1575,7 +1575,8 @@ void TframeecSQL::CopyAsRtf()
     QString body;
     int pos = selFrom;
     auto colorIndex = [&](const QColor &c) {
-        const QString entry = QStringLiteral("\\red%1\\green%2\\blue%3;").arg(c.red()).arg(c.green()).arg(c.blue());
+        const QString entry = QStringLiteral("\\red%1\\green%2\\blue%3;")
+                                  .arg(QString::number(c.red()), QString::number(c.green()), QString::number(c.blue()));
         int i = int(colors.indexOf(entry));
         if (i < 0) {
             colors << entry;
@@ -1591,8 +1592,9 @@ void TframeecSQL::CopyAsRtf()
         body += escape(a.text.mid(pos, from - pos));
         const int style = SyntAnalyzer->isAliasUse(i) ? SyntAnalyzer->aliasUseStyle() : t.style;
         const QFont font = SyntAnalyzer->defaultFont(style);
-        body += QStringLiteral("{\\cf%1%2%3 %4}").arg(colorIndex(SyntAnalyzer->defaultColor(style)))
-                    .arg(font.bold() ? QStringLiteral("\\b") : QString(), font.italic() ? QStringLiteral("\\i") : QString(),
+        body += QStringLiteral("{\\cf%1%2%3 %4}")
+                    .arg(QString::number(colorIndex(SyntAnalyzer->defaultColor(style))),
+                         font.bold() ? QStringLiteral("\\b") : QString(), font.italic() ? QStringLiteral("\\i") : QString(),
                          escape(a.text.mid(from, to - from)));
         pos = to;
     }

@@ -218,8 +218,7 @@ bool TTableDataComparer::CompareTables()
                 parts << (row.at(f) ? quoted.at(f) + QStringLiteral("::text = ") + literal(row.at(f))
                                     : quoted.at(f) + QStringLiteral(" IS NULL"));
             m_script << QStringLiteral("DELETE FROM %1 WHERE ctid IN (SELECT ctid FROM %1 WHERE %2 LIMIT %3);")
-                            .arg(table, parts.join(QStringLiteral(" AND ")))
-                            .arg(-n);
+                            .arg(table, parts.join(QStringLiteral(" AND ")), QString::number(-n));
             m_deleted += -n;
         }
         for (const QString &k : order)
@@ -232,10 +231,8 @@ bool TTableDataComparer::CompareTables()
     if (!BlobFileName.isEmpty())
         writeFileAtomically(BlobFileName,
                             QStringLiteral("%1 : %2\ninserted %3\nupdated %4\ndeleted %5\n")
-                                .arg(qualified(MasterSchema, MasterTableName), table)
-                                .arg(m_inserted)
-                                .arg(m_updated)
-                                .arg(m_deleted)
+                                .arg(qualified(MasterSchema, MasterTableName), table, QString::number(m_inserted),
+                                     QString::number(m_updated), QString::number(m_deleted))
                                 .toUtf8(),
                             false);
     return true;

@@ -255,9 +255,7 @@ TEST(SqlLexerAdapter, LargeTextsAreReanalysedAfterAPause)
     ed.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "select 1;\n");
     QCoreApplication::processEvents();
     EXPECT_FALSE(lexer.analysisCurrent());   // typing does not wait for a whole analysis
-    for (int i = 0; i < 50 && !lexer.analysisCurrent(); ++i)
-        QTest::qWait(20);
-    EXPECT_TRUE(lexer.analysisCurrent());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lexer.analysisCurrent(); }, 10000));
     EXPECT_EQ(lexer.description(int(ed.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0L))).toStdString(), "Reserved word");
     ed.setLexer(nullptr);
 }

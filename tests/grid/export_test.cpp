@@ -52,8 +52,8 @@ struct ExportFixture : ::testing::Test {
             "CREATE TABLE ex_src (id int PRIMARY KEY, txt varchar(200), flag boolean, amount numeric(12,3), at timestamp);"
             "CREATE TABLE ex_dst (LIKE ex_src INCLUDING ALL);"
             "INSERT INTO ex_src SELECT g,"
-            " CASE g % 6 WHEN 0 THEN '<&>\"''' WHEN 1 THEN E'a\\tb' WHEN 2 THEN E'two\\nlines' WHEN 3 THEN NULL"
-            "  WHEN 4 THEN E'ctl\\x01x' ELSE '=1+1 ü ' || g END,"
+            " CASE g % 7 WHEN 0 THEN '<&>\"''' WHEN 1 THEN E'a\\tb' WHEN 2 THEN E'two\\nlines' WHEN 3 THEN NULL"
+            "  WHEN 4 THEN E'ctl\\x01x' WHEN 6 THEN '' ELSE '=1+1 ü ' || g END,"
             " CASE g % 3 WHEN 0 THEN true WHEN 1 THEN false END,"
             " CASE WHEN g % 5 = 0 THEN NULL ELSE g * 1.5 END,"
             " timestamp '2024-01-01 10:00' + g * interval '1 day'"
@@ -98,6 +98,9 @@ TEST_F(ExportFixture, CsvThroughTheExportDialogImportsBackEqual)
     target.actImport->trigger();
     EXPECT_EQ(prompter.records().back().text, QStringLiteral("120 record(s) imported."));
     EXPECT_EQ(sameRows(), QStringLiteral("0"));
+    // the empty text is written quoted and stays apart from NULL
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM ex_dst WHERE txt = ''")), QStringLiteral("17"));
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM ex_dst WHERE txt IS NULL")), QStringLiteral("17"));
 }
 
 TEST_F(ExportFixture, AFailingRowRollsTheImportBackUnlessSkipped)
@@ -158,7 +161,7 @@ TEST_F(ExportFixture, XlsxHoldsEveryCellAsValueNeverAsFormula)
     ASSERT_TRUE(QFile::exists(file));
     const QString sheet = run(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
     const int nonNull = main.value(QStringLiteral(
-        "SELECT sum(5 - (txt IS NULL)::int - (flag IS NULL)::int - (amount IS NULL)::int) FROM ex_src")).toInt();
+        "SELECT sum(5 - (coalesce(txt, '') = '')::int - (flag IS NULL)::int - (amount IS NULL)::int) FROM ex_src")).toInt();
     EXPECT_EQ(int(sheet.count(QRegularExpression(QStringLiteral("<c ")))), 5 + nonNull);
     EXPECT_FALSE(sheet.contains(QStringLiteral("<f>")));
     const QString strings = run(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/sharedStrings.xml")});

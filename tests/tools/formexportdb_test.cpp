@@ -168,3 +168,26 @@ TEST_F(ExportDbTest, UnwritableFolderIsReportedAndWritesNothing)
     EXPECT_TRUE(message.contains(QStringLiteral("exp.sql"))) << message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(window.exportPath()));
 }
+
+// A schema whose names and values hold %1..%3, quotes, a blank, capitals, a semicolon and a
+// backslash: the full script restores the same objects and rows.
+TEST_F(ExportDbTest, HostileNamesFullScriptRestoresEqualObjectsAndRows)
+{
+    const QString schema = QStringLiteral("P%1 ;'x\\\"%2\"");
+    main.connection->setSchema(schema);
+    TfrmExportDb window;
+    window.show();
+    ASSERT_EQ(window.cobodb->currentText(), schema);
+    EXPECT_EQ(window.chktables->count(), 2);
+    window.chkdb->click();
+    window.chkCreateCons->setChecked(true);
+    window.direeditChange(folder.path());
+    const QString script = exported(window);
+
+    recreateDatabase(QStringLiteral("qvt_tools2_restore"));
+    auto restored = connectTo(QStringLiteral("qvt_tools2_restore"));
+    runScript(*restored, script);
+    const QStringList expected = schemaSummary(*main.connection, schema);
+    EXPECT_GT(expected.size(), 15);
+    EXPECT_EQ(schemaSummary(*restored, schema), expected);
+}

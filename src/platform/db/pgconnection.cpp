@@ -197,7 +197,7 @@ int PgConnection::backendPid() const { return m_conn ? PQbackendPID(m_conn) : 0;
 
 QString PgConnection::displayName() const
 {
-    return QStringLiteral("%1@%2:%3/%4").arg(m_params.user, host()).arg(m_params.port).arg(m_params.dbname);
+    return QStringLiteral("%1@%2:%3/%4").arg(m_params.user, host(), QString::number(m_params.port), m_params.dbname);
 }
 
 void PgConnection::setSchema(const QString &schema)
