@@ -267,8 +267,10 @@ TEST_F(MaintenanceFixture, HostileNamesRewriteExactlyTheTickedTables)
             optimise.radiVacuum->click();
             optimise.chkFull->click();
             optimise.btnOk->click();
+            waitForRun(optimise);
         } else {
             reindex.btnOk->click();
+            waitForRun(reindex);
         }
         const QStringList after = fileNodes(main, schema);
         ASSERT_EQ(after.size(), before.size());
