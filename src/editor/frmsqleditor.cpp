@@ -150,6 +150,9 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
     m_run = new PgAsyncRun(this);
     connect(m_run, &PgAsyncRun::runningChanged, this, &TformSQLEditor::runningChanged);
     fraSQL->setEscapeAction(actCancel);
+    // the grid's reading of every record for a sort or filter is cancelled from here too
+    fraData->actCancelFetch->setShortcut(QKeySequence());
+    connect(fraData->actCancelFetch, &QAction::enabledChanged, this, [this] { runningChanged(isRunning()); });
 
     // The editor's pop-up menus, with the main window's templates action.
     fraSQL->setMemoPopup(fraSQL->PopupEditor);
@@ -297,7 +300,7 @@ void TformSQLEditor::runningChanged(bool running)
 {
     for (QAction *a : {actRunSQL, actRunSQLSelected, actRunScript, actExecuteSelected, actExplainQuery, actClearEditor})
         a->setEnabled(!running);
-    actCancel->setEnabled(running);
+    actCancel->setEnabled(running || fraData->isFetchingAll());
     if (running) {
         setCursor(Qt::BusyCursor);
         stbaSQL->showMessage(QStringLiteral("Running ... (Esc cancels)"));
@@ -310,6 +313,8 @@ void TformSQLEditor::runningChanged(bool running)
 
 void TformSQLEditor::actCancelExecute()
 {
+    if (fraData->isFetchingAll())
+        fraData->actCancelFetch->trigger();
     if (!m_run->isRunning())
         return;
     m_run->cancel();
