@@ -2,7 +2,8 @@
 //   qvdump [--schema NAME]... [--schema-only|--data-only] CONNINFO
 // Writes the dump of the named schemas (every user schema when none is named) to standard
 // output: every object kind the dumper knows, schema and data, constraints on, drops first,
-// no header. CONNINFO is a libpq connection string. On failure it prints "qvdump: message" on
+// no header. CONNINFO is a libpq connection string. Objects the script cannot make are named
+// on standard error ("qvdump: not written: ..."). On failure it prints "qvdump: message" on
 // standard error and exits with 1.
 
 #include "catalog/pgdumper.h"
@@ -115,6 +116,8 @@ int main(int argc, char **argv)
         dumper.Backup(out);
         if (!out.flush())
             throw std::runtime_error("cannot write to standard output");
+        for (const QString &what : dumper.LeftOut)
+            std::fprintf(stderr, "qvdump: not written: %s\n", what.toUtf8().constData());
         connection.close();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "qvdump: %s\n", e.what());

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when C++ code under the given folders (default: src) assembles text with chained
-QString::arg calls, e.g. s.arg(a).arg(b), also when the calls span several lines.
+"""Fails when C++ code under the given folders (default: src, tests, bench, devtools) assembles
+text with chained QString::arg calls, e.g. s.arg(a).arg(b), also when the calls span several lines.
 
 Each arg() call re-reads the text the previous one produced, so a %1..%99 inside an inserted
 name or value is replaced again."""
@@ -79,8 +79,33 @@ def chained_calls(text):
     return found
 
 
+# (code, lines that hold a chained call)
+SELF_TEST_CASES = [
+    ('auto a = QStringLiteral("%1 %2").arg(f(x, g(y))).arg(z);', [1]),
+    ('auto b = QStringLiteral("%1 %2")\n    .arg(x)\n    // between\n    .arg(y);', [2]),
+    ('auto c = tr("%1").arg(QStringLiteral(")")).arg(q);', [1]),
+    ("auto d = s.arg('(').arg(q);", [1]),
+    ('auto e = QStringLiteral("x.arg(1).arg(2)");', []),
+    ('// s.arg(a).arg(b)\n/* s.arg(a)\n   .arg(b) */', []),
+    ('auto f = QStringLiteral("%1 %2").arg(a, b).toUtf8();', []),
+    ('auto g = QString(R"(text ".arg(" ) .arg(x)").arg(y);', []),
+]
+
+
+def self_test():
+    failed = 0
+    for code, expected in SELF_TEST_CASES:
+        found = chained_calls(code)
+        if found != expected:
+            print('self-test: %r: found lines %s, expected %s' % (code, found, expected), file=sys.stderr)
+            failed += 1
+    return 1 if failed else 0
+
+
 def main(argv):
-    roots = argv[1:] or ['src']
+    if argv[1:] == ['--self-test']:
+        return self_test()
+    roots = argv[1:] or ['src', 'tests', 'bench', 'devtools']
     failures = []
     for root in roots:
         paths = [root] if os.path.isfile(root) else sorted(

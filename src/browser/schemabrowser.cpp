@@ -380,8 +380,9 @@ bool TSchemaBrowser::DropObject(int kind, const QString &objectText, const QStri
     case nkIndex:
     case nkSequence:
     case nkDomain: sql = head + qualified(schema, objectText); break;
-    case nkFunction:
-    case nkAggregate: sql = head + quoteIdent(schema) + QLatin1Char('.') + objectText; break;   // server-built signature
+    // server-built signature; ROUTINE drops a procedure as well as a function
+    case nkFunction: sql = QStringLiteral("DROP ROUTINE ") + quoteIdent(schema) + QLatin1Char('.') + objectText; break;
+    case nkAggregate: sql = head + quoteIdent(schema) + QLatin1Char('.') + objectText; break;
     case nkUser:
     case nkTablespace:
     case nkLanguage: sql = head + quoteIdent(objectText); break;

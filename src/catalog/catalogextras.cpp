@@ -74,6 +74,28 @@ const QString kStatistics = QStringLiteral(
     " JOIN pg_catalog.pg_class c ON c.oid = s.stxrelid"
     " WHERE n.nspname = :schema");
 
+// What the dumper cannot write: a full dump names these instead of leaving them out silently.
+const QString kLeftOut = QStringLiteral(
+    "SELECT o.w FROM ("
+    " SELECT 1 AS k, 'pg_catalog.pg_class'::pg_catalog.regclass AS cls, c.oid, 'foreign table ' || c.relname AS w, c.relnamespace AS nsp"
+    "   FROM pg_catalog.pg_class c WHERE c.relkind = 'f'"
+    " UNION ALL SELECT 2, 'pg_catalog.pg_type'::pg_catalog.regclass, t.oid, 'base type ' || t.typname, t.typnamespace"
+    "   FROM pg_catalog.pg_type t WHERE t.typtype IN ('b', 'p') AND t.typcategory <> 'A'"
+    " UNION ALL SELECT 3, 'pg_catalog.pg_ts_config'::pg_catalog.regclass, x.oid, 'text search configuration ' || x.cfgname,"
+    "   x.cfgnamespace FROM pg_catalog.pg_ts_config x"
+    " UNION ALL SELECT 4, 'pg_catalog.pg_ts_dict'::pg_catalog.regclass, x.oid, 'text search dictionary ' || x.dictname,"
+    "   x.dictnamespace FROM pg_catalog.pg_ts_dict x"
+    " UNION ALL SELECT 5, 'pg_catalog.pg_opclass'::pg_catalog.regclass, x.oid, 'operator class ' || x.opcname, x.opcnamespace"
+    "   FROM pg_catalog.pg_opclass x"
+    " UNION ALL SELECT 6, 'pg_catalog.pg_opfamily'::pg_catalog.regclass, x.oid, 'operator family ' || x.opfname, x.opfnamespace"
+    "   FROM pg_catalog.pg_opfamily x"
+    " UNION ALL SELECT 7, 'pg_catalog.pg_conversion'::pg_catalog.regclass, x.oid, 'conversion ' || x.conname, x.connamespace"
+    "   FROM pg_catalog.pg_conversion x"
+    " ) o JOIN pg_catalog.pg_namespace n ON n.oid = o.nsp"
+    " WHERE n.nspname = :schema AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend e"
+    "   WHERE e.classid = o.cls AND e.objid = o.oid AND e.deptype IN ('e', 'i'))"
+    " ORDER BY o.k, o.w");
+
 QString ruleEvent(const QString &type)
 {
     if (type == QLatin1String("1"))
@@ -107,6 +129,14 @@ void CatalogModel::Loader::loadExtensions()
                       q(schema) + QStringLiteral(";\n") + comment(QStringLiteral("EXTENSION ") + q(r[1]), r[3]);
         add(o, {key(QStringLiteral("pg_extension"), r[0])});
     }
+}
+
+void CatalogModel::Loader::loadLeftOut()
+{
+    if (!opt.tableNames.isEmpty() || !opt.objectNames.isEmpty())
+        return;
+    for (const Row &r : rows(kLeftOut))
+        m_leftOut << r[0];
 }
 
 void CatalogModel::Loader::loadCollations()

@@ -122,6 +122,8 @@ struct CatalogModel::Loader {
     void loadRanges();
     void loadRules();
     void loadStatistics();
+    void loadLeftOut();
+    QStringList m_leftOut;
     // catalogsecurity.cpp
     void loadPolicies();
     void loadPrivileges();

@@ -949,10 +949,12 @@ void CatalogModel::load(PgConnection &connection, const Options &options)
     loader.loadStatistics();
     loader.loadPolicies();
     loader.loadPrivileges();
+    loader.loadLeftOut();
     m_objects = loader.order();
     m_tables = loader.m_tablesOut;
     m_sequences = loader.m_sequencesOut;
     m_target = loader.target;
+    m_leftOut = loader.m_leftOut;
 }
 
 } // namespace qv

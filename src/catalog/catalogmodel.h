@@ -102,6 +102,9 @@ public:
     const QVector<CatalogTableData> &tables() const { return m_tables; }
     const QVector<CatalogSequencePosition> &sequences() const { return m_sequences; }
     QString targetSchema() const { return m_target; }
+    // Objects of the schema that no script of the dumper can make ("foreign table x"); read
+    // for whole schemas only.
+    const QStringList &leftOut() const { return m_leftOut; }
 
 private:
     struct Loader;
@@ -109,6 +112,7 @@ private:
     QVector<CatalogTableData> m_tables;
     QVector<CatalogSequencePosition> m_sequences;
     QString m_target;
+    QStringList m_leftOut;
 };
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include "catalogmodel.h"
 #include "platform/db/pgconnection.h"
+#include "platform/db/pgmonitor.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgquote.h"
 
@@ -9,7 +10,11 @@
 #include <QDateTime>
 #include <QIODevice>
 #include <QSet>
+#include <cctype>
+#include <cstring>
+#include <libpq-fe.h>
 #include <stdexcept>
+#include <string>
 
 namespace qv {
 
@@ -84,37 +89,17 @@ public:
     void write(const QString &text)
     {
         const QByteArray bytes = text.toUtf8();
-        if (m_device.write(bytes) != bytes.size())
+        write(bytes.constData(), bytes.size());
+    }
+    void write(const char *bytes, qsizetype size)
+    {
+        if (m_device.write(bytes, size) != size)
             throw std::runtime_error(QStringLiteral("Cannot write the dump: %1").arg(m_device.errorString()).toStdString());
     }
 
 private:
     QIODevice &m_device;
 };
-
-// The value as quoteLiteral() writes it (or NULL), appended in place: a dump writes millions.
-void appendLiteralOrNull(QString &text, const PgQuery &query, qint64 row, int field)
-{
-    if (query.isNull(row, field)) {
-        text += QLatin1String("NULL");
-        return;
-    }
-    const QString value = query.value(row, field);
-    const bool backslash = value.contains(QLatin1Char('\\'));
-    if (backslash)
-        text += QLatin1Char('E');
-    text += QLatin1Char('\'');
-    if (!backslash && !value.contains(QLatin1Char('\''))) {
-        text += value;
-    } else {
-        for (const QChar c : value) {
-            if (c == QLatin1Char('\'') || c == QLatin1Char('\\'))
-                text += c;
-            text += c;
-        }
-    }
-    text += QLatin1Char('\'');
-}
 
 void writeDrops(Output &out, const CatalogModel &model)
 {
@@ -126,6 +111,67 @@ void writeDrops(Output &out, const CatalogModel &model)
         out.write(drops + QLatin1Char('\n'));
 }
 
+// One field of a row of COPY's text format, its escapes undone.
+void unescapeCopyField(const char *p, const char *end, QByteArray &into)
+{
+    into.resize(0);
+    auto hex = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    while (p < end) {
+        const char c = *p++;
+        if (c != '\\' || p == end) {
+            into += c;
+            continue;
+        }
+        const char e = *p++;
+        switch (e) {
+        case 'b': into += '\b'; break;
+        case 'f': into += '\f'; break;
+        case 'n': into += '\n'; break;
+        case 'r': into += '\r'; break;
+        case 't': into += '\t'; break;
+        case 'v': into += '\v'; break;
+        case 'x': {
+            int v = 0;
+            for (int k = 0; k < 2 && p < end && std::isxdigit(static_cast<unsigned char>(*p)); ++k)
+                v = v * 16 + hex(*p++);
+            into += char(v);
+            break;
+        }
+        default:
+            if (e >= '0' && e <= '7') {
+                int v = e - '0';
+                for (int k = 0; k < 2 && p < end && *p >= '0' && *p <= '7'; ++k)
+                    v = v * 8 + (*p++ - '0');
+                into += char(v);
+            } else {
+                into += e;
+            }
+        }
+    }
+}
+
+// The value as quoteLiteral() writes it, in UTF-8, appended in place: a dump writes millions.
+void appendLiteral(std::string &text, const char *value, qsizetype length)
+{
+    const bool backslash = std::memchr(value, '\\', size_t(length)) != nullptr;
+    if (backslash)
+        text += 'E';
+    text += '\'';
+    if (!backslash && !std::memchr(value, '\'', size_t(length))) {
+        text.append(value, size_t(length));
+    } else {
+        for (qsizetype i = 0; i < length; ++i) {
+            const char c = value[i];
+            if (c == '\'' || c == '\\')
+                text += c;
+            text += c;
+        }
+    }
+    text += '\'';
+}
+
+// The rows come by COPY ... TO STDOUT (one statement, streamed row by row) and are written as
+// INSERT statements.
 void writeRows(PgConnection &connection, Output &out, const CatalogTableData &table, bool CompleteInserts, bool QuoteNames)
 {
     QStringList select, names;
@@ -149,43 +195,94 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
     const bool noValues = names.isEmpty();
     if (noValues)
         head = QStringLiteral("INSERT INTO ") + table.targetQualified + QStringLiteral(" DEFAULT VALUES;\n");
+    const QByteArray headBytes = head.toUtf8();
+    const bool utf8 = connection.clientEncoding().compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
 
-    connection.executeCommand(QStringLiteral("DECLARE qv_dump_rows NO SCROLL CURSOR FOR SELECT ") +
-                                select.join(QStringLiteral(", ")) + (table.only ? QStringLiteral(" FROM ONLY ") : QStringLiteral(" FROM ")) +
-                                table.sourceQualified);
-    PgQuery fetch(&connection);
-    fetch.setParamCheck(false);
-    fetch.setSQL(QStringLiteral("FETCH FORWARD 1000 FROM qv_dump_rows"));
-    QString text;
-    for (;;) {
-        fetch.open();
-        fetch.fetchAll();
-        const qint64 count = fetch.fetchedCount();
-        text.resize(0);   // keeps its capacity for the next batch
-        for (qint64 row = 0; row < count; ++row) {
-            if (noValues) {
-                text += head;
-                continue;
-            }
-            text += head;
-            int field = 0;
-            for (int i = 0; i < generated.size(); ++i) {
-                if (i > 0)
-                    text += QStringLiteral(", ");
-                if (generated[i])
-                    text += QLatin1String("DEFAULT");
-                else
-                    appendLiteralOrNull(text, fetch, row, field++);
-            }
-            text += QStringLiteral(");\n");
-        }
-        fetch.close();
-        out.write(text);
-        if (count < 1000)
-            break;
+    // a plain table is copied as it is (the faster way); a partitioned one through a query
+    const QString sql = table.only && !select.isEmpty()
+                            ? QStringLiteral("COPY ") + table.sourceQualified + QStringLiteral(" (") +
+                                  select.join(QStringLiteral(", ")) + QStringLiteral(") TO STDOUT")
+                            : QStringLiteral("COPY (SELECT ") + select.join(QStringLiteral(", ")) +
+                                  (table.only ? QStringLiteral(" FROM ONLY ") : QStringLiteral(" FROM ")) +
+                                  table.sourceQualified + QStringLiteral(") TO STDOUT");
+    connection.prepareForStatement();
+    PGconn *handle = connection.handle();
+    connection.trace(sql, int(PgTraceKind::Statement));
+    PGresult *started = PQexec(handle, connection.toServer(sql).constData());
+    if (PQresultStatus(started) != PGRES_COPY_OUT) {
+        PgError error = connection.makeError(started);
+        PQclear(started);
+        throw error;
     }
-    connection.executeCommand(QStringLiteral("CLOSE qv_dump_rows"));
-    out.write(QStringLiteral("\n"));
+    PQclear(started);
+
+    constexpr size_t kFlush = 1 << 19;
+    std::string text;
+    text.reserve(kFlush + (1 << 16));
+    QByteArray field;
+    const std::string headText = headBytes.toStdString();
+    try {
+        for (;;) {
+            char *row = nullptr;
+            const int length = PQgetCopyData(handle, &row, 0);
+            if (length < 0)
+                break;
+            const char *p = row, *end = row + length;
+            if (end > p && end[-1] == '\n')
+                --end;
+            text += headText;
+            if (!noValues) {
+                for (int i = 0; i < generated.size(); ++i) {
+                    if (i > 0)
+                        text += ", ";
+                    if (generated[i]) {
+                        text += "DEFAULT";
+                        continue;
+                    }
+                    const char *tab = static_cast<const char *>(std::memchr(p, '\t', size_t(end - p)));
+                    const char *stop = tab ? tab : end;
+                    if (stop - p == 2 && p[0] == '\\' && p[1] == 'N') {
+                        text += "NULL";
+                    } else if (utf8 && !std::memchr(p, '\\', size_t(stop - p))) {
+                        appendLiteral(text, p, stop - p);   // nothing escaped: the bytes as they came
+                    } else {
+                        unescapeCopyField(p, stop, field);
+                        if (!utf8)
+                            field = connection.fromServer(field.constData(), field.size()).toUtf8();
+                        appendLiteral(text, field.constData(), field.size());
+                    }
+                    p = tab ? tab + 1 : end;
+                }
+                text += ");\n";
+            }
+            PQfreemem(row);
+            if (text.size() >= kFlush) {
+                out.write(text.data(), qsizetype(text.size()));
+                text.clear();
+            }
+        }
+    } catch (...) {
+        // the copy is read to its end, so that the connection can be used again
+        char *row = nullptr;
+        while (PQgetCopyData(handle, &row, 0) >= 0)
+            PQfreemem(row);
+        while (PGresult *r = PQgetResult(handle))
+            PQclear(r);
+        throw;
+    }
+    PGresult *last = nullptr;
+    while (PGresult *r = PQgetResult(handle)) {
+        PQclear(last);
+        last = r;
+    }
+    if (!last || PQresultStatus(last) != PGRES_COMMAND_OK) {
+        PgError error = last ? connection.makeError(last) : connection.makeConnectionError();
+        PQclear(last);
+        throw error;
+    }
+    PQclear(last);
+    text += '\n';
+    out.write(text.data(), qsizetype(text.size()));
 }
 
 void writeSequencePositions(PgConnection &connection, Output &out, const CatalogModel &model)
@@ -423,6 +520,17 @@ void PgDumper::Backup(QIODevice &device)
         }
     if (functions)
         out.write(QStringLiteral("RESET check_function_bodies;\n"));
+    LeftOut.clear();
+    if (schemaPart)
+        for (qsizetype m = 0; m < models.size(); ++m)
+            for (const QString &what : models[m].leftOut())
+                LeftOut << schemas[m] + QStringLiteral(": ") + what;
+    if (!LeftOut.isEmpty()) {
+        QString note = QStringLiteral("\n-- Not written (no script of this dump makes them):\n");
+        for (QString what : LeftOut)
+            note += QStringLiteral("--   ") + what.replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n');
+        out.write(note);
+    }
     session.end();
 }
 

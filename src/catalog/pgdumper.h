@@ -89,6 +89,10 @@ public:
     // schema somewhere else).
     bool ReferencesStayInSource = false;
 
+    // After Backup: the objects of the dumped schemas that the script could not make, each as
+    // "schema: kind name". The script names them in a comment at its end too.
+    QStringList LeftOut;
+
     // Called after each object is written: the object's name and the percentage done.
     std::function<void(const QString &objectName, int percent)> OnBackupProgress;
 

@@ -76,6 +76,10 @@ void TacDesignScene::sync()
     }
     rebuildLinks();
     fitSceneRect();
+    if (m_boxes.isEmpty() != m_showedHint) {   // the hint of an empty pane comes or goes
+        m_showedHint = m_boxes.isEmpty();
+        invalidate(sceneRect(), QGraphicsScene::BackgroundLayer);
+    }
     m_syncing = false;
     update();
 }
@@ -180,6 +184,11 @@ void TacDesignScene::drawBackground(QPainter *painter, const QRectF &rect)
         for (int y = y0; y < rect.bottom(); y += step)
             points << QPointF(x, y);
     painter->drawPoints(points.constData(), int(points.size()));
+    if (m_boxes.isEmpty()) {
+        painter->setPen(m_builder->BkImageDarkness == TacBkImageDarkness::bgidDark ? QColor(0xf0, 0xf0, 0xf0) : QColor(0x70, 0x70, 0x70));
+        painter->drawText(QRectF(20, 20, 600, 60), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                          QStringLiteral("Drag tables and views here from the tree on the left, or double-click here to choose them."));
+    }
 }
 
 void TacDesignScene::toggleTick(int source, const QString &column)

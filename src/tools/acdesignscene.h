@@ -55,6 +55,7 @@ private:
     QVector<TacLinkItem *> m_links;
     QGraphicsLineItem *m_dragLine = nullptr;
     bool m_syncing = false;
+    bool m_showedHint = true;
 };
 
 } // namespace qv

@@ -180,9 +180,11 @@ int TacQueryBuilder::addObject(const QString &schema, const QString &name, const
     const QStringList columns = m_metadata.columnsOf(*object);
     int added = -1;
     changeQuery([&](TacQuery &q) {
+        // a second copy of an object is there for a join of its own: its keys make no links
+        const bool copy = std::any_of(q.sources.begin(), q.sources.end(), [&](const TacQuerySource &s) { return s.oid == object->oid; });
         added = q.addSource(object->schema, object->name, object->oid, columns);
         q.sources[added].pos = at;
-        for (const TacForeignKey &key : m_metadata.foreignKeys()) {
+        for (const TacForeignKey &key : copy ? QVector<TacForeignKey>() : m_metadata.foreignKeys()) {
             for (int other = 0; other < added; ++other) {
                 const QString otherOid = q.sources[other].oid;
                 const bool child = key.childOid == object->oid && key.parentOid == otherOid;
@@ -300,6 +302,9 @@ void TacQueryBuilder::applyAppearance()
     grColumns->setFont(GridFont);
     tvMetadata->setFont(TreeFont);
     tvQueryStructure->setFont(TreeFont);
+    for (QWidget *widget : {static_cast<QWidget *>(grColumns), static_cast<QWidget *>(tvMetadata),
+                            static_cast<QWidget *>(tvQueryStructure), static_cast<QWidget *>(gvDesign)})
+        widget->setProperty("fontCharset", FontCharset);
     // the boxes take their width from the option only when first placed; links and fonts now
     scDesign->sync();
     scDesign->invalidate(QRectF(), QGraphicsScene::BackgroundLayer);

@@ -78,6 +78,7 @@ public:
     TacBorderStyle BorderStyle = TacBorderStyle::qbbsUltraFlat;
     int DefaultTableWidth = 120;
     QFont GridFont, TableFont, TreeFont;
+    int FontCharset = 1;   // the charset number of those fonts, kept with their widgets
     bool ShowFields = true, ShowFrom = true;
     bool ExpandFieldsNodes = true, ExpandFromNodes = true, ExpandQueryNodes = true, ExpandUnionsNodes = true;
     int DefaultExpandLevel = 1;

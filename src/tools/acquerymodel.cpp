@@ -249,8 +249,10 @@ QString TacQuery::toSql(const TacSyntaxProvider &provider) const
         const QString sql = fieldSql(f);
         if (f.output)
             columns << (f.alias.isEmpty() ? sql : sql + QStringLiteral(" AS ") + quoteIdent(f.alias));
+        // an expression keeps its own precedence under the criteria ("a = b" then "is true")
         if (!f.criteria.trimmed().isEmpty())
-            (f.aggregate == TacAggregate::None ? where : having) << conditionOf(sql, f.criteria);
+            (f.aggregate == TacAggregate::None ? where : having)
+                << conditionOf(f.isExpression() ? QLatin1Char('(') + sql + QLatin1Char(')') : sql, f.criteria);
         if (f.grouping && f.aggregate == TacAggregate::None)
             groupBy << sql;
         if (f.sort != TacSortType::None)

@@ -2,6 +2,8 @@
 
 #include "acquerybuilder.h"
 
+#include <QTreeWidgetItemIterator>
+
 namespace qv {
 
 TacQueryStructure::TacQueryStructure(TacQueryBuilder *builder) : m_builder(builder)
@@ -35,6 +37,9 @@ void TacQueryStructure::sync()
         }
         from->setExpanded(m_builder->ExpandFromNodes);
     }
+    // the tree is narrow: every node shows its whole text as a tip
+    for (QTreeWidgetItemIterator it(this); *it; ++it)
+        (*it)->setToolTip(0, (*it)->text(0));
     queryNode->setExpanded(m_builder->ExpandQueryNodes);
     unions->setExpanded(m_builder->ExpandUnionsNodes);
 }

@@ -199,14 +199,6 @@ struct Reader {
 
     Reader(const QString &text, TacMetadataContainer &metadata) : sql(text), utf8(text.toUtf8()), toks(tokenize(text)), meta(metadata) {}
 
-    int tokenAtByte(int byteLocation) const
-    {
-        const int pos = byteToChar(utf8, byteLocation);
-        for (int i = 0; i < toks.size(); ++i)
-            if (toks[i].begin >= pos)
-                return i;
-        return int(toks.size());
-    }
     QString text(int from, int to) const   // tokens [from, to)
     {
         if (from >= to)
@@ -236,7 +228,7 @@ struct Reader {
         }
         return int(toks.size());
     }
-    // Pieces of [from, to) split at depth-0 commas, or at depth-0 ANDs not closing a BETWEEN.
+    // Segments of [from, to) split at depth-0 commas, or at depth-0 ANDs not closing a BETWEEN.
     QVector<std::pair<int, int>> split(int from, int to, bool atAnd) const
     {
         QVector<std::pair<int, int>> out;
@@ -442,8 +434,8 @@ struct Reader {
     void targets(const QJsonArray &list)
     {
         const int fromTok = findTop(1, QStringLiteral("FROM"));
-        const auto pieces = split(1, fromTok < 0 ? int(toks.size()) : fromTok, false);
-        if (pieces.size() != list.size())
+        const auto segments = split(1, fromTok < 0 ? int(toks.size()) : fromTok, false);
+        if (segments.size() != list.size())
             cannot(QStringLiteral("a column list the builder cannot show"));
         for (int i = 0; i < list.size(); ++i) {
             const QJsonObject rt = list[i].toObject().value("ResTarget").toObject();
@@ -463,13 +455,13 @@ struct Reader {
                 std::tie(f.source, f.column) =
                     column(val.value("FuncCall").toObject().value("args").toArray()[0].toObject().value("ColumnRef").toObject());
             } else {
-                int end = pieces[i].second;
+                int end = segments[i].second;
                 if (!f.alias.isEmpty()) {
                     --end;   // the alias
-                    if (end > pieces[i].first && toks[end - 1].upper == QLatin1String("AS"))
+                    if (end > segments[i].first && toks[end - 1].upper == QLatin1String("AS"))
                         --end;
                 }
-                f.expression = text(pieces[i].first, end);
+                f.expression = text(segments[i].first, end);
                 if (f.expression.isEmpty())
                     cannot(QStringLiteral("a column list the builder cannot show"));
             }
@@ -483,9 +475,9 @@ struct Reader {
         const int kw = findTop(0, keyword);
         if (kw < 0)
             cannot(QStringLiteral("a condition the builder cannot find in the text"));
-        const auto pieces = split(kw + 1, clauseEnd(kw + 1), true);
+        const auto segments = split(kw + 1, clauseEnd(kw + 1), true);
         const QJsonArray conds = conjuncts(clause);
-        if (pieces.size() != conds.size())
+        if (segments.size() != conds.size())
             cannot(QStringLiteral("a condition other than conditions joined by AND"));
         for (int i = 0; i < conds.size(); ++i) {
             const QJsonObject cond = conds[i].toObject();
@@ -499,7 +491,7 @@ struct Reader {
             if (operand.isEmpty() || (having == (aggregateOf(operand) == TacAggregate::None)) || (!having && !operand.contains("ColumnRef")))
                 cannot(having ? QStringLiteral("a HAVING condition other than one on an aggregate of a column")
                               : QStringLiteral("a condition other than one on a column"));
-            const auto [from, to] = pieces[i];
+            const auto [from, to] = segments[i];
             const QString criteria = text(operandEnd(from, to), to);
             try {
                 checkCriteria(criteria, having);
@@ -547,6 +539,20 @@ struct Reader {
     }
 };
 
+// Text written into one line of SQL must not end the statement or comment out what follows.
+bool endsOrComments(const QString &text)
+{
+    int gap = 0;   // what lies between code runs: strings, quoted names, comments
+    for (const CodeSpan &span : codeSpans(text)) {
+        if (text.mid(span.begin, span.end - span.begin).contains(QLatin1Char(';')))
+            return true;
+        if (span.begin > gap && (text[gap] == QLatin1Char('-') || text[gap] == QLatin1Char('/')))
+            return true;
+        gap = span.end;
+    }
+    return gap < text.size() && (text[gap] == QLatin1Char('-') || text[gap] == QLatin1Char('/'));
+}
+
 } // namespace
 
 TacQuery readQuerySql(const QString &sql, TacMetadataContainer &metadata, bool denyIntoClause)
@@ -572,7 +578,7 @@ void checkCriteria(const QString &criteria, bool aggregate)
     const QString lhs = aggregate ? QStringLiteral("count(c)") : QStringLiteral("c");
     const QString message = QStringLiteral("The criteria \"") + criteria
                             + QStringLiteral("\" is not one condition on the column (for example = 5, like 'A%', is null, between 1 and 3)");
-    if (criteria.trimmed().isEmpty())
+    if (criteria.trimmed().isEmpty() || endsOrComments(criteria))
         throw std::runtime_error(message.toStdString());
     const QString prefix = QStringLiteral("SELECT 1 FROM t ") + (aggregate ? QStringLiteral("HAVING ") : QStringLiteral("WHERE "));
     QJsonObject stmt;
@@ -597,6 +603,8 @@ void checkCriteria(const QString &criteria, bool aggregate)
 void checkExpression(const QString &expression)
 {
     const QString message = QStringLiteral("\"") + expression + QStringLiteral("\" is not one expression (give an alias in the Alias column)");
+    if (endsOrComments(expression))
+        throw std::runtime_error(message.toStdString());
     QJsonObject stmt;
     try {
         stmt = parseOne(QStringLiteral("SELECT ") + expression);

@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneWheelEvent>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
@@ -51,7 +52,7 @@ QRectF TacTableBox::boundingRect() const { return QRectF(QPointF(-2, -2), m_size
 
 QRectF TacTableBox::rowRect(int row) const
 {
-    return QRectF(2, kTitleHeight + 2 + row * kRowHeight, m_size.width() - 4, kRowHeight);
+    return QRectF(2, kTitleHeight + 2 + (row - m_firstRow) * kRowHeight, m_size.width() - 4, kRowHeight);
 }
 
 QRectF TacTableBox::checkRect(int row) const
@@ -66,13 +67,13 @@ int TacTableBox::rowAt(const QPointF &local) const
         return -2;
     if (local.y() < kTitleHeight)
         return -1;
-    const int row = int((local.y() - kTitleHeight - 2) / kRowHeight);
-    return row >= 0 && row < m_columns.size() && rowRect(row).bottom() <= m_size.height() ? row : -2;
+    const int row = m_firstRow + int((local.y() - kTitleHeight - 2) / kRowHeight);
+    return row >= m_firstRow && row < m_columns.size() && rowRect(row).bottom() <= m_size.height() ? row : -2;
 }
 
 QPointF TacTableBox::rowAnchor(int row, bool rightEdge) const
 {
-    // a row the box is too short to show meets the link at the bottom edge
+    // a row scrolled out of the box meets the link at the title or the bottom edge
     const qreal y = std::clamp<qreal>(rowRect(row).center().y(), kTitleHeight / 2.0, m_size.height() - 4);
     return mapToScene(QPointF(rightEdge ? m_size.width() : 0, y));
 }
@@ -93,7 +94,7 @@ void TacTableBox::paint(QPainter *painter, const QStyleOptionGraphicsItem *optio
 
     painter->save();
     painter->setClipRect(box.adjusted(0, kTitleHeight, 0, -2));
-    for (int row = 0; row < m_columns.size(); ++row) {
+    for (int row = m_firstRow; row < m_columns.size(); ++row) {
         const QRectF r = rowRect(row);
         if (r.top() > m_size.height())
             break;
@@ -112,6 +113,14 @@ void TacTableBox::paint(QPainter *painter, const QStyleOptionGraphicsItem *optio
     }
     painter->restore();
 
+    // where the shown rows stand among all of them
+    const int shown = visibleRows();
+    if (m_columns.size() > shown) {
+        const qreal track = m_size.height() - kTitleHeight - 4 - kGrip;
+        const qreal top = kTitleHeight + 2 + track * m_firstRow / m_columns.size();
+        painter->fillRect(QRectF(m_size.width() - 5, top, 3, std::max<qreal>(6, track * shown / m_columns.size())), pal.color(QPalette::Mid));
+    }
+
     // the resize grip
     painter->setPen(pal.color(QPalette::Mid));
     for (int i = 3; i <= kGrip; i += 3)
@@ -129,6 +138,7 @@ void TacTableBox::mousePressEvent(QGraphicsSceneMouseEvent *event)
     const QPointF p = event->pos();
     if (p.x() >= m_size.width() - kGrip && p.y() >= m_size.height() - kGrip) {
         m_gesture = Gesture::Resize;
+        m_gripOffset = QPointF(m_size.width(), m_size.height()) - p;   // the corner follows the mouse without a jump
         event->accept();
         return;
     }
@@ -153,7 +163,11 @@ void TacTableBox::mousePressEvent(QGraphicsSceneMouseEvent *event)
 void TacTableBox::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
     switch (m_gesture) {
-    case Gesture::Resize: setBoxSize(QSizeF(event->pos().x(), event->pos().y())); m_scene->boxGeometryChanged(this); break;
+    case Gesture::Resize:
+        setBoxSize(QSizeF(event->pos().x() + m_gripOffset.x(), event->pos().y() + m_gripOffset.y()));
+        scrollTo(m_firstRow);   // a taller box shows rows scrolled away
+        m_scene->boxGeometryChanged(this);
+        break;
     case Gesture::Link: m_scene->moveLinkDrag(event->scenePos()); break;
     case Gesture::Move: QGraphicsItem::mouseMoveEvent(event); break;
     case Gesture::None: break;
@@ -168,6 +182,31 @@ void TacTableBox::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
         QGraphicsItem::mouseReleaseEvent(event);
     else if (gesture == Gesture::Link)
         m_scene->endLinkDrag(m_source, m_columns.value(m_linkRow), event->scenePos());   // may rebuild the links, not the boxes
+}
+
+int TacTableBox::visibleRows() const
+{
+    return std::max(1, int((m_size.height() - kTitleHeight - 4) / kRowHeight));
+}
+
+void TacTableBox::scrollTo(int firstRow)
+{
+    const int bounded = std::clamp(firstRow, 0, std::max(0, int(m_columns.size()) - visibleRows()));
+    if (bounded == m_firstRow)
+        return;
+    m_firstRow = bounded;
+    update();
+    m_scene->boxGeometryChanged(this);   // the links follow their rows
+}
+
+void TacTableBox::wheelEvent(QGraphicsSceneWheelEvent *event)
+{
+    if (int(m_columns.size()) <= visibleRows()) {
+        event->ignore();
+        return;
+    }
+    scrollTo(m_firstRow - event->delta() / 40);
+    event->accept();
 }
 
 void TacTableBox::hoverMoveEvent(QGraphicsSceneHoverEvent *event)

@@ -42,6 +42,11 @@ public:
     QRectF checkRect(int row) const;
     QRectF rowRect(int row) const;
 
+    // The first column row shown; the wheel scrolls the rows of a box too short for all.
+    int firstRow() const { return m_firstRow; }
+    void scrollTo(int firstRow);
+    int visibleRows() const;
+
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
@@ -50,6 +55,7 @@ protected:
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
     void hoverMoveEvent(QGraphicsSceneHoverEvent *event) override;
+    void wheelEvent(QGraphicsSceneWheelEvent *event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
@@ -62,6 +68,8 @@ private:
     QSizeF m_size;
     Gesture m_gesture = Gesture::None;
     int m_linkRow = -1;
+    int m_firstRow = 0;
+    QPointF m_gripOffset;
 };
 
 } // namespace qv

@@ -106,6 +106,9 @@ TEST_F(BrowserCommands, DropActsOnExactlyTheChosenObject)
         {h.trvDevelopment, {kSp, "Domains", "Dom Ain"}, "Drop DOMAIN Dom Ain ?",
          "SELECT count(*) FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace WHERE n.nspname = $1 AND t.typname = $2",
          "SELECT count(*) FROM pg_type WHERE typname = 'plaindom'", {kSp, "Dom Ain"}},
+        // a procedure is listed with the functions and dropped like one
+        {h.trvDevelopment, {kSp, "Functions", "Pro c"}, "Drop FUNCTION \"Pro c\"(integer) ?", procs,
+         "SELECT count(*) FROM pg_proc WHERE proname = 'F'", {kSp, "Pro c"}},
         {h.trvDevelopment, {kSp, "Agregates", "Sum It(int4)"}, "Drop AGGREGATE  \"Sum It\"(integer) ?", procs,
          "SELECT count(*) FROM pg_proc WHERE proname = 'F'", {kSp, "Sum It"}},
         // the first "trg" of the schema is the one on "MixedCase" (by table name)
@@ -433,17 +436,17 @@ TEST_F(BrowserCommands, LoadObjectNamesFillsTheCompletionCacheForTheCurrentSchem
     for (int i = 0; i < 7; ++i)
         expectedKinds << "Table";
     expectedKinds << "View";
-    ASSERT_GE(main.ObjectNames.size(), 14);
+    ASSERT_GE(main.ObjectNames.size(), 15);
     EXPECT_EQ(main.ObjectNames.mid(0, 8), expectedNames);
     EXPECT_EQ(main.ObjectKinds.mid(0, 8), expectedKinds);
-    QStringList functions = main.ObjectNames.mid(8, 3);
+    QStringList functions = main.ObjectNames.mid(8, 4);
     functions.sort();
-    EXPECT_EQ(functions, (QStringList{"F", "F", "trgfn"}));
-    EXPECT_EQ(main.ObjectKinds.mid(8, 3), (QStringList{"Function", "Function", "Function"}));
-    EXPECT_EQ(main.ObjectNames.at(11), "Seq\"1");
-    EXPECT_EQ(main.ObjectKinds.at(11), "Sequence");
-    EXPECT_EQ(main.ObjectNames.mid(12), (QStringList{"S p", "Tables", "empty_one", "public"}));
-    EXPECT_EQ(main.ObjectKinds.mid(12), (QStringList{"Schema", "Schema", "Schema", "Schema"}));
+    EXPECT_EQ(functions, (QStringList{"F", "F", "Pro c", "trgfn"}));
+    EXPECT_EQ(main.ObjectKinds.mid(8, 4), (QStringList{"Function", "Function", "Function", "Function"}));
+    EXPECT_EQ(main.ObjectNames.at(12), "Seq\"1");
+    EXPECT_EQ(main.ObjectKinds.at(12), "Sequence");
+    EXPECT_EQ(main.ObjectNames.mid(13), (QStringList{"S p", "Tables", "empty_one", "public"}));
+    EXPECT_EQ(main.ObjectKinds.mid(13), (QStringList{"Schema", "Schema", "Schema", "Schema"}));
 }
 
 TEST_F(BrowserCommands, ObjectsDroppedBehindTheTreesBackGiveAClearMessage)

@@ -1,4 +1,5 @@
 #include "platform/ssh/sshclient.h"
+#include "support/qstringprinter.h"
 #include "support/testenv.h"
 #include "testtools.h"
 
@@ -153,7 +154,7 @@ TEST_F(TunnelFixture, UnknownHostKeyIsAskedRememberedAndAChangedOneRefused)
 
     // Another key for the same host and port: refused without asking.
     const SshKey other = SshKey::generate(QStringLiteral("ssh-ed25519"), 0);
-    const QByteArray line = QStringLiteral("[%1]:%2 ").arg(ssh.host).arg(ssh.port).toLatin1()
+    const QByteArray line = QStringLiteral("[%1]:%2 ").arg(ssh.host, QString::number(ssh.port)).toLatin1()
                             + other.exportPublic(PublicKeyFormat::OpenSsh);
     QFile known(store.knownHostsPath());
     ASSERT_TRUE(known.open(QIODevice::WriteOnly | QIODevice::Truncate));

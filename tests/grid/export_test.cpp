@@ -154,6 +154,32 @@ TEST_F(ExportFixture, SqlScriptRunsBackEqual)
               QStringLiteral("NaN/NaN,-Infinity/-1.5,1e+300/2"));
 }
 
+// Schema, table, column names and values holding %1..%3, quotes, a blank, capitals, a
+// semicolon and a backslash: the script fills exactly that table with the same rows.
+TEST_F(ExportFixture, SqlScriptWithHostileNamesAndValuesRunsBackEqual)
+{
+    main.exec(QStringLiteral(
+        "DROP SCHEMA IF EXISTS \"S%2 ;'x\\\" CASCADE; CREATE SCHEMA \"S%2 ;'x\\\";"
+        "CREATE TABLE \"S%2 ;'x\\\".\"T%1 \"\"q\"\"\" (\"C%3 k\" int, \"v;%1\" text);"
+        "CREATE TABLE \"S%2 ;'x\\\".\"%1\" (\"C%3 k\" int, \"v;%1\" text);"));
+    PgQuery rows(main.connection.get());
+    rows.setSQL(QStringLiteral("SELECT * FROM (VALUES (1, '%1'), (2, '%2%1 it''s'), (3, 'a\\b; \"%3\"'), (4, NULL), "
+                               "(5, '')) v(\"C%3 k\", \"v;%1\")"));
+    rows.open();
+    TGridDataModel model;
+    model.setGridMode(false);
+    model.setQuery(&rows);
+    const QString file = path(QStringLiteral("hostile.sql"));
+    ExportSqlScript(file, WholeModel(&model), QStringLiteral("S%2 ;'x\\"), QStringLiteral("T%1 \"q\""));
+    main.exec(QString::fromUtf8(readWholeFile(file)));
+    const QString table = QStringLiteral("\"S%2 ;'x\\\".\"T%1 \"\"q\"\"\"");
+    EXPECT_EQ(main.value(QStringLiteral("SELECT string_agg(format('%s|%s', \"C%3 k\", quote_nullable(\"v;%1\")), ',' "
+                                        "ORDER BY \"C%3 k\") FROM ") + table),
+              QStringLiteral("1|'%1',2|'%2%1 it''s',3|E'a\\\\b; \"%3\"',4|NULL,5|''"));
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM \"S%2 ;'x\\\".\"%1\"")), QStringLiteral("0"));
+    main.exec(QStringLiteral("DROP SCHEMA \"S%2 ;'x\\\" CASCADE"));
+}
+
 TEST_F(ExportFixture, XlsxHoldsEveryCellAsValueNeverAsFormula)
 {
     const QString file = path(QStringLiteral("grid.xlsx"));

@@ -13,6 +13,7 @@
 #include "aqbtestenv.h"
 #include "tools/aqb.h"
 #include "tools/frmaqbfilter.h"
+#include "tools/accolumnsgrid.h"
 #include "support/errordialogs.h"
 
 #include <QAction>
@@ -70,7 +71,10 @@ TEST_F(AqbFixture, StoredOptionsChooseProviderAndLooks)
     WriteUserString("Border style", "Flat style", kAqbKey);
     WriteUserString("Link painting style", "anything", kAqbKey);
     WriteUserBool("Deny Into Clause", true, kAqbKey);
+    main.edCharset = "Baltic";
     open();
+    EXPECT_EQ(qb().grColumns->property("fontCharset").toInt(), 186);
+    EXPECT_EQ(window->cxGrid->property("fontCharset").toInt(), 186);
     EXPECT_EQ(qb().SyntaxProvider()->name(), "PostgreSQL");
     EXPECT_TRUE(static_cast<TacPGSQLSyntaxProvider *>(qb().SyntaxProvider())->DenyIntoClause);
     EXPECT_TRUE(window->tbiProviderPostgreSQL->isChecked());
@@ -166,7 +170,7 @@ TEST_F(AqbFixture, WrittenSqlReadsBackInEveryDialectAndOtherStatementsAreRefused
         ASSERT_TRUE(qb().followSQL(sql)) << sql.toStdString() << ": " << qb().cannotFollowReason().toStdString();
         EXPECT_EQ(qb().SQL(), sql) << provider.toStdString();
         EXPECT_EQ(qb().query().sources.size(), before.sources.size());
-        EXPECT_EQ(qb().query().links.size(), 2);
+        EXPECT_EQ(qb().query().links.size(), 1);   // the second copy is not linked by the same key
         EXPECT_EQ(qb().query().sources[2].alias, "customer_1");
         main.connection->executeCommand(sql);   // and it runs
     }

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTableWidget>
+#include <QWheelEvent>
 
 using namespace qv;
 using namespace qv::test;
@@ -217,6 +218,35 @@ TEST_F(AqbDesign, GridRowsWriteWhereGroupingHavingAndOrderThatRunAndReadBack)
     }
 }
 
+TEST_F(AqbDesign, TypedConditionsKeepTheirTextAsCriteria)
+{
+    const QString from = "select c.name from qb_sales.customer c where ";
+    const struct {
+        QString where;
+        QStringList criteria;
+    } cases[] = {
+        {"c.name = 'a and b' and c.id > 1", {"= 'a and b'", "> 1"}},
+        {"c.id between 1 and 3 and c.name like 'A%'", {"between 1 and 3", "like 'A%'"}},
+        {"c.id = case when c.name = 'x' and true then 1 else 2 end and c.name is not null",
+         {"= case when c.name = 'x' and true then 1 else 2 end", "is not null"}},
+        {"c.\"name\" in ('a;b', $$--$$, E'\\'')", {"in ('a;b', $$--$$, E'\\'')"}},
+        {"c.id = 1 -- a note\n and c.name <> 'x'", {"= 1", "<> 'x'"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where.toStdString());
+        const TacQuery q = readQuerySql(from + c.where, meta());
+        QStringList criteria;
+        for (const TacQueryField &f : q.fields)
+            if (!f.criteria.isEmpty())
+                criteria << f.criteria;
+        QStringList expected = c.criteria;
+        expected.sort();
+        criteria.sort();
+        EXPECT_EQ(criteria, expected);
+        EXPECT_EQ(rowsOf(*main.connection, q.toSql(TacPGSQLSyntaxProvider())), rowsOf(*main.connection, from + c.where));
+    }
+}
+
 TEST_F(AqbDesign, TypedStatementFillsTheGridAndGridEditsRewriteIt)
 {
     window->ChooseSyntaxProvider("PostgreSQL");
@@ -241,7 +271,8 @@ TEST_F(AqbDesign, TypedStatementFillsTheGridAndGridEditsRewriteIt)
     EXPECT_EQ(editor(), "SELECT c.name, COUNT(o.id) AS n FROM qb_sales.customer c LEFT OUTER JOIN qb_sales.\"Order Line\" o "
                         "ON c.id = o.customer_id WHERE c.name = 'Bob' GROUP BY c.name HAVING COUNT(o.id) > 0 ORDER BY COUNT(o.id) DESC");
     EXPECT_EQ(rowsOf(*main.connection, editor()), QStringList{"Bob/1"});
-    for (const QString bad : {"= 1; drop table qb_sales.customer", "= 1 or true", "order by 1", "+ 1 = 2"}) {
+    for (const QString bad : {"= 1; drop table qb_sales.customer", "= 1;", "= 1 -- the rest", "= 1 /* the rest */", "= 1 or true",
+                              "order by 1", "+ 1 = 2"}) {
         expectErrorDialog(prompter, "is not one condition");
         grid.item(0, TacColumnsGrid::colCriteria)->setText(bad);
         EXPECT_EQ(qb().query().fields[0].criteria, "= 'Bob'");
@@ -249,7 +280,12 @@ TEST_F(AqbDesign, TypedStatementFillsTheGridAndGridEditsRewriteIt)
     }
     QTRY_COMPARE(grid.item(0, TacColumnsGrid::colCriteria)->text(), QString("= 'Bob'"));
 
-    // a new expression typed in the last row becomes a row of its own
+    // a new expression typed in the last row becomes a row of its own; one that ends the
+    // statement is refused
+    expectErrorDialog(prompter, "is not one expression");
+    grid.item(2, TacColumnsGrid::colExpression)->setText("1; drop table qb_sales.customer");
+    QTRY_VERIFY(prompter.allAnswersUsed());
+    EXPECT_EQ(qb().query().fields.size(), 2);
     grid.item(2, TacColumnsGrid::colExpression)->setText("length(c.name)");
     QTRY_COMPARE(grid.rowCount(), 4);
     EXPECT_TRUE(editor().startsWith("SELECT c.name, COUNT(o.id) AS n, length(c.name) FROM"));
@@ -302,6 +338,21 @@ TEST_F(AqbDesign, DraggingAColumnOntoAnotherBoxWithTheMouseJoinsThem)
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, title + QPoint(40, 120));
     EXPECT_EQ(qb().query().sources[1].pos, QPointF(note->pos()));
     EXPECT_NE(qb().scDesign->linkItems()[0]->route().last(), before.last());
+
+    // the grip resizes a box; the wheel scrolls the rows of a box too short for them all
+    const QPoint grip = viewPoint(customer, QPointF(customer->boxSize().width() - 3, customer->boxSize().height() - 3));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(viewport, grip + QPoint(60, -18));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, grip + QPoint(60, -18));
+    EXPECT_EQ(customer->boxSize().width(), 180);
+    EXPECT_EQ(qb().query().sources[0].size, customer->boxSize());
+    ASSERT_EQ(customer->visibleRows(), 1);
+    const QPoint inside = viewPoint(customer, customer->rowRect(0).center());
+    QWheelEvent wheel(inside, viewport->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    EXPECT_EQ(customer->firstRow(), 1);
+    EXPECT_EQ(customer->rowAt(customer->rowRect(1).center()), 1);   // "name" now where "id" stood
 
     // the link's pop-up menu sets the kind
     QTimer::singleShot(0, [] {

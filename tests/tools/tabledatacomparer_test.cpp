@@ -131,3 +131,123 @@ TEST(TableDataComparer, ScriptMakesTheTargetEqualWithHostileNamesAndValues)
         EXPECT_EQ(again.scriptLines(), QStringList());
     }
 }
+
+namespace {
+
+const QString kTable2 = QStringLiteral("t \"%1\"");
+
+std::unique_ptr<PgConnection> connectWithEncoding(const QString &database, const QString &encoding)
+{
+    PgConnectParams p = serverParams(false, database);
+    p.clientEncoding = encoding;
+    auto c = std::make_unique<PgConnection>();
+    c->open(p);
+    return c;
+}
+
+QStringList rowsOf(PgConnection &c)
+{
+    return queryColumn(c, QStringLiteral("SELECT t::text FROM public.") + quoteIdent(kTable2) +
+                              QStringLiteral(" t ORDER BY t::text COLLATE \"C\""));
+}
+
+} // namespace
+
+// Tables read in several batches (equal rows and differences across the batch borders) and a
+// side whose client encoding is not UTF-8: the applied script makes the target equal.
+TEST(TableDataComparer, BatchBordersAndClientEncodingsKeepTheMergeExact)
+{
+    struct Case {
+        const char *name;
+        const char *columns, *master, *target;
+        const char *masterEncoding;
+        bool userTransaction;   // the master's connection is inside the user's transaction
+        int inserted, updated, deleted;
+    };
+    const QVector<Case> cases = {
+        {"keyless, runs of equal rows across batch borders", "(v text, n integer)",
+         "INSERT INTO @t SELECT (g / 3)::text, g % 2 FROM generate_series(1, 12000) g",
+         "INSERT INTO @t SELECT (g / 3)::text, g % 2 FROM generate_series(1, 12000) g;"
+         "INSERT INTO @t SELECT (g / 3)::text, g % 2 FROM generate_series(4990, 5010) g;"
+         "DELETE FROM @t WHERE v IN ('3333', '1')",
+         "UTF8", false, 6, 0, 21},
+        {"keyed on an integer, differences across batch borders", "(id bigint PRIMARY KEY, v text)",
+         "INSERT INTO @t SELECT g, 'v' || g FROM generate_series(1, 12000) g",
+         "INSERT INTO @t SELECT g, CASE WHEN g % 777 = 0 THEN 'old' ELSE 'v' || g END FROM generate_series(1, 12000) g "
+         "WHERE g % 1000 <> 0;"
+         "INSERT INTO @t SELECT g, 'extra' FROM generate_series(20000, 20004) g",
+         "UTF8", true, 12, 15, 5},
+        {"keyed on text, the master read in LATIN1", "(k text PRIMARY KEY, v text)",
+         "INSERT INTO @t VALUES ('é', 'à'), ('e', 'ü'), ('z', NULL), ('É%1', 'x')",
+         "INSERT INTO @t VALUES ('é', 'a'), ('f', 'ü'), ('z', NULL)",
+         "LATIN1", false, 2, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recreateDatabase(kMasterDb);
+        recreateDatabase(kTargetDb);
+        auto master = connectWithEncoding(kMasterDb, QString::fromLatin1(c.masterEncoding));
+        auto target = connectTo(kTargetDb);
+        const QString table = QStringLiteral("public.") + quoteIdent(kTable2);
+        for (auto [connection, rows] : {std::pair{master.get(), c.master}, std::pair{target.get(), c.target}}) {
+            connection->executeCommand(QStringLiteral("CREATE TABLE ") + table + QString::fromLatin1(c.columns));
+            runScript(*connection, QString::fromUtf8(rows).replace(QStringLiteral("@t"), table));
+        }
+        const QStringList masterBefore = rowsOf(*master);
+
+        TTableDataComparer comparer;
+        comparer.MasterConnection = master.get();
+        comparer.TargetConnection = target.get();
+        comparer.MasterSchema = comparer.TargetSchema = QStringLiteral("public");
+        comparer.MasterTableName = comparer.TargetTableName = kTable2;
+        if (c.userTransaction)
+            master->startTransaction();
+        ASSERT_TRUE(comparer.CompareTables());
+        EXPECT_EQ(comparer.insertedCount(), c.inserted);
+        EXPECT_EQ(comparer.updatedCount(), c.updated);
+        EXPECT_EQ(comparer.deletedCount(), c.deleted);
+        // the user's transaction stays open, without our cursor; our own ones are over
+        EXPECT_EQ(master->inTransaction(), c.userTransaction);
+        EXPECT_EQ(queryValue(*master, QStringLiteral("SELECT count(*) FROM pg_cursors WHERE name <> ''")),
+                  QStringLiteral("0"));   // the unnamed one is this query's own
+        if (c.userTransaction)
+            master->commit();
+        EXPECT_FALSE(target->inTransaction());
+        applyScriptInTransaction(*target, comparer.scriptLines().join(QLatin1Char('\n')));
+        EXPECT_EQ(rowsOf(*target), masterBefore);
+        ASSERT_TRUE(comparer.CompareTables());
+        EXPECT_EQ(comparer.scriptLines(), QStringList());
+    }
+}
+
+// A server whose text order is not the byte order of UTF-8 (WIN1251: 'ё' before 'я') stops
+// the comparison with a message instead of merging on a wrong order.
+TEST(TableDataComparer, AnOrderThatIsNotUtf8ByteOrderIsRefused)
+{
+    const QString database = QStringLiteral("qvt_tools_tdc_win1251");
+    {
+        auto admin = connectTo(QStringLiteral("postgres"), true);
+        admin->executeCommand(QStringLiteral("DROP DATABASE IF EXISTS ") + quoteIdent(database) + QStringLiteral(" WITH (FORCE)"));
+        admin->executeCommand(QStringLiteral("CREATE DATABASE ") + quoteIdent(database) + QStringLiteral(" OWNER ") +
+                              quoteIdent(pgServer().appUser) +
+                              QStringLiteral(" ENCODING 'WIN1251' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0"));
+    }
+    recreateDatabase(kTargetDb);
+    auto master = connectTo(database);
+    auto target = connectTo(kTargetDb);
+    for (PgConnection *connection : {master.get(), target.get()})
+        runScript(*connection, QStringLiteral("CREATE TABLE public.w (v text); INSERT INTO public.w VALUES ('ё'), ('я')"));
+    TTableDataComparer comparer;
+    comparer.MasterConnection = master.get();
+    comparer.TargetConnection = target.get();
+    comparer.MasterSchema = comparer.TargetSchema = QStringLiteral("public");
+    comparer.MasterTableName = comparer.TargetTableName = QStringLiteral("w");
+    try {
+        comparer.CompareTables();
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("order"))) << e.what();
+    }
+    EXPECT_EQ(comparer.scriptLines(), QStringList());
+    EXPECT_FALSE(master->inTransaction());
+}
