@@ -35,6 +35,9 @@ namespace qv {
 
 namespace {
 
+const QString kRunningMessage = QStringLiteral("Running ... (Esc cancels)");
+const QString kCancellingMessage = QStringLiteral("Cancelling ...");
+
 PgConnection &connectedMain()
 {
     PgConnection *connection = formppal ? formppal->PgConn : nullptr;
@@ -105,7 +108,7 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
         stbaPanels[i] = new QLabel(stbaSQL);
         stbaPanels[i]->setObjectName(QStringLiteral("stbaPanel%1").arg(i));
         stbaPanels[i]->setMinimumWidth(widths[i]);
-        stbaSQL->addPermanentWidget(stbaPanels[i], i == 4 ? 1 : 0);
+        stbaSQL->addPermanentWidget(stbaPanels[i]);   // the space left of them shows the messages
     }
     auto *dataLayout = new QVBoxLayout(paneData);
     dataLayout->setContentsMargins(0, 0, 0, 0);
@@ -303,10 +306,10 @@ void TformSQLEditor::runningChanged(bool running)
     actCancel->setEnabled(running || fraData->isFetchingAll());
     if (running) {
         setCursor(Qt::BusyCursor);
-        stbaSQL->showMessage(QStringLiteral("Running ... (Esc cancels)"));
+        stbaSQL->showMessage(kRunningMessage);
     } else {
         unsetCursor();
-        if (stbaSQL->currentMessage().startsWith(QStringLiteral("Running")))
+        if (stbaSQL->currentMessage() == kRunningMessage || stbaSQL->currentMessage() == kCancellingMessage)
             stbaSQL->clearMessage();
     }
 }
@@ -318,7 +321,7 @@ void TformSQLEditor::actCancelExecute()
     if (!m_run->isRunning())
         return;
     m_run->cancel();
-    stbaSQL->showMessage(QStringLiteral("Cancelling ..."));
+    stbaSQL->showMessage(kCancellingMessage);
 }
 
 void TformSQLEditor::actRunSQLExecute()
