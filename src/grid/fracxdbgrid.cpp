@@ -668,9 +668,13 @@ void TframeCxdbgrid::fetchAllThen(std::function<void()> then)
     guarded([&] {
         m_fetchRun->fetchAll(query, owner, [this, then](const std::optional<PgError> &failure) {
             if (failure) {
+                // the records stay as they were: so does the header's sort mark
+                cxGridDBTable->horizontalHeader()->blockSignals(true);
+                cxGridDBTable->horizontalHeader()->setSortIndicator(m_proxy->sortColumn(), m_proxy->sortOrder());
+                cxGridDBTable->horizontalHeader()->blockSignals(false);
                 if (!m_fetchRun->cancelRequested())
                     ShowErrorDialog(QString::fromUtf8(failure->what()));
-                return;   // cancelled: the records stay as they were, unsorted
+                return;
             }
             guarded([&] { then(); });
         });

@@ -11,6 +11,7 @@
 #include "support/testenv.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -489,6 +490,7 @@ TEST_F(FrameFixture, ReadingEveryRecordForASortIsCancelled)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 30000));
     EXPECT_TRUE(prompter.records().empty());   // a cancel is no error to report
     EXPECT_EQ(frame.cxGridDBTable->model()->index(0, 0).data().toString(), QStringLiteral("1"));   // not sorted
+    EXPECT_EQ(frame.cxGridDBTable->horizontalHeader()->sortIndicatorSection(), -1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame.PgQuery->fetchFinished(); }, 30000));
     EXPECT_EQ(main.value(QStringLiteral("SELECT 1")), QStringLiteral("1"));
 }
