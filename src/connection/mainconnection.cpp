@@ -194,6 +194,8 @@ void MainConnection::DisconnectSSH() { m_ssh.disconnect(); }
 void MainConnection::actDisconectExecute()
 {
     guarded([&] {
+        if (formppal && formppal->PgConn && formppal->PgConn->isBusy())
+            throw PgError(formppal->PgConn->busyMessage());
         if (formppal && formppal->PgConn && formppal->PgConn->isConnected())
             formppal->PgConn->close();
     });
@@ -203,6 +205,8 @@ void MainConnection::actCommitExecute()
 {
     guarded([&] {
         PgConnection *conn = pgConn();
+        if (conn->isBusy())
+            throw PgError(conn->busyMessage());   // a running statement is no open transaction to end
         try {
             if (conn->isConnected() && conn->inTransaction())
                 conn->commit();
@@ -216,6 +220,8 @@ void MainConnection::actRollbackExecute()
 {
     guarded([&] {
         PgConnection *conn = pgConn();
+        if (conn->isBusy())
+            throw PgError(conn->busyMessage());   // a running statement is no open transaction to end
         try {
             if (conn->isConnected() && conn->inTransaction())
                 conn->rollback();
