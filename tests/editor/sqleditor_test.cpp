@@ -502,6 +502,18 @@ TEST_F(EditorFixture, ARunningStatementIsCancelledAndOtherCommandsAreRefused)
     EXPECT_TRUE(refusal.contains(QStringLiteral("\"SQL editor\""))) << refusal.toStdString();
     EXPECT_TRUE(editor->isRunning());
 
+    // completion look-ups are skipped, not queued: a dot after a known table opens nothing and asks nothing
+    main.ObjectNames = QStringList{QStringLiteral("t")};
+    main.ObjectKinds = QStringList{QStringLiteral("Table")};
+    editor->fraSQL->RefresAutoComplete();
+    const qsizetype records = prompter.records().size();
+    memo->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QTest::keyClicks(memo, QStringLiteral(" t."));
+    EXPECT_EQ(editor->fraSQL->activePopup(), nullptr);
+    EXPECT_EQ(qsizetype(prompter.records().size()), records);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(memo, Qt::Key_Backspace);
+
     QString message;
     expectErrorDialog(&message);
     QTest::keyClick(memo, Qt::Key_Escape);
