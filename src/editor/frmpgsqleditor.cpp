@@ -259,6 +259,8 @@ void TformPgSQLEditor::runEnded(const std::optional<PgError> &failure, qint64 el
     });
 }
 
+TformPgSQLEditor::~TformPgSQLEditor() { m_run->cancel(); }
+
 bool TformPgSQLEditor::isRunning() const { return m_run->isRunning(); }
 
 void TformPgSQLEditor::runningChanged(bool running)

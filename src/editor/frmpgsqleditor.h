@@ -84,6 +84,9 @@ private:
     bool m_activationHooked = false;
     SaveChangesQuestion m_saveQuestion;
     PgAsyncRun *m_run = nullptr;
+
+public:
+    ~TformPgSQLEditor() override;
     QElapsedTimer m_clock;
 };
 

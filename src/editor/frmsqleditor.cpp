@@ -185,7 +185,11 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
     SynecSQLCaretChanged();
 }
 
-TformSQLEditor::~TformSQLEditor() = default;
+TformSQLEditor::~TformSQLEditor()
+{
+    // the server stops the statement before the grid's query, closed below, waits for its end
+    m_run->cancel();
+}
 
 QAction *TformSQLEditor::newAction(const char *name, const QString &caption, const QString &hint,
                                    const QKeySequence &key, void (TformSQLEditor::*handler)())

@@ -150,6 +150,7 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
 
 TframeCxdbgrid::~TframeCxdbgrid()
 {
+    m_fetchRun->cancel();
     // a record still being edited is written, not dropped
     if (m_model->state() != TGridDataModel::State::Browse)
         guarded([&] { m_model->post(); });

@@ -155,6 +155,8 @@ void TMaintenanceDialog::runOnTickedTables(const QString &head)
     runStatements(statements, labels);
 }
 
+TMaintenanceDialog::~TMaintenanceDialog() { m_run->cancel(); }
+
 bool TMaintenanceDialog::isRunning() const { return m_run->isRunning(); }
 
 void TMaintenanceDialog::cancelRun() { m_run->cancel(); }

@@ -49,6 +49,7 @@ protected:
     void reject() override;
 
 public:
+    ~TMaintenanceDialog() override;
     bool isRunning() const;
     void cancelRun();
 

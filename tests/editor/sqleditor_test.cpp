@@ -539,6 +539,18 @@ TEST_F(EditorFixture, ARunningStatementIsCancelledAndOtherCommandsAreRefused)
     EXPECT_TRUE(message.contains(QStringLiteral("SQLSTATE: 57014"))) << message.toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from t")), 1);
     EXPECT_TRUE(prompter.allAnswersUsed());
+
+    // closing the window while its statement runs in the user's transaction stops the statement
+    setText(QStringLiteral("begin"));
+    editor->actRunSQL->trigger();
+    waitForRun();
+    setText(QStringLiteral("select pg_sleep(60)"));
+    editor->actRunSQL->trigger();
+    ASSERT_TRUE(test::waitForRunningStatement(kDatabase, connection.backendPid(), QStringLiteral("pg_sleep")));
+    editor.reset();
+    EXPECT_FALSE(connection.isBusy());
+    EXPECT_EQ(connection.transactionStatus(), PgTransactionStatus::InError);   // cancelled, not waited out
+    connection.rollback();
 }
 
 } // namespace
