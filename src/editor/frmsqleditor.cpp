@@ -336,7 +336,15 @@ void TformSQLEditor::actRunSQLExecute()
 
 void TformSQLEditor::actRunSQLSelectedExecute() { actRunSQLExecute(); }
 
-void TformSQLEditor::actExplainQueryExecute() { RunStatement(QStringLiteral("EXPLAIN ") + fraSQL->SynecSQL->text(), true); }
+void TformSQLEditor::actExplainQueryExecute()
+{
+    const QString text = fraSQL->SynecSQL->text();
+    if (text.trimmed().isEmpty()) {
+        stbaSQL->showMessage(kNothingToRun);   // nothing to explain
+        return;
+    }
+    RunStatement(QStringLiteral("EXPLAIN ") + text, true);
+}
 
 TformSQLEditor::CurrentBlock TformSQLEditor::FindCurrentBlock(const QStringList &lines, int caretLine)
 {

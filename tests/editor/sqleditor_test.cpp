@@ -455,7 +455,7 @@ TEST_F(EditorFixture, TypingOverASelectionRunsWhatTheEditorShows)
     ASSERT_EQ(historyRows().size(), 1);
     EXPECT_EQ(historyRows()[0][THsitory::fSql], QStringLiteral("select 'new' || 1"));
 
-    // a blank text, or a blank selection, is neither sent nor recorded
+    // a blank text is neither run, explained nor recorded
     for (const QString &text : {QString(), QStringLiteral("   ")}) {
         test::StatementRecorder recorder;
         setText(QStringLiteral("select 2"));
@@ -463,8 +463,8 @@ TEST_F(EditorFixture, TypingOverASelectionRunsWhatTheEditorShows)
         QTest::keyClick(memo, Qt::Key_Delete);
         QTest::keyClicks(memo, text);
         QTest::keyClick(memo, Qt::Key_F9);
+        editor->actExplainQuery->trigger();
         waitForRun();
-        QApplication::processEvents();
         EXPECT_TRUE(recorder.statements.isEmpty());
         EXPECT_EQ(editor->stbaSQL->currentMessage(), QStringLiteral("Nothing to run"));
     }
