@@ -1196,8 +1196,12 @@ void TframeecSQL::Format()
         const long to = SynecSQL->SendScintilla(SB::SCI_GETLINEENDPOSITION, line);
         SynecSQL->SendScintilla(SB::SCI_SETSEL, from, to);
         SynecSQL->viewport()->update();
+        const QString reason = formatter->refusalReason();
+        setFormatMessage(QStringLiteral("Not formatted: ") + (reason.isEmpty() ? QStringLiteral("syntax error") : reason)
+                         + QStringLiteral(" at line ") + QString::number(line + 1));
         return;
     }
+    setFormatMessage(QString());
     m_textBeforeFormat = whole;
     m_hasFormatted = true;
     SynecSQL->beginUndoAction();
@@ -1206,6 +1210,12 @@ void TframeecSQL::Format()
     else
         replaceRange(0, int(whole.size()), formatted);
     SynecSQL->endUndoAction();
+}
+
+void TframeecSQL::setFormatMessage(const QString &message)
+{
+    m_formatMessage = message;
+    emit formatMessageChanged(message);
 }
 
 void TframeecSQL::Unformat()

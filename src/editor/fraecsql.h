@@ -62,6 +62,9 @@ public:
     bool DMarkObject() const { return m_markObject; }
     void setDFErrorLine(int line) { m_errorLine = line; }
     int DFErrorLine() const { return m_errorLine; }
+    // What the last Format tells the user: "Not formatted: " with the reason and the line
+    // after a refusal, empty after a success. Hosts show it in their status bar.
+    QString FormatMessage() const { return m_formatMessage; }
 
     // The connection completion and hints query (default: the main window's).
     void setConnection(PgConnection *connection) { m_connection = connection; }
@@ -153,6 +156,9 @@ public:
     QMenu *PopupEditorLight = nullptr;
     QAction *actformatt = nullptr, *actunformatt = nullptr, *actsave = nullptr;
 
+signals:
+    void formatMessageChanged(const QString &message);
+
 public slots:
     void Format();
     void Unformat();
@@ -172,6 +178,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void setFormatMessage(const QString &message);
     QAction *addEditorAction(const QString &name, const QString &caption, const QKeySequence &key,
                              std::function<void()> handler, const QString &category);
     void createActions();
@@ -205,6 +212,7 @@ private:
     lexer::RuleSetId m_ruleSetId;
     bool m_markObject = false;
     int m_errorLine = -1;
+    QString m_formatMessage;
     QPointer<PgConnection> m_connection;
     int m_lineBreak = 0, m_encoding = 0, m_charset = 1;
     QStringList m_objectNames, m_objectKinds;

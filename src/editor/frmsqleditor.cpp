@@ -182,6 +182,15 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
         a->setVisible(true);
         a->setEnabled(true);
     }
+    // a refused Format says why in the message panel; a later success takes that away again
+    connect(fraSQL, &TframeecSQL::formatMessageChanged, this, [this](const QString &message) {
+        QLabel *panel = stbaPanels[3];
+        if (!message.isEmpty())
+            panel->setText(message);
+        else if (panel->text() == panel->property("formatMessage").toString())
+            panel->clear();
+        panel->setProperty("formatMessage", message);
+    });
     SynecSQLCaretChanged();
 }
 
