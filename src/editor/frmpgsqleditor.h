@@ -16,7 +16,6 @@ class QToolBar;
 namespace qv {
 
 class PgAsyncRun;
-
 class TframeecSQL;
 
 // The PL/pgSQL editor: an MDI child with an editor frame on the "PL/SQL" lexer, "Run SQL"
@@ -30,6 +29,7 @@ public:
     static constexpr int kOutputPaneHeight = 100;
 
     explicit TformPgSQLEditor(QWidget *parent = nullptr);
+    ~TformPgSQLEditor() override;   // a run still going is cancelled
 
     // The file name: the caption shows it in full, the last status panel its short form
     // (empty when the file does not exist).
@@ -84,9 +84,6 @@ private:
     bool m_activationHooked = false;
     SaveChangesQuestion m_saveQuestion;
     PgAsyncRun *m_run = nullptr;
-
-public:
-    ~TformPgSQLEditor() override;
     QElapsedTimer m_clock;
 };
 

@@ -159,8 +159,6 @@ TMaintenanceDialog::~TMaintenanceDialog() { m_run->cancel(); }
 
 bool TMaintenanceDialog::isRunning() const { return m_run->isRunning(); }
 
-void TMaintenanceDialog::cancelRun() { m_run->cancel(); }
-
 void TMaintenanceDialog::reject()
 {
     if (m_run->isRunning()) {

@@ -28,10 +28,14 @@ public:
     QProgressBar *prgrbar;
     QPushButton *btnOk, *btnClose;
 
+    ~TMaintenanceDialog() override;   // a run still going is cancelled
+
     void FormShow();
     void cobodbChange();
     void chkAllClick();
     virtual void btnOkClick() = 0;
+    // A statement of the dialog's run is on the server.
+    bool isRunning() const;
 
 protected:
     TMaintenanceDialog(const QString &caption, QWidget *parent);
@@ -46,14 +50,8 @@ protected:
     // "&Close" becomes "&Cancel" (as does Esc) until the run ends. The first failure stops the
     // run and goes to the error dialog, after the notices.
     void runStatements(const QStringList &statements, const QStringList &labels);
-    void reject() override;
+    void reject() override;   // while a run lasts: cancels it, the dialog stays
 
-public:
-    ~TMaintenanceDialog() override;
-    bool isRunning() const;
-    void cancelRun();
-
-protected:
 private:
     void runningChanged(bool running);
 
