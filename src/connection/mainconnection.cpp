@@ -198,6 +198,8 @@ void MainConnection::DisconnectSSH() { m_ssh.disconnect(); }
 void MainConnection::actDisconectExecute()
 {
     guarded([&] {
+        if (formppal && formppal->PgConn && formppal->PgConn->isBusy())
+            throw PgError(formppal->PgConn->busyMessage());
         if (formppal && formppal->PgConn && formppal->PgConn->isConnected())
             formppal->PgConn->close();
     });
@@ -207,6 +209,8 @@ void MainConnection::actCommitExecute()
 {
     guarded([&] {
         PgConnection *conn = pgConn();
+        if (conn->isBusy())
+            throw PgError(conn->busyMessage());   // a running statement is no open transaction to end
         try {
             if (conn->isConnected() && conn->inTransaction())
                 conn->commit();
@@ -220,6 +224,8 @@ void MainConnection::actRollbackExecute()
 {
     guarded([&] {
         PgConnection *conn = pgConn();
+        if (conn->isBusy())
+            throw PgError(conn->busyMessage());   // a running statement is no open transaction to end
         try {
             if (conn->isConnected() && conn->inTransaction())
                 conn->rollback();

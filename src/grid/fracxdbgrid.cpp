@@ -11,6 +11,7 @@
 #include "gridgroup.h"
 #include "gridimportwizard.h"
 #include "gridprinter.h"
+#include "platform/db/pgasyncrun.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquote.h"
 #include "platform/db/pgscript.h"
@@ -98,6 +99,23 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
 
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(TGridDataModel::SortRole);
+    m_fetchRun = new PgAsyncRun(this);
+    m_proxy->setFetchAllFirst([this](std::function<void()> then) { fetchAllThen(std::move(then)); });
+    actCancelFetch = new QAction(QStringLiteral("Cancel"), this);
+    actCancelFetch->setObjectName(QStringLiteral("actCancelFetch"));
+    actCancelFetch->setToolTip(QStringLiteral("Stop reading the records"));
+    actCancelFetch->setShortcut(Qt::Key_Escape);
+    actCancelFetch->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    actCancelFetch->setEnabled(false);
+    addAction(actCancelFetch);
+    connect(actCancelFetch, &QAction::triggered, m_fetchRun, &PgAsyncRun::cancel);
+    connect(m_fetchRun, &PgAsyncRun::runningChanged, this, [this](bool running) {
+        actCancelFetch->setEnabled(running);
+        if (running)
+            setCursor(Qt::BusyCursor);
+        else
+            unsetCursor();
+    });
     attachViewModel(m_proxy);
     m_cardModel->setSource(m_model);
     cxGriddbgrDataCardView->setModel(m_cardModel);
@@ -133,6 +151,7 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
 
 TframeCxdbgrid::~TframeCxdbgrid()
 {
+    m_fetchRun->cancel();
     // a record still being edited is written, not dropped
     if (m_model->state() != TGridDataModel::State::Browse)
         guarded([&] { m_model->post(); });
@@ -616,6 +635,34 @@ void TframeCxdbgrid::onCurrentChanged(const QModelIndex &current, const QModelIn
     updateActions();
 }
 
+bool TframeCxdbgrid::isFetchingAll() const { return m_fetchRun->isRunning(); }
+
+void TframeCxdbgrid::fetchAllThen(std::function<void()> then)
+{
+    qv::PgQuery *query = m_model->query();
+    if (!query || query->fetchFinished()) {
+        then();
+        return;
+    }
+    if (m_fetchRun->isRunning())
+        return;
+    const QString owner = window() ? window()->windowTitle() : QString();
+    guarded([&] {
+        m_fetchRun->fetchAll(query, owner, [this, then](const std::optional<PgError> &failure) {
+            if (failure) {
+                // the records stay as they were: so does the header's sort mark
+                cxGridDBTable->horizontalHeader()->blockSignals(true);
+                cxGridDBTable->horizontalHeader()->setSortIndicator(m_proxy->sortColumn(), m_proxy->sortOrder());
+                cxGridDBTable->horizontalHeader()->blockSignals(false);
+                if (!m_fetchRun->cancelRequested())
+                    ShowErrorDialog(QString::fromUtf8(failure->what()));
+                return;
+            }
+            guarded([&] { then(); });
+        });
+    });
+}
+
 void TframeCxdbgrid::scheduleKeyLookUp()
 {
     disconnect(m_keyLookUp);
@@ -629,7 +676,8 @@ void TframeCxdbgrid::scheduleKeyLookUp()
     auto lookUp = [this, result] {
         qv::PgQuery *q = m_model->query();
         PgConnection *conn = m_model->connection();
-        if (result != m_resultNumber || !q || !q->isOpen() || !conn || (conn->streamingQuery() && conn->streamingQuery() != q))
+        if (result != m_resultNumber || !q || !q->isOpen() || !conn || conn->isBusy() ||
+            (conn->streamingQuery() && conn->streamingQuery() != q))
             return;
         // inside the user's transaction a look-up that fails (a text of several statements
         // cannot be described) would abort it: there the key is worked out at the first edit
@@ -771,7 +819,10 @@ void TframeCxdbgrid::actCopyCellExecute()
     const QModelIndex current = grid->currentIndex();
     if (!current.isValid())
         return;
-    QApplication::clipboard()->setText(current.data(Qt::DisplayRole).toString());
+    QString text = current.data(Qt::DisplayRole).toString();
+    if (text.size() > TGridDataModel::kShownChars)
+        text = current.data(Qt::EditRole).toString();   // the grid shows a long value cut; the copy is whole
+    QApplication::clipboard()->setText(text);
 }
 
 void TframeCxdbgrid::actpasteCellExecute()

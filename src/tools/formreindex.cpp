@@ -4,7 +4,6 @@
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquote.h"
 
-#include <QPlainTextEdit>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QListWidget>
@@ -47,17 +46,10 @@ void TfrmReindex::btnOkClick()
         return;
     }
     const QString word = radiSystem->isChecked() ? QStringLiteral("REINDEX SYSTEM ") : QStringLiteral("REINDEX DATABASE ");
-    prgrbar->setMaximum(100);
-    prgrbar->setValue(0);
-    QString done;
-    runLogged([&] {
-        const QString database = formppal && formppal->PgConn ? formppal->PgConn->databaseName() : QString();
-        execute(word + QLatin1Char(' ') + quoteIdent(database, true));
-        prgrbar->setValue(100);
-        done = QStringLiteral("Done: ") + word.simplified() + QStringLiteral(" on the database ") + database +
-               QLatin1Char('.');
-    });
-    cxmemolog->appendPlainText(done);
+    const QString database = formppal && formppal->PgConn ? formppal->PgConn->databaseName() : QString();
+    runStatements({word + QLatin1Char(' ') + quoteIdent(database, true)}, {database},
+                  QStringLiteral("Done: ") + word.simplified() + QStringLiteral(" on the database ") + database +
+                      QLatin1Char('.'));
 }
 
 } // namespace qv

@@ -73,7 +73,10 @@ TMonitorWindow::TMonitorWindow(const QString &caption, const std::vector<Tab> &t
     connect(tmrRefreshCharts, &QTimer::timeout, this, [this] {
         // a failing refresh shows its message once per tick, never a pile of dialogs
         tmrRefreshCharts->stop();
-        guarded([&] { tmrRefreshChartsTimer(); });
+        // an automatic refresh is a background look-up: skipped while a statement runs
+        const PgConnection *connection = formppal ? formppal->PgConn : nullptr;
+        if (!connection || !connection->isBusy())
+            guarded([&] { tmrRefreshChartsTimer(); });
         if (chkAnimated->isChecked())
             tmrRefreshCharts->start();
     });

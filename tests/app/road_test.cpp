@@ -6,6 +6,7 @@
 #include "editor/fraecsql.h"
 #include "editor/frmsqleditor.h"
 #include "grid/fracxdbgrid.h"
+#include "support/errordialogs.h"
 #include "support/pgtestdb.h"
 #include "support/scriptedprompter.h"
 
@@ -83,6 +84,7 @@ TEST_F(RoadTest, ConnectBrowseRunFormatDisconnect)
     ASSERT_NE(editor, nullptr);
     editor->fraSQL->SynecSQL->setText(QStringLiteral("select id, name from sales.items where id > 2 order by id"));
     editor->actRunSQL->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isRunning(); }, 30000));   // the run ends from the event loop
     EXPECT_EQ(editor->fraData->model()->rowCount(), 5);
     EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 1)).toString(), QStringLiteral("item 3"));
 
@@ -140,4 +142,34 @@ TEST_F(RoadTest, SharedKeysReachOneHandlerInAFocusedEditor)
     prompter.answerDialog([](QDialog &) { return int(QDialog::Rejected); });
     QTest::keySequence(outputMemo, QKeySequence(Qt::CTRL | Qt::Key_F));
     EXPECT_EQ(prompter.records().size(), 1u);
+}
+
+// While an editor's statement runs, the main window's commands on the connection are refused
+// with a message naming that window; the statement goes on and the connection stays open.
+TEST_F(RoadTest, CommandsOnTheBusyConnectionNameTheWindowWhoseStatementRuns)
+{
+    ASSERT_TRUE(window->mainConnection().Connect(params()));
+    window->actSqlEditor->trigger();
+    auto *editor = window->findChild<TformSQLEditor *>();
+    ASSERT_NE(editor, nullptr);
+    editor->fraSQL->SynecSQL->setText(QStringLiteral("select pg_sleep(60)"));
+    editor->actRunSQL->trigger();
+    ASSERT_TRUE(editor->isRunning());
+    PgConnection *connection = window->PgConn;
+    ASSERT_TRUE(test::waitForRunningStatement(kDatabase, connection->backendPid(), QStringLiteral("pg_sleep")));
+    for (QAction *command : {window->actCommit, window->actRollback, window->actDisconect}) {
+        QString shown;
+        test::expectErrorDialog(prompter, QStringLiteral("\"SQL editor\""), &shown);
+        command->trigger();
+        EXPECT_TRUE(prompter.allAnswersUsed()) << command->objectName().toStdString();
+        EXPECT_TRUE(connection->isConnected());
+        EXPECT_TRUE(editor->isRunning());
+    }
+    QString cancelled;
+    test::expectErrorDialog(prompter, QStringLiteral("57014"), &cancelled);
+    editor->actCancel->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isRunning(); }, 30000));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    window->actDisconect->trigger();
+    EXPECT_FALSE(connection->isConnected());
 }

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -241,7 +242,8 @@ TEST_F(ExportFixture, XlsxHoldsEveryCellAsValueNeverAsFormula)
 
 TEST_F(ExportFixture, HtmlXmlAndTextHoldEveryRowEscaped)
 {
-    frame.proxy()->sort(0, Qt::DescendingOrder);
+    frame.proxy()->sort(0, Qt::DescendingOrder);   // reads every record first, from the event loop
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 30000));
     const QString html = path(QStringLiteral("g.html")), xml = path(QStringLiteral("g.xml")), txt = path(QStringLiteral("g.txt"));
     prompter.answerFile(html);
     frame.actExpCustomHTML->trigger();

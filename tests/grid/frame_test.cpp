@@ -7,10 +7,12 @@
 #include "grid/gridgroup.h"
 #include "gridtestenv.h"
 #include "platform/db/pgquery.h"
+#include "support/pgtestdb.h"
 #include "support/testenv.h"
 
 #include <QImage>
 #include <QAction>
+#include <QHeaderView>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -69,6 +71,7 @@ TEST_F(FrameFixture, DefaultsAndGridMode)
     // the view keeps the statement's order until the user sorts
     EXPECT_EQ(frame.cxGridDBTable->model()->index(0, 0).data().toString(), QStringLiteral("100000"));
     frame.cxGridDBTable->sortByColumn(0, Qt::AscendingOrder);   // sorting reads every record first
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 30000));
     EXPECT_EQ(frame.model()->rowCount(), 100000);
     EXPECT_EQ(frame.cxGridDBTable->model()->index(0, 0).data().toString(), QStringLiteral("1"));
 }
@@ -542,6 +545,38 @@ TEST_F(FrameFixture, Screenshots)
         EXPECT_TRUE(grouped.save(folder + QStringLiteral("/grid-grouped.png")));
         EXPECT_TRUE(card.save(folder + QStringLiteral("/grid-card.png")));
     }
+}
+
+// Sorting needs every record: they are read without blocking, under the busy state, and the
+// reading can be cancelled, leaving the rows unsorted and the connection usable.
+TEST_F(FrameFixture, ReadingEveryRecordForASortIsCancelled)
+{
+    TframeCxdbgrid frame;
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.cxGridDBTable->setFocus();
+    // rows wide enough for the server to send the first ones before it sleeps
+    frame.PgQuery->setSQL(QStringLiteral("SELECT g, repeat('x', 2000) AS w, CASE WHEN g = 150 THEN pg_sleep(60) END AS s "
+                                         "FROM generate_series(1, 200) g"));
+    frame.OpenDataSet();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.PgQuery->fetchedCount() >= 50; }, 30000));
+    frame.cxGridDBTable->sortByColumn(0, Qt::DescendingOrder);
+    ASSERT_TRUE(frame.isFetchingAll());
+    EXPECT_TRUE(frame.actCancelFetch->isEnabled());
+    ASSERT_TRUE(waitForRunningStatement(main.connection->databaseName(), main.connection->backendPid(), "pg_sleep"));
+    try {
+        main.connection->executeCommand(QStringLiteral("select 1"));
+        ADD_FAILURE() << "the busy connection ran another statement";
+    } catch (const PgError &) {
+    }
+    QTest::keyClick(frame.cxGridDBTable, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 30000));
+    EXPECT_TRUE(prompter.records().empty());   // a cancel is no error to report
+    EXPECT_EQ(frame.cxGridDBTable->model()->index(0, 0).data().toString(), QStringLiteral("1"));   // not sorted
+    EXPECT_EQ(frame.cxGridDBTable->horizontalHeader()->sortIndicatorSection(), -1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.PgQuery->fetchFinished(); }, 30000));
+    EXPECT_EQ(main.value(QStringLiteral("SELECT 1")), QStringLiteral("1"));
 }
 
 } // namespace

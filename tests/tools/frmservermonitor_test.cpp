@@ -3,6 +3,7 @@
 #include "grid/fracxdbgrid.h"
 #include "platform/db/pgquery.h"
 #include "support/pgtestdb.h"
+#include "support/statementrecorder.h"
 #include "support/testenv.h"
 #include "tools/frmservermonitor.h"
 #include "tools/frmsessionmonitor.h"
@@ -137,6 +138,29 @@ TEST_F(MonitorFixture, SessionMonitorListsASecondSessionWithItsLockAndRefreshes)
     window->cxpacoMonitor->setCurrentWidget(window->fraDataLocks);
     window->btnRefresh->click();
     EXPECT_EQ(cellOf(window->fraDataLocks, "procpid", pid, "relname"), QString());
+    window->close();
+}
+
+// The automatic refresh is a background look-up: while a statement runs on the connection it
+// is skipped (no statement, no dialog), and it refreshes again once the connection is free.
+TEST_F(MonitorFixture, AutoRefreshSkipsWhileTheConnectionIsBusy)
+{
+    auto *window = new TformSessionMonitor;
+    window->show();
+    window->chkAnimated->click();
+    int ticks = 0;
+    QObject::connect(window->tmrRefreshCharts, &QTimer::timeout, [&] { ++ticks; });
+    window->tmrRefreshCharts->setInterval(0);
+    window->tmrRefreshCharts->start();
+    {
+        StatementRecorder recorder;
+        main.PgConn->setBusyOwner("SQL editor");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 30000));
+        EXPECT_TRUE(recorder.statements.isEmpty()) << recorder.statements.join('\n').toStdString();
+        EXPECT_TRUE(prompter.records().empty());
+        main.PgConn->setBusyOwner(QString());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder.statements.isEmpty(); }, 30000));
+    }
     window->close();
 }
 
