@@ -97,6 +97,10 @@ public:
     // "schema: kind name"; with WholeDatabase the database's own as "database: kind name".
     // The script names them in a comment at its end too.
     QStringList LeftOut;
+    // What the last Backup wrote: objects created (tables, views, functions, indexes, ...)
+    // and table rows.
+    int ObjectsWritten = 0;
+    qint64 RowsWritten = 0;
 
     // Called after each object is written: the object's name and the percentage done.
     std::function<void(const QString &objectName, int percent)> OnBackupProgress;
