@@ -611,6 +611,17 @@ void CatalogModel::Loader::loadRelations()
         add(o, keys);
     }
 
+    // An identity's sequence is made by its table, yet its privileges and comment are its own.
+    for (const Row &r : relations) {
+        if (r[2] != QLatin1String("S") || r[23] != QLatin1String("i") || !m_tableTargets.contains(r[21]))
+            continue;
+        const QString sequence = t(derivedName(relationNames.value(r[21]), r[1]));
+        m_grantTargets.insert(key(QStringLiteral("pg_class"), r[0]), QStringLiteral("SEQUENCE ") + sequence);
+        for (Pending &p : items)
+            if (p.object.kind == CatalogKind::Table && QString::number(p.object.oid) == r[21])
+                p.object.createSql += comment(QStringLiteral("SEQUENCE ") + sequence, r[7]);
+    }
+
     if (!opt.withData)
         return;
     // Tables whose rows are dumped, with their identity sequences.
