@@ -10,24 +10,33 @@ namespace qv {
 namespace {
 
 // Extensions of the schema, and those whose objects the schema's objects use (a column of an
-// extension's type): the script creates them when missing. Their own objects are never dumped.
+// extension's type, a default, check or view calling its function): the script creates them
+// when missing. Their own objects are never dumped. The last column lists the tables that use
+// the extension (a dump of some tables brings only theirs).
 const QString kExtensions = QStringLiteral(
-    "SELECT e.oid, e.extname, n.nspname, pg_catalog.obj_description(e.oid, 'pg_extension'),"
-    " (SELECT pg_catalog.string_agg(DISTINCT d.objid::pg_catalog.text, ',') FROM pg_catalog.pg_depend m"
-    "   JOIN pg_catalog.pg_depend d ON d.refclassid = m.classid AND d.refobjid = m.objid AND d.deptype = 'n'"
-    "   WHERE m.refclassid = 'pg_catalog.pg_extension'::pg_catalog.regclass AND m.refobjid = e.oid AND m.deptype = 'e'"
-    "   AND d.classid = 'pg_catalog.pg_class'::pg_catalog.regclass)"
+    "WITH used AS ("
+    "  SELECT m.refobjid AS ext, d.classid, d.objid FROM pg_catalog.pg_depend m"
+    "  JOIN pg_catalog.pg_depend d ON d.refclassid = m.classid AND d.refobjid = m.objid AND d.deptype = 'n'"
+    "  WHERE m.refclassid = 'pg_catalog.pg_extension'::pg_catalog.regclass AND m.deptype = 'e'),"
+    " users AS ("
+    "  SELECT u.ext, x.rel, x.nsp FROM used u CROSS JOIN LATERAL ("
+    "   SELECT c.oid, c.relnamespace FROM pg_catalog.pg_class c"
+    "     WHERE u.classid = 'pg_catalog.pg_class'::pg_catalog.regclass AND c.oid = u.objid"
+    "   UNION ALL SELECT c.oid, c.relnamespace FROM pg_catalog.pg_attrdef a JOIN pg_catalog.pg_class c ON c.oid = a.adrelid"
+    "     WHERE u.classid = 'pg_catalog.pg_attrdef'::pg_catalog.regclass AND a.oid = u.objid"
+    "   UNION ALL SELECT NULLIF(k.conrelid, 0), k.connamespace FROM pg_catalog.pg_constraint k"
+    "     WHERE u.classid = 'pg_catalog.pg_constraint'::pg_catalog.regclass AND k.oid = u.objid"
+    "   UNION ALL SELECT c.oid, c.relnamespace FROM pg_catalog.pg_rewrite r JOIN pg_catalog.pg_class c ON c.oid = r.ev_class"
+    "     WHERE u.classid = 'pg_catalog.pg_rewrite'::pg_catalog.regclass AND r.oid = u.objid"
+    "   UNION ALL SELECT NULL, p.pronamespace FROM pg_catalog.pg_proc p"
+    "     WHERE u.classid = 'pg_catalog.pg_proc'::pg_catalog.regclass AND p.oid = u.objid"
+    "   UNION ALL SELECT NULL, t.typnamespace FROM pg_catalog.pg_type t"
+    "     WHERE u.classid = 'pg_catalog.pg_type'::pg_catalog.regclass AND t.oid = u.objid) x(rel, nsp)"
+    "  JOIN pg_catalog.pg_namespace un ON un.oid = x.nsp WHERE un.nspname = :schema)"
+    " SELECT e.oid, e.extname, n.nspname, pg_catalog.obj_description(e.oid, 'pg_extension'),"
+    " (SELECT pg_catalog.string_agg(DISTINCT s.rel::pg_catalog.text, ',') FROM users s WHERE s.ext = e.oid)"
     " FROM pg_catalog.pg_extension e JOIN pg_catalog.pg_namespace n ON n.oid = e.extnamespace"
-    " WHERE e.oid >= 16384 AND (n.nspname = :schema OR EXISTS ("
-    "   SELECT 1 FROM pg_catalog.pg_depend m"
-    "   JOIN pg_catalog.pg_depend d ON d.refclassid = m.classid AND d.refobjid = m.objid AND d.deptype = 'n'"
-    "   WHERE m.refclassid = 'pg_catalog.pg_extension'::pg_catalog.regclass AND m.refobjid = e.oid AND m.deptype = 'e'"
-    "   AND ((d.classid = 'pg_catalog.pg_class'::pg_catalog.regclass AND d.objid IN (SELECT c.oid FROM pg_catalog.pg_class c"
-    "          JOIN pg_catalog.pg_namespace cn ON cn.oid = c.relnamespace WHERE cn.nspname = :schema))"
-    "     OR (d.classid = 'pg_catalog.pg_proc'::pg_catalog.regclass AND d.objid IN (SELECT p.oid FROM pg_catalog.pg_proc p"
-    "          JOIN pg_catalog.pg_namespace pn ON pn.oid = p.pronamespace WHERE pn.nspname = :schema))"
-    "     OR (d.classid = 'pg_catalog.pg_type'::pg_catalog.regclass AND d.objid IN (SELECT t.oid FROM pg_catalog.pg_type t"
-    "          JOIN pg_catalog.pg_namespace tn ON tn.oid = t.typnamespace WHERE tn.nspname = :schema)))))"
+    " WHERE e.oid >= 16384 AND (n.nspname = :schema OR EXISTS (SELECT 1 FROM users s WHERE s.ext = e.oid))"
     " ORDER BY e.extname");
 
 // The locale columns changed names across server versions: read through the row as JSON.

@@ -185,18 +185,27 @@ TEST(DumpRoundTrip, TheToolSaysWhyItFailed)
     EXPECT_TRUE(schema.err.contains("no such schema")) << schema.err.toStdString();
 }
 
-// A dump of some tables brings the extensions those tables use, and no other.
+// A dump of some tables or of a schema brings the extensions they use, and no other.
 TEST(DumpRoundTrip, ATableBringsTheExtensionOfItsColumns)
 {
     const QString source = fixtureDatabase(QStringLiteral("qvt_roundtrip"), QStringLiteral("roundtrip.sql"), true);
     auto c = connectTo(source, true);
     const QString create = QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext WITH SCHEMA public;");
-    for (const auto &[table, wanted] : {std::pair{QStringLiteral("customers"), true}, std::pair{QStringLiteral("audit_log"), false}}) {
+    struct Case {
+        QString schema, table;   // no table: the whole schema
+        bool wanted;
+    };
+    const Case cases[] = {{QStringLiteral("sales"), QStringLiteral("customers"), true},
+                          {QStringLiteral("sales"), QStringLiteral("audit_log"), false},
+                          {QStringLiteral("Archive Q"), QStringLiteral("tagged"), true},   // a default calls its function
+                          {QStringLiteral("Archive Q"), QString(), true}};
+    for (const Case &k : cases) {
         PgDumper dump(*c);
         dump.GenerateHeader = false;
-        dump.SchemaNames = {QStringLiteral("sales")};
-        dump.TableNames = {table};
-        EXPECT_EQ(dump.Backup().contains(create), wanted) << table.toStdString();
+        dump.SchemaNames = {k.schema};
+        if (!k.table.isEmpty())
+            dump.TableNames = {k.table};
+        EXPECT_EQ(dump.Backup().contains(create), k.wanted) << k.schema.toStdString() << "." << k.table.toStdString();
     }
 }
 
