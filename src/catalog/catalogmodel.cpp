@@ -415,7 +415,8 @@ void CatalogModel::Loader::loadRelations()
         o.name = r[1];
         o.table = owningTable;
         const QString sequence = t(name);
-        o.createSql = QStringLiteral("CREATE SEQUENCE ") + sequence + QStringLiteral(" AS ") + r[14] + QLatin1Char(' ') +
+        o.createSql = QStringLiteral("CREATE ") + (r[3] == QLatin1String("u") ? QStringLiteral("UNLOGGED ") : QString()) +
+                      QStringLiteral("SEQUENCE ") + sequence + QStringLiteral(" AS ") + r[14] + QLatin1Char(' ') +
                       sequenceOptions(r[15], r[16], r[17], r[18], r[19], isTrue(r[20])) + QStringLiteral(";\n") +
                       comment(QStringLiteral("SEQUENCE ") + sequence, r[7]);
         o.dropSql = QStringLiteral("DROP SEQUENCE IF EXISTS ") + sequence + QStringLiteral(";\n");
