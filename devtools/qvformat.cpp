@@ -83,7 +83,9 @@ int printFormatted(const QByteArray &source, const QByteArray &bom, const char *
     // decoded as it is: a second byte order mark stays a character of the text
     QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     formatter.setSource(decode(source));
-    const QByteArray text = bom + formatter.Formatted().toUtf8();
+    // a text of blanks formats to nothing; like the editor, leave it as it is
+    const QString formatted = formatter.Formatted();
+    const QByteArray text = bom + (formatted.isEmpty() ? source : formatted.toUtf8());
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     if (formatter.ErrorLine() != -1) {
         std::fprintf(stderr, "error: line %d: %s\n", formatter.ErrorLine(),

@@ -66,4 +66,14 @@ TEST(Qvformat, AByteOrderMarkComesBackInFront)
     EXPECT_TRUE(refused.err.contains("line 2:")) << refused.err.toStdString();
 }
 
+// Like the editor's Format, which leaves a text of blanks and line breaks alone.
+TEST(Qvformat, BlankInputComesBackAsItWas)
+{
+    for (const QByteArray &blank : {QByteArray("   \n\t\r\n  "), QByteArray("\n"), QByteArray("\xc2\xa0\n")}) {
+        const ToolRun r = qvformat(blank);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, blank);
+    }
+}
+
 } // namespace
