@@ -117,6 +117,9 @@ public:
     // The selected text as the memo holds it now. QScintilla's own flag stays set when typing
     // replaces a selection, so this asks the editor itself.
     QString currentSelection() const;
+    // The host's action that takes the Esc key from the memo while it is enabled (and no
+    // list, hint or incremental search uses the key).
+    void setEscapeAction(QAction *action) { m_escapeAction = action; }
 
     // Ranges highlighted while the caret is inside them: character ranges drawn now.
     QVector<QPair<int, int>> caretHighlights() const { return m_caretHighlights; }
@@ -231,6 +234,7 @@ private:
     bool m_hasCaretRanges = false;   // the lexer has ranges highlighted around the caret
     QVector<QPair<int, int>> m_caretHighlights;
     QHash<QString, QAction *> m_actions;
+    QPointer<QAction> m_escapeAction;
 };
 
 } // namespace qv

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QSortFilterProxyModel>
+#include <functional>
 #include <QTableView>
 
 namespace qv {
@@ -25,6 +26,10 @@ public:
     // Rows whose text in `column` holds `text` (ignoring case); an empty text shows all.
     void setColumnFilter(int column, const QString &text);
     QString filterText() const { return m_filter; }
+    // Sorting and filtering need every record: with a hook the records are read first by the
+    // hook (without blocking), which calls `then` once they are all there.
+    using FetchAllFirst = std::function<void(std::function<void()> then)>;
+    void setFetchAllFirst(FetchAllFirst hook) { m_fetchAllFirst = std::move(hook); }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
@@ -33,6 +38,8 @@ private:
     QSet<int> m_unsortable;
     int m_filterColumn = -1;
     QString m_filter;
+    FetchAllFirst m_fetchAllFirst;
+    void withAllRows(std::function<void()> then);
 };
 
 // The indicator column: row numbers (from 0) in a framed cell of fixed width.
