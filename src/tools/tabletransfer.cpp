@@ -140,9 +140,14 @@ QStringList TableTransfer::existingInTarget(const QStringList &tables)
 
 QStringList TableTransfer::inTransferOrder(const QStringList &tables)
 {
-    PgQuery query(&m_source);
+    return TablesInCreationOrder(m_source, m_sourceSchema, tables);
+}
+
+QStringList TablesInCreationOrder(PgConnection &connection, const QString &schema, const QStringList &tables)
+{
+    PgQuery query(&connection);
     query.setSQL(kTableNeeds);
-    query.setParam(QStringLiteral("schema"), m_sourceSchema);
+    query.setParam(QStringLiteral("schema"), schema);
     query.open();
     query.fetchAll();
     QHash<QString, QStringList> needs;

@@ -42,6 +42,11 @@ private:
     QString m_sourceSchema, m_targetSchema;
 };
 
+// Of these tables of the schema, the order in which scripts of one table each make them: a table
+// after the tables of the list it references or inherits from, otherwise in the given order
+// (tables that need each other keep it). Throws PgError.
+QStringList TablesInCreationOrder(PgConnection &connection, const QString &schema, const QStringList &tables);
+
 // Copies rows with COPY: `copyOut` (COPY ... TO STDOUT) on the source, `copyIn` (COPY ... FROM
 // STDIN) on the target, the data passed through as it arrives. Returns the target's row count.
 // Throws PgError; both connections are usable afterwards.
