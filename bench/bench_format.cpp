@@ -114,7 +114,7 @@ double pgFormatSeconds(const QString &text)
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    qv::bench::initBenchmark(argc, argv);
     qv::bench::SizeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
