@@ -125,51 +125,6 @@ void TGridDataSource::setDataSet(PgQuery *dataset)
     emit dataSetChanged();
 }
 
-void TGridSortFilterProxy::sort(int column, Qt::SortOrder order)
-{
-    if (column >= 0 && !isColumnSortable(column))
-        return;
-    if (column >= 0)
-        if (auto *m = qobject_cast<TGridDataModel *>(sourceModel()))
-            m->fetchAllRows();
-    QSortFilterProxyModel::sort(column, order);
-}
-
-void TGridSortFilterProxy::setColumnSortable(int column, bool on)
-{
-    if (on)
-        m_unsortable.remove(column);
-    else
-        m_unsortable.insert(column);
-}
-
-void TGridSortFilterProxy::setColumnFilter(int column, const QString &text)
-{
-    if (!text.isEmpty())
-        if (auto *m = qobject_cast<TGridDataModel *>(sourceModel()))
-            m->fetchAllRows();
-    m_filterColumn = column;
-    m_filter = text;
-    invalidateFilter();
-}
-
-bool TGridSortFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
-{
-    if (m_filter.isEmpty())
-        return true;
-    const QAbstractItemModel *m = sourceModel();
-    auto matches = [&](int column) {
-        return m->index(sourceRow, column, sourceParent).data().toString().contains(m_filter, Qt::CaseInsensitive);
-    };
-    if (m_filterColumn >= 0)
-        return matches(m_filterColumn);
-    for (int c = 0; c < m->columnCount(sourceParent); ++c) {
-        if (matches(c))
-            return true;
-    }
-    return false;
-}
-
 // --- indicator -----------------------------------------------------------------------------
 
 TGridIndicator::TGridIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, parent)

@@ -1,6 +1,7 @@
 #pragma once
 #include "griddatamodel.h"
 #include "gridexport.h"
+#include "gridsortproxy.h"
 
 #include <QFrame>
 #include <QHeaderView>
@@ -61,27 +62,6 @@ signals:
 
 private:
     QPointer<PgQuery> m_dataset;
-};
-
-// Sorting and filtering of the table view; both read every record first.
-class TGridSortFilterProxy : public QSortFilterProxyModel {
-    Q_OBJECT
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-    void setColumnSortable(int column, bool on);
-    bool isColumnSortable(int column) const { return !m_unsortable.contains(column); }
-    // Rows whose text in `column` holds `text` (ignoring case); an empty text shows all.
-    void setColumnFilter(int column, const QString &text);
-    QString filterText() const { return m_filter; }
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-
-private:
-    QSet<int> m_unsortable;
-    int m_filterColumn = -1;
-    QString m_filter;
 };
 
 // The indicator column: row numbers (from 0) in a framed cell of fixed width.

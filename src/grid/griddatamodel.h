@@ -7,6 +7,7 @@
 #include <QVector>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -96,6 +97,11 @@ public:
     GridValue value(int row, int column) const;
     // The display text: NULL empty, booleans "True"/"False", bytea "(BLOB)".
     QString displayText(int row, int column) const;
+    // For sort keys: false for NULL; else the server's bytes where the row is the query's own
+    // and unchanged, or (changed here) the value as `text`.
+    bool cellForSort(int row, int column, std::string_view &bytes, QString &text) const;
+    // Whether the server's bytes are UTF-8 (the connection's client encoding).
+    bool serverBytesAreUtf8() const;
     // The text that copies and exports write (as displayText, bytea as its hex text).
     QString exportText(int row, int column) const;
     static QString boolText(const QString &serverText);
