@@ -68,9 +68,7 @@ void prepareSchema(qv::PgConnection &c)
         c.executeCommand(QStringLiteral("DO $$ BEGIN FOR i IN %1..%2 LOOP "
                                         "EXECUTE format('CREATE TABLE %3.%I (id integer, note text)', 'table_' || i); "
                                         "END LOOP; END $$")
-                             .arg(from)
-                             .arg(to)
-                             .arg(kSchema));
+                             .arg(QString::number(from), QString::number(to), kSchema));
     }
     c.executeCommand(QStringLiteral("ANALYZE"));
 }
@@ -159,7 +157,7 @@ void BM_FillTablesFolder(benchmark::State &state)
             rawTimes.push_back(rawList(raw, rows));
             fillTimes.push_back(fillFolder(browser, g_results.nodes));
             if (size_t(g_results.nodes) != rows || g_results.nodes != benchTables())
-                die(QStringLiteral("%1 nodes, %2 rows").arg(g_results.nodes).arg(rows));
+                die(QStringLiteral("%1 nodes, %2 rows").arg(QString::number(g_results.nodes), QString::number(rows)));
         }
     }
     qv::formppal = nullptr;

@@ -47,7 +47,7 @@ void BM_ObjectCompletion(benchmark::State &state)
     g_main.ObjectKinds.clear();
     static const char *kinds[] = {"Table", "View", "Function", "Sequence", "Schema"};
     for (int i = 0; i < 10000; ++i) {
-        g_main.ObjectNames << QStringLiteral("obj_%1_%2").arg(QChar(u'a' + i % 26)).arg(i);
+        g_main.ObjectNames << QStringLiteral("obj_%1_%2").arg(QChar(u'a' + i % 26), QString::number(i));
         g_main.ObjectKinds << QString::fromLatin1(kinds[i % 5]);
     }
     qv::formppal = &g_main;

@@ -9,7 +9,7 @@ packages=(
   bison flex libfl-dev
   libgtest-dev libgmock-dev libbenchmark-dev pgformatter
   xvfb xauth openbox openssh-server openssh-client imagemagick iproute2 openssl
-  poppler-utils libxml2-utils unzip
+  poppler-utils libxml2-utils unzip python3
 )
 missing=()
 for p in "${packages[@]}"; do

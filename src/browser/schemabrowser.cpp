@@ -380,8 +380,9 @@ bool TSchemaBrowser::DropObject(int kind, const QString &objectText, const QStri
     case nkIndex:
     case nkSequence:
     case nkDomain: sql = head + qualified(schema, objectText); break;
-    case nkFunction:
-    case nkAggregate: sql = head + quoteIdent(schema) + QLatin1Char('.') + objectText; break;   // server-built signature
+    // server-built signature; ROUTINE drops a procedure as well as a function
+    case nkFunction: sql = QStringLiteral("DROP ROUTINE ") + quoteIdent(schema) + QLatin1Char('.') + objectText; break;
+    case nkAggregate: sql = head + quoteIdent(schema) + QLatin1Char('.') + objectText; break;
     case nkUser:
     case nkTablespace:
     case nkLanguage: sql = head + quoteIdent(objectText); break;
@@ -509,13 +510,9 @@ void TSchemaBrowser::actEditObjetExecute()
         {
             WaitCursor wait;
             switch (kind) {
-            case nkFunction: ddl = GetFunctionDDL(schema, name, isSystemSchema(schema)); break;
-            case nkTrigger: {
-                const QString oid =
-                    isSystemSchema(schema) ? GetTriggerOid(schema.toLower(), name.toLower()) : QString();
-                ddl = GetTriggerDDL(schema, name, oid);
-                break;
-            }
+            // the node's own object, not every object of its name
+            case nkFunction: ddl = GetFunctionDDL(schema, name, isSystemSchema(schema), NodeOidText(node)); break;
+            case nkTrigger: ddl = GetTriggerDDL(schema, name, NodeOidText(node)); break;
             // the domain look-up compares lower-cased catalog names
             case nkDomain: ddl = GetDomainDDL(schema.toLower(), name.toLower()); break;
             case nkAggregate: ddl = GetAggregateDDL(NodeOidText(node)); break;

@@ -55,11 +55,11 @@ const QString S9 = sqlLines({"SELECT s.oid, s.spcname AS name, pg_catalog.pg_tab
                              "ORDER BY s.spcname"});
 // pg_user: the login roles, readable by every user (pg_shadow is for superusers only).
 const QString S10 = QStringLiteral("SELECT usename FROM pg_catalog.pg_user ORDER BY usename");
-// Functions only: procedures and aggregates are dropped and shown otherwise.
+// Functions and procedures (the function window calls a procedure); aggregates have their own folder.
 const QString S11 = sqlLines({"SELECT p.proname AS name ,  p.oid",
                               "FROM pg_proc p LEFT OUTER JOIN pg_description ds ON ds.objoid = p.oid INNER JOIN",
                               "pg_namespace n ON p.pronamespace = n.oid",
-                              "where  n.nspname =:schema and p.prokind IN ('f', 'w')",
+                              "where  n.nspname =:schema and p.prokind IN ('f', 'w', 'p')",
                               "ORDER BY p.proname, n.nspname"});
 // The server's own triggers (foreign keys) are not listed.
 const QString S12 = sqlLines({"SELECT  t.tgname AS name, t.oid, c.relname AS tablename, n.nspname",

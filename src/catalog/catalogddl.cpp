@@ -29,7 +29,17 @@ const QString D1 = sqlLines({"SELECT CASE WHEN p.proretset THEN 'setof ' ELSE ''
                              "     LEFT JOIN pg_catalog.pg_user u ON u.usesysid = p.proowner",
                              "WHERE n.nspname  =:schema and p.proname =:name and p.prokind IN ('f', 'w')",
                              "ORDER BY 2, 3, 1, 4;"});
-const QString D2 = QStringLiteral("select pg_get_triggerdef (:oid)");
+const QString D2 = sqlLines({"SELECT pg_catalog.pg_get_triggerdef(t.oid), t.tgenabled, pg_catalog.obj_description(t.oid, 'pg_trigger'),",
+                             "  t.tgname, n.nspname, c.relname",
+                             "FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid",
+                             "  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace",
+                             "WHERE t.oid = :oid"});
+// One function (or procedure) by its oid: an overloaded name has one text per overload.
+const QString D10 = sqlLines({"SELECT pg_catalog.pg_get_functiondef(p.oid), pg_catalog.obj_description(p.oid, 'pg_proc'),",
+                              "  CASE WHEN p.prokind = 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, n.nspname, p.proname,",
+                              "  pg_catalog.pg_get_function_identity_arguments(p.oid)",
+                              "FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace",
+                              "WHERE p.oid = :oid AND p.prokind <> 'a'"});
 // D3 keeps the type modifier of the base type and reads NOT NULL, the collation and the
 // description as it is (a literal in the text).
 const QString D3 = sqlLines(
@@ -144,8 +154,20 @@ QString dollarTag(const QString &body)
 
 } // namespace
 
-QString GetFunctionDDL(const QString &schema, const QString &functionName, bool useCatalog)
+QString GetFunctionDDL(const QString &schema, const QString &functionName, bool useCatalog, const QString &functionOid)
 {
+    if (!useCatalog && !functionOid.isEmpty()) {
+        auto query = OpenQueryParam(D10, kOid, functionOid, true);
+        if (query->eof())
+            return QString();
+        QString text = query->fieldText(0).trimmed() + QStringLiteral(";\n");
+        const QString description = query->fieldText(1);
+        if (!description.isEmpty())
+            text += QStringLiteral("COMMENT ON ") + query->fieldText(2) + QLatin1Char(' ') + dq(query->fieldText(3)) +
+                    QLatin1Char('.') + dq(query->fieldText(4)) + QLatin1Char('(') + query->fieldText(5) +
+                    QStringLiteral(") IS ") + quoteLiteral(description) + QStringLiteral(";\n");
+        return text;
+    }
     if (!useCatalog) {
         QString text = DumpObjectScript(functionName, schema, QStringLiteral("storedprocs"));
         // statement heads only: a body may hold the words too
@@ -167,7 +189,7 @@ QString GetFunctionDDL(const QString &schema, const QString &functionName, bool 
             // the body is a symbol name: no blank may surround it
             text += QLatin1Char(' ');
             if (language == QLatin1String("c"))
-                text += quoteLiteral(query->fieldText(10)) + QStringLiteral(", ");
+                text += quoteLiteral(query->fieldText(9)) + QStringLiteral(", ");
             text += tag + source + tag + QLatin1Char(' ') + LF;
         } else {
             text += QLatin1Char(' ') + tag + QLatin1Char(' ') + LF + QLatin1Char(' ') + source + LF + QLatin1Char(' ') +
@@ -186,7 +208,23 @@ QString GetTriggerDDL(const QString &schema, const QString &triggerName, const Q
     if (triggerOid.isEmpty())
         return DumpObjectScript(triggerName, schema, QStringLiteral("trigger"));
     auto query = OpenQueryParam(D2, kOid, triggerOid, true);
-    return col(*query, 0);
+    if (query->eof())
+        return QString();
+    QString text = query->fieldText(0) + QStringLiteral(";\n");
+    const QString table = dq(query->fieldText(4)) + QLatin1Char('.') + dq(query->fieldText(5));
+    const QString trigger = dq(query->fieldText(3));
+    const QString enabled = query->fieldText(1);
+    if (enabled == QLatin1String("D"))
+        text += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" DISABLE TRIGGER ") + trigger + QStringLiteral(";\n");
+    else if (enabled == QLatin1String("R"))
+        text += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ENABLE REPLICA TRIGGER ") + trigger + QStringLiteral(";\n");
+    else if (enabled == QLatin1String("A"))
+        text += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ENABLE ALWAYS TRIGGER ") + trigger + QStringLiteral(";\n");
+    const QString description = query->fieldText(2);
+    if (!description.isEmpty())
+        text += QStringLiteral("COMMENT ON TRIGGER ") + trigger + QStringLiteral(" ON ") + table + QStringLiteral(" IS ") +
+                quoteLiteral(description) + QStringLiteral(";\n");
+    return text;
 }
 
 QString GetDomainDDL(const QString &schema, const QString &domainName)

@@ -9,10 +9,12 @@ namespace qv {
 // Every name in a text is quoted (embedded double quotes doubled) and every value is a
 // literal, so the texts run as they are.
 
-// useCatalog: built from the catalog (functions of system schemas); otherwise the dumper's
-// text of the function and its overloads.
-QString GetFunctionDDL(const QString &schema, const QString &functionName, bool useCatalog);
-// The server's definition when the oid is given, otherwise the dumper's text.
+// useCatalog: built from the catalog (functions of system schemas); otherwise the server's
+// definition of the function with this oid, or, without an oid, the dumper's text of the
+// function and its overloads.
+QString GetFunctionDDL(const QString &schema, const QString &functionName, bool useCatalog,
+                       const QString &functionOid = QString());
+// The server's definition of the trigger with this oid, otherwise the dumper's text.
 QString GetTriggerDDL(const QString &schema, const QString &triggerName, const QString &triggerOid);
 QString GetDomainDDL(const QString &schema, const QString &domainName);
 QString GetAggregateDDL(const QString &aggregateOid);

@@ -1,4 +1,5 @@
 #include "catalogmodel.h"
+#include "catalogloader.h"
 
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
@@ -12,8 +13,6 @@
 namespace qv {
 
 namespace {
-
-using Row = QStringList;
 
 // Objects created by an extension are the extension's, never dumped on their own.
 constexpr const char *kNotExtensionMember =
@@ -38,7 +37,9 @@ const QString kRelations = QStringLiteral(
     " CASE WHEN c.relkind IN ('v', 'm') THEN pg_catalog.pg_get_viewdef(c.oid, true) END,"
     " c.relispopulated,"
     " pg_catalog.format_type(s.seqtypid, NULL), s.seqstart, s.seqincrement, s.seqmin, s.seqmax, s.seqcache, s.seqcycle,"
-    " od.refobjid, oa.attname, od.deptype"
+    " od.refobjid, oa.attname, od.deptype,"
+    " CASE WHEN c.relispartition THEN (SELECT pg_catalog.string_agg(pa.relid::pg_catalog.text, ',')"
+    "      FROM pg_catalog.pg_partition_ancestors(c.oid) pa WHERE pa.relid <> c.oid) END"
     " FROM pg_catalog.pg_class c"
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
     " LEFT JOIN pg_catalog.pg_type t ON t.oid = c.reltype"
@@ -56,7 +57,16 @@ const QString kColumns = QStringLiteral(
     "SELECT a.attrelid, a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), a.attnotnull,"
     " pg_catalog.pg_get_expr(d.adbin, d.adrelid), a.attidentity, a.attgenerated,"
     " cn.nspname, co.collname, a.attislocal, pg_catalog.col_description(a.attrelid, a.attnum),"
-    " s.seqstart, s.seqincrement, s.seqmin, s.seqmax, s.seqcache, s.seqcycle, d.oid"
+    " s.seqstart, s.seqincrement, s.seqmin, s.seqmax, s.seqcache, s.seqcycle, d.oid,"
+    " NULLIF(a.attstattarget, -1), CASE WHEN a.attstorage <> t.typstorage THEN a.attstorage END,"
+    // an inherited column's own default and NOT NULL are written where they differ from its parent's
+    " CASE WHEN NOT a.attislocal THEN (SELECT pg_catalog.pg_get_expr(pd.adbin, pd.adrelid)"
+    "      FROM pg_catalog.pg_inherits i JOIN pg_catalog.pg_attribute pa ON pa.attrelid = i.inhparent AND pa.attname = a.attname"
+    "      LEFT JOIN pg_catalog.pg_attrdef pd ON pd.adrelid = pa.attrelid AND pd.adnum = pa.attnum"
+    "      WHERE i.inhrelid = a.attrelid ORDER BY i.inhseqno LIMIT 1) END,"
+    " CASE WHEN NOT a.attislocal THEN (SELECT pg_catalog.bool_or(pa.attnotnull)"
+    "      FROM pg_catalog.pg_inherits i JOIN pg_catalog.pg_attribute pa ON pa.attrelid = i.inhparent AND pa.attname = a.attname"
+    "      WHERE i.inhrelid = a.attrelid) END"
     " FROM pg_catalog.pg_attribute a"
     " JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
@@ -68,7 +78,7 @@ const QString kColumns = QStringLiteral(
     "      AND sd.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass AND sd.refobjid = a.attrelid"
     "      AND sd.refobjsubid = a.attnum AND sd.deptype = 'i'"
     " LEFT JOIN pg_catalog.pg_sequence s ON s.seqrelid = sd.objid"
-    " WHERE n.nspname = :schema AND c.relkind IN ('r', 'p', 'c') AND a.attnum > 0 AND NOT a.attisdropped"
+    " WHERE n.nspname = :schema AND c.relkind IN ('r', 'p', 'c', 'v', 'm') AND a.attnum > 0 AND NOT a.attisdropped"
     " ORDER BY a.attrelid, a.attnum");
 
 const QString kFunctions = QStringLiteral(
@@ -76,7 +86,9 @@ const QString kFunctions = QStringLiteral(
     " CASE WHEN p.prokind <> 'a' THEN pg_catalog.pg_get_functiondef(p.oid) END,"
     " pg_catalog.obj_description(p.oid, 'pg_proc')"
     " FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace"
-    " WHERE n.nspname = :schema");
+    " WHERE n.nspname = :schema"
+    " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend i WHERE i.classid = 'pg_catalog.pg_proc'::pg_catalog.regclass"
+    "                 AND i.objid = p.oid AND i.deptype = 'i')");
 
 const QString kAggregates = QStringLiteral(
     "SELECT a.aggfnoid::pg_catalog.oid, tn.nspname, tp.proname, pg_catalog.format_type(a.aggtranstype, NULL), a.aggtransspace,"
@@ -132,7 +144,7 @@ const QString kDomainConstraints = QStringLiteral(
 
 const QString kIndexes = QStringLiteral(
     "SELECT i.indexrelid, ic.relname, i.indrelid, tc.relname, pg_catalog.pg_get_indexdef(i.indexrelid),"
-    " pg_catalog.obj_description(i.indexrelid, 'pg_class')"
+    " pg_catalog.obj_description(i.indexrelid, 'pg_class'), i.indisclustered"
     " FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid"
     " JOIN pg_catalog.pg_class tc ON tc.oid = i.indrelid JOIN pg_catalog.pg_namespace n ON n.oid = tc.relnamespace"
     " WHERE n.nspname = :schema AND tc.relkind IN ('r', 'p', 'm')"
@@ -142,7 +154,12 @@ const QString kIndexes = QStringLiteral(
 
 const QString kConstraints = QStringLiteral(
     "SELECT k.oid, k.conname, k.contype, k.conrelid, c.relname, pg_catalog.pg_get_constraintdef(k.oid),"
-    " pg_catalog.obj_description(k.oid, 'pg_constraint')"
+    " pg_catalog.obj_description(k.oid, 'pg_constraint'),"
+    " EXISTS (SELECT 1 FROM pg_catalog.pg_index x WHERE x.indexrelid = k.conindid AND x.indisclustered AND k.contype <> 'f'),"
+    " k.confrelid, (SELECT rn.nspname FROM pg_catalog.pg_class rc JOIN pg_catalog.pg_namespace rn ON rn.oid = rc.relnamespace"
+    "     WHERE rc.oid = k.confrelid), (SELECT rc.relname FROM pg_catalog.pg_class rc WHERE rc.oid = k.confrelid),"
+    " EXISTS (SELECT 1 FROM pg_catalog.pg_depend v WHERE v.classid = 'pg_catalog.pg_rewrite'::pg_catalog.regclass"
+    "         AND v.refclassid = 'pg_catalog.pg_constraint'::pg_catalog.regclass AND v.refobjid = k.oid)"
     " FROM pg_catalog.pg_constraint k JOIN pg_catalog.pg_class c ON c.oid = k.conrelid"
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
     " WHERE n.nspname = :schema AND c.relkind IN ('r', 'p') AND k.contype IN ('p', 'u', 'c', 'f', 'x')"
@@ -186,7 +203,11 @@ const QString kDependencies = QStringLiteral(
     " FROM pg_catalog.pg_depend d"
     " WHERE d.deptype IN ('n', 'a') AND d.objid >= 16384 AND d.refobjid >= 16384"
     " AND d.refclassid IN ('pg_catalog.pg_class'::pg_catalog.regclass, 'pg_catalog.pg_type'::pg_catalog.regclass,"
-    "                      'pg_catalog.pg_proc'::pg_catalog.regclass, 'pg_catalog.pg_operator'::pg_catalog.regclass)");
+    "                      'pg_catalog.pg_proc'::pg_catalog.regclass, 'pg_catalog.pg_operator'::pg_catalog.regclass,"
+    "                      'pg_catalog.pg_constraint'::pg_catalog.regclass)");
+
+
+} // namespace
 
 QVector<Row> fetchRows(PgConnection &connection, const QString &sql, const QString &schema)
 {
@@ -209,107 +230,6 @@ QVector<Row> fetchRows(PgConnection &connection, const QString &sql, const QStri
     return rows;
 }
 
-bool isTrue(const QString &value) { return value == QLatin1String("t"); }
-
-struct Pending {
-    CatalogObject object;
-    QStringList depKeys;   // "class:oid" keys this object answers to
-};
-
-QString key(const QString &catalog, const QString &oid) { return catalog + QLatin1Char(':') + oid; }
-
-} // namespace
-
-struct CatalogModel::Loader {
-    PgConnection &conn;
-    const Options &opt;
-    QString source, target;
-    QVector<Pending> items;
-    QHash<QString, QString> relationNames;   // oid -> relname (tables, for owners)
-    QHash<QString, char> relationKinds;
-    QSet<QString> includedTables;            // oids of tables in the dump
-    QSet<QString> m_dataOnlyTables;          // tables whose rows only are dumped
-    QVector<CatalogTableData> m_tablesOut;
-    QVector<CatalogSequencePosition> m_sequencesOut;
-
-    Loader(PgConnection &c, const Options &o) : conn(c), opt(o)
-    {
-        source = o.sourceSchema;
-        target = o.targetSchema.isEmpty() ? o.sourceSchema : o.targetSchema;
-    }
-
-    QString q(const QString &name) const { return quoteIdent(name, opt.quoteNames); }
-    bool renaming() const { return !opt.targetTableName.isEmpty() && opt.tableNames.size() == 1; }
-    QString renamedTable(const QString &name) const
-    {
-        return renaming() && name == opt.tableNames.first() ? opt.targetTableName : name;
-    }
-    // Names that live beside the renamed table's (its sequences and indexes).
-    QString derivedName(const QString &table, const QString &name) const
-    {
-        if (!renaming() || table != opt.tableNames.first())
-            return name;
-        const QString &old = opt.tableNames.first();
-        if (name.startsWith(old))
-            return opt.targetTableName + name.mid(old.size());
-        return opt.targetTableName + QLatin1Char('_') + name;
-    }
-    QString t(const QString &name) const { return qualified(target, name, opt.quoteNames); }
-    // A reference to an object of any schema: the dumped schema's objects follow the target.
-    QString ref(const QString &schema, const QString &name) const
-    {
-        return qualified(schema == source ? target : schema, name, opt.quoteNames);
-    }
-    QString opRef(const QString &schema, const QString &op) const
-    {
-        const QString s = schema == source ? target : schema;
-        return QStringLiteral("OPERATOR(") + quoteIdent(s, opt.quoteNames) + QLatin1Char('.') + op + QLatin1Char(')');
-    }
-
-    bool kindWanted(TDumpObject kind) const { return opt.kinds.testFlag(kind); }
-    bool nameWanted(const QString &name) const { return opt.objectNames.isEmpty() || opt.objectNames.contains(name); }
-    bool relationWanted(const QString &name) const
-    {
-        if (!opt.tableNames.isEmpty())
-            return opt.tableNames.contains(name);
-        return nameWanted(name);
-    }
-
-    static QString comment(const QString &what, const QString &text)
-    {
-        if (text.isEmpty())
-            return QString();
-        return QStringLiteral("COMMENT ON ") + what + QStringLiteral(" IS ") + quoteLiteral(text) + QStringLiteral(";\n");
-    }
-
-    void add(CatalogObject object, QStringList keys = {}) { items.push_back({std::move(object), std::move(keys)}); }
-
-    QVector<Row> rows(const QString &sql) { return fetchRows(conn, sql, source); }
-
-    // The default of a serial column names its sequence; a renamed table gets its renamed one.
-    QString ownedSequenceDefault(const QString &table, const QString &expr, const QVector<const Row *> &sequences) const
-    {
-        if (!renaming() || table != opt.tableNames.first())
-            return expr;
-        for (const Row *s : sequences) {
-            auto call = [](const QString &seq) {
-                return QStringLiteral("nextval(") + quoteLiteral(quoteIdent(seq)) + QStringLiteral("::regclass)");
-            };
-            if (expr == call((*s)[1]))
-                return call(derivedName(table, (*s)[1]));
-        }
-        return expr;
-    }
-
-    void loadSchema();
-    void loadLanguages();
-    void loadTypes();
-    void loadRelations();
-    void loadFunctions();
-    void loadOperators();
-    void loadPostData();
-    QVector<CatalogObject> order();
-};
 
 void CatalogModel::Loader::loadSchema()
 {
@@ -324,6 +244,7 @@ void CatalogModel::Loader::loadSchema()
     o.name = source;
     o.createSql = QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + q(target) + QStringLiteral(";\n") +
                   comment(QStringLiteral("SCHEMA ") + q(target), found[0][1]);
+    m_grantTargets.insert(key(QStringLiteral("pg_namespace"), found[0][0]), QStringLiteral("SCHEMA ") + q(target));
     add(o);
 }
 
@@ -385,8 +306,10 @@ void CatalogModel::Loader::loadTypes()
             sql += checks.value(r[0]);
             o.createSql = sql + QStringLiteral(";\n") + comment(QStringLiteral("DOMAIN ") + name, r[8]);
             o.dropSql = QStringLiteral("DROP DOMAIN IF EXISTS ") + name + QStringLiteral(";\n");
+            m_grantTargets.insert(key(QStringLiteral("pg_type"), r[0]), QStringLiteral("DOMAIN ") + name);
         } else {
             o.kind = CatalogKind::EnumType;
+            m_grantTargets.insert(key(QStringLiteral("pg_type"), r[0]), QStringLiteral("TYPE ") + name);
             o.createSql = QStringLiteral("CREATE TYPE ") + name + QStringLiteral(" AS ENUM (") +
                           labels.value(r[0]).join(QStringLiteral(", ")) + QStringLiteral(");\n") +
                           comment(QStringLiteral("TYPE ") + name, r[8]);
@@ -400,7 +323,9 @@ namespace {
 
 struct Column {
     QString name, type, defaultExpr, identity, generated, collationSchema, collation, comment, attrdef;
-    bool notNull = false, local = true;
+    QString statistics, storage;        // set where not the default
+    QString parentDefault;              // inherited columns: the parent's default
+    bool notNull = false, local = true, parentNotNull = false;
     QStringList identityOptions;   // start, increment, min, max, cache, cycle
 };
 
@@ -409,6 +334,17 @@ QString sequenceOptions(const QString &start, const QString &increment, const QS
 {
     return QStringLiteral("START WITH %1 INCREMENT BY %2 MINVALUE %3 MAXVALUE %4 CACHE %5 %6")
         .arg(start, increment, min, max, cache, cycle ? QStringLiteral("CYCLE") : QStringLiteral("NO CYCLE"));
+}
+
+QString storageWord(const QString &storage)
+{
+    if (storage == QLatin1String("p"))
+        return QStringLiteral("PLAIN");
+    if (storage == QLatin1String("e"))
+        return QStringLiteral("EXTERNAL");
+    if (storage == QLatin1String("m"))
+        return QStringLiteral("MAIN");
+    return QStringLiteral("EXTENDED");
 }
 
 } // namespace
@@ -436,6 +372,10 @@ void CatalogModel::Loader::loadRelations()
         c.comment = r[10];
         if (!c.identity.isEmpty())
             c.identityOptions = {r[11], r[12], r[13], r[14], r[15], r[16]};
+        c.statistics = r[18];
+        c.storage = r[19];
+        c.parentDefault = r[20];
+        c.parentNotNull = isTrue(r[21]);
         if (!r[17].isEmpty())
             attrdefs[r[0]] << key(QStringLiteral("pg_attrdef"), r[17]);
         columns[r[0]] << c;
@@ -461,6 +401,7 @@ void CatalogModel::Loader::loadRelations()
                       sequenceOptions(r[15], r[16], r[17], r[18], r[19], isTrue(r[20])) + QStringLiteral(";\n") +
                       comment(QStringLiteral("SEQUENCE ") + sequence, r[7]);
         o.dropSql = QStringLiteral("DROP SEQUENCE IF EXISTS ") + sequence + QStringLiteral(";\n");
+        m_grantTargets.insert(key(QStringLiteral("pg_class"), r[0]), QStringLiteral("SEQUENCE ") + sequence);
         add(o, {key(QStringLiteral("pg_class"), r[0])});
         if (opt.withData)
             m_sequencesOut << CatalogSequencePosition{qualified(source, r[1]),
@@ -513,6 +454,15 @@ void CatalogModel::Loader::loadRelations()
                 sql += QStringLiteral(" WITH (") + r[8] + QLatin1Char(')');
             sql += QStringLiteral(" AS\n") + body + (materialized ? QStringLiteral("\n  WITH NO DATA;\n") : QStringLiteral(";\n"));
             sql += comment(what + qname, r[7]);
+            for (const Column &c : columns.value(oid)) {
+                if (!c.defaultExpr.isEmpty())
+                    sql += QStringLiteral("ALTER VIEW ") + qname + QStringLiteral(" ALTER COLUMN ") + q(c.name) +
+                           QStringLiteral(" SET DEFAULT ") + c.defaultExpr + QStringLiteral(";\n");
+                sql += comment(QStringLiteral("COLUMN ") + qname + QLatin1Char('.') + q(c.name), c.comment);
+            }
+            keys << attrdefs.value(oid);
+            m_grantTargets.insert(key(QStringLiteral("pg_class"), oid), QStringLiteral("TABLE ") + qname);
+            m_tableTargets.insert(oid, qname);
             o.dropSql = QStringLiteral("DROP ") + what + QStringLiteral("IF EXISTS ") + qname + QStringLiteral(";\n");
             if (materialized && isTrue(r[13])) {
                 CatalogObject refresh;
@@ -531,8 +481,22 @@ void CatalogModel::Loader::loadRelations()
                 const QString columnName = q(c.name);
                 if (!c.comment.isEmpty())
                     comments += comment(QStringLiteral("COLUMN ") + qname + QLatin1Char('.') + columnName, c.comment);
-                if (!c.local)
-                    continue;   // inherited from a parent (or a partitioned table)
+                const QString alter = QStringLiteral("ALTER TABLE ONLY ") + qname + QStringLiteral(" ALTER COLUMN ") + columnName;
+                if (!c.statistics.isEmpty())
+                    comments += alter + QStringLiteral(" SET STATISTICS ") + c.statistics + QStringLiteral(";\n");
+                if (!c.storage.isEmpty())
+                    comments += alter + QStringLiteral(" SET STORAGE ") + storageWord(c.storage) + QStringLiteral(";\n");
+                if (!c.local) {
+                    // inherited from a parent (or a partitioned table): only what differs is written
+                    if (c.generated.isEmpty() && c.identity.isEmpty() && c.defaultExpr != c.parentDefault)
+                        comments += alter +
+                                    (c.defaultExpr.isEmpty() ? QStringLiteral(" DROP DEFAULT")
+                                                             : QStringLiteral(" SET DEFAULT ") + c.defaultExpr) +
+                                    QStringLiteral(";\n");
+                    if (c.notNull && !c.parentNotNull)
+                        comments += alter + QStringLiteral(" SET NOT NULL;\n");
+                    continue;
+                }
                 QString line = QStringLiteral("    ") + columnName + QLatin1Char(' ') + c.type;
                 if (!c.collation.isEmpty())
                     line += QStringLiteral(" COLLATE ") + qualified(c.collationSchema, c.collation, opt.quoteNames);
@@ -558,6 +522,7 @@ void CatalogModel::Loader::loadRelations()
                 o.dropSql = QStringLiteral("DROP TYPE IF EXISTS ") + qname + QStringLiteral(";\n");
                 if (!types)
                     continue;
+                m_grantTargets.insert(key(QStringLiteral("pg_type"), r[9]), QStringLiteral("TYPE ") + qname);
             } else {
                 const bool partition = isTrue(r[11]);
                 sql = QStringLiteral("CREATE ") + (r[3] == QLatin1String("u") ? QStringLiteral("UNLOGGED ") : QString()) +
@@ -584,6 +549,8 @@ void CatalogModel::Loader::loadRelations()
                 }
                 sql += comment(QStringLiteral("TABLE ") + qname, r[7]);
                 o.dropSql = QStringLiteral("DROP TABLE IF EXISTS ") + qname + QStringLiteral(";\n");
+                m_tableTargets.insert(oid, qname);
+                m_grantTargets.insert(key(QStringLiteral("pg_class"), oid), QStringLiteral("TABLE ") + qname);
                 keys << attrdefs.value(oid);
             }
             sql += comments;
@@ -599,10 +566,22 @@ void CatalogModel::Loader::loadRelations()
     for (const Row &r : relations)
         if (r[2] == QLatin1String("S") && r[23] == QLatin1String("i"))
             identitySequences.insert(r[21] + QLatin1Char('.') + r[22], r[1]);
+    // A partitioned table picked by name brings the rows of all its partitions (its partitions
+    // picked as well then bring none); otherwise each partition brings its own.
+    QSet<QString> partitionedByName;
+    for (const Row &r : relations)
+        if (r[2] == QLatin1String("p") && includedTables.contains(r[0]) && !opt.tableNames.isEmpty())
+            partitionedByName.insert(r[0]);
     for (const Row &r : relations) {
-        if (r[2] != QLatin1String("r") || !includedTables.contains(r[0]))
+        const bool partitioned = r[2] == QLatin1String("p");
+        if ((r[2] != QLatin1String("r") && !partitioned) || !includedTables.contains(r[0]))
             continue;
+        bool rowsViaAncestor = false;
+        for (const QString &ancestor : r[24].split(QLatin1Char(','), Qt::SkipEmptyParts))
+            rowsViaAncestor = rowsViaAncestor || partitionedByName.contains(ancestor);
         CatalogTableData data;
+        const bool rows = partitioned ? partitionedByName.contains(r[0]) : !rowsViaAncestor;
+        data.only = !partitioned;
         data.oid = r[0].toUInt();
         data.name = r[1];
         data.sourceQualified = qualified(source, r[1]);
@@ -619,7 +598,8 @@ void CatalogModel::Loader::loadRelations()
                                                     quoteLiteral(c.name) + QLatin1Char(')')};
             }
         }
-        m_tablesOut << data;
+        if (rows)
+            m_tablesOut << data;
         // data-only dumps still carry the positions of the table's own sequences
         if (m_dataOnlyTables.contains(r[0]))
             for (const Row *s : ownedSequences.value(r[0]))
@@ -700,6 +680,7 @@ void CatalogModel::Loader::loadFunctions()
                 def.chop(1);
             o.createSql = def + QStringLiteral(";\n") + comment(word + QLatin1Char(' ') + signature, r[5]);
             o.dropSql = QStringLiteral("DROP ") + word + QStringLiteral(" IF EXISTS ") + signature + QStringLiteral(";\n");
+            m_grantTargets.insert(key(QStringLiteral("pg_proc"), r[0]), word + QLatin1Char(' ') + signature);
         }
         add(o, {key(QStringLiteral("pg_proc"), r[0])});
     }
@@ -746,6 +727,38 @@ void CatalogModel::Loader::loadOperators()
     }
 }
 
+// The server wrote a table of the source schema without its schema. A referenced table that
+// is dumped too follows the script (and its new name); with referencesStay any other stays in
+// its real schema (a copy beside its original points at the same table).
+QString CatalogModel::Loader::foreignKeyTarget(const QString &def, const QString &refOid, const QString &refName) const
+{
+    QString replacement;
+    if (includedTables.contains(refOid)) {
+        if (renamedTable(refName) == refName)
+            return def;
+        replacement = quoteIdent(renamedTable(refName), opt.quoteNames);
+    } else if (opt.referencesStay) {
+        replacement = qualified(source, refName, opt.quoteNames);
+    } else {
+        return def;
+    }
+    const QString word = QStringLiteral("REFERENCES ");
+    bool quoted = false;
+    for (int i = 0; i < def.size(); ++i) {
+        if (def[i] == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && QStringView(def).mid(i).startsWith(word)) {
+            const int at = i + int(word.size());
+            const QString written = quoteIdent(refName);
+            if (QStringView(def).mid(at).startsWith(written))
+                return def.left(at) + replacement + def.mid(at + written.size());
+            break;
+        }
+    }
+    throw std::runtime_error(
+        QStringLiteral("Unexpected definition of a foreign key from the server: %1").arg(def).toStdString());
+}
+
 void CatalogModel::Loader::loadPostData()
 {
     auto tableWanted = [&](const QString &table) { return opt.tableNames.isEmpty() || opt.tableNames.contains(table); };
@@ -774,6 +787,9 @@ void CatalogModel::Loader::loadPostData()
             const QString name = q(derivedName(r[3], r[1]));
             o.createSql = head + name + QStringLiteral(" ON ") + t(renamedTable(r[3])) + QStringLiteral(" USING ") +
                           def.mid(rest) + QStringLiteral(";\n") + comment(QStringLiteral("INDEX ") + t(derivedName(r[3], r[1])), r[5]);
+            if (isTrue(r[6]))
+                o.createSql += QStringLiteral("ALTER TABLE ") + t(renamedTable(r[3])) + QStringLiteral(" CLUSTER ON ") + name +
+                               QStringLiteral(";\n");
             o.dropSql = QStringLiteral("DROP INDEX IF EXISTS ") + t(derivedName(r[3], r[1])) + QStringLiteral(";\n");
             add(o);
         }
@@ -790,10 +806,20 @@ void CatalogModel::Loader::loadPostData()
             const bool indexBacked = r[2] == QLatin1String("p") || r[2] == QLatin1String("u") || r[2] == QLatin1String("x");
             const QString name = q(indexBacked ? derivedName(r[4], r[1]) : r[1]);
             const QString table = t(renamedTable(r[4]));
+            QString def = r[5];
+            if (o.kind == CatalogKind::ForeignKey && r[9] == source && (opt.referencesStay || renaming()))
+                def = foreignKeyTarget(def, r[8], r[10]);
             o.createSql = QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD CONSTRAINT ") + name + QLatin1Char(' ') +
-                          r[5] + QStringLiteral(";\n") + comment(QStringLiteral("CONSTRAINT ") + name + QStringLiteral(" ON ") + table, r[6]);
+                          def + QStringLiteral(";\n") + comment(QStringLiteral("CONSTRAINT ") + name + QStringLiteral(" ON ") + table, r[6]);
+            if (isTrue(r[7]))
+                o.createSql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" CLUSTER ON ") + name + QStringLiteral(";\n");
             o.dropSql = QStringLiteral("ALTER TABLE IF EXISTS ") + table + QStringLiteral(" DROP CONSTRAINT IF EXISTS ") + name +
                         QStringLiteral(";\n");
+            if (isTrue(r[11]) && o.kind == CatalogKind::Constraint && kindWanted(doTables)) {
+                o.kind = CatalogKind::ViewKey;
+                add(o, {key(QStringLiteral("pg_constraint"), r[0])});
+                continue;
+            }
             add(o);
         }
     }
@@ -911,15 +937,24 @@ void CatalogModel::load(PgConnection &connection, const Options &options)
     Loader loader(connection, options);
     loader.loadSchema();
     loader.loadLanguages();
+    loader.loadCollations();
     loader.loadTypes();
+    loader.loadRanges();
     loader.loadRelations();
+    loader.loadExtensions();
     loader.loadFunctions();
     loader.loadOperators();
     loader.loadPostData();
+    loader.loadRules();
+    loader.loadStatistics();
+    loader.loadPolicies();
+    loader.loadPrivileges();
+    loader.loadLeftOut();
     m_objects = loader.order();
     m_tables = loader.m_tablesOut;
     m_sequences = loader.m_sequencesOut;
     m_target = loader.target;
+    m_leftOut = loader.m_leftOut;
 }
 
 } // namespace qv

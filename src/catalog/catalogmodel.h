@@ -14,12 +14,16 @@ class PgConnection;
 // dependency says otherwise.
 enum class CatalogKind {
     Schema,
+    Extension,
     Language,
+    Collation,
     EnumType,
+    RangeType,
     Domain,
     CompositeType,
     Sequence,
     Table,
+    ViewKey,   // a key that a view's GROUP BY relies on: made with its table, before the rows
     Function,
     Aggregate,
     Operator,
@@ -29,7 +33,11 @@ enum class CatalogKind {
     Constraint,
     ForeignKey,
     Trigger,
-    Refresh,   // REFRESH of a populated materialized view
+    Rule,
+    Statistics,
+    Refresh,     // REFRESH of a populated materialized view
+    Policy,      // row level security and its policies
+    Privilege,   // GRANT and REVOKE of one object
 };
 
 // One object of a schema, with the statements that create and drop it, already written
@@ -58,6 +66,7 @@ struct CatalogTableData {
     QString sourceQualified;  // for reading
     QString targetQualified;  // for writing
     QVector<CatalogDataColumn> columns;
+    bool only = true;         // false: a partitioned table read with its partitions
 };
 
 // The position of a sequence, written after the rows with setval().
@@ -81,6 +90,7 @@ public:
         bool quoteNames = false;
         bool constraints = true;
         bool withData = false;      // collect tables and sequences for the rows
+        bool referencesStay = false;   // foreign keys to tables left out name their real schema
     };
 
     // Reads the model. The session's search_path must be the source schema alone, so that the
@@ -92,6 +102,9 @@ public:
     const QVector<CatalogTableData> &tables() const { return m_tables; }
     const QVector<CatalogSequencePosition> &sequences() const { return m_sequences; }
     QString targetSchema() const { return m_target; }
+    // Objects of the schema that no script of the dumper can make ("foreign table x"); read
+    // for whole schemas only.
+    const QStringList &leftOut() const { return m_leftOut; }
 
 private:
     struct Loader;
@@ -99,6 +112,7 @@ private:
     QVector<CatalogTableData> m_tables;
     QVector<CatalogSequencePosition> m_sequences;
     QString m_target;
+    QStringList m_leftOut;
 };
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include "catalogmodel.h"
 #include "platform/db/pgconnection.h"
+#include "platform/db/pgmonitor.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgquote.h"
 
@@ -9,7 +10,11 @@
 #include <QDateTime>
 #include <QIODevice>
 #include <QSet>
+#include <cctype>
+#include <cstring>
+#include <libpq-fe.h>
 #include <stdexcept>
+#include <string>
 
 namespace qv {
 
@@ -84,20 +89,17 @@ public:
     void write(const QString &text)
     {
         const QByteArray bytes = text.toUtf8();
-        if (m_device.write(bytes) != bytes.size())
+        write(bytes.constData(), bytes.size());
+    }
+    void write(const char *bytes, qsizetype size)
+    {
+        if (m_device.write(bytes, size) != size)
             throw std::runtime_error(QStringLiteral("Cannot write the dump: %1").arg(m_device.errorString()).toStdString());
     }
 
 private:
     QIODevice &m_device;
 };
-
-QString literalOrNull(const PgQuery &query, qint64 row, int field)
-{
-    if (query.isNull(row, field))
-        return QStringLiteral("NULL");
-    return quoteLiteral(query.value(row, field));
-}
 
 void writeDrops(Output &out, const CatalogModel &model)
 {
@@ -109,6 +111,67 @@ void writeDrops(Output &out, const CatalogModel &model)
         out.write(drops + QLatin1Char('\n'));
 }
 
+// One field of a row of COPY's text format, its escapes undone.
+void unescapeCopyField(const char *p, const char *end, QByteArray &into)
+{
+    into.resize(0);
+    auto hex = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    while (p < end) {
+        const char c = *p++;
+        if (c != '\\' || p == end) {
+            into += c;
+            continue;
+        }
+        const char e = *p++;
+        switch (e) {
+        case 'b': into += '\b'; break;
+        case 'f': into += '\f'; break;
+        case 'n': into += '\n'; break;
+        case 'r': into += '\r'; break;
+        case 't': into += '\t'; break;
+        case 'v': into += '\v'; break;
+        case 'x': {
+            int v = 0;
+            for (int k = 0; k < 2 && p < end && std::isxdigit(static_cast<unsigned char>(*p)); ++k)
+                v = v * 16 + hex(*p++);
+            into += char(v);
+            break;
+        }
+        default:
+            if (e >= '0' && e <= '7') {
+                int v = e - '0';
+                for (int k = 0; k < 2 && p < end && *p >= '0' && *p <= '7'; ++k)
+                    v = v * 8 + (*p++ - '0');
+                into += char(v);
+            } else {
+                into += e;
+            }
+        }
+    }
+}
+
+// The value as quoteLiteral() writes it, in UTF-8, appended in place: a dump writes millions.
+void appendLiteral(std::string &text, const char *value, qsizetype length)
+{
+    const bool backslash = std::memchr(value, '\\', size_t(length)) != nullptr;
+    if (backslash)
+        text += 'E';
+    text += '\'';
+    if (!backslash && !std::memchr(value, '\'', size_t(length))) {
+        text.append(value, size_t(length));
+    } else {
+        for (qsizetype i = 0; i < length; ++i) {
+            const char c = value[i];
+            if (c == '\'' || c == '\\')
+                text += c;
+            text += c;
+        }
+    }
+    text += '\'';
+}
+
+// The rows come by COPY ... TO STDOUT (one statement, streamed row by row) and are written as
+// INSERT statements.
 void writeRows(PgConnection &connection, Output &out, const CatalogTableData &table, bool CompleteInserts, bool QuoteNames)
 {
     QStringList select, names;
@@ -132,39 +195,94 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
     const bool noValues = names.isEmpty();
     if (noValues)
         head = QStringLiteral("INSERT INTO ") + table.targetQualified + QStringLiteral(" DEFAULT VALUES;\n");
+    const QByteArray headBytes = head.toUtf8();
+    const bool utf8 = connection.clientEncoding().compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
 
-    connection.executeCommand(QStringLiteral("DECLARE qv_dump_rows NO SCROLL CURSOR FOR SELECT ") +
-                                select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ONLY ") + table.sourceQualified);
-    PgQuery fetch(&connection);
-    fetch.setParamCheck(false);
-    fetch.setSQL(QStringLiteral("FETCH FORWARD 1000 FROM qv_dump_rows"));
-    QString text;
-    for (;;) {
-        fetch.open();
-        fetch.fetchAll();
-        const qint64 count = fetch.fetchedCount();
-        text.clear();
-        for (qint64 row = 0; row < count; ++row) {
-            if (noValues) {
-                text += head;
-                continue;
-            }
-            text += head;
-            int field = 0;
-            for (int i = 0; i < generated.size(); ++i) {
-                if (i > 0)
-                    text += QStringLiteral(", ");
-                text += generated[i] ? QStringLiteral("DEFAULT") : literalOrNull(fetch, row, field++);
-            }
-            text += QStringLiteral(");\n");
-        }
-        fetch.close();
-        out.write(text);
-        if (count < 1000)
-            break;
+    // a plain table is copied as it is (the faster way); a partitioned one through a query
+    const QString sql = table.only && !select.isEmpty()
+                            ? QStringLiteral("COPY ") + table.sourceQualified + QStringLiteral(" (") +
+                                  select.join(QStringLiteral(", ")) + QStringLiteral(") TO STDOUT")
+                            : QStringLiteral("COPY (SELECT ") + select.join(QStringLiteral(", ")) +
+                                  (table.only ? QStringLiteral(" FROM ONLY ") : QStringLiteral(" FROM ")) +
+                                  table.sourceQualified + QStringLiteral(") TO STDOUT");
+    connection.prepareForStatement();
+    PGconn *handle = connection.handle();
+    connection.trace(sql, int(PgTraceKind::Statement));
+    PGresult *started = PQexec(handle, connection.toServer(sql).constData());
+    if (PQresultStatus(started) != PGRES_COPY_OUT) {
+        PgError error = connection.makeError(started);
+        PQclear(started);
+        throw error;
     }
-    connection.executeCommand(QStringLiteral("CLOSE qv_dump_rows"));
-    out.write(QStringLiteral("\n"));
+    PQclear(started);
+
+    constexpr size_t kFlush = 1 << 19;
+    std::string text;
+    text.reserve(kFlush + (1 << 16));
+    QByteArray field;
+    const std::string headText = headBytes.toStdString();
+    try {
+        for (;;) {
+            char *row = nullptr;
+            const int length = PQgetCopyData(handle, &row, 0);
+            if (length < 0)
+                break;
+            const char *p = row, *end = row + length;
+            if (end > p && end[-1] == '\n')
+                --end;
+            text += headText;
+            if (!noValues) {
+                for (int i = 0; i < generated.size(); ++i) {
+                    if (i > 0)
+                        text += ", ";
+                    if (generated[i]) {
+                        text += "DEFAULT";
+                        continue;
+                    }
+                    const char *tab = static_cast<const char *>(std::memchr(p, '\t', size_t(end - p)));
+                    const char *stop = tab ? tab : end;
+                    if (stop - p == 2 && p[0] == '\\' && p[1] == 'N') {
+                        text += "NULL";
+                    } else if (utf8 && !std::memchr(p, '\\', size_t(stop - p))) {
+                        appendLiteral(text, p, stop - p);   // nothing escaped: the bytes as they came
+                    } else {
+                        unescapeCopyField(p, stop, field);
+                        if (!utf8)
+                            field = connection.fromServer(field.constData(), field.size()).toUtf8();
+                        appendLiteral(text, field.constData(), field.size());
+                    }
+                    p = tab ? tab + 1 : end;
+                }
+                text += ");\n";
+            }
+            PQfreemem(row);
+            if (text.size() >= kFlush) {
+                out.write(text.data(), qsizetype(text.size()));
+                text.clear();
+            }
+        }
+    } catch (...) {
+        // the copy is read to its end, so that the connection can be used again
+        char *row = nullptr;
+        while (PQgetCopyData(handle, &row, 0) >= 0)
+            PQfreemem(row);
+        while (PGresult *r = PQgetResult(handle))
+            PQclear(r);
+        throw;
+    }
+    PGresult *last = nullptr;
+    while (PGresult *r = PQgetResult(handle)) {
+        PQclear(last);
+        last = r;
+    }
+    if (!last || PQresultStatus(last) != PGRES_COMMAND_OK) {
+        PgError error = last ? connection.makeError(last) : connection.makeConnectionError();
+        PQclear(last);
+        throw error;
+    }
+    PQclear(last);
+    text += '\n';
+    out.write(text.data(), qsizetype(text.size()));
 }
 
 void writeSequencePositions(PgConnection &connection, Output &out, const CatalogModel &model)
@@ -184,6 +302,70 @@ void writeSequencePositions(PgConnection &connection, Output &out, const Catalog
     }
     if (!text.isEmpty())
         out.write(text + QLatin1Char('\n'));
+}
+
+// Objects of one dumped schema that need objects of another (a partition of another schema's
+// table, a column of another schema's type, a view over another schema's table). Foreign keys
+// are left out: they come after every schema's rows.
+const QString kSchemaDependencies = QStringLiteral(
+    "WITH o(cat, oid, nsp) AS ("
+    " SELECT 'pg_catalog.pg_class'::pg_catalog.regclass, c.oid, c.relnamespace FROM pg_catalog.pg_class c"
+    " UNION ALL SELECT 'pg_catalog.pg_type'::pg_catalog.regclass, t.oid, t.typnamespace FROM pg_catalog.pg_type t"
+    " UNION ALL SELECT 'pg_catalog.pg_proc'::pg_catalog.regclass, p.oid, p.pronamespace FROM pg_catalog.pg_proc p"
+    " UNION ALL SELECT 'pg_catalog.pg_operator'::pg_catalog.regclass, p.oid, p.oprnamespace FROM pg_catalog.pg_operator p"
+    " UNION ALL SELECT 'pg_catalog.pg_collation'::pg_catalog.regclass, l.oid, l.collnamespace FROM pg_catalog.pg_collation l"
+    " UNION ALL SELECT 'pg_catalog.pg_extension'::pg_catalog.regclass, e.oid, e.extnamespace FROM pg_catalog.pg_extension e"
+    " UNION ALL SELECT 'pg_catalog.pg_attrdef'::pg_catalog.regclass, d.oid, c.relnamespace"
+    "   FROM pg_catalog.pg_attrdef d JOIN pg_catalog.pg_class c ON c.oid = d.adrelid"
+    " UNION ALL SELECT 'pg_catalog.pg_constraint'::pg_catalog.regclass, k.oid, k.connamespace"
+    "   FROM pg_catalog.pg_constraint k WHERE k.contype <> 'f'"
+    " UNION ALL SELECT 'pg_catalog.pg_rewrite'::pg_catalog.regclass, r.oid, c.relnamespace"
+    "   FROM pg_catalog.pg_rewrite r JOIN pg_catalog.pg_class c ON c.oid = r.ev_class)"
+    " SELECT DISTINCT a.nspname, b.nspname FROM pg_catalog.pg_depend d"
+    " JOIN o x ON x.cat = d.classid AND x.oid = d.objid JOIN o y ON y.cat = d.refclassid AND y.oid = d.refobjid"
+    " JOIN pg_catalog.pg_namespace a ON a.oid = x.nsp JOIN pg_catalog.pg_namespace b ON b.oid = y.nsp"
+    " WHERE x.nsp <> y.nsp AND d.deptype IN ('n', 'a')"
+    " AND a.nspname = ANY (:schemas::pg_catalog.text[]) AND b.nspname = ANY (:schemas::pg_catalog.text[])");
+
+QString textArray(const QStringList &values)
+{
+    QStringList items;
+    for (QString v : values)
+        items << QLatin1Char('"') + v.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
+                     QLatin1Char('"');
+    return QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+// The schemas in the given order, except that a schema comes after the schemas its objects
+// need; schemas that need each other keep the given order.
+QStringList orderSchemas(PgConnection &connection, const QStringList &schemas)
+{
+    if (schemas.size() < 2)
+        return schemas;
+    PgQuery query(&connection);
+    query.setSQL(kSchemaDependencies);
+    query.setParam(QStringLiteral("schemas"), textArray(schemas));
+    query.open();
+    query.fetchAll();
+    QHash<QString, QSet<QString>> needs;
+    for (qint64 r = 0; r < query.fetchedCount(); ++r)
+        needs[query.value(r, 0)].insert(query.value(r, 1));
+    query.close();
+    QStringList left = schemas, ordered;
+    while (!left.isEmpty()) {
+        int pick = 0;
+        for (int i = 0; i < left.size(); ++i) {
+            bool ready = true;
+            for (const QString &other : std::as_const(needs[left[i]]))
+                ready = ready && !left.contains(other);
+            if (ready) {
+                pick = i;
+                break;
+            }
+        }
+        ordered << left.takeAt(pick);
+    }
+    return ordered;
 }
 
 } // namespace
@@ -228,6 +410,7 @@ QVector<CatalogModel> PgDumper::readModels(DumpSession &session, const QStringLi
         options.quoteNames = QuoteNames;
         options.constraints = CreateConstraints;
         options.withData = withData;
+        options.referencesStay = ReferencesStayInSource;
         CatalogModel model;
         model.load(m_connection, options);
         models << model;
@@ -246,16 +429,22 @@ QVector<CatalogModel> PgDumper::ReadModels()
 
 void PgDumper::Backup(QIODevice &device)
 {
-    const QStringList schemas = schemasToDump();
+    const QStringList requested = schemasToDump();
     const bool schemaPart = Mode != dmData;
     const bool dataPart = Mode == dmData || (Mode == dmAll && ObjectTypes.testFlag(doTables));
+    const bool before = Section != dsPostData, after = Section != dsPreData, rows = Section == dsAll;
 
     DumpSession session(m_connection);
+    const QStringList schemas = orderSchemas(m_connection, requested);
     const QVector<CatalogModel> models = readModels(session, schemas, dataPart);
 
     int total = 0, done = 0;
-    for (const CatalogModel &model : models)
-        total += (schemaPart ? int(model.objects().size()) : 0) + (dataPart ? int(model.tables().size()) : 0);
+    for (const CatalogModel &model : models) {
+        if (schemaPart)
+            for (const CatalogObject &o : model.objects())
+                total += (o.postData() ? after : before) ? 1 : 0;
+        total += dataPart && rows ? int(model.tables().size()) : 0;
+    }
     auto progress = [&](const QString &name) {
         ++done;
         if (OnBackupProgress)
@@ -282,21 +471,26 @@ void PgDumper::Backup(QIODevice &device)
         out.write(QStringLiteral("SET check_function_bodies = false;\n\n"));
 
     // The expressions the server wrote name the dumped schema's objects without the schema.
-    auto searchPath = [&](const CatalogModel &model) {
-        out.write(QStringLiteral("SET search_path = ") + quoteIdent(model.targetSchema(), QuoteNames) + QStringLiteral(";\n\n"));
+    // A copy in the same database also finds the source schema's types and functions.
+    auto searchPath = [&](qsizetype m) {
+        const QString target = models[m].targetSchema();
+        QString path = quoteIdent(target, QuoteNames);
+        if (ReferencesStayInSource && target != schemas[m])
+            path += QStringLiteral(", ") + quoteIdent(schemas[m], QuoteNames);
+        out.write(QStringLiteral("SET search_path = ") + path + QStringLiteral(";\n\n"));
     };
     // Every drop comes before every create, the last created first, so that objects that
     // depend on others (also across the dumped schemas) go first.
-    if (schemaPart && AddDrop)
+    if (schemaPart && AddDrop && before)
         for (auto m = models.size() - 1; m >= 0; --m) {
-            searchPath(models[m]);
+            searchPath(m);
             writeDrops(out, models[m]);
         }
     for (int m = 0; m < models.size(); ++m) {
         const CatalogModel &model = models[m];
         session.set(QStringLiteral("search_path"), quoteIdent(schemas[m], true));
-        if (schemaPart) {
-            searchPath(model);
+        if (schemaPart && before) {
+            searchPath(m);
             for (const CatalogObject &o : model.objects())
                 if (!o.postData()) {
                     out.write(o.createSql + QLatin1Char('\n'));
@@ -304,21 +498,39 @@ void PgDumper::Backup(QIODevice &device)
                 }
         }
         if (dataPart) {
-            for (const CatalogTableData &table : model.tables()) {
-                writeRows(m_connection, out, table, CompleteInserts, QuoteNames);
-                progress(table.name);
-            }
-            writeSequencePositions(m_connection, out, model);
+            if (rows)
+                for (const CatalogTableData &table : model.tables()) {
+                    writeRows(m_connection, out, table, CompleteInserts, QuoteNames);
+                    progress(table.name);
+                }
+            if (after)
+                writeSequencePositions(m_connection, out, model);
         }
-        if (schemaPart)
-            for (const CatalogObject &o : model.objects())
+    }
+    // Indexes, constraints, triggers, policies and privileges after the rows of every schema:
+    // a foreign key may point at another schema's table.
+    if (schemaPart && after)
+        for (qsizetype m = 0; m < models.size(); ++m) {
+            searchPath(m);
+            for (const CatalogObject &o : models[m].objects())
                 if (o.postData()) {
                     out.write(o.createSql + QLatin1Char('\n'));
                     progress(o.name);
                 }
-    }
+        }
     if (functions)
         out.write(QStringLiteral("RESET check_function_bodies;\n"));
+    LeftOut.clear();
+    if (schemaPart)
+        for (qsizetype m = 0; m < models.size(); ++m)
+            for (const QString &what : models[m].leftOut())
+                LeftOut << schemas[m] + QStringLiteral(": ") + what;
+    if (!LeftOut.isEmpty()) {
+        QString note = QStringLiteral("\n-- Not written (no script of this dump makes them):\n");
+        for (QString what : LeftOut)
+            note += QStringLiteral("--   ") + what.replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n');
+        out.write(note);
+    }
     session.end();
 }
 

@@ -17,6 +17,11 @@ class DumpSession;
 // What a dump writes.
 enum TDumpMode { dmAll, dmData, dmSchema };   // schema and data, data only, schema only
 
+// Which part of a dump is written: all of it; the drops and the objects the rows need; or what
+// follows the rows (sequence positions, indexes, constraints, triggers, rules, policies,
+// privileges). A caller that moves the rows itself writes the first, moves them, then the last.
+enum TDumpSection { dsAll, dsPreData, dsPostData };
+
 // The object kinds a dump can hold, in this order.
 enum TDumpObject {
     doDatabase = 0x001,     // a comment line naming the database (no CREATE DATABASE)
@@ -69,6 +74,7 @@ public:
     bool GenerateHeader = true;
     bool CreateConstraints = true;  // primary key, unique, check, exclusion and foreign key constraints
     bool CompleteInserts = true;    // INSERT with its column list
+    TDumpSection Section = dsAll;
 
     // Write the objects into this schema instead of their own (empty = keep). Applies when
     // one schema is dumped; references to that schema's objects follow it.
@@ -78,6 +84,14 @@ public:
     // name get the new name in its place (others get it as a prefix), so a copy can live
     // beside its original.
     QString TargetTableName;
+    // Foreign keys to tables that are not dumped keep naming the source schema's tables (a copy
+    // in the same database); otherwise they name tables of the target schema (a copy of the
+    // schema somewhere else).
+    bool ReferencesStayInSource = false;
+
+    // After Backup: the objects of the dumped schemas that the script could not make, each as
+    // "schema: kind name". The script names them in a comment at its end too.
+    QStringList LeftOut;
 
     // Called after each object is written: the object's name and the percentage done.
     std::function<void(const QString &objectName, int percent)> OnBackupProgress;

@@ -35,7 +35,7 @@ QString systemLine()
 QString processorLine()
 {
     const ProcessorInfo cpu = parseCpuInfo(readProcFile("/proc/cpuinfo"));
-    return QStringLiteral("Processor: %1, %2, %3 MHz").arg(cpu.vendor, cpu.name).arg(cpu.mhz) +
+    return QStringLiteral("Processor: %1, %2, %3 MHz").arg(cpu.vendor, cpu.name, QString::number(cpu.mhz)) +
            processorFeatureWords(cpu);
 }
 
@@ -59,7 +59,7 @@ QString memoryLine()
             available = qint64(info.freeram) * info.mem_unit;
         }
     }
-    return QStringLiteral("Memory: %1; free %2").arg(total / 1024 / 1024).arg(available / 1024 / 1024);
+    return QStringLiteral("Memory: %1; free %2").arg(QString::number(total / 1024 / 1024), QString::number(available / 1024 / 1024));
 }
 
 QString displayLine()
@@ -67,7 +67,7 @@ QString displayLine()
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize size = screen ? screen->size() : QSize(0, 0);
     const int depth = screen ? screen->depth() : 0;
-    return QStringLiteral("Display  : %1x%2 pixels, %3 bpp").arg(size.width()).arg(size.height()).arg(depth);
+    return QStringLiteral("Display  : %1x%2 pixels, %3 bpp").arg(QString::number(size.width()), QString::number(size.height()), QString::number(depth));
 }
 
 } // namespace

@@ -81,9 +81,7 @@ bool askUnknownHostKey(const ServerKeyInfo &info)
                         QStringLiteral("The SSH server %1 (port %2) is not known yet.\n"
                                        "Its %3 host key has the fingerprint\n%4\n(MD5 %5).\n\n"
                                        "Do you trust this key and want to remember it?")
-                            .arg(info.host)
-                            .arg(info.port)
-                            .arg(info.keyType, info.sha256, info.md5));
+                            .arg(info.host, QString::number(info.port), info.keyType, info.sha256, info.md5));
 }
 
 MainConnection::MainConnection(QObject *parent) : QObject(parent) {}
@@ -105,8 +103,10 @@ void MainConnection::attach()
     m_attached = conn;
     connect(conn, &PgConnection::connected, this, [this] { guarded([&] { PgConnAfterConnect(); }); });
     connect(conn, &PgConnection::disconnected, this, [this] { guarded([&] { PgConnAfterDisconnect(); }); });
-    connect(conn, &PgConnection::connectionLost, this, [](const QString &message) {
-        ShowErrorDialog(QStringLiteral("The connection to the server was lost:\n%1").arg(message));
+    connect(conn, &PgConnection::connectionLost, this, [conn](const QString &message) {
+        // a statement that found the loss shows it itself: one error, one dialog
+        if (!conn->lossShownByCaller())
+            ShowErrorDialog(QStringLiteral("The connection to the server was lost:\n") + message);
     });
 }
 

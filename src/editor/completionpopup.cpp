@@ -100,6 +100,7 @@ CompletionPopup::CompletionPopup(QWidget *parent) : QFrame(parent)
     resize(360, 200);
     hide();
     connect(m_list, &QTreeView::doubleClicked, this, [this] { emit accepted(chosenTexts()); });
+    connect(m_list, &QTreeView::pressed, this, [this] { m_moved = true; });
 }
 
 void CompletionPopup::setItems(const QVector<CompletionItem> &items)
@@ -127,6 +128,7 @@ bool CompletionPopup::filter(const QString &prefix)
             rows.append(i);
     }
     m_model->setRows(rows);
+    m_moved = false;
     if (rows.isEmpty())
         return false;
     m_list->setCurrentIndex(m_model->index(0, 0));
@@ -141,8 +143,17 @@ QStringList CompletionPopup::visibleInsertTexts() const
     return out;
 }
 
+bool CompletionPopup::showsExactly(const QString &text) const
+{
+    for (int r : m_model->rows)
+        if (m_items[r].insertText.compare(text, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 void CompletionPopup::selectRows(const QList<int> &rows)
 {
+    m_moved = true;
     QItemSelection selection;
     for (int r : rows)
         if (r >= 0 && r < m_model->rows.size())
@@ -170,6 +181,12 @@ bool CompletionPopup::handleKey(int key, Qt::KeyboardModifiers modifiers)
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (m_returnNeedsMove && !m_moved) {
+            emit cancelled();
+            return false;
+        }
+        emit accepted(chosenTexts());
+        return true;
     case Qt::Key_Tab:
         emit accepted(chosenTexts());
         return true;
@@ -186,6 +203,7 @@ bool CompletionPopup::handleKey(int key, Qt::KeyboardModifiers modifiers)
             return false;   // plain Home/End move the caret in the editor
         QKeyEvent event(QEvent::KeyPress, key, modifiers);
         QCoreApplication::sendEvent(m_list, &event);
+        m_moved = true;
         return true;
     }
     default:

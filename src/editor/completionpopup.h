@@ -35,7 +35,14 @@ public:
     // The insert texts of the selected rows in list order (the current row when none is selected).
     QStringList chosenTexts() const;
     // Handles a navigation key; true when it was used (Return/Enter/Tab emit `accepted`).
+    // With `returnNeedsMove` a Return or Enter before the user moved the highlight closes the
+    // list and is not used, so the editor gets its line break.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    void setReturnNeedsMove(bool on) { m_returnNeedsMove = on; }
+    // The user moved the highlight (keys, mouse) since the rows were last filtered.
+    bool highlightMoved() const { return m_moved; }
+    // The row whose insert text is `text` (without regard to case) is among the shown ones.
+    bool showsExactly(const QString &text) const;
     QTreeView *list() const { return m_list; }
 
 signals:
@@ -47,6 +54,8 @@ private:
     QTreeView *m_list;
     Model *m_model;
     QVector<CompletionItem> m_items;
+    bool m_returnNeedsMove = false;
+    bool m_moved = false;
 };
 
 // The 23 images of the editor frame (kinds 0-5 and 21-22 in the completion lists, 8-17 bookmarks).

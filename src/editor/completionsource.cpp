@@ -138,18 +138,24 @@ QVector<CompletionItem> dotCompletion(const lexer::Analysis &a, int caret, const
         return {};
     const QString word = a.tokenText(t).toString();
     QString object, kind, schema;
-    const auto aliases = a.aliases();
-    int aliasIndex = -1;
-    for (int i = 0; i < aliases.size(); ++i)
-        if (aliases[i].first.compare(word, Qt::CaseInsensitive) == 0) {
-            aliasIndex = i;
+    const lexer::AliasPair *alias = nullptr;
+    for (const lexer::AliasPair &pair : a.aliasPairs)
+        if (pair.aliasToken >= 0 && pair.tableToken >= 0 && a.tokenText(pair.aliasToken).compare(word, Qt::CaseInsensitive) == 0) {
+            alias = &pair;
             break;
         }
-    if (aliasIndex >= 0) {
-        object = aliases[aliasIndex].second;
-        const int idx = IndexOfText(objectNames, object);
-        if (idx >= 0)
+    if (alias) {
+        const int table = alias->tableToken;
+        object = a.tokenText(table).toString();
+        const QStringView before = table >= 2 ? a.tokenText(table - 2) : QStringView();
+        if (!before.isEmpty() && a.tokenText(table - 1) == QLatin1String(".") &&
+            (before.front().isLetter() || before.front() == QLatin1Char('_'))) {
+            // a qualified name is that table in that schema
+            schema = a.tokenText(table - 2).toString();
+            kind = QStringLiteral("TABLE");
+        } else if (const int idx = IndexOfText(objectNames, object); idx >= 0) {
             kind = objectKinds.value(idx).toUpper();
+        }
     } else if (const int idx = IndexOfText(objectNames, word); idx >= 0) {
         object = word;
         kind = objectKinds.value(idx).toUpper();

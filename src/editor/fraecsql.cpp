@@ -146,6 +146,7 @@ TframeecSQL::TframeecSQL(QWidget *parent, lexer::RuleSetId ruleSet) : QWidget(pa
     AutoCompletePopup1->setObjectName(QStringLiteral("AutoCompletePopup1"));
     AutoCompletePopup2 = new CompletionPopup(SynecSQL->viewport());
     AutoCompletePopup2->setObjectName(QStringLiteral("AutoCompletePopup2"));
+    AutoCompletePopup2->setReturnNeedsMove(true);   // it opens by itself while the user types
     AutoCompletePopupSQL = new CompletionPopup(SynecSQL->viewport());
     AutoCompletePopupSQL->setObjectName(QStringLiteral("AutoCompletePopupSQL"));
     for (CompletionPopup *p : {AutoCompletePopup1, AutoCompletePopup2, AutoCompletePopupSQL}) {
@@ -231,6 +232,13 @@ int TframeecSQL::toChar(int bytePos) const { return SyntAnalyzer->currentPositio
 int TframeecSQL::toByte(int charPos) const { return SyntAnalyzer->currentPositions().toByte(charPos); }
 
 int TframeecSQL::caretChar() const { return toChar(int(SynecSQL->SendScintilla(SB::SCI_GETCURRENTPOS))); }
+
+QString TframeecSQL::currentSelection() const
+{
+    const int from = int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONSTART));
+    const int to = int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONEND));
+    return to > from ? SynecSQL->text(from, to) : QString();
+}
 
 void TframeecSQL::setCaretChar(int pos) { SynecSQL->SendScintilla(SB::SCI_GOTOPOS, toByte(pos)); }
 
@@ -558,6 +566,9 @@ bool TframeecSQL::eventFilter(QObject *watched, QEvent *event)
 
 void TframeecSQL::onCharAdded(int ch)
 {
+    // at once, not from the event loop: the next key may already be waiting behind this one
+    if (m_popup && m_popup->isVisible())
+        refilterPopup();
     if (m_autoReplace && ch > 0 && ch < 0x80 && !isWordChar(QChar(ch)))
         autoReplaceBefore(caretChar() - 1);
     if (ch == '.') {
@@ -674,7 +685,8 @@ void TframeecSQL::refilterPopup()
             closePopups();
             return;
         }
-    if (!m_popup->filter(prefix))
+    // a prefix that is a whole entry needs no list any more
+    if (!m_popup->filter(prefix) || (!prefix.isEmpty() && m_popup->showsExactly(prefix)))
         closePopups();
 }
 
@@ -1557,7 +1569,8 @@ void TframeecSQL::CopyAsRtf()
     QString body;
     int pos = selFrom;
     auto colorIndex = [&](const QColor &c) {
-        const QString entry = QStringLiteral("\\red%1\\green%2\\blue%3;").arg(c.red()).arg(c.green()).arg(c.blue());
+        const QString entry = QStringLiteral("\\red%1\\green%2\\blue%3;")
+                                  .arg(QString::number(c.red()), QString::number(c.green()), QString::number(c.blue()));
         int i = int(colors.indexOf(entry));
         if (i < 0) {
             colors << entry;
@@ -1573,8 +1586,9 @@ void TframeecSQL::CopyAsRtf()
         body += escape(a.text.mid(pos, from - pos));
         const int style = SyntAnalyzer->isAliasUse(i) ? SyntAnalyzer->aliasUseStyle() : t.style;
         const QFont font = SyntAnalyzer->defaultFont(style);
-        body += QStringLiteral("{\\cf%1%2%3 %4}").arg(colorIndex(SyntAnalyzer->defaultColor(style)))
-                    .arg(font.bold() ? QStringLiteral("\\b") : QString(), font.italic() ? QStringLiteral("\\i") : QString(),
+        body += QStringLiteral("{\\cf%1%2%3 %4}")
+                    .arg(QString::number(colorIndex(SyntAnalyzer->defaultColor(style))),
+                         font.bold() ? QStringLiteral("\\b") : QString(), font.italic() ? QStringLiteral("\\i") : QString(),
                          escape(a.text.mid(from, to - from)));
         pos = to;
     }

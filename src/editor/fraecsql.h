@@ -111,6 +111,9 @@ public:
     void setCaretChar(int pos);
     int toChar(int bytePos) const;
     int toByte(int charPos) const;
+    // The selected text as the memo holds it now. QScintilla's own flag stays set when typing
+    // replaces a selection, so this asks the editor itself.
+    QString currentSelection() const;
 
     // Ranges highlighted while the caret is inside them: character ranges drawn now.
     QVector<QPair<int, int>> caretHighlights() const { return m_caretHighlights; }

@@ -230,6 +230,11 @@ void TformSQLEditor::recordInHistory(const QString &text)
 
 void TformSQLEditor::RunStatement(const QString &text, bool explain)
 {
+    if (text.trimmed().isEmpty()) {
+        stbaSQL->showMessage(kNothingToRun);
+        return;
+    }
+    stbaSQL->clearMessage();
     runGuarded([&] {
         PgQuery &query = *fraData->PgQuery;
         m_showingRunRows = false;
@@ -273,8 +278,8 @@ void TformSQLEditor::RunStatement(const QString &text, bool explain)
 
 void TformSQLEditor::actRunSQLExecute()
 {
-    QsciScintilla *memo = fraSQL->SynecSQL;
-    RunStatement(memo->hasSelectedText() ? memo->selectedText() : memo->text(), false);
+    const QString selection = fraSQL->currentSelection();
+    RunStatement(selection.isEmpty() ? fraSQL->SynecSQL->text() : selection, false);
 }
 
 void TformSQLEditor::actRunSQLSelectedExecute() { actRunSQLExecute(); }

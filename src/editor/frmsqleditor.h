@@ -26,6 +26,7 @@ class TformSQLEditor : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kCaption = QStringLiteral("SQL editor");
+    static inline const QString kNothingToRun = QStringLiteral("Nothing to run");
     static constexpr int kBlockMarker = 21;   // the line a current-block run started on
 
     explicit TformSQLEditor(QWidget *parent = nullptr);
@@ -53,6 +54,9 @@ public:
         bool clearColumns = false;  // the grid's columns are cleared first
     };
     static CurrentBlock FindCurrentBlock(const QStringList &lines, int caretLine);
+
+    // A statement of this window is running on the server.
+    bool isRunning() const { return false; }
 
     // The text of a status panel (0 caret, 1 insert mode, 2 rows, 3 time, 4 file name).
     QString panelText(int panel) const;

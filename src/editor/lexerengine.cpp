@@ -121,7 +121,7 @@ LexerEngine::LexerEngine(std::shared_ptr<const RuleSet> rules) : m_rules(std::mo
     // left to right, which is "the first rule that matches wins".
     QStringList alternatives;
     for (int i = 0; i < m_rules->tokenRules.size(); ++i)
-        alternatives << QStringLiteral("(?<t%1>%2)").arg(i).arg(m_rules->tokenRules[i].pattern);
+        alternatives << QStringLiteral("(?<t%1>%2)").arg(QString::number(i), m_rules->tokenRules[i].pattern);
     m_tokenRegex.setPattern(alternatives.join(QLatin1Char('|')));
     m_tokenRegex.setPatternOptions(QRegularExpression::CaseInsensitiveOption |
                                    QRegularExpression::UseUnicodePropertiesOption);

@@ -1,6 +1,7 @@
 #include "dbclipimport.h"
 
 #include "griddatamodel.h"
+#include "platform/ui/prompts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -9,64 +10,80 @@ namespace qv {
 
 namespace {
 constexpr int kMaxTokens = 255;
+constexpr Oid kBpcharOid = 1042;
+constexpr int kListedCells = 20;
 
 bool isBlankOrControl(QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; }
+
+bool isSeparatorChar(QChar c) { return c == u'\t' || c == u'\r' || c == u'\n'; }
 } // namespace
 
-QString ClipboardField(const QString &text, bool isNull)
+TClipboardWriter::TClipboardWriter(const TGridDataModel &model, const QVector<int> &columns)
+    : m_model(model), m_columns(columns)
 {
-    if (isNull)
-        return QString();
-    bool quote = text.isEmpty();
-    for (QChar c : text) {
-        if (c == u'\t' || c == u'\r' || c == u'\n' || c == u'"') {
-            quote = true;
-            break;
-        }
-    }
-    if (!quote && !text.isEmpty())
-        quote = isBlankOrControl(text.front()) || isBlankOrControl(text.back());
-    if (!quote)
-        return text;
-    QString out = text;
-    out.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + out + QLatin1Char('"');
+    QStringList names;
+    for (int c : m_columns)
+        names << m_model.fieldName(c);
+    m_lines << names.join(QLatin1Char('\t'));
 }
 
-QStringList SplitClipboardLines(const QString &text, QChar separator)
+void TClipboardWriter::addRow(int row)
+{
+    const int number = int(m_lines.size());   // the header is line 0
+    QStringList values;
+    for (int c : m_columns) {
+        const GridValue v = m_model.value(row, c);
+        if (!v) {
+            values << QString();
+            continue;
+        }
+        QString text = m_model.exportText(row, c);
+        bool whole = !text.isEmpty();
+        for (QChar &ch : text) {
+            if (isSeparatorChar(ch)) {
+                ch = u' ';
+                whole = false;
+            }
+        }
+        if (whole && isBlankOrControl(text.front()))
+            whole = false;
+        // blanks that pad a char(n) value come back by themselves
+        if (whole && isBlankOrControl(text.back()) && m_model.fieldTypeOid(c) != kBpcharOid)
+            whole = false;
+        if (!whole)
+            m_uncut << QStringLiteral("row ") + QString::number(number) + QStringLiteral(", ") + m_model.fieldName(c);
+        values << text;
+    }
+    m_lines << values.join(QLatin1Char('\t'));
+}
+
+QString UncutCellsMessage(const QStringList &cells)
+{
+    if (cells.isEmpty())
+        return QString();
+    QString text = QString::number(cells.size()) +
+                   QStringLiteral(" value(s) could not be copied whole. The copy writes values as they are, so a tab or "
+                                  "line break inside a value was written as a blank, blanks at either end are dropped "
+                                  "when pasting, and an empty text pastes as NULL:\n\n");
+    text += cells.mid(0, kListedCells).join(QLatin1Char('\n'));
+    if (cells.size() > kListedCells)
+        text += QStringLiteral("\nand ") + QString::number(cells.size() - kListedCells) + QStringLiteral(" more");
+    return text;
+}
+
+QStringList SplitClipboardLines(const QString &text)
 {
     QStringList lines;
     QString current;
-    bool inQuotes = false;
-    bool fieldStart = true;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (inQuotes) {
-            current += c;
-            if (c == u'"') {
-                if (i + 1 < text.size() && text.at(i + 1) == u'"') {
-                    current += text.at(++i);
-                } else {
-                    inQuotes = false;
-                }
-            }
-            continue;
-        }
         if (c == u'\r' || c == u'\n') {
             lines << current;
             current.clear();
-            fieldStart = true;
             if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
                 ++i;
             continue;
         }
-        if (c == u'"' && fieldStart) {
-            inQuotes = true;
-        }
-        if (c == separator)
-            fieldStart = true;
-        else if (!(fieldStart && c == u' '))
-            fieldStart = false;
         current += c;
     }
     if (!current.isEmpty())
@@ -74,40 +91,8 @@ QStringList SplitClipboardLines(const QString &text, QChar separator)
     return lines;
 }
 
-QString SplitFirstToken(QString &line, QChar separator, bool *quoted)
+QString SplitFirstToken(QString &line, QChar separator)
 {
-    if (quoted)
-        *quoted = false;
-    qsizetype start = 0;
-    while (start < line.size() && isBlankOrControl(line.at(start)) && line.at(start) != separator)
-        ++start;
-    if (start < line.size() && line.at(start) == u'"') {
-        QString value;
-        qsizetype i = start + 1;
-        bool closed = false;
-        for (; i < line.size(); ++i) {
-            if (line.at(i) == u'"') {
-                if (i + 1 < line.size() && line.at(i + 1) == u'"') {
-                    value += u'"';
-                    ++i;
-                } else {
-                    closed = true;
-                    ++i;
-                    break;
-                }
-            } else {
-                value += line.at(i);
-            }
-        }
-        if (closed) {
-            const qsizetype sep = line.indexOf(separator, i);
-            line = sep < 0 ? QString() : line.mid(sep + 1);
-            if (quoted)
-                *quoted = true;
-            return value;
-        }
-        // an unclosed quote: the text is read as it stands
-    }
     const qsizetype sep = line.indexOf(separator);
     QString token = sep < 0 ? line : line.left(sep);
     line = sep < 0 ? QString() : line.mid(sep + 1);
@@ -133,26 +118,39 @@ int ImportTextToDataSet(const QStringList &lines, QChar separator, TGridDataMode
     }
     if (!anyField)
         return 0;
+
+    // columns of the table that the text does not fill and that have no default get NULL
+    dataset->ensureUpdatable();
+    const GridUpdateTarget &target = dataset->updateTarget();
+    QStringList unfilled;
+    for (int c = 0; c < dataset->columnCount(); ++c) {
+        if (target.columnAttnum.value(c) != 0 && !target.columnHasDefault.value(c) && !columnMap.contains(c))
+            unfilled << dataset->fieldName(c);
+    }
+    if (!unfilled.isEmpty() &&
+        !confirmYesNo(QStringLiteral("Confirm"),
+                      QStringLiteral("The clipboard holds no values for the field(s) ") +
+                          unfilled.join(QStringLiteral(", ")) +
+                          QStringLiteral(". The pasted rows will be NULL there. Paste them anyway?")))
+        return 0;
+
     int added = 0;
     for (int l = 1; l < lines.size(); ++l) {
         QString line = lines.at(l);
         QVector<int> columns;
         GridRow values;
         for (int t = 0; t < columnMap.size() && !line.isEmpty(); ++t) {
-            bool quoted = false;
-            const QString token = SplitFirstToken(line, separator, &quoted);
+            const QString token = SplitFirstToken(line, separator);
             if (columnMap.at(t) < 0)
                 continue;
             columns.append(columnMap.at(t));
-            values.append(token.isEmpty() && !quoted ? GridValue() : GridValue(token));
+            values.append(token.isEmpty() ? GridValue() : GridValue(token));
         }
         try {
             dataset->insertRecord(columns, values);
         } catch (const std::exception &e) {
             throw EGridError(QStringLiteral("%1\n\nLine %2 was not added; %3 row(s) were added before it.")
-                                 .arg(QString::fromUtf8(e.what()))
-                                 .arg(l + 1)
-                                 .arg(added));
+                                 .arg(QString::fromUtf8(e.what()), QString::number(l + 1), QString::number(added)));
         }
         ++added;
     }

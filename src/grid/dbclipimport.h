@@ -2,35 +2,51 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace qv {
 
 class TGridDataModel;
 
 // Grid rows as clipboard text: a header line of field names, TAB between values, CR LF
-// between lines. A value holding TAB, CR, LF or '"', beginning or ending with blanks or
-// control characters, or an empty text that is not NULL, is written between double quotes
-// with its quotes doubled (the spreadsheet form); NULL is the empty text. Unquoted text
-// reads exactly as before.
+// between lines. Values are written as they are, neither quoted nor escaped; NULL is the
+// empty text. What this plain form cannot carry is not lost silently: the writer notes every
+// cell that will not paste back as it was (a TAB or line break inside it is written as a
+// blank, blanks at either end are dropped on reading, an empty text reads as NULL).
+class TClipboardWriter {
+public:
+    // `columns`: the model columns to write, in order.
+    TClipboardWriter(const TGridDataModel &model, const QVector<int> &columns);
+    void addRow(int row);
+    QString text() const { return m_lines.join(QLatin1String("\r\n")); }
+    // "row 2, note" for each cell not copied whole (rows counted from 1 in the copy).
+    const QStringList &uncutCells() const { return m_uncut; }
 
-// One value (or field name) in that form; `isNull` writes the empty text.
-QString ClipboardField(const QString &text, bool isNull = false);
+private:
+    const TGridDataModel &m_model;
+    QVector<int> m_columns;
+    QStringList m_lines;
+    QStringList m_uncut;
+};
 
-// Splits text into lines at CR LF, CR or LF outside quoted values; a final line break adds
-// no empty line, empty lines in the middle stay. A quote opens a quoted value only at the
-// start of a value (after `separator` or at the start of a line).
-QStringList SplitClipboardLines(const QString &text, QChar separator = QLatin1Char('\t'));
+// The message that names the cells a copy could not carry whole ("" when there are none).
+QString UncutCellsMessage(const QStringList &cells);
 
-// Takes the first value from `line` and removes it and its separator from the line. An
-// unquoted value is trimmed of leading and trailing blanks and control characters; a quoted
-// one is taken exactly. Without a separator the whole line is taken and the line emptied.
-// `quoted` (optional) tells whether the value was quoted.
-QString SplitFirstToken(QString &line, QChar separator, bool *quoted = nullptr);
+// Splits text into lines at CR LF, CR or LF; a final line break adds no empty line, empty
+// lines in the middle stay.
+QStringList SplitClipboardLines(const QString &text);
+
+// Takes the text before the first separator, trimmed of blanks and control characters, and
+// removes it and the separator from the line. Without a separator the whole line is taken
+// and the line emptied.
+QString SplitFirstToken(QString &line, QChar separator);
 
 // Appends the lines after the first to the dataset, the first naming its fields (matched
-// ignoring case, at most 255). An unquoted empty value is NULL. Every line is inserted and
-// posted at once; a failure stops the import with a message that says how many rows were
-// added before it (those stay). Returns the number of rows added.
+// ignoring case, at most 255). An empty value is NULL. When the dataset has columns that the
+// header does not name and that have no default, the user is asked first whether the new
+// rows may get NULL there (No: nothing is added). Every line is inserted and posted at once;
+// a failure stops the import with a message that says how many rows were added before it
+// (those stay). Returns the number of rows added.
 int ImportTextToDataSet(const QStringList &lines, QChar separator, TGridDataModel *dataset);
 
 // The clipboard's text, split into lines, imported with TAB as the separator.

@@ -59,324 +59,12 @@ bool columnFilterable(const TGridDataModel &model, int column)
 }
 } // namespace
 
-// --- charset table -------------------------------------------------------------------------
-
-int GridFontCharset(const QString &charsetName)
-{
-    static const QList<QPair<QString, int>> table = {
-        {QStringLiteral("Default"), 1},       {QStringLiteral("Western"), 0},     {QStringLiteral("Russian"), 204},
-        {QStringLiteral("Hebrew"), 177},      {QStringLiteral("Arabic"), 178},    {QStringLiteral("Greek"), 161},
-        {QStringLiteral("Turkish"), 162},     {QStringLiteral("Baltic"), 186},    {QStringLiteral("Central Europe"), 238},
-        {QStringLiteral("Vietnamese"), 163},  {QStringLiteral("JOHAB"), 130},     {QStringLiteral("THAI"), 222},
-        {QStringLiteral("GB2312"), 134},      {QStringLiteral("CHINESEBIG5"), 136}, {QStringLiteral("SHIFTJI"), 128},
-        {QStringLiteral("HANGEUL"), 129},     {QStringLiteral("MAC"), 77},        {QStringLiteral("OEM"), 255},
-        {QStringLiteral("Symbol"), 2}};
-    for (const auto &entry : table) {
-        if (entry.first == charsetName)
-            return entry.second;
-    }
-    // an account list item: the key is its text up to the first blank ("Central Europe" is
-    // matched whole above)
-    const qsizetype blank = charsetName.indexOf(QLatin1Char(' '));
-    if (blank > 0) {
-        const QString key = charsetName.left(blank);
-        for (const auto &entry : table) {
-            if (entry.first == key)
-                return entry.second;
-        }
-    }
-    return 0;
-}
-
-// --- options -------------------------------------------------------------------------------
-
-TGridOptions ReadGridOptions()
-{
-    TGridOptions o;
-    o.AutoSearch = opt::AutoSearch.readOrDefault();
-    o.RowAutoHeight = opt::RowAutoHeight.readOrDefault();
-    o.GroupFootersAlways = opt::GroupFooters.readOrDefault();
-    const bool ssh = formppal && formppal->DSSH;
-    o.GridMode = ssh ? false : !opt::FetchAllRecordsGrid.readOrDefault();
-    o.ColumnAutoWidth = opt::ColumnAutoWidth.readOrDefault();
-    o.CellHints = opt::CellHints.readOrDefault();
-    o.RowSizing = opt::RowSizing.readOrDefault();
-    o.EnterNextCell = opt::NextCellOnPressingEnter.readOrDefault();
-    o.TabNextCell = opt::NextCellOnPressingTab.readOrDefault();
-    o.FocusFirstCellOnNewRecord = opt::FocusFirtsCellOnNewRecord.readOrDefault();
-    o.StandardGroupRows = opt::GroupRowStyle.readOrDefault();
-    o.UseCalendar = opt::UserCalendarEditorGrid.readOrDefault();
-    o.FontCharset = GridFontCharset(formppal ? formppal->edCharset : QString());
-    o.UseRowNumber = opt::RowNumber.readOrDefault();
-    if (o.UseRowNumber) {
-        // a text that is no number falls back to the default instead of stopping the frame
-        bool ok = false;
-        const int width = opt::RowSize.readOrDefault().trimmed().toInt(&ok);
-        o.IndicatorWidth = ok && width > 0 ? width : 20;
-    }
-    return o;
-}
-
 // --- data source, proxy ----------------------------------------------------------------------
 
 void TGridDataSource::setDataSet(PgQuery *dataset)
 {
     m_dataset = dataset;
     emit dataSetChanged();
-}
-
-// --- indicator -----------------------------------------------------------------------------
-
-TGridIndicator::TGridIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
-{
-    setObjectName(QStringLiteral("cxGridIndicator"));
-    setSectionsClickable(true);
-    setHighlightSections(true);
-    setFixedWidth(m_width);
-}
-
-void TGridIndicator::setRowNumbers(bool on, int width)
-{
-    m_numbers = on;
-    m_width = width;
-    setFixedWidth(width);
-    viewport()->update();
-}
-
-QString TGridIndicator::cellText(int logicalIndex) const
-{
-    if (!m_numbers)
-        return QString();
-    if (auto *group = qobject_cast<TGridGroupProxy *>(model()); group && group->groupColumn() >= 0) {
-        const int position = group->positionInGroup(logicalIndex);
-        return position < 0 ? QString() : QString::number(position);
-    }
-    return QString::number(logicalIndex);
-}
-
-QSize TGridIndicator::sizeHint() const
-{
-    QSize s = QHeaderView::sizeHint();
-    s.setWidth(m_width);
-    return s;
-}
-
-void TGridIndicator::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
-{
-    if (!m_numbers) {
-        QHeaderView::paintSection(painter, rect, logicalIndex);
-        return;
-    }
-    painter->save();
-    painter->fillRect(rect, palette().button());
-    painter->setPen(Qt::black);
-    painter->drawRect(rect.adjusted(0, 0, -1, -1));
-    const QRect inner = rect.adjusted(3, 3, -3, -3);
-    painter->setPen(palette().buttonText().color());
-    painter->drawText(inner, Qt::AlignCenter, cellText(logicalIndex));
-    painter->restore();
-}
-
-// --- editors -------------------------------------------------------------------------------
-
-TGridBlobDelegate::TGridBlobDelegate(TframeCxdbgrid *frame, bool card)
-    : QStyledItemDelegate(frame), m_frame(frame), m_card(card)
-{
-}
-
-QWidget *TGridBlobDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
-{
-    auto *button = new QPushButton(QStringLiteral("..."), parent);
-    button->setObjectName(QStringLiteral("btnBlob"));
-    const int column = m_card ? index.row() : index.column();
-    QPointer<TframeCxdbgrid> frame = m_frame;
-    QObject::connect(button, &QPushButton::clicked, button, [frame, column] {
-        if (frame)
-            guarded([&] { frame->ShowBlobViewer(column); });
-    });
-    return button;
-}
-
-QWidget *TGridMemoDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
-{
-    auto *editor = new QPlainTextEdit(parent);
-    editor->setObjectName(QStringLiteral("memoEditor"));
-    return editor;
-}
-
-void TGridMemoDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
-{
-    static_cast<QPlainTextEdit *>(editor)->setPlainText(index.data(Qt::EditRole).toString());
-}
-
-void TGridMemoDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
-{
-    model->setData(index, static_cast<QPlainTextEdit *>(editor)->toPlainText(), Qt::EditRole);
-}
-
-void TGridMemoDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
-{
-    // a pop-up area below the cell, larger than the cell
-    QRect r = option.rect;
-    r.setHeight(qMax(r.height() * 5, 120));
-    r.setWidth(qMax(r.width(), 240));
-    editor->setGeometry(r);
-}
-
-TGridDateTimeDelegate::TGridDateTimeDelegate(bool calendar, QObject *parent)
-    : QStyledItemDelegate(parent), m_calendar(calendar)
-{
-}
-
-namespace {
-const QString kTimestampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-}
-
-QWidget *TGridDateTimeDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                                             const QModelIndex &index) const
-{
-    if (!m_calendar)
-        return QStyledItemDelegate::createEditor(parent, option, index);
-    auto *editor = new QDateTimeEdit(parent);
-    editor->setObjectName(QStringLiteral("dateTimeEditor"));
-    editor->setCalendarPopup(true);
-    editor->setDisplayFormat(kTimestampFormat);
-    return editor;
-}
-
-void TGridDateTimeDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
-{
-    auto *edit = qobject_cast<QDateTimeEdit *>(editor);
-    if (!edit) {
-        QStyledItemDelegate::setEditorData(editor, index);
-        return;
-    }
-    const QString text = index.data(Qt::EditRole).toString();
-    QDateTime value = QDateTime::fromString(text.left(19), kTimestampFormat);
-    edit->setDateTime(value.isValid() ? value : QDateTime::currentDateTime());
-    edit->setProperty("zone", text.size() > 19 ? text.mid(19) : QString());
-}
-
-void TGridDateTimeDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
-{
-    auto *edit = qobject_cast<QDateTimeEdit *>(editor);
-    if (!edit) {
-        QStyledItemDelegate::setModelData(editor, model, index);
-        return;
-    }
-    // the fractional seconds and zone of the old text are kept when only the minutes changed
-    QString text = edit->dateTime().toString(kTimestampFormat);
-    const QString old = index.data(Qt::EditRole).toString();
-    if (old.left(19) == text)
-        return;
-    const QString tail = edit->property("zone").toString();
-    const qsizetype zone = tail.indexOf(QRegularExpression(QStringLiteral("[+-]")));
-    if (zone >= 0)
-        text += tail.mid(zone);
-    model->setData(index, text, Qt::EditRole);
-}
-
-// --- table view ----------------------------------------------------------------------------
-
-TGridTableView::TGridTableView(QWidget *parent) : QTableView(parent), m_indicator(new TGridIndicator(this))
-{
-    setVerticalHeader(m_indicator);
-}
-
-void TGridTableView::keyboardSearch(const QString &search)
-{
-    if (incrementalSearch)
-        QTableView::keyboardSearch(search);
-}
-
-void TGridTableView::keyPressEvent(QKeyEvent *event)
-{
-    if (enterNextCell && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        state() != EditingState) {
-        const QModelIndex current = currentIndex();
-        if (current.isValid()) {
-            QModelIndex next = model()->index(current.row(), current.column() + 1);
-            if (!next.isValid())
-                next = model()->index(current.row() + 1, 0);
-            if (next.isValid())
-                setCurrentIndex(next);
-            return;
-        }
-    }
-    QTableView::keyPressEvent(event);
-}
-
-// --- card model ----------------------------------------------------------------------------
-
-TGridCardModel::TGridCardModel(QObject *parent) : QAbstractTableModel(parent) {}
-
-void TGridCardModel::setSource(TGridDataModel *model)
-{
-    beginResetModel();
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = model;
-    m_row = -1;
-    if (model) {
-        connect(model, &QAbstractItemModel::modelReset, this, [this] {
-            beginResetModel();
-            m_row = -1;
-            endResetModel();
-        });
-        connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &a, const QModelIndex &b) {
-            if (m_row >= a.row() && m_row <= b.row())
-                emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
-        });
-        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
-            if (m_source && m_row >= m_source->rowCount())
-                setRecord(m_source->rowCount() - 1);
-        });
-    }
-    endResetModel();
-}
-
-void TGridCardModel::setRecord(int row)
-{
-    if (row == m_row)
-        return;
-    m_row = row;
-    if (rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
-}
-
-int TGridCardModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() || !m_source ? 0 : m_source->columnCount();
-}
-
-int TGridCardModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 1; }
-
-QVariant TGridCardModel::data(const QModelIndex &index, int role) const
-{
-    if (!m_source || m_row < 0 || m_row >= m_source->rowCount() || !index.isValid())
-        return {};
-    return m_source->data(m_source->index(m_row, index.row()), role);
-}
-
-QVariant TGridCardModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole || !m_source)
-        return {};
-    return orientation == Qt::Vertical ? QVariant(m_source->fieldName(section)) : QVariant(QStringLiteral("Value"));
-}
-
-Qt::ItemFlags TGridCardModel::flags(const QModelIndex &index) const
-{
-    if (!m_source || m_row < 0 || m_row >= m_source->rowCount())
-        return Qt::ItemIsEnabled;
-    return m_source->flags(m_source->index(m_row, index.row()));
-}
-
-bool TGridCardModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (!m_source || m_row < 0 || m_row >= m_source->rowCount())
-        return false;
-    return m_source->setData(m_source->index(m_row, index.row()), value, role);
 }
 
 // --- the frame -----------------------------------------------------------------------------
@@ -417,7 +105,13 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
         if (cxGridDBTable->model() == m_group && m_group->isGroupRow(index.row())) {
             const int group = m_group->groupOfRow(index.row());
             m_group->setExpanded(group, !m_group->isExpanded(group));
+        } else if (qobject_cast<TGridBlobDelegate *>(cxGridDBTable->itemDelegateForColumn(index.column()))) {
+            cxGridDBTable->edit(index);   // a BLOB cell shows its button at once
         }
+    });
+    connect(cxGriddbgrDataCardView, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (qobject_cast<TGridBlobDelegate *>(cxGriddbgrDataCardView->itemDelegateForRow(index.row())))
+            cxGriddbgrDataCardView->edit(index);
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         cxGroupBy->blockSignals(true);
@@ -628,6 +322,7 @@ void TframeCxdbgrid::createViews()
     inactive.setColor(QPalette::Inactive, QPalette::HighlightedText, inactive.color(QPalette::Inactive, QPalette::Text));
     cxGridDBTable->setPalette(inactive);
     dataLayout->addWidget(cxGridDBTable, 1);
+    cxGridDBTable->setItemDelegate(new TGridTextDelegate(cxGridDBTable));
     auto *navigator = new QToolBar(cxTabData);
     navigator->setObjectName(QStringLiteral("cxNavigator"));
     navigator->addActions({DataSetRefresh1, actSaveBookmark, actGotoBookmark, actFilter});
@@ -641,6 +336,7 @@ void TframeCxdbgrid::createViews()
     cxGriddbgrDataCardView->setTabKeyNavigation(true);
     cxGriddbgrDataCardView->setContextMenuPolicy(Qt::CustomContextMenu);
     cxGriddbgrDataCardView->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGriddbgrDataCardView->setItemDelegate(new TGridTextDelegate(cxGriddbgrDataCardView));
     formLayout->addWidget(cxGriddbgrDataCardView);
 
     cxGridDBTable->installEventFilter(this);
@@ -677,12 +373,34 @@ void TframeCxdbgrid::createMenus()
     tsbAdvOptions->addActions({actFullCollapse, actFullExpand, actColumnsCustomization, actRestoreDefaultGridColumns});
     tsbAdvOptions->addSeparator();
     tsbAdvOptions->addActions({actExpCustomExcel, actExpCustomHTML, actExpCustomXML, actExpText});
-    auto *button = new QToolButton(TBToolbar2);
-    button->setObjectName(QStringLiteral("tbAdvOptions"));
-    button->setText(QStringLiteral("Advanced grid options"));
-    button->setMenu(tsbAdvOptions);
-    button->setPopupMode(QToolButton::InstantPopup);
-    TBToolbar2->addWidget(button);
+    QAction *advanced = tsbAdvOptions->menuAction();
+    advanced->setObjectName(QStringLiteral("actAdvOptions"));
+    TBToolbar2->addAction(advanced);
+    if (auto *button = qobject_cast<QToolButton *>(TBToolbar2->widgetForAction(advanced))) {
+        button->setObjectName(QStringLiteral("tbAdvOptions"));
+        button->setPopupMode(QToolButton::InstantPopup);
+    }
+    // Outside a main window the toolbar's own extension button opens nothing: it lists the
+    // actions that did not fit instead.
+    toolbarOverflow = new QMenu(this);
+    toolbarOverflow->setObjectName(QStringLiteral("mnuToolbarOverflow"));
+    if (auto *extension = TBToolbar2->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"))) {
+        connect(extension, &QToolButton::clicked, this, [this, extension] {
+            QMetaObject::invokeMethod(TBToolbar2->layout(), "setExpanded", Q_ARG(bool, false));
+            toolbarOverflow->clear();
+            for (QAction *a : TBToolbar2->actions()) {
+                QWidget *w = TBToolbar2->widgetForAction(a);
+                if (!w || w->isVisible() || a->isSeparator())
+                    continue;
+                if (a->menu())
+                    toolbarOverflow->addMenu(a->menu());
+                else
+                    toolbarOverflow->addAction(a);
+            }
+            if (!toolbarOverflow->isEmpty())
+                toolbarOverflow->popup(extension->mapToGlobal(QPoint(0, extension->height())));
+        });
+    }
 
     connect(cxGridDBTable, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { popCxGrid->popup(cxGridDBTable->viewport()->mapToGlobal(p)); });
@@ -725,7 +443,18 @@ void TframeCxdbgrid::OpenDataSet()
 
 void TframeCxdbgrid::DataSetChanged()
 {
-    m_model->setQuery(DataSource1->DataSet());
+    qv::PgQuery *dataset = DataSource1->DataSet();
+    // another statement's result is shown in the server's order; the same statement again
+    // (a refresh) keeps the user's sort
+    const QString shown = dataset && dataset->isOpen() ? dataset->sql() + QChar(0) + dataset->fieldNames().join(QChar(0))
+                                                       : QString();
+    if (shown != m_shownStatement) {
+        m_shownStatement = shown;
+        m_proxy->sort(-1);
+        cxGridDBTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    }
+    m_model->setQuery(dataset);
+    scheduleKeyLookUp();
     m_proxy->setColumnFilter(-1, QString());
     m_cardModel->setRecord(-1);
     if (m_model->rowCount() > 0) {
@@ -906,6 +635,29 @@ void TframeCxdbgrid::onCurrentChanged(const QModelIndex &current, const QModelIn
     updateActions();
 }
 
+void TframeCxdbgrid::scheduleKeyLookUp()
+{
+    disconnect(m_keyLookUp);
+    ++m_resultNumber;
+    qv::PgQuery *dataset = m_model->query();
+    if (!m_model->isActive() || m_model->columnCount() == 0)
+        return;
+    // The key is looked up once the rows have all arrived: a statement on the connection
+    // before that would read the rest of a large result at once.
+    const int result = m_resultNumber;
+    auto lookUp = [this, result] {
+        qv::PgQuery *q = m_model->query();
+        PgConnection *conn = m_model->connection();
+        if (result != m_resultNumber || !q || !q->isOpen() || !conn || (conn->streamingQuery() && conn->streamingQuery() != q))
+            return;
+        m_model->lookUpKey();
+    };
+    if (dataset->fetchFinished())
+        lookUp();
+    else
+        m_keyLookUp = connect(dataset, &qv::PgQuery::fetchFinishedSignal, this, lookUp, Qt::QueuedConnection);
+}
+
 void TframeCxdbgrid::updateActions()
 {
     const bool active = m_model->isActive();
@@ -913,6 +665,13 @@ void TframeCxdbgrid::updateActions()
     for (QAction *a : {DataSetFirst1, DataSetPrior1, DataSetNext1, DataSetLast1, DataSetInsert1, DataSetDelete1,
                        DataSetEdit1})
         a->setEnabled(active && !editing);
+    // a result known to be read-only says so on the actions that would change it
+    const QString readOnly = active ? m_model->knownReadOnlyReason() : QString();
+    for (QAction *a : {DataSetInsert1, DataSetDelete1, DataSetEdit1}) {
+        if (!readOnly.isEmpty())
+            a->setEnabled(false);
+        a->setToolTip(readOnly.isEmpty() ? a->text() : a->text() + QStringLiteral(": ") + readOnly);
+    }
     DataSetPost1->setEnabled(editing);
     DataSetCancel1->setEnabled(editing);
     DataSetRefresh1->setEnabled(active || DataSource1->DataSet());
@@ -944,12 +703,17 @@ void TframeCxdbgrid::DataSetEdit()
 void TframeCxdbgrid::DataSetPost()
 {
     // an open cell editor hands its text over first
-    if (QWidget *editor = QApplication::focusWidget(); editor && cxGridDBTable->isAncestorOf(editor))
-        cxGridDBTable->setFocus();
+    FinishCellEdit(cxGridDBTable);
+    FinishCellEdit(cxGriddbgrDataCardView);
     m_model->post();
 }
 
-void TframeCxdbgrid::DataSetCancel() { m_model->cancel(); }
+void TframeCxdbgrid::DataSetCancel()
+{
+    FinishCellEdit(cxGridDBTable, false);
+    FinishCellEdit(cxGriddbgrDataCardView, false);
+    m_model->cancel();
+}
 
 void TframeCxdbgrid::DataSetRefresh()
 {
@@ -1075,28 +839,22 @@ void TframeCxdbgrid::actPasteRowToGridExecute()
     PasteClipboardText(m_model);
 }
 
-QString TframeCxdbgrid::AllRecordsText()
+QString TframeCxdbgrid::AllRecordsText(QStringList *uncutCells)
 {
     m_model->fetchAllRows();
-    QStringList lines;
-    QStringList names;
     const QHeaderView *header = cxGridDBTable->horizontalHeader();
     QVector<int> columns;
     for (int v = 0; v < header->count(); ++v) {
         const int c = header->logicalIndex(v);
-        if (cxGridDBTable->isColumnHidden(c))
-            continue;
-        columns.append(c);
-        names << ClipboardField(m_model->fieldName(c));
+        if (!cxGridDBTable->isColumnHidden(c))
+            columns.append(c);
     }
-    lines << names.join(QLatin1Char('\t'));
-    for (int row : recordsInViewOrder()) {
-        QStringList values;
-        for (int c : columns)
-            values << ClipboardField(m_model->exportText(row, c), !m_model->value(row, c).has_value());
-        lines << values.join(QLatin1Char('\t'));
-    }
-    return lines.join(QLatin1String("\r\n"));
+    TClipboardWriter writer(*m_model, columns);
+    for (int row : recordsInViewOrder())
+        writer.addRow(row);
+    if (uncutCells)
+        *uncutCells = writer.uncutCells();
+    return writer.text();
 }
 
 void TframeCxdbgrid::actCopyAllRecordsToClipExecute()
@@ -1105,7 +863,10 @@ void TframeCxdbgrid::actCopyAllRecordsToClipExecute()
                       QStringLiteral("All table records will be loaded in memory, this operation may \r\ntake some time")))
         return;
     WaitCursor wait;
-    QApplication::clipboard()->setText(AllRecordsText());
+    QStringList uncut;
+    QApplication::clipboard()->setText(AllRecordsText(&uncut));
+    if (!uncut.isEmpty())
+        showWarning(actCopyAllRecordsToClip->text(), UncutCellsMessage(uncut));
 }
 
 void TframeCxdbgrid::actSelectAllRecordsExecute()

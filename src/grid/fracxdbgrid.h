@@ -1,13 +1,12 @@
 #pragma once
 #include "griddatamodel.h"
+#include "griddelegates.h"
+#include "gridoptions.h"
 #include "gridexport.h"
-#include "gridsortproxy.h"
+#include "gridviews.h"
 
 #include <QFrame>
-#include <QHeaderView>
 #include <QPointer>
-#include <QSortFilterProxyModel>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
 
@@ -25,31 +24,6 @@ class PgScript;
 class TRKSGridClipbrdcx;
 class TGridGroupProxy;
 
-// Font charset of the grid for the editor charset name (exact, case-sensitive table; an
-// account item such as "SHIFTJI  (Japanese shift-JIS characters)" is matched by its text
-// up to the first blank). Any other name, the empty one included, gives 0.
-int GridFontCharset(const QString &charsetName);
-
-// The grid options, read from the options key each time a frame is created, in this order.
-struct TGridOptions {
-    bool AutoSearch = false;
-    bool RowAutoHeight = false;
-    bool GroupFootersAlways = false;
-    bool GridMode = true;              // false: every record is fetched at once
-    bool ColumnAutoWidth = false;
-    bool CellHints = false;
-    bool RowSizing = true;
-    bool EnterNextCell = false;
-    bool TabNextCell = false;
-    bool FocusFirstCellOnNewRecord = false;
-    bool StandardGroupRows = true;
-    bool UseCalendar = true;
-    int FontCharset = 0;
-    bool UseRowNumber = false;
-    int IndicatorWidth = 20;
-};
-TGridOptions ReadGridOptions();
-
 // The data source of the views: the dataset they show (PgQuery unless a host binds PgTable).
 class TGridDataSource : public QObject {
     Q_OBJECT
@@ -62,104 +36,6 @@ signals:
 
 private:
     QPointer<PgQuery> m_dataset;
-};
-
-// The indicator column: row numbers (from 0) in a framed cell of fixed width.
-class TGridIndicator : public QHeaderView {
-    Q_OBJECT
-public:
-    explicit TGridIndicator(QWidget *parent = nullptr);
-    void setRowNumbers(bool on, int width);
-    bool rowNumbers() const { return m_numbers; }
-    int indicatorWidth() const { return m_width; }
-    // The text of a row's cell ("" without row numbers): the record index, or in a grouped
-    // view the record's position in its group (nothing on group rows).
-    QString cellText(int logicalIndex) const;
-    QSize sizeHint() const override;
-
-protected:
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
-
-private:
-    bool m_numbers = false;
-    int m_width = 20;
-};
-
-class TframeCxdbgrid;
-
-// Column editors.
-class TGridBlobDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    // `card`: on the card view a field is a row, not a column
-    explicit TGridBlobDelegate(TframeCxdbgrid *frame, bool card = false);
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    void setEditorData(QWidget *, const QModelIndex &) const override {}
-    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
-
-private:
-    TframeCxdbgrid *m_frame;
-    bool m_card;
-};
-
-class TGridMemoDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-};
-
-class TGridDateTimeDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    TGridDateTimeDelegate(bool calendar, QObject *parent);
-    bool calendar() const { return m_calendar; }
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-
-private:
-    bool m_calendar;
-};
-
-// The table view of the grid.
-class TGridTableView : public QTableView {
-    Q_OBJECT
-public:
-    explicit TGridTableView(QWidget *parent = nullptr);
-    bool incrementalSearch = false;
-    bool enterNextCell = false;
-    void keyboardSearch(const QString &search) override;
-    TGridIndicator *indicator() const { return m_indicator; }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    TGridIndicator *m_indicator;
-};
-
-// The card view's model: one row per field of the focused record.
-class TGridCardModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    explicit TGridCardModel(QObject *parent = nullptr);
-    void setSource(TGridDataModel *model);
-    void setRecord(int row);
-    int record() const { return m_row; }
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-
-private:
-    QPointer<TGridDataModel> m_source;
-    int m_row = -1;
 };
 
 // The data grid frame: a dataset shown in a table view ("Data") and a card view ("&Form"),
@@ -194,6 +70,7 @@ public:
     QMenu *popCxGrid;
     QMenu *popCxCardGrid;
     QMenu *tsbAdvOptions;
+    QMenu *toolbarOverflow;   // the toolbar's actions that do not fit its width
     TRKSGridClipbrdcx *rskGridClipbrd;
 
     // Options as read at creation.
@@ -264,8 +141,9 @@ public:
     void DataSetCancel();
     void DataSetRefresh();
 
-    // The text "Copy all records to clipboard" writes (every record).
-    QString AllRecordsText();
+    // The text "Copy all records to clipboard" writes (every record); `uncutCells` receives
+    // the cells it could not carry whole.
+    QString AllRecordsText(QStringList *uncutCells = nullptr);
     // What the exports and reports write: the shown columns in their order, every record in
     // the view's order with every group expanded.
     GridExportSource viewSource();
@@ -279,6 +157,7 @@ private:
     void createMenus();
     void applyOptions();
     void updateActions();
+    void scheduleKeyLookUp();
     void onCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
     void customExport(const QString &title, const QString &extension, const QString &filter, const QString &name,
                       const std::function<void(const QString &)> &write);
@@ -298,6 +177,9 @@ private:
     QString m_countSchema, m_countTable;
     int m_bookmark = -1;
     int m_postingRow = -1;
+    QString m_shownStatement;
+    int m_resultNumber = 0;
+    QMetaObject::Connection m_keyLookUp;
 };
 
 } // namespace qv

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QTableView>
 #include <algorithm>
 #include <set>
 
@@ -86,28 +87,29 @@ QVector<int> TRKSGridClipbrdcx::SelectedRows() const
     return rows;
 }
 
-QString TRKSGridClipbrdcx::CopyText()
+QString TRKSGridClipbrdcx::CopyText(QStringList *uncutCells)
 {
     TGridDataModel *model = checkReady();
     QVector<int> fields;
-    QStringList names;
+    const auto *table = qobject_cast<const QTableView *>(m_view.data());
     for (int c = 0; c < model->columnCount(); ++c) {
-        if (model->isBlobField(c) || model->isMemoField(c))
-            continue;
-        fields.append(c);
-        names << ClipboardField(model->fieldName(c));
+        if (!model->isBlobField(c) && !(table && table->isColumnHidden(c)))
+            fields.append(c);
     }
-    QStringList lines;
-    lines << names.join(QLatin1Char('\t'));
-    for (int row : SelectedRows()) {
-        QStringList values;
-        for (int c : fields) {
-            const GridValue v = model->value(row, c);
-            values << ClipboardField(model->exportText(row, c), !v.has_value());
-        }
-        lines << values.join(QLatin1Char('\t'));
-    }
-    return lines.join(QLatin1String("\r\n"));
+    TClipboardWriter writer(*model, fields);
+    for (int row : SelectedRows())
+        writer.addRow(row);
+    if (uncutCells)
+        *uncutCells = writer.uncutCells();
+    return writer.text();
+}
+
+void TRKSGridClipbrdcx::copyToClipboard()
+{
+    QStringList uncut;
+    QGuiApplication::clipboard()->setText(CopyText(&uncut));
+    if (!uncut.isEmpty())
+        showWarning(QStringLiteral("Copy rows to grid"), UncutCellsMessage(uncut));
 }
 
 int TRKSGridClipbrdcx::Copy()
@@ -115,7 +117,7 @@ int TRKSGridClipbrdcx::Copy()
     checkReady();
     StatusScope scope(m_status, gcsCopying);
     WaitCursor wait;
-    QGuiApplication::clipboard()->setText(CopyText());
+    copyToClipboard();
     return 0;
 }
 
@@ -126,7 +128,7 @@ int TRKSGridClipbrdcx::deleteSelected()
     if (model->rowCount() == 0 || rows.isEmpty())
         return 0;
     if (!confirmYesNo(QStringLiteral("Confirm"),
-                      QStringLiteral("%1 record(s) will be deleted. Continue?").arg(rows.size())))
+                      QString::number(rows.size()) + QStringLiteral(" record(s) will be deleted. Continue?")))
         return 0;
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     const int before = model->rowCount();
@@ -148,7 +150,7 @@ int TRKSGridClipbrdcx::Cut()
     checkReady();
     StatusScope scope(m_status, gcsCutting);
     WaitCursor wait;
-    QGuiApplication::clipboard()->setText(CopyText());
+    copyToClipboard();
     deleteSelected();
     return 0;
 }

@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <stdexcept>
 
@@ -43,13 +44,16 @@ public:
     int SelectAll();
     int Paste() { return 0; }
 
-    // The text Copy puts on the clipboard, for the selected rows of the view.
-    QString CopyText();
+    // The text Copy puts on the clipboard, for the selected rows of the view; `uncutCells`
+    // receives the cells it could not carry whole (see TClipboardWriter).
+    QString CopyText(QStringList *uncutCells = nullptr);
     // Model rows of the view's selection (focused record included), in view order.
     QVector<int> SelectedRows() const;
 
 private:
     TGridDataModel *checkReady() const;
+    // Puts the copy on the clipboard and names the cells it could not carry whole.
+    void copyToClipboard();
     int deleteSelected();
 
     QPointer<QAbstractItemView> m_view;

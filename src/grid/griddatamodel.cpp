@@ -299,18 +299,60 @@ Qt::ItemFlags TGridDataModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (!isBlobField(index.column()))
+    // a BLOB cell always opens its button (the viewer also shows read-only fields)
+    if (isBlobField(index.column()) || isColumnWritable(index.column()))
         f |= Qt::ItemIsEditable;
     return f;
 }
 
+QString TGridDataModel::knownReadOnlyReason() const { return m_described ? m_target.readOnlyReason : QString(); }
+
+bool TGridDataModel::isColumnWritable(int column) const
+{
+    if (!m_described)
+        return true;
+    return m_target.readOnlyReason.isEmpty() && m_target.columnAttnum.value(column) != 0;
+}
+
+void TGridDataModel::lookUpKey()
+{
+    if (m_described || !isActive() || m_columns == 0)
+        return;
+    try {
+        describeTarget();
+    } catch (const PgError &e) {
+        // asked again at the next edit; until then the reason tells what failed
+        m_target.readOnlyReason = QStringLiteral("The result's key could not be read: ") + e.message;
+    }
+    emit stateChanged();
+}
+
 bool TGridDataModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    if (index.isValid() && role == BeginEditRole) {
+        if (m_state != State::Browse && m_editRow == index.row())
+            return true;
+        try {
+            edit(index.row());
+            return true;
+        } catch (const std::exception &e) {
+            ShowErrorDialog(QString::fromUtf8(e.what()));
+        }
+        return false;
+    }
+    if (role == DropUnchangedEditRole) {
+        if (m_state == State::Edit && !m_modified.contains(true))
+            leaveEdit();
+        return true;
+    }
     if (!index.isValid() || role != Qt::EditRole)
         return false;
     GridValue v;
     if (!value.isNull())
         v = value.toString();
+    // an emptied cell of a number, date or other non-text column is NULL, not ''
+    if (v && v->isEmpty() && !isTextField(index.column()))
+        v.reset();
     if (v == this->value(index.row(), index.column()))
         return true;
     // setData is called from inside the view: a failure is shown here and reported as false
@@ -353,6 +395,7 @@ void TGridDataModel::describeTarget()
     GridUpdateTarget target;
     target.columnAttnum = QVector<int>(m_columns, 0);
     target.columnName = QVector<QString>(m_columns);
+    target.columnHasDefault = QVector<bool>(m_columns, false);
     if (!isActive()) {
         target.readOnlyReason = QStringLiteral("The grid holds no open result");
         m_target = target;
@@ -389,6 +432,7 @@ void TGridDataModel::describeTarget()
             if (info.columnNames.contains(attnum) && !target.columnAttnum.contains(attnum)) {
                 target.columnAttnum[c] = attnum;
                 target.columnName[c] = info.columnNames.value(attnum);
+                target.columnHasDefault[c] = info.withDefault.contains(attnum);
             }
         }
     }

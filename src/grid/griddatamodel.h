@@ -31,6 +31,7 @@ struct GridUpdateTarget {
     QVector<int> columnAttnum;         // per result column: attnum in the table, 0 = not of it
     QVector<QString> columnName;       // per result column: the table's column name
     QVector<int> keyColumns;           // result columns forming the key
+    QVector<bool> columnHasDefault;    // per result column: INSERT gives it a value of its own
     QString readOnlyReason;            // why the result cannot be written (empty: it can)
 };
 
@@ -55,6 +56,12 @@ public:
     static constexpr int SortRole = Qt::UserRole + 1;
     // Role giving the server text (a null QVariant for NULL).
     static constexpr int ServerTextRole = Qt::UserRole + 2;
+    // setData with this role (any value) puts the record in Edit state: a cell editor whose
+    // text the user began to change says so, and Post and Cancel become available.
+    static constexpr int BeginEditRole = Qt::UserRole + 3;
+    // setData with this role leaves Edit state again when no field of the record was changed
+    // (a cell edit dropped with Escape).
+    static constexpr int DropUnchangedEditRole = Qt::UserRole + 4;
 
     explicit TGridDataModel(QObject *parent = nullptr);
 
@@ -111,6 +118,14 @@ public:
     int editRow() const { return m_editRow; }
     bool isReadOnly();                       // works out the key first
     QString readOnlyReason();
+    // Works out the key now; a server failure becomes the (not remembered) read-only reason.
+    void lookUpKey();
+    // The reason the result is read-only, once the key was worked out for good ("" before,
+    // and for a result that can be written).
+    QString knownReadOnlyReason() const;
+    // The column can take a typed value: the result is not known to be read-only and the
+    // column is not known to lie outside its table.
+    bool isColumnWritable(int column) const;
     void ensureUpdatable();                  // throws EGridError with the reason
     void edit(int row);
     void setFieldValue(int row, int column, const GridValue &value);

@@ -1,6 +1,5 @@
 #include "gridexport.h"
 
-#include "dbclipimport.h"
 #include "griddatamodel.h"
 #include "platform/db/pgquote.h"
 #include "platform/store/atomicfile.h"
@@ -15,6 +14,31 @@
 namespace qv {
 
 namespace {
+
+bool isBlankOrControl(QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; }
+
+// A value of the text export: written between double quotes, its quotes doubled, when it holds
+// TAB, CR, LF or '"', begins or ends with blanks or control characters, or is an empty text
+// that is not NULL (the spreadsheet form); NULL is the empty text.
+QString textExportField(const QString &text, bool isNull = false)
+{
+    if (isNull)
+        return QString();
+    bool quote = text.isEmpty();
+    for (QChar c : text) {
+        if (c == u'\t' || c == u'\r' || c == u'\n' || c == u'"') {
+            quote = true;
+            break;
+        }
+    }
+    if (!quote && !text.isEmpty())
+        quote = isBlankOrControl(text.front()) || isBlankOrControl(text.back());
+    if (!quote)
+        return text;
+    QString out = text;
+    out.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
 
 QString htmlEscape(const QString &text)
 {
@@ -130,12 +154,12 @@ void ExportText(const QString &path, const GridExportSource &s)
     QStringList lines;
     QStringList names;
     for (int c : s.columns)
-        names << ClipboardField(s.model->fieldName(c));
+        names << textExportField(s.model->fieldName(c));
     lines << names.join(QLatin1Char('\t'));
     for (int r : s.rows) {
         QStringList values;
         for (int c : s.columns)
-            values << ClipboardField(s.model->exportText(r, c), !s.model->value(r, c).has_value());
+            values << textExportField(s.model->exportText(r, c), !s.model->value(r, c).has_value());
         lines << values.join(QLatin1Char('\t'));
     }
     writeFileAtomically(path, (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8(), false);

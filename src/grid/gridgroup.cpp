@@ -196,8 +196,7 @@ QVariant TGridGroupProxy::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole) {
         const QString name = sourceModel()->headerData(m_column, Qt::Horizontal).toString();
         return QStringLiteral("%1 %2 : %3 (%4)")
-            .arg(g.expanded ? QStringLiteral("-") : QStringLiteral("+"), name, g.value)
-            .arg(g.rows.size());
+            .arg(g.expanded ? QStringLiteral("-") : QStringLiteral("+"), name, g.value, QString::number(g.rows.size()));
     }
     if (role == Qt::FontRole) {
         QFont f;

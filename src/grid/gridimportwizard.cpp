@@ -134,7 +134,7 @@ GridImportResult ImportDelimited(TGridDataModel *model, const GridImportSettings
                 if (s.skipFailingRows)
                     conn->executeCommand(QStringLiteral("RELEASE SAVEPOINT qv_grid_import_row"));
             } catch (const std::exception &e) {
-                log << QStringLiteral("Record %1: %2").arg(r + 1).arg(QString::fromUtf8(e.what()).simplified());
+                log << QStringLiteral("Record %1: %2").arg(QString::number(r + 1), QString::fromUtf8(e.what()).simplified());
                 if (!s.skipFailingRows)
                     throw;
                 conn->executeCommand(QStringLiteral("ROLLBACK TO SAVEPOINT qv_grid_import_row"));

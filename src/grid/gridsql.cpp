@@ -135,7 +135,9 @@ TableKeyInfo ReadTableKeyInfo(PgConnection &conn, Oid table)
         info.table = text(conn, r.get(), 0, 1);
     }
     r = execParams(conn,
-                   QStringLiteral("SELECT attnum, attname, attnotnull FROM pg_catalog.pg_attribute "
+                   QStringLiteral("SELECT attnum, attname, attnotnull, "
+                                  "atthasdef OR attidentity <> '' OR attgenerated <> '' "
+                                  "FROM pg_catalog.pg_attribute "
                                   "WHERE attrelid = $1 AND attnum > 0 AND NOT attisdropped"),
                    {Param{oid}});
     QHash<int, bool> notNull;
@@ -143,6 +145,8 @@ TableKeyInfo ReadTableKeyInfo(PgConnection &conn, Oid table)
         const int attnum = text(conn, r.get(), i, 0).toInt();
         info.columnNames.insert(attnum, text(conn, r.get(), i, 1));
         notNull.insert(attnum, text(conn, r.get(), i, 2) == u"t");
+        if (text(conn, r.get(), i, 3) == u"t")
+            info.withDefault.insert(attnum);
     }
     r = execParams(conn,
                    QStringLiteral("SELECT indisprimary, array_to_string(indkey, ' ') FROM pg_catalog.pg_index "
@@ -173,7 +177,7 @@ GridRow ExecuteInsert(PgConnection &conn, const GridWrite &w)
             continue;
         names << quoteIdent(w.columnNames.at(i));
         params.append(Param{w.values.value(i), w.binary.value(i)});
-        placeholders << QStringLiteral("$%1").arg(params.size());
+        placeholders << QStringLiteral("$") + QString::number(params.size());
     }
     const QString target = qualified(w.schema, w.table);
     const QString sql = names.isEmpty()
@@ -194,7 +198,7 @@ QString keyCondition(const QStringList &keyNames, const GridRow &keyValues, cons
     QStringList parts;
     for (int i = 0; i < keyNames.size(); ++i) {
         params.append(Param{keyValues.value(i), binary.value(i)});
-        parts << QStringLiteral("%1 = $%2").arg(quoteIdent(keyNames.at(i))).arg(params.size());
+        parts << quoteIdent(keyNames.at(i)) + QStringLiteral(" = $") + QString::number(params.size());
     }
     return parts.join(QStringLiteral(" AND "));
 }
@@ -216,7 +220,7 @@ GridRow ExecuteUpdate(PgConnection &conn, const GridWrite &w)
         if (!w.modified.value(i))
             continue;
         params.append(Param{w.values.value(i), w.binary.value(i)});
-        sets << QStringLiteral("%1 = $%2").arg(quoteIdent(w.columnNames.at(i))).arg(params.size());
+        sets << quoteIdent(w.columnNames.at(i)) + QStringLiteral(" = $") + QString::number(params.size());
     }
     const QString target = qualified(w.schema, w.table);
     const QString where = keyCondition(keyNames, keyValues, keyBinary, params);

@@ -2,6 +2,7 @@
 #include "griddatamodel.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -24,6 +25,7 @@ ResultOrigin DescribeResultOrigin(PgConnection &connection, const QString &sql, 
 struct TableKeyInfo {
     QString schema, table;
     QHash<int, QString> columnNames;   // attnum -> name
+    QSet<int> withDefault;             // attnums that get a value of their own on INSERT
     QVector<QVector<int>> keys;        // the primary key first, then unique NOT NULL indexes
 };
 TableKeyInfo ReadTableKeyInfo(PgConnection &connection, Oid table);

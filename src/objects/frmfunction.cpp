@@ -96,7 +96,7 @@ TformFunction::TformFunction(QWidget *, const QString &, const QString &inDSchem
 
     FormCreate();
     setDoid(Iniod.isEmpty() ? GetFunctionOid(inDSchema.toLower(), inDObject.toLower()) : Iniod);
-    setSourceText(GetFunctionDDL(inDSchema, inDObject, formppal && formppal->isSystemSchema(inDSchema)));
+    setSourceText(GetFunctionDDL(inDSchema, inDObject, formppal && formppal->isSystemSchema(inDSchema), Doid()));
     setStatusText(2, inDObject);
     ApplyDependencyCharset(fraRef);
 

@@ -28,7 +28,11 @@ bool isEmpty(TframeCxGrid *grid)
 QString RelationColumnsSQL()
 {
     // the default's text comes from pg_get_expr (the server keeps no source text any more)
-    return sqlLines({"SELECT attname AS name,typname AS type,atttypmod-4 as length,attnotnull AS notnull,",
+    // the length is the declared one as the server writes it ("20", "10,2"; empty when none)
+    return sqlLines({"SELECT attname AS name,typname AS type,",
+                     "CASE WHEN a.atttypmod >= 0 THEN substring(pg_catalog.format_type(a.atttypid, a.atttypmod)",
+                     "  FROM '\\(([^)]*)\\)') END AS length,",
+                     "CASE WHEN attnotnull THEN 'Yes' ELSE 'No' END AS notnull,",
                      "pg_get_expr(d.adbin, d.adrelid) AS defval, ds.description",
                      "FROM pg_attribute a INNER JOIN pg_class c ON a.attrelid = c.oid   INNER JOIN",
                      "pg_type t ON a.atttypid = t.oid   LEFT OUTER JOIN pg_attrdef d ON d.adrelid = c.oid",

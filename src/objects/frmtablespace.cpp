@@ -32,7 +32,9 @@ TformTableSpace::TformTableSpace(QWidget *Owner)
 QString TformTableSpace::TablespaceDDL(const QString &name, const QString &owner, const QString &location)
 {
     return QStringLiteral("CREATE TABLESPACE ") + quoteIdent(name) + QLatin1Char('\n') + QStringLiteral("OWNER  ") +
-           quoteIdent(owner, true) + QLatin1Char('\n') + QStringLiteral("LOCATION ") + quoteLiteral(location) +
+           quoteIdent(owner, true) +
+           // the built-in tablespaces have no location of their own, and LOCATION '' is refused
+           (location.isEmpty() ? QString() : QLatin1Char('\n') + QStringLiteral("LOCATION ") + quoteLiteral(location)) +
            QLatin1Char(';');
 }
 

@@ -17,8 +17,7 @@ TformTrigger::TformTrigger(QWidget *, const QString &, const QString &inDSchema,
     cxpacoTrigger = pageControl();
     FormCreate();
     setDoid(GetTriggerOid(inDSchema.toLower(), inDObject.toLower()));
-    const bool system = formppal && formppal->isSystemSchema(inDSchema);
-    setSourceText(GetTriggerDDL(inDSchema, inDObject, system ? Doid() : QString()));
+    setSourceText(GetTriggerDDL(inDSchema, inDObject, Doid()));
     connect(cxpacoTrigger, &QTabWidget::currentChanged, this, [this] { guarded([&] { cxpacoTriggerChange(); }); });
 }
 

@@ -30,12 +30,10 @@ TformUser::TformUser(QWidget *Owner) : TformObjectDialog(Owner, QStringLiteral("
     cxchkencrytep = addCheck(QStringLiteral("Encrypted"), QStringLiteral("cxchkencrytep"));
 }
 
-QString TformUser::UserDDL(const QString &name, const QString &maskedPassword, bool encrypted, bool createDb,
-                           bool superUser)
+QString TformUser::UserDDL(const QString &name, bool createDb, bool superUser)
 {
     return QStringLiteral("CREATE USER ") + quoteIdent(name, true) + QLatin1Char('\n') +
-           (encrypted ? QStringLiteral("ENCRYPTED PASSWORD ") : QStringLiteral("UNENCRYPTED PASSWORD ")) +
-           quoteLiteral(maskedPassword) + QLatin1Char('\n') +
+           QStringLiteral("-- the password is not shown\n") +
            (createDb ? QStringLiteral("CREATEDB ") : QStringLiteral("NOCREATEDB ")) +
            (superUser ? QStringLiteral("SUPERUSER ") : QStringLiteral("NOSUPERUSER ")) + QLatin1Char(';');
 }
@@ -52,8 +50,7 @@ void TformUser::load()
     if (CatalogFlag(query->fieldText(2)))
         cxchkcreateuser->setChecked(true);
     cxchkencrytep->setChecked(true);   // the servers keep every password encrypted (md5 or SCRAM)
-    setSourceText(UserDDL(DObjName(), query->fieldText(3), cxchkencrytep->isChecked(), cxchkcreatedb->isChecked(),
-                          cxchkcreateuser->isChecked()));
+    setSourceText(UserDDL(DObjName(), cxchkcreatedb->isChecked(), cxchkcreateuser->isChecked()));
 }
 
 } // namespace qv

@@ -15,9 +15,9 @@ public:
     QLineEdit *cxteedname, *cxteedId;
     QCheckBox *cxchkcreatedb, *cxchkcreateuser, *cxchkencrytep;
 
-    // The CREATE USER text for the ticked boxes; `maskedPassword` is the catalog's mask.
-    static QString UserDDL(const QString &name, const QString &maskedPassword, bool encrypted, bool createDb,
-                           bool superUser);
+    // The CREATE USER text for the ticked boxes. The password is never written: the catalog
+    // shows only a mask, which would become the password if the text were run.
+    static QString UserDDL(const QString &name, bool createDb, bool superUser);
 
 protected:
     void load() override;

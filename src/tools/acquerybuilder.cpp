@@ -1,274 +1,33 @@
 #include "acquerybuilder.h"
 
+#include "acaddobjectwindow.h"
+#include "accolumnsgrid.h"
+#include "acdesignscene.h"
+#include "acdesignview.h"
+#include "acmetadatatree.h"
+#include "acquerystructure.h"
+#include "actablebox.h"
+
 #include "common/frmerrormanagerex.h"
 #include "common/guard.h"
-#include "platform/db/pgquote.h"
+#include "platform/ui/prompts.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
-#include <QMenu>
 #include <QSplitter>
-#include <QTreeWidget>
 #include <QVBoxLayout>
-#include <pg_query.h>
 
 namespace qv {
-
-namespace {
-
-constexpr int kSourceRole = Qt::UserRole + 1;
-constexpr int kSchemaRole = Qt::UserRole + 2;
-constexpr int kNameRole = Qt::UserRole + 3;
-
-QString columnRef(const TacQuery &q, int source, const QString &column)
-{
-    return quoteIdent(q.sources[source].qualifier()) + QLatin1Char('.') + quoteIdent(column);
-}
-
-QString fromItem(const TacQuerySource &s)
-{
-    QString text = qualified(s.schema, s.name);
-    if (!s.alias.isEmpty())
-        text += QLatin1Char(' ') + quoteIdent(s.alias);
-    return text;
-}
-
-QStringList linkConditions(const TacQuery &q, const TacQueryLink &link)
-{
-    QStringList out;
-    for (int i = 0; i < link.leftColumns.size(); ++i)
-        out << columnRef(q, link.left, link.leftColumns[i]) + QStringLiteral(" = ")
-                   + columnRef(q, link.right, link.rightColumns.value(i));
-    return out;
-}
-
-// ---- reading a statement's parse tree -------------------------------------------------------
-
-QString sval(const QJsonValue &node) { return node.toObject().value("String").toObject().value("sval").toString(); }
-
-struct Reader {
-    TacMetadataContainer &meta;
-    TacQuery &q;
-
-    [[noreturn]] static void cannot(const QString &why) { throw EAqbCannotFollow(why); }
-
-    void onlyKeys(const QJsonObject &o, const QStringList &allowed, const QString &what)
-    {
-        for (auto it = o.begin(); it != o.end(); ++it)
-            if (!allowed.contains(it.key()))
-                cannot(QStringLiteral("%1 holds %2").arg(what, it.key()));
-    }
-
-    int addRange(const QJsonObject &rv)
-    {
-        onlyKeys(rv, {"schemaname", "relname", "inh", "relpersistence", "alias", "location"}, QStringLiteral("the FROM item"));
-        const QString schema = rv.value("schemaname").toString();
-        const QString name = rv.value("relname").toString();
-        TacMetadataObject *object = nullptr;
-        if (!schema.isEmpty()) {
-            object = meta.findRelation(schema, name);
-        } else {
-            object = meta.findRelation(QStringLiteral("public"), name);
-            if (!object) {
-                const auto found = meta.findRelations(name);
-                if (found.size() == 1)
-                    object = found.first();
-            }
-        }
-        if (!object)
-            cannot(QStringLiteral("%1 is not a table or view the builder lists").arg(schema.isEmpty() ? name : schema + "." + name));
-        const QJsonObject alias = rv.value("alias").toObject();
-        if (alias.contains("colnames"))
-            cannot(QStringLiteral("the FROM item renames columns"));
-        TacQuerySource source{object->schema, object->name, alias.value("aliasname").toString(), object->oid,
-                              meta.columnsOf(*object)};
-        q.sources << source;
-        return int(q.sources.size() - 1);
-    }
-
-    // (source, column) of a column reference.
-    std::pair<int, QString> column(const QJsonObject &ref)
-    {
-        const QJsonArray fields = ref.value("fields").toArray();
-        QStringList parts;
-        for (const QJsonValue &f : fields) {
-            if (!f.toObject().contains("String"))
-                cannot(QStringLiteral("a column reference the builder cannot show"));
-            parts << sval(f);
-        }
-        if (parts.isEmpty() || parts.size() > 3)
-            cannot(QStringLiteral("a column reference the builder cannot show"));
-        const QString col = parts.last();
-        QVector<int> hits;
-        for (int i = 0; i < q.sources.size(); ++i) {
-            const TacQuerySource &s = q.sources[i];
-            bool nameOk = parts.size() == 1 || s.qualifier() == parts[parts.size() - 2];
-            if (parts.size() == 3)
-                nameOk = nameOk && s.alias.isEmpty() && s.schema == parts[0];
-            if (nameOk && s.columns.contains(col))
-                hits << i;
-        }
-        if (hits.size() != 1)
-            cannot(QStringLiteral("the column %1 is %2").arg(parts.join('.'), hits.isEmpty() ? "not found" : "ambiguous"));
-        return {hits.first(), col};
-    }
-
-    // Equalities between columns of two sources, joined by AND, become links.
-    void conditions(const QJsonValue &node)
-    {
-        const QJsonObject o = node.toObject();
-        if (o.contains("BoolExpr")) {
-            const QJsonObject b = o.value("BoolExpr").toObject();
-            if (b.value("boolop").toString() != QLatin1String("AND_EXPR"))
-                cannot(QStringLiteral("a condition other than links joined by AND"));
-            for (const QJsonValue &arg : b.value("args").toArray())
-                conditions(arg);
-            return;
-        }
-        const QJsonObject e = o.value("A_Expr").toObject();
-        const QJsonArray op = e.value("name").toArray();
-        if (e.value("kind").toString() != QLatin1String("AEXPR_OP") || op.size() != 1 || sval(op[0]) != QLatin1String("=")
-            || !e.value("lexpr").toObject().contains("ColumnRef") || !e.value("rexpr").toObject().contains("ColumnRef"))
-            cannot(QStringLiteral("a condition other than links between columns"));
-        auto [l, lc] = column(e.value("lexpr").toObject().value("ColumnRef").toObject());
-        auto [r, rc] = column(e.value("rexpr").toObject().value("ColumnRef").toObject());
-        if (l == r)
-            cannot(QStringLiteral("a condition within one object"));
-        if (l > r) {
-            std::swap(l, r);
-            std::swap(lc, rc);
-        }
-        for (TacQueryLink &link : q.links)
-            if (link.left == l && link.right == r) {
-                link.leftColumns << lc;
-                link.rightColumns << rc;
-                return;
-            }
-        q.links << TacQueryLink{l, r, {lc}, {rc}};
-    }
-
-    void fromNode(const QJsonValue &node)
-    {
-        const QJsonObject o = node.toObject();
-        if (o.contains("RangeVar")) {
-            addRange(o.value("RangeVar").toObject());
-        } else if (o.contains("JoinExpr")) {
-            const QJsonObject j = o.value("JoinExpr").toObject();
-            onlyKeys(j, {"jointype", "larg", "rarg", "quals"}, QStringLiteral("the join"));
-            if (j.value("jointype").toString() != QLatin1String("JOIN_INNER"))
-                cannot(QStringLiteral("a join other than an inner join"));
-            fromNode(j.value("larg"));
-            fromNode(j.value("rarg"));
-            if (j.contains("quals"))
-                conditions(j.value("quals"));
-        } else {
-            cannot(QStringLiteral("a FROM item other than a table or view"));
-        }
-    }
-
-    void select(const QJsonObject &s)
-    {
-        onlyKeys(s, {"targetList", "fromClause", "whereClause", "limitOption", "op"}, QStringLiteral("the statement"));
-        if (s.value("op").toString() != QLatin1String("SETOP_NONE"))
-            cannot(QStringLiteral("a set operation"));
-        for (const QJsonValue &item : s.value("fromClause").toArray())
-            fromNode(item);
-        if (s.contains("whereClause"))
-            conditions(s.value("whereClause"));
-        const QJsonArray targets = s.value("targetList").toArray();
-        for (const QJsonValue &t : targets) {
-            const QJsonObject rt = t.toObject().value("ResTarget").toObject();
-            if (rt.contains("name"))
-                cannot(QStringLiteral("a column alias"));
-            const QJsonObject ref = rt.value("val").toObject().value("ColumnRef").toObject();
-            const QJsonArray fields = ref.value("fields").toArray();
-            if (fields.size() == 1 && fields[0].toObject().contains("A_Star")) {
-                if (targets.size() != 1)
-                    cannot(QStringLiteral("\"*\" beside other columns"));
-                continue;
-            }
-            if (ref.isEmpty())
-                cannot(QStringLiteral("an expression in the column list"));
-            auto [source, col] = column(ref);
-            q.fields << TacQueryField{source, col};
-        }
-    }
-};
-
-int utf8OffsetToChar(const QString &text, int byteOffset)
-{
-    return int(QString::fromUtf8(text.toUtf8().left(byteOffset)).size());
-}
-
-} // namespace
-
-// ---- the query ---------------------------------------------------------------------------------
-
-bool TacQuery::isTicked(int source, const QString &column) const
-{
-    for (const TacQueryField &f : fields)
-        if (f.source == source && f.column == column)
-            return true;
-    return false;
-}
-
-QString TacQuery::toSql(const TacSyntaxProvider &provider) const
-{
-    if (sources.isEmpty())
-        return QString();
-    QStringList columns;
-    for (const TacQueryField &f : fields)
-        columns << columnRef(*this, f.source, f.column);
-    QString sql = QStringLiteral("SELECT ") + (columns.isEmpty() ? QStringLiteral("*") : columns.join(QStringLiteral(", ")));
-    if (provider.joinsInWhere()) {
-        QStringList from, where;
-        for (const TacQuerySource &s : sources)
-            from << fromItem(s);
-        for (const TacQueryLink &link : links)
-            where << linkConditions(*this, link);
-        sql += QStringLiteral(" FROM ") + from.join(QStringLiteral(", "));
-        if (!where.isEmpty())
-            sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-        return sql;
-    }
-    sql += QStringLiteral(" FROM ") + fromItem(sources.first());
-    for (int k = 1; k < sources.size(); ++k) {
-        QStringList on;
-        for (const TacQueryLink &link : links)
-            if (std::max(link.left, link.right) == k)
-                on << linkConditions(*this, link);
-        sql += on.isEmpty() ? QStringLiteral(" CROSS JOIN ") + fromItem(sources[k])
-                            : QStringLiteral(" INNER JOIN ") + fromItem(sources[k]) + QStringLiteral(" ON ")
-                                  + on.join(QStringLiteral(" AND "));
-    }
-    return sql;
-}
-
-// ---- the builder -------------------------------------------------------------------------------
 
 TacQueryBuilder::TacQueryBuilder(QWidget *parent) : QWidget(parent), m_provider(std::make_unique<TacSQL89SyntaxProvider>())
 {
     setObjectName(QStringLiteral("acQueryBuilder"));
-    tvMetadata = new QTreeWidget;
-    tvMetadata->setObjectName(QStringLiteral("tvMetadata"));
-    tvMetadata->setHeaderHidden(true);
-    tvDesign = new QTreeWidget;
-    tvDesign->setObjectName(QStringLiteral("tvDesign"));
-    tvDesign->setHeaderHidden(true);
-    tvDesign->setContextMenuPolicy(Qt::CustomContextMenu);
-    lbLinks = new QListWidget;
-    lbLinks->setObjectName(QStringLiteral("lbLinks"));
-    lbLinks->setMaximumHeight(90);
-    tvQueryStructure = new QTreeWidget;
-    tvQueryStructure->setObjectName(QStringLiteral("tvQueryStructure"));
-    tvQueryStructure->setHeaderHidden(true);
-    tvQueryStructure->setFixedWidth(160);
+    GridFont = TableFont = TreeFont = font();
+    tvMetadata = new TacMetadataTree;
+    scDesign = new TacDesignScene(this);
+    gvDesign = new TacDesignView(scDesign, this);
+    grColumns = new TacColumnsGrid(this);
+    tvQueryStructure = new TacQueryStructure(this);
     tvQueryStructure->hide();
     lblFollow = new QLabel;
     lblFollow->setObjectName(QStringLiteral("lblFollow"));
@@ -278,34 +37,30 @@ TacQueryBuilder::TacQueryBuilder(QWidget *parent) : QWidget(parent), m_provider(
     auto *designPane = new QWidget;
     auto *designLayout = new QVBoxLayout(designPane);
     designLayout->setContentsMargins(0, 0, 0, 0);
+    designLayout->setSpacing(2);
     designLayout->addWidget(lblFollow);
-    designLayout->addWidget(tvDesign, 1);
-    designLayout->addWidget(lbLinks);
+    designLayout->addWidget(gvDesign, 1);
+    auto *centre = new QSplitter(Qt::Vertical);
+    centre->setObjectName(QStringLiteral("spDesign"));
+    centre->addWidget(designPane);
+    centre->addWidget(grColumns);
+    centre->setStretchFactor(0, 3);
+    centre->setStretchFactor(1, 1);
+    centre->setSizes({300, 140});
     auto *split = new QSplitter(Qt::Horizontal);
-    split->addWidget(tvQueryStructure);
-    split->addWidget(designPane);
     split->addWidget(tvMetadata);
-    split->setStretchFactor(1, 3);
-    split->setStretchFactor(2, 1);
+    split->addWidget(centre);
+    split->addWidget(tvQueryStructure);
+    split->setStretchFactor(1, 1);
+    split->setSizes({220, 800, 160});
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(split);
 
     connect(tvMetadata, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *item) { guarded([&] { metadataActivated(item); }); });
-    connect(tvDesign, &QTreeWidget::itemChanged, this,
-            [this](QTreeWidgetItem *item, int column) { guarded([&] { designItemChanged(item, column); }); });
-    connect(tvDesign, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        QTreeWidgetItem *item = tvDesign->itemAt(pos);
-        if (!item)
-            return;
-        const int source = item->data(0, kSourceRole).toInt();
-        QMenu menu;
-        QAction *remove = menu.addAction(QStringLiteral("Remove object"));
-        if (menu.exec(tvDesign->viewport()->mapToGlobal(pos)) == remove)
-            guarded([&] { removeObject(source); });
-    });
     applyAppearance();
+    queryChanged(false);
 }
 
 TacQueryBuilder::~TacQueryBuilder() = default;
@@ -324,81 +79,91 @@ void TacQueryBuilder::RefreshMetadata()
 
 QString TacQueryBuilder::SQL() const { return m_query.toSql(*m_provider); }
 
-void TacQueryBuilder::parseInto(const QString &sql, TacQuery &query, bool reportSyntax)
+TacQuery TacQueryBuilder::parse(const QString &sql, bool reportSyntax)
 {
-    const QByteArray utf8 = sql.toUtf8();
-    PgQueryParseResult result = pg_query_parse(utf8.constData());
-    if (result.error) {
-        const QString message = QString::fromUtf8(result.error->message);
-        const int position = utf8OffsetToChar(sql, std::max(0, result.error->cursorpos - 1));
-        pg_query_free_parse_result(result);
+    const auto *pg = dynamic_cast<const TacPGSQLSyntaxProvider *>(m_provider.get());
+    try {
+        return readQuerySql(sql, m_metadata, pg && pg->DenyIntoClause);
+    } catch (const EAqbSyntaxError &e) {
         if (reportSyntax)
-            emit SQLError(message, position);
-        throw EAqbCannotFollow(message);
+            emit SQLError(QString::fromUtf8(e.what()), e.position);
+        throw;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(result.parse_tree));
-    pg_query_free_parse_result(result);
-    const QJsonArray stmts = doc.object().value("stmts").toArray();
-    if (stmts.isEmpty())
-        return;   // nothing but blanks or comments: an empty query
-    if (stmts.size() != 1)
-        throw EAqbCannotFollow(QStringLiteral("the text holds more than one statement"));
-    const QJsonObject stmt = stmts[0].toObject().value("stmt").toObject();
-    if (!stmt.contains("SelectStmt"))
-        throw EAqbCannotFollow(QStringLiteral("the statement is not a SELECT"));
-    const QJsonObject select = stmt.value("SelectStmt").toObject();
-    if (select.contains("intoClause") && dynamic_cast<TacPGSQLSyntaxProvider *>(m_provider.get())
-        && static_cast<TacPGSQLSyntaxProvider *>(m_provider.get())->DenyIntoClause) {
-        if (reportSyntax)
-            emit SQLError(QStringLiteral("The INTO clause is not allowed"), 0);
-        throw EAqbCannotFollow(QStringLiteral("The INTO clause is not allowed"));
-    }
-    if (!m_metadata.loaded())
-        throw EAqbCannotFollow(QStringLiteral("the builder has no metadata"));
-    Reader{m_metadata, query}.select(select);
+}
+
+void TacQueryBuilder::showMessage(const QString &text)
+{
+    lblFollow->setText(text);
+    lblFollow->setVisible(!text.isEmpty());
+}
+
+void TacQueryBuilder::adopt(TacQuery parsed)
+{
+    // boxes of objects that stay keep their place
+    for (TacQuerySource &s : parsed.sources)
+        for (const TacQuerySource &old : std::as_const(m_query.sources))
+            if (old.schema == s.schema && old.name == s.name && old.alias == s.alias) {
+                s.pos = old.pos;
+                s.size = old.size;
+                break;
+            }
+    m_query = parsed;
+    queryChanged(false);
 }
 
 void TacQueryBuilder::setSQL(const QString &sql)
 {
     TacQuery parsed;
     try {
-        parseInto(sql, parsed, true);
+        parsed = parse(sql, true);
     } catch (const EAqbCannotFollow &e) {
-        m_reason = QString::fromStdString(e.what());
-        lblFollow->setText(QStringLiteral("The builder cannot follow this statement: ") + m_reason);
-        lblFollow->show();
+        m_reason = QString::fromUtf8(e.what());
+        showMessage(QStringLiteral("The builder cannot follow this statement: ") + m_reason);
         throw;
     }
-    m_query = parsed;
-    queryChanged(false);
+    adopt(parsed);
 }
 
 bool TacQueryBuilder::followSQL(const QString &sql)
 {
     TacQuery parsed;
     try {
-        parseInto(sql, parsed, false);
+        parsed = parse(sql, false);
     } catch (const EAqbCannotFollow &e) {
-        m_reason = QString::fromStdString(e.what());
-        lblFollow->setText(QStringLiteral("The builder cannot follow this statement: ") + m_reason);
-        lblFollow->show();
+        m_reason = QString::fromUtf8(e.what());
+        showMessage(QStringLiteral("The builder cannot follow this statement: ") + m_reason);
         return false;
     }
-    m_query = parsed;
-    queryChanged(false);
+    adopt(parsed);
     return true;
 }
 
 void TacQueryBuilder::queryChanged(bool fromBuilder)
 {
     m_reason.clear();
-    lblFollow->clear();
-    lblFollow->hide();
-    if (!m_tickingInDesign)
-        showDesign();
-    showStructure();
-    if (fromBuilder)
-        emit SQLUpdated(SQL());
+    showMessage(QString());
+    scDesign->sync();
+    grColumns->sync();
+    tvQueryStructure->sync();
+    if (!fromBuilder)
+        return;
+    QString sql;
+    try {
+        sql = SQL();
+    } catch (const EAqbCannotWrite &e) {
+        // the editor keeps its text until the query can be written again
+        showMessage(QStringLiteral("The query cannot be written: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    emit SQLUpdated(sql);
+}
+
+void TacQueryBuilder::changeQuery(const std::function<void(TacQuery &)> &edit)
+{
+    TacQuery changed = m_query;
+    edit(changed);   // a failing edit leaves the query as it was
+    m_query = changed;
+    queryChanged(true);
 }
 
 void TacQueryBuilder::clearQuery()
@@ -407,77 +172,82 @@ void TacQueryBuilder::clearQuery()
     queryChanged(false);
 }
 
-int TacQueryBuilder::addObject(const QString &schema, const QString &name)
+int TacQueryBuilder::addObject(const QString &schema, const QString &name, const QPointF &at)
 {
     TacMetadataObject *object = m_metadata.findRelation(schema, name);
     if (!object)
-        throw std::runtime_error(QStringLiteral("%1.%2 is not a table or view the builder lists").arg(schema, name).toStdString());
-    TacQuerySource source{object->schema, object->name, QString(), object->oid, m_metadata.columnsOf(*object)};
-    // a second object with a name already used gets an alias of its own
-    auto used = [&](const QString &qualifier) {
-        for (const TacQuerySource &s : m_query.sources)
-            if (s.qualifier() == qualifier)
-                return true;
-        return false;
-    };
-    for (int n = 1; used(source.qualifier()); ++n)
-        source.alias = object->name + QLatin1Char('_') + QString::number(n);
-    m_query.sources << source;
-    const int added = int(m_query.sources.size() - 1);
-    for (const TacForeignKey &key : m_metadata.foreignKeys()) {
-        for (int other = 0; other < added; ++other) {
-            const QString otherOid = m_query.sources[other].oid;
-            if (key.childOid == source.oid && key.parentOid == otherOid)
-                m_query.links << TacQueryLink{other, added, key.parentColumns, key.childColumns};
-            else if (key.parentOid == source.oid && key.childOid == otherOid)
-                m_query.links << TacQueryLink{other, added, key.childColumns, key.parentColumns};
-            else
-                continue;
-            break;   // one link per pair of sources
+        throw std::runtime_error((schema + QLatin1Char('.') + name + QStringLiteral(" is not a table or view the builder lists")).toStdString());
+    const QStringList columns = m_metadata.columnsOf(*object);
+    int added = -1;
+    changeQuery([&](TacQuery &q) {
+        // a second copy of an object is there for a join of its own: its keys make no links
+        const bool copy = std::any_of(q.sources.begin(), q.sources.end(), [&](const TacQuerySource &s) { return s.oid == object->oid; });
+        added = q.addSource(object->schema, object->name, object->oid, columns);
+        q.sources[added].pos = at;
+        for (const TacForeignKey &key : copy ? QVector<TacForeignKey>() : m_metadata.foreignKeys()) {
+            for (int other = 0; other < added; ++other) {
+                const QString otherOid = q.sources[other].oid;
+                const bool child = key.childOid == object->oid && key.parentOid == otherOid;
+                const bool parent = key.parentOid == object->oid && key.childOid == otherOid;
+                if (!child && !parent)
+                    continue;
+                if (std::any_of(q.links.begin(), q.links.end(), [&](const TacQueryLink &l) { return l.left == other && l.right == added; }))
+                    continue;   // one link per pair of objects
+                const QStringList &mine = child ? key.childColumns : key.parentColumns;
+                const QStringList &theirs = child ? key.parentColumns : key.childColumns;
+                for (int p = 0; p < mine.size(); ++p)
+                    q.addLink(other, theirs[p], added, mine.value(p));
+            }
         }
-    }
-    queryChanged(true);
+    });
     return added;
 }
 
 void TacQueryBuilder::removeObject(int source)
 {
-    if (source < 0 || source >= m_query.sources.size())
-        return;
-    m_query.sources.remove(source);
-    auto shift = [source](int &i) { if (i > source) --i; };
-    QVector<TacQueryField> fields;
-    for (TacQueryField f : m_query.fields)
-        if (f.source != source) {
-            shift(f.source);
-            fields << f;
-        }
-    m_query.fields = fields;
-    QVector<TacQueryLink> links;
-    for (TacQueryLink l : m_query.links)
-        if (l.left != source && l.right != source) {
-            shift(l.left);
-            shift(l.right);
-            links << l;
-        }
-    m_query.links = links;
-    queryChanged(true);
+    changeQuery([&](TacQuery &q) { q.removeSource(source); });
 }
 
 void TacQueryBuilder::setFieldTicked(int source, const QString &column, bool on)
 {
     if (on == m_query.isTicked(source, column))
         return;
-    if (on) {
-        m_query.fields << TacQueryField{source, column};
-    } else {
-        for (int i = 0; i < m_query.fields.size(); ++i)
-            if (m_query.fields[i].source == source && m_query.fields[i].column == column) {
-                m_query.fields.remove(i);
-                break;
-            }
+    changeQuery([&](TacQuery &q) { q.setTicked(source, column, on); });
+}
+
+int TacQueryBuilder::addLink(int a, const QString &ac, int b, const QString &bc)
+{
+    int link = -1;
+    changeQuery([&](TacQuery &q) { link = q.addLink(a, ac, b, bc); });
+    return link;
+}
+
+void TacQueryBuilder::setJoinKind(int link, TacJoinKind kind)
+{
+    if (kind != TacJoinKind::Inner && m_provider->joinsInWhere())
+        throw std::runtime_error((QStringLiteral("The ") + m_provider->name()
+                                  + QStringLiteral(" provider writes inner joins only; choose ANSI 92 or PostgreSQL for an outer join"))
+                                     .toStdString());
+    changeQuery([&](TacQuery &q) { q.setJoinKind(link, kind); });
+}
+
+void TacQueryBuilder::removeLink(int link, int pair)
+{
+    changeQuery([&](TacQuery &q) { q.removeLinkPair(link, pair); });
+}
+
+void TacQueryBuilder::setSourceGeometry(int source, const QPointF &pos, const QSizeF &size)
+{
+    if (source >= 0 && source < m_query.sources.size()) {
+        m_query.sources[source].pos = pos;
+        m_query.sources[source].size = size;
     }
-    queryChanged(true);
+}
+
+void TacQueryBuilder::showAddObjectWindow()
+{
+    TacAddObjectWindow window(this, this);
+    prompts().execDialog(window);
 }
 
 // ---- views -------------------------------------------------------------------------------------
@@ -501,8 +271,8 @@ void TacQueryBuilder::showMetadata()
             for (const TacMetadataObject *object : objects) {
                 auto *item = new QTreeWidgetItem(folder, {object->name});
                 if (kind != AqbObjectKind::Procedure) {
-                    item->setData(0, kSchemaRole, object->schema);
-                    item->setData(0, kNameRole, object->name);
+                    item->setData(0, TacMetadataTree::kSchemaRole, object->schema);
+                    item->setData(0, TacMetadataTree::kNameRole, object->name);
                 }
             }
         }
@@ -513,71 +283,8 @@ void TacQueryBuilder::showMetadata()
 
 void TacQueryBuilder::metadataActivated(QTreeWidgetItem *item)
 {
-    if (item && item->data(0, kNameRole).isValid())
-        addObject(item->data(0, kSchemaRole).toString(), item->data(0, kNameRole).toString());
-}
-
-void TacQueryBuilder::showDesign()
-{
-    m_filling = true;
-    tvDesign->clear();
-    for (int i = 0; i < m_query.sources.size(); ++i) {
-        const TacQuerySource &s = m_query.sources[i];
-        QString caption = s.schema + QLatin1Char('.') + s.name;
-        if (!s.alias.isEmpty())
-            caption += QStringLiteral(" (") + s.alias + QLatin1Char(')');
-        auto *top = new QTreeWidgetItem(tvDesign, {caption});
-        top->setData(0, kSourceRole, i);
-        for (const QString &column : s.columns) {
-            auto *item = new QTreeWidgetItem(top, {column});
-            item->setData(0, kSourceRole, i);
-            item->setData(0, kNameRole, column);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(0, m_query.isTicked(i, column) ? Qt::Checked : Qt::Unchecked);
-        }
-        top->setExpanded(true);
-    }
-    lbLinks->clear();
-    for (const TacQueryLink &link : m_query.links)
-        lbLinks->addItem(linkConditions(m_query, link).join(QStringLiteral(" AND ")));
-    m_filling = false;
-}
-
-void TacQueryBuilder::designItemChanged(QTreeWidgetItem *item, int column)
-{
-    if (m_filling || column != 0 || !item->data(0, kNameRole).isValid())
-        return;
-    // the tree already shows the tick: it is not rebuilt under the item that changed
-    m_tickingInDesign = true;
-    try {
-        setFieldTicked(item->data(0, kSourceRole).toInt(), item->data(0, kNameRole).toString(),
-                       item->checkState(0) == Qt::Checked);
-    } catch (...) {
-        m_tickingInDesign = false;
-        throw;
-    }
-    m_tickingInDesign = false;
-}
-
-void TacQueryBuilder::showStructure()
-{
-    tvQueryStructure->clear();
-    auto *unions = new QTreeWidgetItem(tvQueryStructure, {QStringLiteral("UNIONS")});
-    auto *queryNode = new QTreeWidgetItem(unions, {QStringLiteral("Query")});
-    if (ShowFields) {
-        auto *fields = new QTreeWidgetItem(queryNode, {QStringLiteral("FIELDS")});
-        for (const TacQueryField &f : m_query.fields)
-            new QTreeWidgetItem(fields, {columnRef(m_query, f.source, f.column)});
-        fields->setExpanded(ExpandFieldsNodes);
-    }
-    if (ShowFrom) {
-        auto *from = new QTreeWidgetItem(queryNode, {QStringLiteral("FROM")});
-        for (const TacQuerySource &s : m_query.sources)
-            new QTreeWidgetItem(from, {fromItem(s)});
-        from->setExpanded(ExpandFromNodes);
-    }
-    queryNode->setExpanded(ExpandQueryNodes);
-    unions->setExpanded(ExpandUnionsNodes);
+    if (item && item->data(0, TacMetadataTree::kNameRole).isValid())
+        addObject(item->data(0, TacMetadataTree::kSchemaRole).toString(), item->data(0, TacMetadataTree::kNameRole).toString());
 }
 
 void TacQueryBuilder::setQueryStructureVisible(bool on) { tvQueryStructure->setVisible(on); }
@@ -587,17 +294,21 @@ bool TacQueryBuilder::queryStructureVisible() const { return !tvQueryStructure->
 void TacQueryBuilder::applyAppearance()
 {
     switch (BorderStyle) {
-    case TacBorderStyle::qbbs3D: tvDesign->setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
-    case TacBorderStyle::qbbsFlat: tvDesign->setFrameStyle(QFrame::Box | QFrame::Plain); break;
-    case TacBorderStyle::qbbsUltraFlat: tvDesign->setFrameStyle(QFrame::StyledPanel | QFrame::Plain); break;
-    case TacBorderStyle::qbbsNone: tvDesign->setFrameStyle(QFrame::NoFrame); break;
+    case TacBorderStyle::qbbs3D: gvDesign->setFrameStyle(QFrame::Panel | QFrame::Sunken); gvDesign->setLineWidth(2); break;
+    case TacBorderStyle::qbbsFlat: gvDesign->setFrameStyle(QFrame::Box | QFrame::Plain); gvDesign->setLineWidth(1); break;
+    case TacBorderStyle::qbbsUltraFlat: gvDesign->setFrameStyle(QFrame::StyledPanel | QFrame::Plain); break;
+    case TacBorderStyle::qbbsNone: gvDesign->setFrameStyle(QFrame::NoFrame); break;
     }
-    const QColor background = BkImageDarkness == TacBkImageDarkness::bgidWhite   ? QColor(Qt::white)
-                              : BkImageDarkness == TacBkImageDarkness::bgidLight ? QColor(Qt::lightGray)
-                                                                                  : QColor(Qt::darkGray);
-    QPalette palette = tvDesign->palette();
-    palette.setColor(QPalette::Base, background);
-    tvDesign->setPalette(palette);
+    grColumns->setFont(GridFont);
+    tvMetadata->setFont(TreeFont);
+    tvQueryStructure->setFont(TreeFont);
+    for (QWidget *widget : {static_cast<QWidget *>(grColumns), static_cast<QWidget *>(tvMetadata),
+                            static_cast<QWidget *>(tvQueryStructure), static_cast<QWidget *>(gvDesign)})
+        widget->setProperty("fontCharset", FontCharset);
+    // the boxes take their width from the option only when first placed; links and fonts now
+    scDesign->sync();
+    scDesign->invalidate(QRectF(), QGraphicsScene::BackgroundLayer);
+    scDesign->update();
 }
 
 } // namespace qv

@@ -1,87 +1,32 @@
 #pragma once
+#include "acappearance.h"
 #include "acmetadata.h"
+#include "acmetadatatree.h"
+#include "acquerymodel.h"
+#include "acsqlreader.h"
+#include "acsyntaxprovider.h"
 
+#include <QFont>
 #include <QString>
-#include <QStringList>
-#include <QVector>
 #include <QWidget>
+#include <functional>
 #include <memory>
-#include <stdexcept>
 
 class QLabel;
-class QListWidget;
-class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace qv {
 
-// The SQL dialects the builder writes: ANSI 89 joins in WHERE, ANSI 92 and PostgreSQL with
-// INNER JOIN ... ON.
-class TacSyntaxProvider {
-public:
-    virtual ~TacSyntaxProvider() = default;
-    virtual QString name() const = 0;
-    virtual bool joinsInWhere() const { return false; }
-};
-class TacPGSQLSyntaxProvider : public TacSyntaxProvider {
-public:
-    enum IdentCaseSens { icsNonSensitive, icsSensitiveUpperCase, icsSensitiveLowerCase };
-    QString name() const override { return QStringLiteral("PostgreSQL"); }
-    bool DenyIntoClause = false;
-    IdentCaseSens IdentCaseSensitivity = icsNonSensitive;
-};
-class TacSQL92SyntaxProvider : public TacSyntaxProvider {
-public:
-    QString name() const override { return QStringLiteral("ANSI 92"); }
-    bool UseInformationSchema = true;
-};
-class TacSQL89SyntaxProvider : public TacSyntaxProvider {
-public:
-    QString name() const override { return QStringLiteral("ANSI 89"); }
-    bool joinsInWhere() const override { return true; }
-};
+class TacColumnsGrid;
+class TacDesignScene;
+class TacDesignView;
+class TacQueryStructure;
 
-// A statement the builder reads but cannot show (it keeps the text as it is).
-class EAqbCannotFollow : public std::runtime_error {
-public:
-    explicit EAqbCannotFollow(const QString &why) : std::runtime_error(why.toStdString()) {}
-};
-
-// An object added to the query, its columns and which of them are ticked.
-struct TacQuerySource {
-    QString schema, name, alias, oid;
-    QStringList columns;
-    QString qualifier() const { return alias.isEmpty() ? name : alias; }
-};
-struct TacQueryField {
-    int source = 0;
-    QString column;
-};
-// A link between two sources: columns of `left` equal to columns of `right`.
-struct TacQueryLink {
-    int left = 0, right = 0;
-    QStringList leftColumns, rightColumns;
-};
-
-// The query the builder holds and the SQL text written from it or read into it.
-struct TacQuery {
-    QVector<TacQuerySource> sources;
-    QVector<TacQueryField> fields;   // ticked columns in their order; none = "*"
-    QVector<TacQueryLink> links;
-    QString toSql(const TacSyntaxProvider &provider) const;
-    bool isTicked(int source, const QString &column) const;
-};
-
-// Appearance settings of the builder (they change how it looks, not what it writes).
-enum class TacLinkPainter { Access, MSSQL, Simple };
-enum class TacListStyle { vsIcon, vsSmallIcon, vsList, vsReport };
-enum class TacBkImageDarkness { bgidWhite, bgidLight, bgidDark };
-enum class TacBorderStyle { qbbs3D, qbbsFlat, qbbsUltraFlat, qbbsNone };
-
-// A compact visual query builder: the metadata tree (schemas, then "Tables", "Views" and
-// "Procedures"), the design pane where each added table or view shows its columns with
-// check boxes, the links made from foreign keys, and the query-structure tree. It writes a
-// one-line SELECT (the plain-text generator) and reads back a plain SELECT of listed objects.
+// A visual query builder: the metadata tree (schemas, then "Tables", "Views" and
+// "Procedures"), the design pane where each added table or view is a box of its columns with
+// check boxes and links join them, the columns grid under it, and the query structure tree.
+// It holds the query (TacQuery), writes it as a one-line SELECT (the plain-text generator) in
+// the chosen dialect and reads a typed SELECT back into it.
 class TacQueryBuilder : public QWidget {
     Q_OBJECT
 public:
@@ -98,7 +43,7 @@ public:
     TacSyntaxProvider *SyntaxProvider() const { return m_provider.get(); }
     void setSyntaxProvider(std::unique_ptr<TacSyntaxProvider> provider);
 
-    // The query as SQL (plain-text generator).
+    // The query as SQL (plain-text generator); throws EAqbCannotWrite.
     QString SQL() const;
     // Reads a statement: a syntax error emits SQLError and throws; a statement the builder
     // cannot show leaves the query as it was, shows why and throws EAqbCannotFollow.
@@ -108,12 +53,23 @@ public:
     QString cannotFollowReason() const { return m_reason; }
 
     const TacQuery &query() const { return m_query; }
-    // Adds a listed table or view; links it to the sources already there by their foreign
-    // keys. Returns its index. Throws when the object is not listed.
-    int addObject(const QString &schema, const QString &name);
+    // Query operations as the diagram, the grid and the add-object window perform them; each
+    // rewrites the SQL text.
+    // Adds a listed table or view (at a point of the design pane, or beside the last box); a
+    // foreign key to or from an object already there becomes a link. Returns its index.
+    int addObject(const QString &schema, const QString &name, const QPointF &at = QPointF());
     void removeObject(int source);
     void setFieldTicked(int source, const QString &column, bool on);
+    int addLink(int a, const QString &ac, int b, const QString &bc);
+    // The ANSI 89 provider has no outer join PostgreSQL accepts: an outer kind is refused there.
+    void setJoinKind(int link, TacJoinKind kind);
+    void removeLink(int link, int pair);
+    void changeQuery(const std::function<void(TacQuery &)> &edit);
     void clearQuery();
+    // Where a box stands (no rewrite of the SQL).
+    void setSourceGeometry(int source, const QPointF &pos, const QSizeF &size);
+    // The add-object window (modal).
+    void showAddObjectWindow();
 
     // Appearance and tree options.
     TacLinkPainter LinkPainter = TacLinkPainter::Access;
@@ -121,6 +77,8 @@ public:
     TacBkImageDarkness BkImageDarkness = TacBkImageDarkness::bgidWhite;
     TacBorderStyle BorderStyle = TacBorderStyle::qbbsUltraFlat;
     int DefaultTableWidth = 120;
+    QFont GridFont, TableFont, TreeFont;
+    int FontCharset = 1;   // the charset number of those fonts, kept with their widgets
     bool ShowFields = true, ShowFrom = true;
     bool ExpandFieldsNodes = true, ExpandFromNodes = true, ExpandQueryNodes = true, ExpandUnionsNodes = true;
     int DefaultExpandLevel = 1;
@@ -128,13 +86,14 @@ public:
     bool showSystemObjects() const { return m_metadata.showSystemObjects(); }
     void setQueryStructureVisible(bool on);
     bool queryStructureVisible() const;
-    // Shows the appearance settings (border, background) on the design pane.
+    // Shows the appearance settings (border, background, fonts, link style) at once.
     void applyAppearance();
 
-    QTreeWidget *tvMetadata;
-    QTreeWidget *tvDesign;
-    QListWidget *lbLinks;
-    QTreeWidget *tvQueryStructure;
+    TacMetadataTree *tvMetadata;
+    TacDesignScene *scDesign;
+    TacDesignView *gvDesign;
+    TacColumnsGrid *grColumns;
+    TacQueryStructure *tvQueryStructure;
     QLabel *lblFollow;
 
 signals:
@@ -144,20 +103,17 @@ signals:
     void SQLError(const QString &message, int position);
 
 private:
-    void parseInto(const QString &sql, TacQuery &query, bool reportSyntax);
+    TacQuery parse(const QString &sql, bool reportSyntax);
+    void adopt(TacQuery parsed);
     void queryChanged(bool fromBuilder);
+    void showMessage(const QString &text);
     void showMetadata();
-    void showDesign();
-    void showStructure();
-    void designItemChanged(QTreeWidgetItem *item, int column);
     void metadataActivated(QTreeWidgetItem *item);
 
     TacMetadataContainer m_metadata;
     std::unique_ptr<TacSyntaxProvider> m_provider;
     TacQuery m_query;
     QString m_reason;
-    bool m_filling = false;
-    bool m_tickingInDesign = false;
 };
 
 } // namespace qv

@@ -3,7 +3,9 @@
 #include "acquerybuilder.h"
 #include "frmaqbfilter.h"
 
+#include "common/charsets.h"
 #include "common/frmerrormanagerex.h"
+#include "common/iformppal.h"
 #include "common/guard.h"
 #include "common/options.h"
 #include "common/registry.h"
@@ -223,6 +225,11 @@ void Tfrmaq::applyOptions()
 void Tfrmaq::FormCreate()
 {
     fraSQL->InitEditorCharset();
+    // Qt fonts are Unicode: the charset number travels with the grid, box and tree fonts' widgets
+    const int charset = GetCharsetByName(formppal ? formppal->edCharset : QString());
+    cxGrid->setProperty("fontCharset", charset);
+    acQueryBuilder->FontCharset = charset;
+    acQueryBuilder->applyAppearance();
 }
 
 void Tfrmaq::ChooseSyntaxProvider(const QString &name)

@@ -198,7 +198,7 @@ TDBColumn readColumn(const QJsonObject &def, const Source &src, int end)
 
 QString TDBObject::key() const
 {
-    return QStringLiteral("%1|%2|%3|%4").arg(int(type)).arg(table, name, identity);
+    return QStringLiteral("%1|%2|%3|%4").arg(QString::number(int(type)), table, name, identity);
 }
 
 const TDBObject *TDBStructure::find(const QString &key) const
@@ -231,7 +231,7 @@ void TPgScriptExtract::ExtractFromText(const QString &script, TDBStructure &stru
         try {
             tree = parseStatement(src.bytes);
         } catch (const std::exception &e) {
-            log(OnErrorMessage, QStringLiteral("Line %1: %2").arg(st.line + 1).arg(QString::fromUtf8(e.what())));
+            log(OnErrorMessage, QStringLiteral("Line %1: %2").arg(QString::number(st.line + 1), QString::fromUtf8(e.what())));
             continue;
         }
         if (tree.isEmpty())
@@ -383,7 +383,7 @@ void TPgScriptExtract::ExtractFromText(const QString &script, TDBStructure &stru
             structure.objects.append(o);
         } else {
             if (OnDebugMessage)
-                OnDebugMessage(QStringLiteral("Line %1: %2 skipped").arg(st.line + 1).arg(kind));
+                OnDebugMessage(QStringLiteral("Line %1: %2 skipped").arg(QString::number(st.line + 1), kind));
             continue;
         }
         if (structure.schema.isEmpty() && !structure.objects.last().schema.isEmpty())

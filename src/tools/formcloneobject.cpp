@@ -125,6 +125,7 @@ QString TfrmCloneObject::CloneScript(const QString &table)
     dump.TableNames = QStringList{table};
     dump.TargetSchema = cobodb->currentText();
     dump.TargetTableName = ednewname->text();
+    dump.ReferencesStayInSource = true;   // the copy points at the same tables as its original
     return dump.Backup();
 }
 

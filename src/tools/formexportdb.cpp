@@ -303,11 +303,15 @@ void TfrmExportDb::btnOkClick()
     }
     if (radiClip->isChecked()) {
         QApplication::clipboard()->setText(script);
-        return;
+    } else {
+        writeFileAtomically(path, script.toUtf8(), false);
+        if (chkOpenFile->isChecked() && OnOpenFile)
+            OnOpenFile(path);
     }
-    writeFileAtomically(path, script.toUtf8(), false);
-    if (chkOpenFile->isChecked() && OnOpenFile)
-        OnOpenFile(path);
+    // what the script cannot make is said, not left out silently
+    if (!PgDump->LeftOut.isEmpty())
+        showWarning(QStringLiteral("Export"), QStringLiteral("The export does not hold these objects:\n\n") +
+                                                  PgDump->LeftOut.join(QLatin1Char('\n')));
 }
 
 } // namespace qv

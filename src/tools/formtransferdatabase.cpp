@@ -8,9 +8,11 @@
 #include "common/iformppal.h"
 #include "common/listhelpers.h"
 #include "platform/db/pgconnection.h"
-#include "platform/db/pgscript.h"
+#include "platform/db/pgquote.h"
 #include "platform/store/atomicfile.h"
 #include "platform/store/programfolder.h"
+#include "platform/ui/prompts.h"
+#include "tabletransfer.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -240,11 +242,25 @@ void TfrmTransferdatabase::transfer()
             const QString database = source.databaseName();
             const QString sourceSchema = source.currentSchema();
             const QString targetSchema = cxteSchema->text().isEmpty() ? PgTransConnect->currentSchema() : cxteSchema->text();
-            addLine(QStringLiteral("Init export current database ....... ") + database + QLatin1Char('.') + sourceSchema);
+            TableTransfer mover(*PgDump, source, *PgTransConnect, sourceSchema, targetSchema);
+            mover.Definitions = tables;
+            mover.Rows = data;
+            QStringList chosen;
             for (int i = 0; i < chktables->count(); ++i)
                 if (chktables->item(i)->checkState() == Qt::Checked)
-                    transferTable(chktables->item(i)->text(), sourceSchema, targetSchema);
-            addLine(QStringLiteral("Finish transfer database ....... ") + database + QLatin1Char('.') + sourceSchema);
+                    chosen << chktables->item(i)->text();
+            // nothing of the target is dropped without the user's word
+            const QStringList replaced = tables ? mover.existingInTarget(chosen) : QStringList();
+            if (!replaced.isEmpty() && !confirmReplace(targetSchema, replaced)) {
+                addLine(QStringLiteral("Transfer cancelled: no table of the target was changed"));
+            } else {
+                addLine(QStringLiteral("Init export current database ....... ") + database + QLatin1Char('.') + sourceSchema);
+                if (!replaced.isEmpty())
+                    addLine(QStringLiteral("Tables replaced in the target ....... ") + replaced.join(QStringLiteral(", ")));
+                for (const QString &table : chosen)
+                    transferTable(mover, table);
+                addLine(QStringLiteral("Finish transfer database ....... ") + database + QLatin1Char('.') + sourceSchema);
+            }
         } catch (...) {
             failure = std::current_exception();
         }
@@ -268,31 +284,24 @@ void TfrmTransferdatabase::transfer()
         std::rethrow_exception(logFailure);
 }
 
-void TfrmTransferdatabase::transferTable(const QString &table, const QString &sourceSchema, const QString &targetSchema)
+bool TfrmTransferdatabase::confirmReplace(const QString &targetSchema, const QStringList &tables)
+{
+    const QString text = QStringLiteral("These tables of schema ") + quoteIdent(targetSchema) +
+                         QStringLiteral(" in the target will be dropped and replaced, with their rows:\n\n") +
+                         tables.join(QStringLiteral("\n")) + QStringLiteral("\n\nReplace them?");
+    return prompts().messageBox(QMessageBox::Warning, QStringLiteral("Transfer data"), text,
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TfrmTransferdatabase::transferTable(TableTransfer &mover, const QString &table)
 {
     m_errorText.clear();
-    PgDump->TableNames = QStringList{table};
-    PgDump->SchemaNames = QStringList{sourceSchema};
-    PgDump->TargetSchema = sourceSchema == targetSchema ? QString() : targetSchema;
-    const QString script = PgDump->Backup();
     addLine(QStringLiteral("Export table ....... ") + table);
-
-    // One table is copied whole or not at all.
+    // One table is copied whole or not at all (the mover rolls the target back).
     try {
-        PgTransConnect->startTransaction();
-        PgScript runner(PgTransConnect.get());
-        runner.setSQL(script);
-        runner.execute();
-        PgTransConnect->commit();
+        mover.transfer(table);
     } catch (const std::exception &e) {
         m_errorText = QString::fromUtf8(e.what());
-        if (PgTransConnect->isConnected() && PgTransConnect->inTransaction()) {
-            try {
-                PgTransConnect->rollback();
-            } catch (const std::exception &r) {
-                m_errorText += QLatin1Char('\n') + QString::fromUtf8(r.what());
-            }
-        }
     }
     addLine(QStringLiteral("Transfer  ....... ") + table);
     if (!m_errorText.isEmpty()) {

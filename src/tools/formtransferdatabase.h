@@ -15,6 +15,8 @@ class QTabWidget;
 
 namespace qv {
 
+class TableTransfer;
+
 class PgConnection;
 
 // "Transfer data": copies chosen tables of the main connection's current schema to another
@@ -56,7 +58,8 @@ protected:
 private:
     bool connectTarget();
     void transfer();
-    void transferTable(const QString &table, const QString &sourceSchema, const QString &targetSchema);
+    void transferTable(TableTransfer &mover, const QString &table);
+    bool confirmReplace(const QString &targetSchema, const QStringList &tables);
     void addLine(const QString &line);
 
     bool m_shown = false;

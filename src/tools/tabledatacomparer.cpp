@@ -4,11 +4,10 @@
 #include "platform/db/pgquery.h"
 #include "platform/db/pgquote.h"
 #include "platform/store/atomicfile.h"
+#include "sortedrowstream.h"
 
 #include <QHash>
-#include <QSet>
 #include <QVector>
-#include <optional>
 
 namespace qv {
 
@@ -19,10 +18,8 @@ struct Column {
     bool generated = false;
     bool identityAlways = false;
     bool primaryKey = false;
+    bool integer = false;
 };
-
-using Value = std::optional<QString>;
-using Row = QVector<Value>;
 
 QVector<Column> readColumns(PgConnection &connection, const QString &schema, const QString &table)
 {
@@ -30,7 +27,7 @@ QVector<Column> readColumns(PgConnection &connection, const QString &schema, con
     q.setParamCheck(false);
     q.setSQL(QStringLiteral(
         "SELECT a.attname, a.attgenerated <> '', a.attidentity = 'a', "
-        "COALESCE(a.attnum = ANY (i.indkey), false) "
+        "COALESCE(a.attnum = ANY (i.indkey), false), a.atttypid IN (20, 21, 23) "
         "FROM pg_attribute a LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
         "WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"));
     q.setPositionalParams({qualified(schema, table)});
@@ -38,49 +35,15 @@ QVector<Column> readColumns(PgConnection &connection, const QString &schema, con
     QVector<Column> columns;
     for (; !q.eof(); q.next())
         columns.append({q.fieldText(0), q.fieldText(1) == QLatin1String("t"), q.fieldText(2) == QLatin1String("t"),
-                        q.fieldText(3) == QLatin1String("t")});
+                        q.fieldText(3) == QLatin1String("t"), q.fieldText(4) == QLatin1String("t")});
     return columns;
 }
 
-QVector<Row> readRows(PgConnection &connection, const QString &table, const QStringList &columns,
-                      const std::function<void(int, int)> &progress)
+QString literal(const SortedRowStream &rows, int field)
 {
-    QStringList list;
-    for (const QString &c : columns)
-        list << quoteIdent(c) + QStringLiteral("::text");
-    PgQuery q(&connection);
-    q.setParamCheck(false);
-    q.setSQL(QStringLiteral("SELECT %1 FROM %2").arg(list.join(QStringLiteral(", ")), table));
-    q.open();
-    q.fetchAll();
-    const int count = int(q.recordCount());
-    QVector<Row> rows;
-    rows.reserve(count);
-    for (int r = 0; r < count; ++r) {
-        Row row(columns.size());
-        for (int f = 0; f < columns.size(); ++f)
-            if (!q.isNull(r, f))
-                row[f] = q.value(r, f);
-        rows.append(row);
-        if (progress && (r % 500 == 0 || r == count - 1))
-            progress(r + 1, count);
-    }
-    if (progress && count == 0)
-        progress(0, 0);
-    return rows;
+    const QString v = rows.text(field);
+    return v.isNull() ? QStringLiteral("NULL") : quoteLiteral(v);
 }
-
-QString keyOf(const Row &row, const QVector<int> &fields)
-{
-    QString key;
-    for (int f : fields) {
-        const Value &v = row.at(f);
-        key += v ? QStringLiteral("V%1:").arg(v->size()) + *v : QStringLiteral("N");
-    }
-    return key;
-}
-
-QString literal(const Value &v) { return v ? quoteLiteral(*v) : QStringLiteral("NULL"); }
 
 } // namespace
 
@@ -106,136 +69,127 @@ bool TTableDataComparer::CompareTables()
         targetColumns.insert(c.name, c);
     QStringList names;
     QVector<bool> identityAlways;
-    QVector<int> targetKey, masterKey;
+    QVector<SortColumn> key, all;
     for (const Column &c : master) {
         const auto t = targetColumns.constFind(c.name);
         if (t == targetColumns.cend() || c.generated || t->generated)
             continue;
+        const SortColumn column{int(names.size()), c.integer && t->integer};
         if (t->primaryKey)
-            targetKey << int(names.size());
-        if (c.primaryKey)
-            masterKey << int(names.size());
+            key << column;
+        all << SortColumn{column.field, false};
         identityAlways << t->identityAlways;
         names << c.name;
     }
     if (names.isEmpty())
         return fail(QStringLiteral("Tables %1 and %2 have no column in common").arg(MasterTableName, TargetTableName));
-    int targetKeySize = 0, masterKeySize = 0;
+    int targetKeySize = 0;
     for (const Column &c : target)
         targetKeySize += c.primaryKey;
-    for (const Column &c : master)
-        masterKeySize += c.primaryKey;
-    QVector<int> key;   // a whole primary key among the columns written
-    if (!targetKey.isEmpty() && targetKey.size() == targetKeySize)
-        key = targetKey;
-    else if (!masterKey.isEmpty() && masterKey.size() == masterKeySize)
-        key = masterKey;
+    if (key.size() != targetKeySize)
+        key.clear();   // the target's key is not among the columns written: rows as a multiset
 
     const QString table = qualified(TargetSchema, TargetTableName);
-    const QVector<Row> masterRows = readRows(*MasterConnection, qualified(MasterSchema, MasterTableName), names,
-                                             OnProgressUpdateMaster);
-    const QVector<Row> targetRows = readRows(*TargetConnection, table, names, OnProgressUpdateTarget);
+    const QVector<SortColumn> &order = key.isEmpty() ? all : key;
+    SortedRowStream masterRows(*MasterConnection, qualified(MasterSchema, MasterTableName), names, order,
+                               OnProgressUpdateMaster);
+    SortedRowStream targetRows(*TargetConnection, table, names, order, OnProgressUpdateTarget);
 
     QStringList quoted;
     for (const QString &n : names)
         quoted << quoteIdent(n);
-    const bool overriding = identityAlways.contains(true);
-    auto insert = [&](const Row &row) {
+    const QString columnList = quoted.join(QStringLiteral(", "));
+    const QString overriding = identityAlways.contains(true) ? QStringLiteral(" OVERRIDING SYSTEM VALUE") : QString();
+    QStringList deletes, updates, inserts;
+    auto insert = [&] {
         QStringList values;
-        for (const Value &v : row)
-            values << literal(v);
-        m_script << QStringLiteral("INSERT INTO %1 (%2)%3 VALUES (%4);")
-                        .arg(table, quoted.join(QStringLiteral(", ")),
-                             overriding ? QStringLiteral(" OVERRIDING SYSTEM VALUE") : QString(),
-                             values.join(QStringLiteral(", ")));
+        for (int f = 0; f < names.size(); ++f)
+            values << literal(masterRows, f);
+        inserts << QStringLiteral("INSERT INTO %1 (%2)%3 VALUES (%4);")
+                       .arg(table, columnList, overriding, values.join(QStringLiteral(", ")));
         ++m_inserted;
     };
-    QStringList deletes, updates;
+    // the target's current row: its key, or every column for a keyless table
+    auto where = [&] {
+        QStringList parts;
+        for (const SortColumn &s : order) {
+            const QString v = targetRows.text(s.field);
+            parts << (v.isNull() ? quoted.at(s.field) + QStringLiteral(" IS NULL")
+                                 : quoted.at(s.field) + (key.isEmpty() ? QStringLiteral("::text = ") : QStringLiteral(" = ")) +
+                                       quoteLiteral(v));
+        }
+        return parts.join(QStringLiteral(" AND "));
+    };
 
-    if (!key.isEmpty()) {
-        auto where = [&](const Row &row) {
-            QStringList parts;
-            for (int f : key)
-                parts << quoted.at(f) + QStringLiteral(" = ") + literal(row.at(f));
-            return parts.join(QStringLiteral(" AND "));
-        };
-        QHash<QString, int> masterByKey, targetByKey;
-        for (int i = 0; i < masterRows.size(); ++i)
-            masterByKey.insert(keyOf(masterRows.at(i), key), i);
-        for (int i = 0; i < targetRows.size(); ++i)
-            targetByKey.insert(keyOf(targetRows.at(i), key), i);
-        for (const Row &row : targetRows)
-            if (!masterByKey.contains(keyOf(row, key))) {
-                deletes << QStringLiteral("DELETE FROM %1 WHERE %2;").arg(table, where(row));
-                ++m_deleted;
-            }
-        const QSet<int> keyFields(key.cbegin(), key.cend());
-        for (const Row &row : masterRows) {
-            const auto t = targetByKey.constFind(keyOf(row, key));
-            if (t == targetByKey.cend())
-                continue;
-            const Row &old = targetRows.at(*t);
+    while (!masterRows.atEnd() || !targetRows.atEnd()) {
+        const int c = masterRows.atEnd()   ? 1
+                      : targetRows.atEnd() ? -1
+                                           : SortedRowStream::compare(masterRows, targetRows, order);
+        if (c < 0) {
+            insert();
+            masterRows.next();
+        } else if (c > 0 && !key.isEmpty()) {
+            deletes << QStringLiteral("DELETE FROM %1 WHERE %2;").arg(table, where());
+            ++m_deleted;
+            targetRows.next();
+        } else if (c > 0) {
+            // equal rows of a keyless table are adjacent: one statement for the whole run
+            const QString condition = where();
+            int n = 0;
+            do {
+                ++n;
+                targetRows.next();
+            } while (!targetRows.atEnd() && targetRows.sameAsPrevious());
+            deletes << QStringLiteral("DELETE FROM %1 WHERE ctid IN (SELECT ctid FROM %1 WHERE %2 LIMIT %3);")
+                           .arg(table, condition, QString::number(n));
+            m_deleted += n;
+        } else if (!key.isEmpty()) {
             QStringList sets;
-            for (int f = 0; f < row.size(); ++f)
-                if (!keyFields.contains(f) && row.at(f) != old.at(f))
-                    sets << quoted.at(f) + QStringLiteral(" = ") + literal(row.at(f));
+            for (int f = 0; f < names.size(); ++f)
+                if (compareCells(masterRows.cell(f), targetRows.cell(f), false) != 0)
+                    sets << quoted.at(f) + QStringLiteral(" = ") + literal(masterRows, f);
             if (!sets.isEmpty()) {
-                updates << QStringLiteral("UPDATE %1 SET %2 WHERE %3;").arg(table, sets.join(QStringLiteral(", ")), where(row));
+                updates << QStringLiteral("UPDATE %1 SET %2 WHERE %3;").arg(table, sets.join(QStringLiteral(", ")), where());
                 ++m_updated;
             }
+            masterRows.next();
+            targetRows.next();
+        } else {
+            // a row on both sides: pair the copies off; the rest of the longer run differs
+            masterRows.next();
+            targetRows.next();
+            const bool moreMaster = !masterRows.atEnd() && masterRows.sameAsPrevious();
+            const bool moreTarget = !targetRows.atEnd() && targetRows.sameAsPrevious();
+            if (moreMaster && !moreTarget) {
+                while (!masterRows.atEnd() && masterRows.sameAsPrevious()) {
+                    insert();
+                    masterRows.next();
+                }
+            } else if (moreTarget && !moreMaster) {
+                const QString condition = where();
+                int n = 0;
+                do {
+                    ++n;
+                    targetRows.next();
+                } while (!targetRows.atEnd() && targetRows.sameAsPrevious());
+                deletes << QStringLiteral("DELETE FROM %1 WHERE ctid IN (SELECT ctid FROM %1 WHERE %2 LIMIT %3);")
+                               .arg(table, condition, QString::number(n));
+                m_deleted += n;
+            }
+            // both with more copies: the next turn compares them again as equal
         }
-        m_script << deletes << updates;
-        for (const Row &row : masterRows)
-            if (!targetByKey.contains(keyOf(row, key)))
-                insert(row);
-    } else {
-        // no key: rows as a multiset
-        QVector<int> all;
-        for (int f = 0; f < names.size(); ++f)
-            all << f;
-        QHash<QString, int> balance;   // master count minus target count
-        QHash<QString, const Row *> sample;
-        QStringList order;
-        for (const Row &row : targetRows) {
-            const QString k = keyOf(row, all);
-            if (!sample.contains(k))
-                order << k, sample.insert(k, &row);
-            --balance[k];
-        }
-        for (const Row &row : masterRows) {
-            const QString k = keyOf(row, all);
-            if (!sample.contains(k))
-                order << k, sample.insert(k, &row);
-            ++balance[k];
-        }
-        for (const QString &k : order) {
-            const int n = balance.value(k);
-            if (n >= 0)
-                continue;
-            const Row &row = *sample.value(k);
-            QStringList parts;
-            for (int f = 0; f < row.size(); ++f)
-                parts << (row.at(f) ? quoted.at(f) + QStringLiteral("::text = ") + literal(row.at(f))
-                                    : quoted.at(f) + QStringLiteral(" IS NULL"));
-            m_script << QStringLiteral("DELETE FROM %1 WHERE ctid IN (SELECT ctid FROM %1 WHERE %2 LIMIT %3);")
-                            .arg(table, parts.join(QStringLiteral(" AND ")))
-                            .arg(-n);
-            m_deleted += -n;
-        }
-        for (const QString &k : order)
-            for (int i = 0; i < balance.value(k); ++i)
-                insert(*sample.value(k));
     }
+    targetRows.finish();
+    masterRows.finish();
+    m_script << deletes << updates << inserts;
 
     if (!ScriptFileName.isEmpty())
         writeFileAtomically(ScriptFileName, m_script.join(QLatin1Char('\n')).toUtf8(), false);
     if (!BlobFileName.isEmpty())
         writeFileAtomically(BlobFileName,
                             QStringLiteral("%1 : %2\ninserted %3\nupdated %4\ndeleted %5\n")
-                                .arg(qualified(MasterSchema, MasterTableName), table)
-                                .arg(m_inserted)
-                                .arg(m_updated)
-                                .arg(m_deleted)
+                                .arg(qualified(MasterSchema, MasterTableName), table, QString::number(m_inserted),
+                                     QString::number(m_updated), QString::number(m_deleted))
                                 .toUtf8(),
                             false);
     return true;

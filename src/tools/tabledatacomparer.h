@@ -12,10 +12,12 @@ class PgConnection;
 enum TSQLServerVersion { st_PostgreSQL_7x, st_PostgreSQL_8x };
 
 // Compares the rows of a master table with those of a target table and writes the DELETE,
-// UPDATE and INSERT statements that make the target equal to the master. Rows are matched by
-// the target's primary key (else the master's); a pair of tables without one is compared row
-// for row, duplicates counted. Values are compared and written in the server's text form, so
-// every type round-trips. Columns the server computes are neither compared nor written.
+// UPDATE and INSERT statements that make the target equal to the master. Both tables are read
+// ordered by the target's primary key and merged as two sorted streams, a batch at a time, so
+// memory does not grow with the tables; a target without a primary key among the columns
+// written is compared as a sorted multiset of whole rows (duplicates counted). Values are
+// compared and written in the server's text form, so every type round-trips. Columns the
+// server computes are neither compared nor written.
 class TTableDataComparer {
 public:
     PgConnection *MasterConnection = nullptr, *TargetConnection = nullptr;

@@ -107,10 +107,11 @@ TEST_F(VisualCompare, TheProgramGetsThreeArgumentsAndAMissingProgramSaysSo)
     // A stub compare program writes each argument on a line of its own.
     ASSERT_TRUE(QDir().mkpath(QFileInfo(program).absolutePath()));
     const QString out = path("argv.txt");
-    writeFile(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out.toUtf8() + "'\n", true);
+    // (written aside and renamed, so the file is whole as soon as it exists)
+    writeFile(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out.toUtf8() + ".part' && mv '" +
+                           out.toUtf8() + ".part' '" + out.toUtf8() + "'\n", true);
     dialog.buCompare->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(out).size() > 0; }, 5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(out); }, 10000));
     QFile result(out);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
     const QStringList args = QString::fromUtf8(result.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -282,7 +282,7 @@ public:
         });
         listen(QHostAddress::LocalHost, 0);
     }
-    QString url(const char *path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(serverPort()).arg(path); }
+    QString url(const char *path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(QString::number(serverPort()), QString::fromUtf8(path)); }
     int requests = 0;
 };
 

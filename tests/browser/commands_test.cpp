@@ -4,6 +4,7 @@
 #include "browser/treeutils.h"
 #include "browsertestenv.h"
 #include "common/frmerrormanagerex.h"
+#include "platform/db/pgquote.h"
 #include "support/scriptedprompter.h"
 
 #include <QClipboard>
@@ -105,6 +106,9 @@ TEST_F(BrowserCommands, DropActsOnExactlyTheChosenObject)
         {h.trvDevelopment, {kSp, "Domains", "Dom Ain"}, "Drop DOMAIN Dom Ain ?",
          "SELECT count(*) FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace WHERE n.nspname = $1 AND t.typname = $2",
          "SELECT count(*) FROM pg_type WHERE typname = 'plaindom'", {kSp, "Dom Ain"}},
+        // a procedure is listed with the functions and dropped like one
+        {h.trvDevelopment, {kSp, "Functions", "Pro c"}, "Drop FUNCTION \"Pro c\"(integer) ?", procs,
+         "SELECT count(*) FROM pg_proc WHERE proname = 'F'", {kSp, "Pro c"}},
         {h.trvDevelopment, {kSp, "Agregates", "Sum It(int4)"}, "Drop AGGREGATE  \"Sum It\"(integer) ?", procs,
          "SELECT count(*) FROM pg_proc WHERE proname = 'F'", {kSp, "Sum It"}},
         // the first "trg" of the schema is the one on "MixedCase" (by table name)
@@ -432,17 +436,17 @@ TEST_F(BrowserCommands, LoadObjectNamesFillsTheCompletionCacheForTheCurrentSchem
     for (int i = 0; i < 7; ++i)
         expectedKinds << "Table";
     expectedKinds << "View";
-    ASSERT_GE(main.ObjectNames.size(), 14);
+    ASSERT_GE(main.ObjectNames.size(), 15);
     EXPECT_EQ(main.ObjectNames.mid(0, 8), expectedNames);
     EXPECT_EQ(main.ObjectKinds.mid(0, 8), expectedKinds);
-    QStringList functions = main.ObjectNames.mid(8, 3);
+    QStringList functions = main.ObjectNames.mid(8, 4);
     functions.sort();
-    EXPECT_EQ(functions, (QStringList{"F", "F", "trgfn"}));
-    EXPECT_EQ(main.ObjectKinds.mid(8, 3), (QStringList{"Function", "Function", "Function"}));
-    EXPECT_EQ(main.ObjectNames.at(11), "Seq\"1");
-    EXPECT_EQ(main.ObjectKinds.at(11), "Sequence");
-    EXPECT_EQ(main.ObjectNames.mid(12), (QStringList{"S p", "Tables", "empty_one", "public"}));
-    EXPECT_EQ(main.ObjectKinds.mid(12), (QStringList{"Schema", "Schema", "Schema", "Schema"}));
+    EXPECT_EQ(functions, (QStringList{"F", "F", "Pro c", "trgfn"}));
+    EXPECT_EQ(main.ObjectKinds.mid(8, 4), (QStringList{"Function", "Function", "Function", "Function"}));
+    EXPECT_EQ(main.ObjectNames.at(12), "Seq\"1");
+    EXPECT_EQ(main.ObjectKinds.at(12), "Sequence");
+    EXPECT_EQ(main.ObjectNames.mid(13), (QStringList{"S p", "Tables", "empty_one", "public"}));
+    EXPECT_EQ(main.ObjectKinds.mid(13), (QStringList{"Schema", "Schema", "Schema", "Schema"}));
 }
 
 TEST_F(BrowserCommands, ObjectsDroppedBehindTheTreesBackGiveAClearMessage)
@@ -493,4 +497,87 @@ TEST_F(BrowserCommands, AConnectionLostWhileAFolderFillsLeavesTheEmptiedTreesAlo
     rules->setExpanded(true);
     EXPECT_FALSE(connection->isConnected());
     EXPECT_EQ(h.trvObjects->topLevelItem(0)->childCount(), 0);
+}
+
+// Names and values holding %1..%3, a quote, a double quote, a blank, a capital, a semicolon and a
+// backslash: each command changes exactly the chosen table (the relations of every schema and
+// the rows of every table compared before and after).
+TEST_F(BrowserCommands, CommandsOnPercentAndBackslashNamesChangeExactlyTheChosenTable)
+{
+    const QString schema = QStringLiteral("%2 S\\;x");
+    const QString target = QStringLiteral("%1 T'b \"%3\"");
+    const QString other = QStringLiteral("%1");   // what the target's name would become if re-read
+    for (const QString &sql : {
+             QStringLiteral("CREATE SCHEMA \"%2 S\\;x\""),
+             QStringLiteral("CREATE TABLE \"%2 S\\;x\".\"%1 T'b \"\"%3\"\"\" (v text)"),
+             QStringLiteral("CREATE TABLE \"%2 S\\;x\".\"%1\" (v text)"),
+             QStringLiteral("CREATE TABLE \"%2 S\\;x\".\"%2 S\\;x\" (v text)"),
+             QStringLiteral("INSERT INTO \"%2 S\\;x\".\"%1 T'b \"\"%3\"\"\" VALUES ('%1'), ('a\\b'), (NULL), "
+                            "(E'it''s \"%2\";')"),
+             QStringLiteral("INSERT INTO \"%2 S\\;x\".\"%1\" VALUES ('keep %3')"),
+             QStringLiteral("INSERT INTO \"%2 S\\;x\".\"%2 S\\;x\" VALUES ('keep too')"),
+         })
+        connection->executeCommand(sql);
+    h.browser->BuildSchemaBrowser();
+    const auto byBytes = [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); };
+    // every table of the user's schemas with its rows, as text
+    auto snapshot = [this, byBytes] {
+        QStringList lines;
+        const QStringList tables = queryColumn(
+            *connection, "SELECT format('%I.%I', n.nspname, c.relname) FROM pg_class c JOIN pg_namespace n "
+                         "ON n.oid = c.relnamespace WHERE c.relkind = 'r' AND n.nspname NOT LIKE 'pg\\_%' "
+                         "AND n.nspname <> 'information_schema'");
+        for (const QString &t : tables)
+            lines << t + QStringLiteral(": ") +
+                         queryValue(*connection, QStringLiteral("SELECT string_agg(quote_nullable(x::text), ',' ORDER BY "
+                                                                "x::text COLLATE \"C\") FROM ") + t + QStringLiteral(" x"));
+        std::sort(lines.begin(), lines.end(), byBytes);
+        return lines;
+    };
+    const QString quotedTarget = qualified(schema, target), quotedOther = qualified(schema, other);
+
+    pick(h.trvObjects, {schema, "Tables", target});
+    prompter.answerMessage(QMessageBox::Ok);
+    h.actRecordCount.trigger();
+    EXPECT_EQ(lastMessage(), target + QStringLiteral(" : 4"));
+
+    // export to the clipboard, empty the table behind the tree's back, reload: the same rows
+    QStringList before = snapshot();
+    h.actExportToClip.trigger();
+    connection->executeCommand(QStringLiteral("TRUNCATE ") + quotedTarget);
+    runScript(*connection, QGuiApplication::clipboard()->text());
+    EXPECT_EQ(snapshot(), before);
+
+    // truncate: only the target's rows go
+    QStringList expected = before;
+    for (QString &line : expected)
+        if (line.startsWith(quotedTarget + QLatin1Char(':')))
+            line = quotedTarget + QStringLiteral(": ");
+    prompter.answerMessage(QMessageBox::Yes);
+    h.actTruncateTable.trigger();
+    EXPECT_EQ(snapshot(), expected);
+
+    // rename to a name that holds %2 and a backslash
+    const QString newName = QStringLiteral("N%2 \"x\"\\");
+    before = snapshot();
+    prompter.answerInput(newName);
+    prompter.answerMessage(QMessageBox::Yes);
+    h.actRename.trigger();
+    expected = before;
+    for (QString &line : expected)
+        if (line.startsWith(quotedTarget + QLatin1Char(':')))
+            line.replace(0, quotedTarget.size(), qualified(schema, newName));
+    std::sort(expected.begin(), expected.end(), byBytes);
+    EXPECT_EQ(snapshot(), expected);
+
+    // drop the table named "%1": the others stay
+    pick(h.trvObjects, {schema, "Tables", other});
+    before = snapshot();
+    prompter.answerMessage(QMessageBox::Yes);
+    h.actDeleteObject.trigger();
+    expected = before;
+    expected.removeIf([&](const QString &line) { return line.startsWith(quotedOther + QLatin1Char(':')); });
+    EXPECT_EQ(snapshot(), expected);
+    EXPECT_EQ(before.size(), expected.size() + 1);
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }

@@ -170,7 +170,7 @@ TEST_F(BrowserTreesDb, EveryFolderFillsWithExactlyTheFixtureObjects)
         {h.trvObjects, {"empty_one", "Tables"}, noObjects, nkTable, true},
         {h.trvObjects, {"empty_one", "Index"}, noObjects, nkIndex, true},
         {h.trvObjects, {"public", "Sequences"}, noObjects, nkSequence, true},
-        {h.trvDevelopment, {"S p", "Functions"}, {"F", "F", "trgfn"}, nkFunction, false},
+        {h.trvDevelopment, {"S p", "Functions"}, {"F", "F", "Pro c", "trgfn"}, nkFunction, false},
         {h.trvDevelopment, {"S p", "Triggers"}, {"trg", "trg"}, nkTrigger, true},
         {h.trvDevelopment, {"S p", "Domains"}, {"Dom Ain"}, nkDomain, false},
         {h.trvDevelopment, {"S p", "Agregates"}, {"Sum It(int4)"}, nkAggregate, true},
@@ -215,7 +215,7 @@ TEST_F(BrowserTreesDb, OidNodesCarryTheirCatalogOids)
     // the overloads are two nodes with different oids
     EXPECT_EQ(sorted(nodeOids({"S p", "Functions"})),
               oidsOf("SELECT p.oid::text FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-                     "WHERE n.nspname = $1 AND p.prokind = 'f'",
+                     "WHERE n.nspname = $1 AND p.prokind IN ('f', 'p')",
                      sp));
     // same-named triggers in list order (by table name)
     EXPECT_EQ(nodeOids({"S p", "Triggers"}),

@@ -69,7 +69,7 @@ TEST_F(CatalogAccess, ListsHoldTheSchemasObjectsOnly)
           "plain_note_idx", "plain_pkey"},
          {"other_x_idx", "plain_pkey"}},
         {"GetFunctions", [](const QString &s) { return noOids(GetFunctions, s); },
-         {"Odd \"Fn\"; x", "a_caller", "add_one", "add_one", "b_helper", "count_view", "in_my_lang", "near_int", "neg_int",
+         {"Odd \"Fn\"; x", "a_caller", "a_procedure", "add_one", "add_one", "b_helper", "count_view", "in_my_lang", "near_int", "neg_int",
           "quote_cat", "rows_of_plain", "sum_final", "sum_state", "touch"},
          {"Tables", "f2"}},
         {"GetTriggers", [](const QString &s) { return GetTriggers(s); },

@@ -143,6 +143,42 @@ TEST_F(CatalogDdl, TriggerText)
     EXPECT_EQ(dumped.count(QStringLiteral("CREATE TRIGGER \"same trig\"")), 2) << dumped.toStdString();
 }
 
+// The texts the object windows and the browser's Edit show: the one object meant, whole.
+TEST_F(CatalogDdl, TextsOfOneObject)
+{
+    const QString addOne = value(QStringLiteral("SELECT '\"Tables\".add_one(integer)'::regprocedure::oid"));
+    const QString plainTrigger = value(QStringLiteral(
+        "SELECT oid FROM pg_trigger WHERE tgname = 'same trig' AND tgrelid = '\"Tables\".plain'::regclass"));
+    struct Case {
+        const char *what;
+        QString text;
+        QStringList present, absent;
+    };
+    const Case cases[] = {
+        {"one overload by its oid", GetFunctionDDL(kSchemaA, QStringLiteral("add_one"), false, addOne),
+         {QStringLiteral("CREATE OR REPLACE FUNCTION \"Tables\".add_one(x integer)"),
+          QStringLiteral("COMMENT ON FUNCTION \"Tables\".\"add_one\"(x integer) IS 'adds one';")},
+         {QStringLiteral("y integer")}},
+        {"one trigger by its oid", GetTriggerDDL(kSchemaA, QStringLiteral("same trig"), plainTrigger),
+         {QStringLiteral("CREATE TRIGGER \"same trig\" BEFORE INSERT OR UPDATE ON \"Tables\".plain")},
+         {QStringLiteral("MixedCase")}},
+        {"a C function of a system schema", GetFunctionDDL(QStringLiteral("pg_catalog"), QStringLiteral("plpgsql_call_handler"), true),
+         {QStringLiteral("'$libdir/plpgsql', $body$plpgsql_call_handler$body$"), QStringLiteral(" LANGUAGE c ")},
+         {}},
+    };
+    for (const Case &c : cases) {
+        for (const QString &p : c.present)
+            EXPECT_TRUE(c.text.contains(p)) << c.what << ":\n" << c.text.toStdString();
+        for (const QString &a : c.absent)
+            EXPECT_FALSE(c.text.contains(a)) << c.what << ":\n" << c.text.toStdString();
+    }
+    // the texts of user objects run as they are
+    connection->startTransaction();
+    runScript(*connection, cases[0].text);
+    runScript(*connection, QStringLiteral("DROP TRIGGER \"same trig\" ON \"Tables\".plain;") + cases[1].text);
+    connection->rollback();
+}
+
 TEST_F(CatalogDdl, DomainTexts)
 {
     const QString describe = QStringLiteral(

@@ -149,9 +149,14 @@ TEST(PgDumper, ModelOfASchema)
     QStringList seen;
     for (const CatalogObject &o : models[0].objects())
         seen << QString::number(int(o.kind)) + QLatin1Char(' ') + o.name;
+    auto k = [](CatalogKind kind, const char *name) { return QString::number(int(kind)) + QLatin1Char(' ') + QLatin1String(name); };
+    using K = CatalogKind;
     const QStringList expected = {
-        "0 b \"q\"; s", "1 qv Lang", "2 t2", "3 dom2", "5 s2seq", "6 Other Tab", "6 plain", "7 Tables", "7 f2", "8 agg2", "9 %%%", "10 v2",
-        "11 other_x_idx", "12 plain_pkey", "13 plain_ref_fkey", "14 same trig"};
+        k(K::Schema, "b \"q\"; s"), k(K::Language, "qv Lang"), k(K::EnumType, "t2"), k(K::Domain, "dom2"),
+        k(K::Sequence, "s2seq"), k(K::Table, "Other Tab"), k(K::Table, "plain"), k(K::Function, "Tables"),
+        k(K::Function, "f2"), k(K::Aggregate, "agg2"), k(K::Operator, "%%%"), k(K::View, "v2"),
+        k(K::Index, "other_x_idx"), k(K::Constraint, "plain_pkey"), k(K::ForeignKey, "plain_ref_fkey"),
+        k(K::Trigger, "same trig"), k(K::Rule, "r2")};
     EXPECT_EQ(seen, expected);
     EXPECT_TRUE(models[0].tables().isEmpty());   // rows are the dump's, not the model's
     EXPECT_EQ(app->transactionStatus(), PgTransactionStatus::Idle);

@@ -359,7 +359,7 @@ TEST_F(MainConnectionTest, RefusedOrChangedHostKeyConnectsNothing)
     const qv::test::SshServer ssh = qv::test::sshServer();
     QFile known(keyStore().knownHostsPath());
     ASSERT_TRUE(known.open(QIODevice::WriteOnly));
-    known.write(QStringLiteral("[%1]:%2 ").arg(ssh.host).arg(ssh.port).toLatin1()
+    known.write(QStringLiteral("[%1]:%2 ").arg(ssh.host, QString::number(ssh.port)).toLatin1()
                 + SshKey::generate(QStringLiteral("ssh-ed25519"), 0).exportPublic(PublicKeyFormat::OpenSsh));
     known.close();
     qv::test::answerErrorDialog(prompter, shown);

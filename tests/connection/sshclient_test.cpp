@@ -1,4 +1,5 @@
 #include "platform/ssh/sshclient.h"
+#include "support/qstringprinter.h"
 #include "support/testenv.h"
 #include "testtools.h"
 
@@ -36,10 +37,10 @@ QString queryThrough(quint16 localPort, const QString &password)
     return error;
 }
 
-bool portAccepts(quint16 port)
+bool portAccepts(quint16 port, const QString &address = QStringLiteral("127.0.0.1"))
 {
     QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    socket.connectToHost(address, port);
     return socket.waitForConnected(1000);
 }
 
@@ -73,6 +74,17 @@ TEST_F(TunnelFixture, PasswordLoginForwardsOneDatabaseConnection)
     EXPECT_FALSE(client.isConnected());
     EXPECT_FALSE(client.forwardRunning());
     EXPECT_FALSE(portAccepts(port));
+}
+
+// 127.0.0.2 is loopback too, but a listener bound to 127.0.0.1 alone refuses it: the forward is
+// not reachable from another address, and the refused attempt does not use up the listener.
+TEST_F(TunnelFixture, ForwardListensOnTheLoopbackAddressOnly)
+{
+    SshClient client;
+    client.connect(passwordLogin(), store, accept);
+    const quint16 port = client.openForward(QStringLiteral("127.0.0.1"), qv::test::pgServer().port);
+    EXPECT_FALSE(portAccepts(port, QStringLiteral("127.0.0.2")));
+    EXPECT_EQ(queryThrough(port, qv::test::pgServer().appPassword), QString());
 }
 
 TEST_F(TunnelFixture, KeyLoginWithImportedAndGeneratedKeys)
@@ -142,7 +154,7 @@ TEST_F(TunnelFixture, UnknownHostKeyIsAskedRememberedAndAChangedOneRefused)
 
     // Another key for the same host and port: refused without asking.
     const SshKey other = SshKey::generate(QStringLiteral("ssh-ed25519"), 0);
-    const QByteArray line = QStringLiteral("[%1]:%2 ").arg(ssh.host).arg(ssh.port).toLatin1()
+    const QByteArray line = QStringLiteral("[%1]:%2 ").arg(ssh.host, QString::number(ssh.port)).toLatin1()
                             + other.exportPublic(PublicKeyFormat::OpenSsh);
     QFile known(store.knownHostsPath());
     ASSERT_TRUE(known.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -642,6 +642,8 @@ TEST_F(FrameFixture, DotCompletionAgainstTheServer)
         {"select * from sales.regions.", {"*/", "code/text"}},
         {"select * from sales.", {"orders/Table", "regions/Table"}},
         {"select * from ORDERS.", {}},
+        {"select r. from sales.regions r", {"*/", "code/text"}},
+        {"select o. from sales.orders o join orders p on true", {"*/", "order_no/int8", "region/varchar"}},
         {"select 'Ärger' ö, o. from orders o", {"*/", "id/int4", "customer/text", "total/numeric"}},
     };
     for (const Case &c : cases) {
@@ -673,8 +675,33 @@ TEST_F(FrameFixture, DotCompletionAgainstTheServer)
     flush();
     ASSERT_EQ(w.frame->activePopup(), w.frame->AutoCompletePopup2);
     EXPECT_EQ(w.frame->AutoCompletePopup2->visibleInsertTexts(), QStringList{"customer"});
-    QTest::keyClick(ed, Qt::Key_Return);
+    QTest::keyClick(ed, Qt::Key_Tab);
     EXPECT_EQ(ed->text(), QStringLiteral("select o.customer from orders o"));
+
+    // the list that opened by itself never takes the typing: a character that cannot go on
+    // with a name closes it, so does a whole entry, and Return is a line break unless the
+    // highlight was moved
+    struct Typing { const char *keys; bool down; const char *text; };
+    const Typing typings[] = {
+        {"s.(", false, "select s.(\n"},
+        {"o. ", false, "select o. \n"},
+        {"o.;", false, "select o.;\n"},
+        {"o.id", false, "select o.id\n"},
+        {"o.", false, "select o.\n"},
+        {"o.", true, "select o.id"},
+    };
+    for (const Typing &t : typings) {
+        ed->setText(QStringLiteral("select  from orders o, sales s"));
+        ed->setCursorPosition(0, 7);
+        QTest::keyClicks(ed, QString::fromUtf8(t.keys));
+        const bool listAfterDot = QByteArray(t.keys).endsWith('.');
+        EXPECT_EQ(w.frame->activePopup() != nullptr, listAfterDot) << t.keys;
+        if (t.down)
+            QTest::keyClick(ed, Qt::Key_Down);
+        QTest::keyClick(ed, Qt::Key_Return);
+        EXPECT_EQ(ed->text().section(QStringLiteral(" from"), 0, 0), QString::fromUtf8(t.text)) << t.keys;
+        EXPECT_EQ(w.frame->activePopup(), nullptr) << t.keys;
+    }
     ed->setText(QStringLiteral("select add_tax"));
     ed->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
     QTest::keyClicks(ed, QStringLiteral("("));

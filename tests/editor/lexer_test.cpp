@@ -24,7 +24,8 @@ QString describe(RuleSetId id, const QString &text)
     const Analysis a = engine.analyze(text);
     QStringList out;
     for (int i = 0; i < a.tokens.size(); ++i)
-        out << QStringLiteral("%1|%2|%3").arg(a.tokenText(i)).arg(a.tokens[i].type).arg(styleName(engine.rules(), a.tokens[i].style));
+        out << QStringLiteral("%1|%2|%3").arg(a.tokenText(i), QString::number(a.tokens[i].type),
+                                              styleName(engine.rules(), a.tokens[i].style));
     return out.join(QStringLiteral("; "));
 }
 

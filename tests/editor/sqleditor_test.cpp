@@ -12,6 +12,8 @@
 #include "platform/db/pgquery.h"
 #include "support/scriptedprompter.h"
 #include "support/pgtestdb.h"
+#include "support/qstringprinter.h"
+#include "support/statementrecorder.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
@@ -75,6 +78,8 @@ struct EditorFixture : ::testing::Test {
     }
 
     void setText(const QString &text) { editor->fraSQL->SynecSQL->setText(text); }
+    // Runs return at once; the result arrives from the event loop.
+    void waitForRun() { ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isRunning(); }, 30000)); }
     QVector<QStringList> historyRows()
     {
         THsitory reader;
@@ -414,6 +419,44 @@ TEST_F(EditorFixture, KeysRunFromTheMemoAndExplainShowsAPlan)
     EXPECT_TRUE(prompter.records().empty());
     EXPECT_TRUE(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString().startsWith(QStringLiteral("Seq Scan")));
     EXPECT_EQ(historyRows().back()[THsitory::fSql], QStringLiteral("EXPLAIN select * from t"));
+}
+
+TEST_F(EditorFixture, TypingOverASelectionRunsWhatTheEditorShows)
+{
+    editor->show();
+    editor->activateWindow();
+    QsciScintilla *memo = editor->fraSQL->SynecSQL;
+    memo->setFocus();
+    QApplication::processEvents();
+    setText(QStringLiteral("select 'old text'"));
+    {
+        test::StatementRecorder recorder;
+        QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(memo, QStringLiteral("select 'new' || 1"));
+        QTest::keyClick(memo, Qt::Key_F9);
+        waitForRun();
+        EXPECT_EQ(recorder.statements, QStringList{memo->text()});
+    }
+    EXPECT_EQ(memo->text(), QStringLiteral("select 'new' || 1"));
+    ASSERT_EQ(editor->fraData->model()->rowCount(), 1);
+    EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(), QStringLiteral("new1"));
+    ASSERT_EQ(historyRows().size(), 1);
+    EXPECT_EQ(historyRows()[0][THsitory::fSql], QStringLiteral("select 'new' || 1"));
+
+    // a blank text, or a blank selection, is neither sent nor recorded
+    for (const QString &text : {QString(), QStringLiteral("   ")}) {
+        test::StatementRecorder recorder;
+        setText(QStringLiteral("select 2"));
+        QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(memo, Qt::Key_Delete);
+        QTest::keyClicks(memo, text);
+        QTest::keyClick(memo, Qt::Key_F9);
+        QApplication::processEvents();
+        EXPECT_TRUE(recorder.statements.isEmpty());
+        EXPECT_EQ(editor->stbaSQL->currentMessage(), QStringLiteral("Nothing to run"));
+    }
+    EXPECT_EQ(historyRows().size(), 1);
+    EXPECT_TRUE(prompter.records().empty());
 }
 
 } // namespace

@@ -23,7 +23,7 @@ QString tree(const QString &source)
     TPLSQLParser parser(source);
     parser.Execute();
     if (parser.yyerrorline != -1)
-        return QStringLiteral("error at line %1: %2").arg(parser.yyerrorline).arg(parser.errorMessage());
+        return QStringLiteral("error at line %1: %2").arg(QString::number(parser.yyerrorline), parser.errorMessage());
     return yTreeToCompactSExpression(parser.tree()->root);
 }
 

@@ -27,9 +27,8 @@ QString scanAll(const QByteArray &source)
     QStringList out;
     for (int code = scanner.yylex(); code != 0; code = scanner.yylex())
         out << QStringLiteral("%1'%2'#%3@%4")
-                   .arg(tokenName(code), scanner.yylval.yyString)
-                   .arg(scanner.yylval.yykey)
-                   .arg(scanner.yylineno);
+                   .arg(tokenName(code), scanner.yylval.yyString, QString::number(scanner.yylval.yykey),
+                        QString::number(scanner.yylineno));
     return out.join(' ');
 }
 
@@ -41,7 +40,7 @@ QString comments(const YCommentMap &map)
     QStringList out;
     for (quint32 key : keys)
         for (const YComment &c : map.value(key))
-            out << QStringLiteral("%1:%2").arg(key).arg(c.data);
+            out << QStringLiteral("%1:%2").arg(QString::number(key), c.data);
     return out.join('|');
 }
 

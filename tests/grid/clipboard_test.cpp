@@ -17,34 +17,15 @@ using namespace qv::test;
 
 namespace {
 
-TEST(ClipboardText, FieldsAreQuotedOnlyWhenTheyMustBe)
-{
-    const QList<QPair<QString, QString>> cases = {
-        {"Ann", "Ann"},
-        {"a\tb", "\"a\tb\""},
-        {"line\r\nnext", "\"line\r\nnext\""},
-        {"say \"hi\"", "\"say \"\"hi\"\"\""},
-        {"", "\"\""},          // an empty text is not NULL
-        {" padded ", "\" padded \""},
-        {"Grüße 日本", "Grüße 日本"},
-    };
-    for (const auto &c : cases) {
-        EXPECT_EQ(ClipboardField(c.first), c.second) << c.first.toStdString();
-        QString line = ClipboardField(c.first) + QStringLiteral("\tnext");
-        bool quoted = false;
-        EXPECT_EQ(SplitFirstToken(line, QLatin1Char('\t'), &quoted), c.first);
-        EXPECT_EQ(line, QStringLiteral("next"));
-    }
-    EXPECT_EQ(ClipboardField(QString(), true), QString());
-}
-
-TEST(ClipboardText, LinesSplitLikeALineReader)
+TEST(ClipboardText, LinesAndValuesAreReadAsTheyStand)
 {
     EXPECT_EQ(SplitClipboardLines(QStringLiteral("a\r\nb\rc\nd\n")), QStringList({"a", "b", "c", "d"}));
     EXPECT_EQ(SplitClipboardLines(QStringLiteral("h\r\n\r\nx")), QStringList({"h", "", "x"}));
-    EXPECT_EQ(SplitClipboardLines(QStringLiteral("h\r\n\"a\r\nb\"\tc\r\n")), QStringList({"h", "\"a\r\nb\"\tc"}));
-    QString line = QStringLiteral("  spaced \t x");
+    // no quoting: a quote is part of the value
+    EXPECT_EQ(SplitClipboardLines(QStringLiteral("h\r\n\"a\r\nb\"\tc")), QStringList({"h", "\"a", "b\"\tc"}));
+    QString line = QStringLiteral("  spaced \t\"q\"\t x");
     EXPECT_EQ(SplitFirstToken(line, QLatin1Char('\t')), QStringLiteral("spaced"));
+    EXPECT_EQ(SplitFirstToken(line, QLatin1Char('\t')), QStringLiteral("\"q\""));
     EXPECT_EQ(SplitFirstToken(line, QLatin1Char('\t')), QStringLiteral("x"));
     EXPECT_TRUE(line.isEmpty());
 }
@@ -70,11 +51,41 @@ TEST_F(ClipFixture, CopyWritesHeaderAndSelectedRowsWithoutLargeObjects)
     frame.cxGridDBTable->clearSelection();
     frame.focusRecord(0, 0);
     frame.actCopyRowsToGridExecute();
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("id\tname\r\n1\tAnn"));
+    // text travels like any other value; the bytea field does not
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("id\tname\tnote\r\n1\tAnn\tmemo"));
 
     frame.cxGridDBTable->selectAll();
     frame.actCopyRowsToGridExecute();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("id\tname\tnote\r\n1\tAnn\tmemo\r\n2\tBob\t"));
+
+    // a hidden column is not copied
+    frame.cxGridDBTable->setColumnHidden(2, true);
+    frame.actCopyRowsToGridExecute();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("id\tname\r\n1\tAnn\r\n2\tBob"));
+    EXPECT_TRUE(prompter.records().empty());   // everything travelled whole: nothing to say
+}
+
+TEST_F(ClipFixture, CopyNamesTheCellsItCannotCarryWhole)
+{
+    main.exec(QStringLiteral(
+        "DROP TABLE IF EXISTS cw; CREATE TABLE cw (id int PRIMARY KEY, v varchar(20), t text, c char(5));"
+        "INSERT INTO cw VALUES (1, 'plain', E'two\\nlines', 'ab'), (2, E'a\\tb', 'x', 'cd'),"
+        " (3, ' lead', 'trail ', ' e'), (4, '', NULL, NULL), (5, 'say \"hi\"', '{\"k\": 1}', 'fghij')"));
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM cw ORDER BY id"));
+    frame.OpenDataSet();
+    frame.show();
+    frame.cxGridDBTable->selectAll();
+    prompter.answerMessage(QMessageBox::Ok);
+    frame.actCopyRowsToGrid->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("id\tv\tt\tc\r\n1\tplain\ttwo lines\tab   \r\n2\ta b\tx\tcd   \r\n"
+                             "3\t lead\ttrail \t e   \r\n4\t\t\t\r\n5\tsay \"hi\"\t{\"k\": 1}\tfghij"));
+    ASSERT_EQ(prompter.records().size(), 1u);
+    const QString message = prompter.records().back().text;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("6 value(s) could not be copied whole"))) << message.toStdString();
+    // the padding of char(5) comes back by itself; its leading blank does not
+    EXPECT_TRUE(message.endsWith(QStringLiteral("\n\nrow 1, t\nrow 2, v\nrow 3, v\nrow 3, t\nrow 3, c\nrow 4, v")))
+        << message.toStdString();
 }
 
 TEST_F(ClipFixture, EmptyResultCopiesTheHeaderOnly)
@@ -110,17 +121,23 @@ TEST_F(ClipFixture, ImportMatchesNamesSkipsUnknownsAndStopsAtAFailure)
 {
     openPeople();
     TGridDataModel *m = frame.model();
-    // header names ignore case, an unknown one is skipped, surplus values are ignored
+    // header names ignore case, an unknown one is skipped, surplus values are ignored; the
+    // fields the text does not carry are named first
+    prompter.answerMessage(QMessageBox::Yes);
     EXPECT_EQ(ImportTextToDataSet({"ID\tName\tbogus", "10\tTen\tx\tsurplus", "11\tEleven"}, QLatin1Char('\t'), m), 2);
+    EXPECT_EQ(prompter.records().back().text,
+              QStringLiteral("The clipboard holds no values for the field(s) note, pic. The pasted rows will be NULL "
+                             "there. Paste them anyway?"));
     EXPECT_EQ(main.value(QStringLiteral("SELECT string_agg(id || name, ',' ORDER BY id) FROM cp WHERE id >= 10")),
               QStringLiteral("10Ten,11Eleven"));
     // one line, or a header naming no field, appends nothing
     EXPECT_EQ(ImportTextToDataSet({"id\tname"}, QLatin1Char('\t'), m), 0);
     EXPECT_EQ(ImportTextToDataSet({"x\ty", "1\t2"}, QLatin1Char('\t'), m), 0);
     // a trailing line break adds no empty row
-    QApplication::clipboard()->setText(QStringLiteral("id\tname\r\n12\tTwelve\r\n"));
+    QApplication::clipboard()->setText(QStringLiteral("id\tname\tnote\tpic\r\n12\tTwelve\t\t\r\n"));
     EXPECT_EQ(PasteClipboardText(m), 1);
     // NOT NULL violated on the third line: the first two stay, the message says so
+    prompter.answerMessage(QMessageBox::Yes);
     try {
         ImportTextToDataSet({"id\tname", "20\ta", "21\tb", "22\t"}, QLatin1Char('\t'), m);
         FAIL();
@@ -128,6 +145,73 @@ TEST_F(ClipFixture, ImportMatchesNamesSkipsUnknownsAndStopsAtAFailure)
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("2 row(s) were added before it"))) << e.what();
     }
     EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM cp WHERE id BETWEEN 20 AND 22")), QStringLiteral("2"));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST_F(ClipFixture, PasteAsksBeforeLeavingFieldsWithoutDefaultNull)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS pd; CREATE TABLE pd (id serial PRIMARY KEY, name text, "
+                             "made date DEFAULT current_date, note text)"));
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM pd"));
+    frame.OpenDataSet();
+    QApplication::clipboard()->setText(QStringLiteral("name\r\nAnn\r\nBob"));
+    prompter.answerMessage(QMessageBox::No);
+    frame.actPasteRowToGrid->trigger();
+    // the serial and the date have defaults of their own; only note would be left NULL
+    EXPECT_EQ(prompter.records().back().text,
+              QStringLiteral("The clipboard holds no values for the field(s) note. The pasted rows will be NULL "
+                             "there. Paste them anyway?"));
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM pd")), QStringLiteral("0"));
+    prompter.answerMessage(QMessageBox::Yes);
+    frame.actPasteRowToGrid->trigger();
+    EXPECT_EQ(main.value(QStringLiteral("SELECT string_agg(concat_ws('/', name, made = current_date, note IS NULL), ',' "
+                                        "ORDER BY id) FROM pd")),
+              QStringLiteral("Ann/t/t,Bob/t/t"));
+    // every field without a default carried: no question
+    QApplication::clipboard()->setText(QStringLiteral("name\tnote\r\nCid\tn"));
+    const size_t asked = prompter.records().size();
+    frame.actPasteRowToGrid->trigger();
+    EXPECT_EQ(prompter.records().size(), asked);
+    EXPECT_EQ(main.value(QStringLiteral("SELECT note FROM pd WHERE name = 'Cid'")), QStringLiteral("n"));
+}
+
+TEST_F(ClipFixture, ThousandRowsOfEveryKindRoundTrip)
+{
+    main.exec(QStringLiteral(
+        "DROP TABLE IF EXISTS rt_src, rt_dst;"
+        "CREATE TABLE rt_src (id int PRIMARY KEY, a varchar(100), note text, doc json, conf jsonb, x xml,"
+        " flag boolean, amount numeric(12,3), at timestamptz, d date, span interval, c char(4));"
+        "CREATE TABLE rt_dst (LIKE rt_src INCLUDING ALL);"
+        "INSERT INTO rt_src SELECT g,"
+        " CASE g % 4 WHEN 0 THEN NULL WHEN 1 THEN 'say \"hi\" ''x''' WHEN 2 THEN 'Grüße, 日本 ' || g ELSE '%1 a%2' END,"
+        " CASE g % 3 WHEN 0 THEN NULL ELSE 'memo ü' || repeat('ü', g % 50) END,"
+        " CASE WHEN g % 5 = 0 THEN NULL ELSE json_build_object('n', g, 's', 'a \"b\"') END,"
+        " CASE WHEN g % 6 = 0 THEN NULL ELSE jsonb_build_array(g, 'x') END,"
+        " CASE WHEN g % 7 = 0 THEN NULL ELSE xmlelement(name p, 'v' || g) END,"
+        " CASE g % 3 WHEN 0 THEN true WHEN 1 THEN false END,"
+        " CASE WHEN g % 4 = 0 THEN NULL ELSE g / 8.0 END,"
+        " timestamptz '2024-01-01 00:00:00.123456+00' + g * interval '61 minutes 7 seconds',"
+        " CASE WHEN g % 9 = 0 THEN 'infinity'::date ELSE date '2000-02-29' + g END,"
+        " g * interval '1 day 3 hours',"
+        " CASE WHEN g % 2 = 0 THEN 'ab' END"
+        " FROM generate_series(1, 1000) g"));
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM rt_src ORDER BY id"));
+    frame.OpenDataSet();
+    frame.show();
+    frame.actSelectAllRecords->trigger();
+    frame.actCopyRowsToGrid->trigger();
+    EXPECT_TRUE(prompter.records().empty());   // every value travelled whole
+
+    TframeCxdbgrid target;
+    target.PgQuery->setSQL(QStringLiteral("SELECT * FROM rt_dst"));
+    target.OpenDataSet();
+    target.actPasteRowToGrid->trigger();
+    EXPECT_EQ(target.model()->rowCount(), 1000);
+    // json and xml have no equality: rows are compared as their text
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM ((SELECT s::text FROM rt_src s EXCEPT SELECT t::text FROM rt_dst t)"
+                                        " UNION ALL (SELECT t::text FROM rt_dst t EXCEPT SELECT s::text FROM rt_src s)) d")),
+              QStringLiteral("0"));
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM rt_dst WHERE note IS NULL")), QStringLiteral("333"));
 }
 
 TEST_F(ClipFixture, CutAnsweredNoKeepsRowsYesDeletesThem)
@@ -137,7 +221,7 @@ TEST_F(ClipFixture, CutAnsweredNoKeepsRowsYesDeletesThem)
     prompter.answerMessage(QMessageBox::No);
     frame.actDeleteRecords->trigger();
     EXPECT_EQ(prompter.records().back().text, QStringLiteral("2 record(s) will be deleted. Continue?"));
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("id\tname\r\n1\tAnn\r\n2\tBob"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("id\tname\tnote\r\n1\tAnn\tmemo\r\n2\tBob\t"));
     EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM cp")), QStringLiteral("2"));
 
     frame.cxGridDBTable->clearSelection();
@@ -148,38 +232,6 @@ TEST_F(ClipFixture, CutAnsweredNoKeepsRowsYesDeletesThem)
     EXPECT_EQ(frame.model()->rowCount(), 1);
 }
 
-TEST_F(ClipFixture, ThousandAwkwardRowsRoundTrip)
-{
-    main.exec(QStringLiteral(
-        "DROP TABLE IF EXISTS rt_src, rt_dst;"
-        "CREATE TABLE rt_src (id int PRIMARY KEY, a varchar(100), b varchar(100), flag boolean, amount numeric(12,3), at timestamptz);"
-        "CREATE TABLE rt_dst (LIKE rt_src INCLUDING ALL);"
-        "INSERT INTO rt_src SELECT g,"
-        " CASE g % 7 WHEN 0 THEN 'tab\there' WHEN 1 THEN E'line\\nbreak' WHEN 2 THEN 'say \"hi\"' WHEN 3 THEN NULL"
-        "   WHEN 4 THEN '' WHEN 5 THEN ' lead and trail ' ELSE 'Grüße, 日本 ' || g END,"
-        " CASE g % 5 WHEN 0 THEN NULL WHEN 1 THEN E'cr\\r\\nlf\\t\"q\"' WHEN 2 THEN '\"' ELSE 'ü' || g END,"
-        " CASE g % 3 WHEN 0 THEN true WHEN 1 THEN false END,"
-        " CASE WHEN g % 4 = 0 THEN NULL ELSE g / 8.0 END,"
-        " timestamptz '2024-01-01 00:00:00+00' + g * interval '61 minutes'"
-        " FROM generate_series(1, 1000) g"));
-    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM rt_src ORDER BY id"));
-    frame.OpenDataSet();
-    frame.show();
-    frame.actSelectAllRecords->trigger();
-    frame.actCopyRowsToGrid->trigger();
-
-    TframeCxdbgrid target;
-    target.PgQuery->setSQL(QStringLiteral("SELECT * FROM rt_dst"));
-    target.OpenDataSet();
-    target.actPasteRowToGrid->trigger();
-    EXPECT_EQ(target.model()->rowCount(), 1000);
-    EXPECT_EQ(main.value(QStringLiteral(
-                  "SELECT count(*) FROM (SELECT * FROM rt_src EXCEPT SELECT * FROM rt_dst) d")),
-              QStringLiteral("0"));
-    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM rt_dst")), QStringLiteral("1000"));
-    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM rt_dst WHERE a IS NULL")), QStringLiteral("143"));
-    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM rt_dst WHERE a = ''")), QStringLiteral("143"));
-}
 
 TEST_F(ClipFixture, CopyAllRecordsAsksFirst)
 {

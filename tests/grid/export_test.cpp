@@ -52,8 +52,8 @@ struct ExportFixture : ::testing::Test {
             "CREATE TABLE ex_src (id int PRIMARY KEY, txt varchar(200), flag boolean, amount numeric(12,3), at timestamp);"
             "CREATE TABLE ex_dst (LIKE ex_src INCLUDING ALL);"
             "INSERT INTO ex_src SELECT g,"
-            " CASE g % 6 WHEN 0 THEN '<&>\"''' WHEN 1 THEN E'a\\tb' WHEN 2 THEN E'two\\nlines' WHEN 3 THEN NULL"
-            "  WHEN 4 THEN E'ctl\\x01x' ELSE '=1+1 ü ' || g END,"
+            " CASE g % 7 WHEN 0 THEN '<&>\"''' WHEN 1 THEN E'a\\tb' WHEN 2 THEN E'two\\nlines' WHEN 3 THEN NULL"
+            "  WHEN 4 THEN E'ctl\\x01x' WHEN 6 THEN '' ELSE '=1+1 ü ' || g END,"
             " CASE g % 3 WHEN 0 THEN true WHEN 1 THEN false END,"
             " CASE WHEN g % 5 = 0 THEN NULL ELSE g * 1.5 END,"
             " timestamp '2024-01-01 10:00' + g * interval '1 day'"
@@ -98,6 +98,9 @@ TEST_F(ExportFixture, CsvThroughTheExportDialogImportsBackEqual)
     target.actImport->trigger();
     EXPECT_EQ(prompter.records().back().text, QStringLiteral("120 record(s) imported."));
     EXPECT_EQ(sameRows(), QStringLiteral("0"));
+    // the empty text is written quoted and stays apart from NULL
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM ex_dst WHERE txt = ''")), QStringLiteral("17"));
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM ex_dst WHERE txt IS NULL")), QStringLiteral("17"));
 }
 
 TEST_F(ExportFixture, AFailingRowRollsTheImportBackUnlessSkipped)
@@ -150,6 +153,32 @@ TEST_F(ExportFixture, SqlScriptRunsBackEqual)
               QStringLiteral("NaN/NaN,-Infinity/-1.5,1e+300/2"));
 }
 
+// Schema, table, column names and values holding %1..%3, quotes, a blank, capitals, a
+// semicolon and a backslash: the script fills exactly that table with the same rows.
+TEST_F(ExportFixture, SqlScriptWithHostileNamesAndValuesRunsBackEqual)
+{
+    main.exec(QStringLiteral(
+        "DROP SCHEMA IF EXISTS \"S%2 ;'x\\\" CASCADE; CREATE SCHEMA \"S%2 ;'x\\\";"
+        "CREATE TABLE \"S%2 ;'x\\\".\"T%1 \"\"q\"\"\" (\"C%3 k\" int, \"v;%1\" text);"
+        "CREATE TABLE \"S%2 ;'x\\\".\"%1\" (\"C%3 k\" int, \"v;%1\" text);"));
+    PgQuery rows(main.connection.get());
+    rows.setSQL(QStringLiteral("SELECT * FROM (VALUES (1, '%1'), (2, '%2%1 it''s'), (3, 'a\\b; \"%3\"'), (4, NULL), "
+                               "(5, '')) v(\"C%3 k\", \"v;%1\")"));
+    rows.open();
+    TGridDataModel model;
+    model.setGridMode(false);
+    model.setQuery(&rows);
+    const QString file = path(QStringLiteral("hostile.sql"));
+    ExportSqlScript(file, WholeModel(&model), QStringLiteral("S%2 ;'x\\"), QStringLiteral("T%1 \"q\""));
+    main.exec(QString::fromUtf8(readWholeFile(file)));
+    const QString table = QStringLiteral("\"S%2 ;'x\\\".\"T%1 \"\"q\"\"\"");
+    EXPECT_EQ(main.value(QStringLiteral("SELECT string_agg(format('%s|%s', \"C%3 k\", quote_nullable(\"v;%1\")), ',' "
+                                        "ORDER BY \"C%3 k\") FROM ") + table),
+              QStringLiteral("1|'%1',2|'%2%1 it''s',3|E'a\\\\b; \"%3\"',4|NULL,5|''"));
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM \"S%2 ;'x\\\".\"%1\"")), QStringLiteral("0"));
+    main.exec(QStringLiteral("DROP SCHEMA \"S%2 ;'x\\\" CASCADE"));
+}
+
 TEST_F(ExportFixture, XlsxHoldsEveryCellAsValueNeverAsFormula)
 {
     const QString file = path(QStringLiteral("grid.xlsx"));
@@ -158,7 +187,7 @@ TEST_F(ExportFixture, XlsxHoldsEveryCellAsValueNeverAsFormula)
     ASSERT_TRUE(QFile::exists(file));
     const QString sheet = run(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
     const int nonNull = main.value(QStringLiteral(
-        "SELECT sum(5 - (txt IS NULL)::int - (flag IS NULL)::int - (amount IS NULL)::int) FROM ex_src")).toInt();
+        "SELECT sum(5 - (coalesce(txt, '') = '')::int - (flag IS NULL)::int - (amount IS NULL)::int) FROM ex_src")).toInt();
     EXPECT_EQ(int(sheet.count(QRegularExpression(QStringLiteral("<c ")))), 5 + nonNull);
     EXPECT_FALSE(sheet.contains(QStringLiteral("<f>")));
     const QString strings = run(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/sharedStrings.xml")});

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -141,6 +142,95 @@ TEST_F(FrameFixture, BlobButtonCallsTheViewerWithTheColumn)
     TframeCxdbgrid::SetBlobViewerHook({});
     expectErrorDialog(prompter, QStringLiteral("BLOB viewer is not available"));
     guarded([&] { frame.ShowBlobViewer(1); });
+}
+
+TEST_F(FrameFixture, BlobCellsShowTheirButtonOnBothPages)
+{
+    QList<int> shown;
+    TframeCxdbgrid::SetBlobViewerHook([&](TframeCxdbgrid &, int column) { shown << column; });
+    // a writable result, and one without its key (read-only): the viewer also shows those
+    for (const char *sql : {"SELECT n, data FROM kinds", "SELECT n, data FROM kinds k, nokey LIMIT 1"}) {
+        TframeCxdbgrid frame;
+        frame.PgQuery->setSQL(QString::fromLatin1(sql));
+        frame.PgQuery->open();
+        frame.GetDefaultColumns(QString());
+        frame.resize(600, 300);
+        frame.show();
+        QTableView *view = frame.cxGridDBTable;
+        const QModelIndex cell = view->model()->index(0, 1);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        auto *button = qobject_cast<QPushButton *>(view->indexWidget(cell));
+        ASSERT_TRUE(button) << sql;
+        EXPECT_EQ(button->objectName(), QStringLiteral("btnBlob"));
+        button->click();
+
+        frame.cxPacoData->setCurrentWidget(frame.cxTabForm);
+        QTableView *card = frame.cxGriddbgrDataCardView;
+        const QModelIndex field = card->model()->index(1, 0);
+        QTest::mouseClick(card->viewport(), Qt::LeftButton, {}, card->visualRect(field).center());
+        button = qobject_cast<QPushButton *>(card->indexWidget(field));
+        ASSERT_TRUE(button) << sql;
+        button->click();
+    }
+    EXPECT_EQ(shown, QList<int>({1, 1, 1, 1}));
+    TframeCxdbgrid::SetBlobViewerHook({});
+}
+
+TEST_F(FrameFixture, ReadOnlyResultsSayWhyBeforeTheUserTypes)
+{
+    struct Case {
+        const char *sql;
+        const char *reason;   // "" : the result can be written
+    };
+    const Case cases[] = {
+        {"SELECT * FROM nokey", "has no primary key"},
+        {"SELECT 1 AS one", "none of its columns is a table column"},
+        {"SELECT name FROM big", "has no primary key or unique key"},   // known once every row arrived
+        {"SELECT * FROM uniq", ""},
+    };
+    for (const Case &c : cases) {
+        TframeCxdbgrid frame;
+        frame.PgQuery->setSQL(QString::fromLatin1(c.sql));
+        frame.OpenDataSet();
+        frame.show();
+        const QString reason = QString::fromLatin1(c.reason);
+        if (!reason.isEmpty()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.DataSetEdit1->isEnabled(); })) << c.sql;
+            for (QAction *a : {frame.DataSetInsert1, frame.DataSetEdit1, frame.DataSetDelete1}) {
+                EXPECT_FALSE(a->isEnabled()) << c.sql;
+                EXPECT_TRUE(a->toolTip().startsWith(a->text() + QStringLiteral(": The result is read-only")))
+                    << a->toolTip().toStdString();
+                EXPECT_TRUE(a->toolTip().contains(reason)) << a->toolTip().toStdString();
+            }
+            // typing into a cell opens no editor
+            frame.focusRecord(0, 0);
+            QTest::keyClick(frame.cxGridDBTable, 'x');
+            EXPECT_EQ(frame.cxGridDBTable->indexWidget(frame.cxGridDBTable->currentIndex()), nullptr) << c.sql;
+        } else {
+            for (QAction *a : {frame.DataSetInsert1, frame.DataSetEdit1, frame.DataSetDelete1}) {
+                EXPECT_TRUE(a->isEnabled()) << c.sql;
+                EXPECT_EQ(a->toolTip(), a->text());
+            }
+        }
+        EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
+    }
+}
+
+TEST_F(FrameFixture, ANewStatementShowsTheServersOrder)
+{
+    TframeCxdbgrid frame;
+    frame.PgQuery->setSQL(QStringLiteral("SELECT id FROM big WHERE id <= 5 ORDER BY id"));
+    frame.OpenDataSet();
+    frame.show();
+    QTableView *view = frame.cxGridDBTable;
+    view->sortByColumn(0, Qt::DescendingOrder);
+    EXPECT_EQ(view->model()->index(0, 0).data().toString(), QStringLiteral("5"));
+    frame.DataSetRefresh1->trigger();   // the same statement again keeps the sort
+    EXPECT_EQ(view->model()->index(0, 0).data().toString(), QStringLiteral("5"));
+    frame.PgQuery->setSQL(QStringLiteral("SELECT id, name FROM big WHERE id <= 5 ORDER BY id"));
+    frame.OpenDataSet();
+    EXPECT_EQ(view->model()->index(0, 0).data().toString(), QStringLiteral("1"));
+    EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), -1);
 }
 
 TEST_F(FrameFixture, RecordCountQuotesItsNames)

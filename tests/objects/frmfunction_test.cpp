@@ -93,7 +93,8 @@ TEST_F(FunctionWindow, ShowsTheSourceThePagesAndTheNameInTheStatusBar)
     EXPECT_TRUE(w->fraSQL->SynecSQL->isReadOnly());
     const QString source = w->sourceText();
     EXPECT_TRUE(source.contains("\"Odd \"\"Schema\".\"Add \"\"Em\"(a integer, b integer)")) << source.toStdString();
-    EXPECT_TRUE(source.contains("\"Odd \"\"Schema\".\"Add \"\"Em\"(a text, b text)")) << source.toStdString();
+    // the window's own overload only
+    EXPECT_FALSE(source.contains("(a text, b text)")) << source.toStdString();
     EXPECT_EQ(w->statusText(2), "Add \"Em");
     // without an oid from the opener the look-up takes the first overload
     EXPECT_EQ(w->Doid(), regOid(*main.connection, "regprocedure", "\"Odd \"\"Schema\".\"Add \"\"Em\"(integer,integer)"));
@@ -134,6 +135,8 @@ TEST_F(FunctionWindow, RunsTheOverloadItWasOpenedForWithBoundValues)
 {
     const QString hostile = "x'); DROP TABLE \"Odd \"\"Schema\".\"Ta\"\"ble\"; --";
     auto text = open("Add \"Em", regOid(*main.connection, "regprocedure", "\"Odd \"\"Schema\".\"Add \"\"Em\"(text,text)"));
+    EXPECT_TRUE(text->sourceText().contains("(a text, b text)")) << text->sourceText().toStdString();
+    EXPECT_FALSE(text->sourceText().contains("(a integer, b integer)"));
     toExecution(*text);
     EXPECT_EQ(nodes(*text), QStringList({"a|Memo|IN||-|0", "b|Memo|IN||-|0", "RESULT|Memo|OUT||-|0"}));
     setValue(*text, "a", hostile);

@@ -195,7 +195,7 @@ TEST_F(ObjectDialogs, TheTablespaceWindowShowsOwnerAndLocation)
     EXPECT_EQ(field(*w, "cxteedname"), "pg_default");
     EXPECT_EQ(field(*w, "cxteedOwner"), pgServer().superUser);
     EXPECT_EQ(field(*w, "cxteedLocation"), "");
-    EXPECT_EQ(w->sourceText(), "CREATE TABLESPACE pg_default\nOWNER  \"" + pgServer().superUser + "\"\nLOCATION '';");
+    EXPECT_EQ(w->sourceText(), "CREATE TABLESPACE pg_default\nOWNER  \"" + pgServer().superUser + "\";");
     EXPECT_EQ(w->fraRef, nullptr);
 
     EXPECT_EQ(TformTableSpace::TablespaceDDL("My \"Space", "o\"wner", "/data/it's"),
@@ -213,7 +213,8 @@ TEST_F(ObjectDialogs, TheUserWindowShowsTheFlagsAndNeverThePassword)
     EXPECT_TRUE(ticked(*w, "cxchkcreatedb"));
     EXPECT_FALSE(ticked(*w, "cxchkcreateuser"));
     EXPECT_TRUE(ticked(*w, "cxchkencrytep"));
-    EXPECT_EQ(w->sourceText(), "CREATE USER \"qvt_objwin2 \"\"User\"\nENCRYPTED PASSWORD '********'\nCREATEDB NOSUPERUSER ;");
+    EXPECT_EQ(w->sourceText(), "CREATE USER \"qvt_objwin2 \"\"User\"\n-- the password is not shown\nCREATEDB NOSUPERUSER ;");
+    EXPECT_FALSE(w->sourceText().contains("PASSWORD"));
     EXPECT_FALSE(w->sourceText().contains("not-shown-anywhere"));
 
     auto super = opened<TformUser>("", pgServer().superUser, QString());

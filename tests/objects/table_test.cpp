@@ -51,9 +51,9 @@ TEST(TformTable, ShowsEveryPageOfATableWithHostileNames)
     EXPECT_EQ(gridCaptions(*window->fraColumns),
               QStringList({"Name 150", "Type 80", "Length 80", "Not null 80", "Default 150", "Comment 250"}));
     EXPECT_EQ(gridRows(*window->fraColumns),
-              QStringList({"id|int4|-5|t|nextval('\"S \"\"p\".\"Ta\"\"ble; --_id_seq\"'::regclass)|",
-                           "Na me|varchar|20|t|'x''y'::character varying|the name",
-                           "n|numeric|655362|f||"}));
+              QStringList({"id|int4||Yes|nextval('\"S \"\"p\".\"Ta\"\"ble; --_id_seq\"'::regclass)|",
+                           "Na me|varchar|20|Yes|'x''y'::character varying|the name",
+                           "n|numeric|10,2|No||"}));
 
     window->cxpacoTable->setCurrentIndex(TformTable::pgSource);
     const QString ddl = window->fraSQL->SynecSQL->text();
@@ -93,7 +93,7 @@ TEST(TformTable, FindsAMixedCaseTableAndQuotesItsNameUnchanged)
     EXPECT_FALSE(window->Doid().isEmpty());
     EXPECT_EQ(dataRows(*window->fraData), QStringList({"7"}));
     window->cxpacoTable->setCurrentIndex(TformTable::pgColumns);
-    EXPECT_EQ(gridRows(*window->fraColumns), QStringList({"a|int4|-5|f||"}));
+    EXPECT_EQ(gridRows(*window->fraColumns), QStringList({"a|int4||No||"}));
 }
 
 TEST(TformTable, PagesWithoutRowsAreReadAgainAtEveryVisit)
@@ -126,7 +126,7 @@ TEST(TformTable, ATableTheUserMayNotReadOpensWithTheErrorShownAndTheOtherPagesWo
     EXPECT_TRUE(prompter.allAnswersUsed());
     EXPECT_EQ(window->fraData->model()->rowCount(), 0);
     window->cxpacoTable->setCurrentIndex(TformTable::pgColumns);
-    EXPECT_EQ(gridRows(*window->fraColumns), QStringList({"a|int4|-5|f||"}));
+    EXPECT_EQ(gridRows(*window->fraColumns), QStringList({"a|int4||No||"}));
 }
 
 TEST(TformTable, AMissingTableLeavesTheGridsEmptyAndTheDependenciesReportTheRejectedStatements)

@@ -33,7 +33,7 @@ TEST(TformView, ShowsEveryPageOfAViewWithAHostileName)
     EXPECT_EQ(window->fraRules->DCharset(), 186);
 
     window->cxpacoView->setCurrentIndex(TformView::pgColumns);
-    EXPECT_EQ(gridRows(*window->fraColumns), QStringList({"id|int4|-5|f||view id", "Na me|varchar|20|f||"}));
+    EXPECT_EQ(gridRows(*window->fraColumns), QStringList({"id|int4||No||view id", "Na me|varchar|20|No||"}));
 
     window->cxpacoView->setCurrentIndex(TformView::pgSource);
     const QString ddl = window->fraSQL->SynecSQL->text();

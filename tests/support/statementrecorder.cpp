@@ -11,6 +11,8 @@ StatementRecorder::StatementRecorder() : m_wasActive(PgMonitor::instance().isAct
                                     [this](QObject *, const QString &text, PgTraceKind kind) {
                                         if (kind == PgTraceKind::Execute)
                                             statements << text;
+                                        else if (kind == PgTraceKind::Statement)
+                                            built << text;
                                     });
 }
 

@@ -9,7 +9,8 @@ class StatementRecorder {
 public:
     StatementRecorder();
     ~StatementRecorder();
-    QStringList statements;
+    QStringList statements;   // what the program sent as the user's statements
+    QStringList built;        // statements the program built itself (write-back, catalog)
 
 private:
     QMetaObject::Connection m_connection;

@@ -10,8 +10,10 @@
 #include "support/scriptedprompter.h"
 #include "support/testenv.h"
 #include "tools/acquerybuilder.h"
+#include "aqbtestenv.h"
 #include "tools/aqb.h"
 #include "tools/frmaqbfilter.h"
+#include "tools/accolumnsgrid.h"
 #include "support/errordialogs.h"
 
 #include <QAction>
@@ -35,97 +37,6 @@ using namespace qv;
 using namespace qv::test;
 
 namespace {
-
-QString qbuilderDatabase()
-{
-    return fixtureDatabase(QStringLiteral("qvt_qbuilder"), QStringLiteral("qbuilder.sql"), false);
-}
-
-struct QbMain : IFormPpal {
-    QbMain() : connection(connectTo(qbuilderDatabase()))
-    {
-        PgConn = connection.get();
-        previous = formppal;
-        formppal = this;
-    }
-    ~QbMain() override { formppal = previous; }
-    std::unique_ptr<PgConnection> connection;
-    IFormPpal *previous = nullptr;
-};
-
-struct AqbFixture : ::testing::Test {
-    TempProgramFolders folders;
-    QbMain main;
-    ScriptedPrompter prompter;
-    Tfrmaq *window = nullptr;
-
-    void SetUp() override { open(); }
-    void TearDown() override { delete window; }
-    void open()
-    {
-        delete window;
-        window = new Tfrmaq(nullptr, 0, QString(), kAqbKey, QStringLiteral("PostgreSQL"), main.PgConn);
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->show();
-    }
-    TacQueryBuilder &qb() { return *window->acQueryBuilder; }
-    QString editor() { return window->fraSQL->SynecSQL->text(); }
-    // Types text into the editor and waits until the builder has read it.
-    void type(const QString &text)
-    {
-        auto *typing = window->findChild<QTimer *>("tmTyping");
-        ASSERT_NE(typing, nullptr);
-        window->fraSQL->SynecSQL->setText(text);
-        ASSERT_TRUE(typing->isActive());   // the builder reads the text once typing pauses
-        QElapsedTimer clock;
-        clock.start();
-        while (typing->isActive() && clock.elapsed() < 5000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_FALSE(typing->isActive());
-    }
-    QStringList metadataNames(int depth)
-    {
-        QStringList out;
-        std::function<void(QTreeWidgetItem *, int)> walk = [&](QTreeWidgetItem *item, int level) {
-            if (level == depth)
-                out << item->text(0);
-            for (int i = 0; i < item->childCount(); ++i)
-                walk(item->child(i), level + 1);
-        };
-        for (int i = 0; i < qb().tvMetadata->topLevelItemCount(); ++i)
-            walk(qb().tvMetadata->topLevelItem(i), 0);
-        return out;
-    }
-    QStringList gridColumn(int field)
-    {
-        qv::PgQuery *q = window->PgQuery;
-        q->fetchAll();
-        QStringList out;
-        for (qint64 row = 0; row < q->recordCount(); ++row)
-            out << q->value(row, field);
-        return out;
-    }
-    // Ticks a column in the design pane as the user does.
-    void tick(int source, const QString &column)
-    {
-        QTreeWidgetItem *top = qb().tvDesign->topLevelItem(source);
-        ASSERT_NE(top, nullptr);
-        for (int i = 0; i < top->childCount(); ++i)
-            if (top->child(i)->text(0) == column) {
-                top->child(i)->setCheckState(0, Qt::Checked);
-                return;
-            }
-        FAIL() << "no column " << column.toStdString();
-    }
-    QTreeWidgetItem *metadataItem(const QString &schema, const QString &name)
-    {
-        const auto hits = qb().tvMetadata->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-        for (QTreeWidgetItem *item : hits)
-            if (item->parent() && item->parent()->parent() && item->parent()->parent()->text(0) == schema)
-                return item;
-        return nullptr;
-    }
-};
 
 TEST_F(AqbFixture, StartsWithTheDefaultOptionsAndListsUserObjectsOnly)
 {
@@ -160,7 +71,10 @@ TEST_F(AqbFixture, StoredOptionsChooseProviderAndLooks)
     WriteUserString("Border style", "Flat style", kAqbKey);
     WriteUserString("Link painting style", "anything", kAqbKey);
     WriteUserBool("Deny Into Clause", true, kAqbKey);
+    main.edCharset = "Baltic";
     open();
+    EXPECT_EQ(qb().grColumns->property("fontCharset").toInt(), 186);
+    EXPECT_EQ(window->cxGrid->property("fontCharset").toInt(), 186);
     EXPECT_EQ(qb().SyntaxProvider()->name(), "PostgreSQL");
     EXPECT_TRUE(static_cast<TacPGSQLSyntaxProvider *>(qb().SyntaxProvider())->DenyIntoClause);
     EXPECT_TRUE(window->tbiProviderPostgreSQL->isChecked());
@@ -176,8 +90,10 @@ TEST_F(AqbFixture, TwoTablesJoinedByTheirForeignKeyRunIntoTheGrid)
     emit qb().tvMetadata->itemDoubleClicked(metadataItem("qb_sales", "customer"), 0);
     emit qb().tvMetadata->itemDoubleClicked(metadataItem("qb_sales", "Order Line"), 0);
     ASSERT_EQ(qb().query().sources.size(), 2);
-    ASSERT_EQ(qb().lbLinks->count(), 1);
-    EXPECT_EQ(qb().lbLinks->item(0)->text(), "customer.id = \"Order Line\".customer_id");
+    ASSERT_EQ(qb().query().links.size(), 1);
+    EXPECT_EQ(qb().query().links[0].leftColumns, QStringList{"id"});
+    EXPECT_EQ(qb().query().links[0].rightColumns, QStringList{"customer_id"});
+    EXPECT_EQ(qb().scDesign->linkItems().size(), 1);
     tick(0, "name");
     tick(1, "item");
     EXPECT_EQ(editor(), "SELECT customer.name, \"Order Line\".item FROM qb_sales.customer, qb_sales.\"Order Line\" "
@@ -217,14 +133,14 @@ TEST_F(AqbFixture, TypedSelectUpdatesTheBuilderAndOtherTextIsKept)
     EXPECT_EQ(qb().query().sources[0].alias, "c");
     ASSERT_EQ(qb().query().fields.size(), 1);
     EXPECT_EQ(qb().query().fields[0].column, "name");
-    EXPECT_EQ(qb().lbLinks->count(), 1);
+    EXPECT_EQ(qb().scDesign->linkItems().size(), 1);
     EXPECT_TRUE(qb().lblFollow->isHidden());
-    EXPECT_EQ(qb().tvDesign->topLevelItem(0)->child(1)->checkState(0), Qt::Checked);   // name
+    EXPECT_TRUE(qb().query().isTicked(0, "name"));
     // the typed text stays as typed
     EXPECT_EQ(editor(), "select c.name from qb_sales.customer c join qb_sales.\"Order Line\" o on o.customer_id = c.id");
 
     // a statement the builder cannot show: it says so, keeps its query and the text
-    const QString complex = "select count(*) from qb_sales.customer group by name";
+    const QString complex = "select name from qb_sales.customer limit 1";
     type(complex);
     EXPECT_FALSE(qb().lblFollow->isHidden());
     EXPECT_TRUE(qb().lblFollow->text().startsWith("The builder cannot follow this statement"));
@@ -254,17 +170,22 @@ TEST_F(AqbFixture, WrittenSqlReadsBackInEveryDialectAndOtherStatementsAreRefused
         ASSERT_TRUE(qb().followSQL(sql)) << sql.toStdString() << ": " << qb().cannotFollowReason().toStdString();
         EXPECT_EQ(qb().SQL(), sql) << provider.toStdString();
         EXPECT_EQ(qb().query().sources.size(), before.sources.size());
-        EXPECT_EQ(qb().query().links.size(), 2);
+        EXPECT_EQ(qb().query().links.size(), 1);   // the second copy is not linked by the same key
         EXPECT_EQ(qb().query().sources[2].alias, "customer_1");
         main.connection->executeCommand(sql);   // and it runs
     }
     const char *refused[] = {
         "select name from qb_sales.customer union select item from qb_sales.\"Order Line\"",
-        "select c.name from qb_sales.customer c left join qb_sales.\"Order Line\" o on o.customer_id = c.id",
-        "select upper(name) from qb_sales.customer",
-        "select name as n from qb_sales.customer",
-        "select name from qb_sales.customer where id > 1",
-        "select name from qb_sales.customer order by name",
+        "select distinct name from qb_sales.customer",
+        "select name from qb_sales.customer limit 2",
+        "select * from (select 1) s",
+        "select c.name from qb_sales.customer c left join qb_sales.\"Order Line\" o on o.item = 'x'",
+        "select c.name from qb_sales.customer c join qb_sales.\"Order Line\" o using (id)",
+        "select name from qb_sales.customer where id > 1 or id < 0",
+        "select name from qb_sales.customer where (id > 1)",
+        "select name from qb_sales.customer where id + 1 > 2",
+        "select name from qb_sales.customer order by upper(name)",
+        "select name from qb_sales.customer order by name nulls first",
         "select id from qb_sales.customer, qb_sales.\"Order Line\"",   // ambiguous column
         "update qb_sales.customer set name = 'x'",
         "select 1; select 2",

@@ -84,6 +84,24 @@ TEST_F(CloneObjectTest, CopiesStructureAndRowsUnderNewNameIntoAnotherSchema)
     EXPECT_EQ(main.connection->currentSchema(), QStringLiteral("sales"));
 }
 
+// A foreign key of the copy points at the table its original points at, in that table's schema.
+TEST_F(CloneObjectTest, AForeignKeyIntoAnotherSchemaKeepsItsReferencedTable)
+{
+    TfrmCloneObject window;
+    window.show();
+    ASSERT_TRUE(selectTable(window, QStringLiteral("orders")));
+    const QString target = QStringLiteral("Other \"Side\"");
+    window.cobodb->setCurrentIndex(window.cobodb->findText(target));
+    window.Button2->click();
+    ASSERT_TRUE(window.DCloneState);
+    EXPECT_EQ(rows(target, QStringLiteral("orders_new")), rows(QStringLiteral("sales"), QStringLiteral("orders")));
+    EXPECT_EQ(queryColumn(*main.connection,
+                          QStringLiteral("SELECT n.nspname || '.' || r.relname FROM pg_constraint c JOIN pg_class r ON r.oid = c.confrelid"
+                                         " JOIN pg_namespace n ON n.oid = r.relnamespace WHERE c.contype = 'f'"
+                                         " AND c.conrelid = '\"Other \"\"Side\"\"\".orders_new'::regclass")),
+              QStringList{QStringLiteral("sales.customers")});
+}
+
 TEST_F(CloneObjectTest, WithoutDataTheCopyIsEmptyAndKeepsItsOwnSequence)
 {
     TfrmCloneObject window;
@@ -132,4 +150,28 @@ TEST_F(CloneObjectTest, NoSelectionDoesNothing)
     window.Button2->click();
     EXPECT_FALSE(window.DCloneState);
     EXPECT_TRUE(prompter.records().empty());
+}
+
+// Schema, table, copy, column names and values holding %1..%3, quotes, a blank, capitals, a
+// semicolon and a backslash: the copy equals the source, and nothing else in the schema changed.
+TEST_F(CloneObjectTest, HostileNamesGiveAnEqualCopyAndChangeNothingElse)
+{
+    const QString schema = QStringLiteral("P%1 ;'x\\\"%2\""), table = QStringLiteral("T%2 ;'x\"\\");
+    const QString copy = QStringLiteral("N%1 \"%2\"\\;");
+    main.connection->setSchema(schema);
+    const QStringList before = schemaSummary(*main.connection, schema);
+    TfrmCloneObject window;
+    window.show();
+    EXPECT_EQ(window.cobodb->currentText(), schema);
+    ASSERT_TRUE(selectTable(window, table));
+    window.ednewname->setText(copy);
+    window.Button2->click();
+    ASSERT_TRUE(window.DCloneState);
+    EXPECT_EQ(columns(schema, copy), columns(schema, table));
+    EXPECT_EQ(rows(schema, copy), rows(schema, table));
+    EXPECT_EQ(constraints(schema, copy), constraints(schema, table));
+    EXPECT_EQ(rows(schema, table).size(), 4);
+    QStringList after = schemaSummary(*main.connection, schema);
+    after.removeIf([&](const QString &line) { return line.contains(copy) || line.contains(quoteIdent(copy)); });
+    EXPECT_EQ(after, before);
 }

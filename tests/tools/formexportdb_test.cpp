@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QMessageBox>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -77,6 +78,26 @@ TEST_F(ExportDbTest, FullDatabaseScriptRestoresEqualObjectsAndRows)
     const QStringList expected = schemaSummary(*main.connection, QStringLiteral("sales"));
     EXPECT_GT(expected.size(), 30);
     EXPECT_EQ(schemaSummary(*restored, QStringLiteral("sales")), expected);
+}
+
+// What no script of the dumper makes is named, in the script and in a warning.
+TEST_F(ExportDbTest, ObjectsTheScriptCannotMakeAreNamed)
+{
+    main.connection->startTransaction();   // the dump sees the session's work; rolled back after
+    runScript(*main.connection, QStringLiteral("CREATE TEXT SEARCH CONFIGURATION sales.\"my cfg\" (COPY = english)"));
+    TfrmExportDb window;
+    window.show();
+    window.chkdb->click();
+    window.direeditChange(folder.path());
+    prompter.answerMessage(QMessageBox::Ok);
+    const QString script = exported(window);
+    main.connection->rollback();
+    ASSERT_EQ(prompter.records().size(), 1u);
+    EXPECT_EQ(prompter.records()[0].text,
+              QStringLiteral("The export does not hold these objects:\n\nsales: text search configuration my cfg"));
+    EXPECT_TRUE(script.endsWith(QStringLiteral("-- Not written (no script of this dump makes them):\n"
+                                               "--   sales: text search configuration my cfg\n")))
+        << script.right(200).toStdString();
 }
 
 TEST_F(ExportDbTest, UncheckedTableGivesOneDumpPerCheckedTableAndAllCheckedOneSchemaDump)
@@ -167,4 +188,27 @@ TEST_F(ExportDbTest, UnwritableFolderIsReportedAndWritesNothing)
     window.btnOk->click();
     EXPECT_TRUE(message.contains(QStringLiteral("exp.sql"))) << message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(window.exportPath()));
+}
+
+// A schema whose names and values hold %1..%3, quotes, a blank, capitals, a semicolon and a
+// backslash: the full script restores the same objects and rows.
+TEST_F(ExportDbTest, HostileNamesFullScriptRestoresEqualObjectsAndRows)
+{
+    const QString schema = QStringLiteral("P%1 ;'x\\\"%2\"");
+    main.connection->setSchema(schema);
+    TfrmExportDb window;
+    window.show();
+    ASSERT_EQ(window.cobodb->currentText(), schema);
+    EXPECT_EQ(window.chktables->count(), 2);
+    window.chkdb->click();
+    window.chkCreateCons->setChecked(true);
+    window.direeditChange(folder.path());
+    const QString script = exported(window);
+
+    recreateDatabase(QStringLiteral("qvt_tools2_restore"));
+    auto restored = connectTo(QStringLiteral("qvt_tools2_restore"));
+    runScript(*restored, script);
+    const QStringList expected = schemaSummary(*main.connection, schema);
+    EXPECT_GT(expected.size(), 15);
+    EXPECT_EQ(schemaSummary(*restored, schema), expected);
 }

@@ -184,3 +184,62 @@ TEST_F(MaintenanceFixture, AnalyzeWithNoTableTickedRunsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Every relation of the schema with its file node, one line each.
+QStringList fileNodes(Tools1Main &main, const QString &schema)
+{
+    return queryColumn(*main.connection,
+                       "SELECT c.relname || ' ' || c.relfilenode FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                       "c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'i') ORDER BY c.relname COLLATE \"C\"",
+                       {schema});
+}
+
+} // namespace
+
+// Names holding %1..%3, quotes, a blank, capitals, a semicolon and a backslash: reindex and
+// VACUUM FULL rewrite exactly the relations of the ticked tables (all file nodes compared).
+TEST_F(MaintenanceFixture, HostileNamesRewriteExactlyTheTickedTables)
+{
+    const QString schema = "M%1 ;'x\\";
+    struct Case {
+        const char *name;
+        bool vacuumFull;         // else reindex
+        QStringList rewritten;   // relations whose file node changes
+    };
+    const std::vector<Case> cases = {
+        {"reindex", false, {"%1_pkey", "%3 i", "T%2 \"q\"_pkey"}},
+        {"vacuum full", true, {"%1", "%1_pkey", "%3 i", "T%2 \"q\"", "T%2 \"q\"_pkey"}},
+    };
+    main.PgConn->setSchema(schema);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = fileNodes(main, schema);
+        ASSERT_EQ(before.size(), 7);
+        TfrmReindex reindex;
+        TfrmOptimizingTables optimise;
+        if (c.vacuumFull)
+            optimise.show();
+        else
+            reindex.show();
+        QListWidget *tables = c.vacuumFull ? optimise.chktables : reindex.chktables;
+        EXPECT_EQ(items(tables), QStringList({"%1", "%2", "T%2 \"q\""}));
+        untick(tables, {"%2"});
+        if (c.vacuumFull) {
+            optimise.radiVacuum->click();
+            optimise.chkFull->click();
+            optimise.btnOk->click();
+        } else {
+            reindex.btnOk->click();
+        }
+        const QStringList after = fileNodes(main, schema);
+        ASSERT_EQ(after.size(), before.size());
+        QStringList changed;
+        for (int i = 0; i < before.size(); ++i)
+            if (after.at(i) != before.at(i))
+                changed << before.at(i).left(before.at(i).lastIndexOf(' '));
+        EXPECT_EQ(changed, c.rewritten);
+    }
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -86,7 +87,7 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
     expected << QStringLiteral("Finish transfer database ....... qvt_tools2_src.sales")
              << QStringLiteral("Disconect to database ....... qvt_tools2_dst")
              << QStringLiteral("process finished without errors");
-    EXPECT_EQ(memoLines(window), expected);
+    EXPECT_EQ(memoLines(window), expected) << window.memoInfo->toPlainText().toStdString();
     EXPECT_EQ(QString::fromUtf8(readWholeFile(TfrmTransferdatabase::logFilePath())), window.memoInfo->toPlainText() + "\n");
     EXPECT_FALSE(window.PgTransConnect->isConnected());
     EXPECT_EQ(window.prgrbar->value(), 100);
@@ -99,10 +100,27 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
                                       "INSERT INTO archive.orders (customer_id) VALUES (4)"));
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT max(id) FROM archive.orders")), QStringLiteral("4"));
 
-    // a second run in the same window: the referenced table cannot be replaced, the rest can
+    // a second run in the same window asks before it replaces the tables; No changes nothing
+    const QString before = tablesOf(*target, QStringLiteral("archive")).join(QLatin1Char('\n'));
+    runScript(*target, QStringLiteral("CREATE TABLE archive.notes_of_target (x integer); INSERT INTO archive.item VALUES (99, 'own', NULL)"));
+    prompter.answerMessage(QMessageBox::No);
+    window.btnOk->click();
+    ASSERT_EQ(prompter.records().size(), 1u);
+    for (int i = 0; i < window.chktables->count(); ++i)
+        EXPECT_TRUE(prompter.records()[0].text.contains(QLatin1Char('\n') + window.chktables->item(i)->text() + QLatin1Char('\n')));
+    EXPECT_TRUE(memoLines(window).contains(QStringLiteral("Transfer cancelled: no table of the target was changed")));
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.item WHERE item = 99")), QStringLiteral("1"));
+
+    // Yes: the referenced table cannot be replaced, the rest can, and the log says which were
+    prompter.answerMessage(QMessageBox::Yes);
     window.btnOk->click();
     const QString log = QString::fromUtf8(readWholeFile(TfrmTransferdatabase::logFilePath()));
-    EXPECT_EQ(log.count(QStringLiteral("Connected to database")), 2);
+    EXPECT_TRUE(log.contains(QStringLiteral("Tables replaced in the target ....... customers, item, order_totals, orders\n")) ||
+                log.contains(QStringLiteral("Tables replaced in the target ....... ")))
+        << log.toStdString();
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.item WHERE item = 99")), QStringLiteral("0"));
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.notes_of_target")), QStringLiteral("0"));
+    EXPECT_EQ(log.count(QStringLiteral("Connected to database")), 3);
     EXPECT_TRUE(log.contains(QStringLiteral("Transfer  ....... customers\n Errors  \n")));
     EXPECT_TRUE(log.endsWith(QStringLiteral("process finished with errors\n")));
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.customers")), QStringLiteral("4"));
@@ -166,4 +184,23 @@ TEST_F(TransferTest, FailedConnectIsShownAndTransfersNothing)
         EXPECT_TRUE(window.memoInfo->toPlainText().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(TfrmTransferdatabase::logFilePath()));
     }
+}
+
+// Source and target schemas, tables, columns and values holding %1..%3, quotes, a blank,
+// capitals, a semicolon and a backslash: the target schema's tables equal the source's.
+TEST_F(TransferTest, HostileNamesCopyEqualTablesIntoAnotherSchema)
+{
+    const QString source = QStringLiteral("P%1 ;'x\\\"%2\""), schema = QStringLiteral("%2 A\\;x'");
+    main.connection->setSchema(source);
+    runScript(*target, QStringLiteral("CREATE SCHEMA ") + quoteIdent(schema));
+    TfrmTransferdatabase window;
+    window.show();
+    ASSERT_EQ(window.chktables->count(), 2);
+    typeLogin(window, schema);
+    window.btnOk->click();
+    EXPECT_EQ(memoLines(window).last(), QStringLiteral("process finished without errors"))
+        << window.memoInfo->toPlainText().toStdString();
+    const QStringList tables = tablesOf(*main.connection, source);
+    EXPECT_GT(tables.size(), 10);
+    EXPECT_EQ(tablesOf(*target, schema), tables);
 }

@@ -2,6 +2,7 @@
 // the chosen master row, panels added and closed.
 #include "grid/fracxdbgrid.h"
 #include "platform/db/pgquery.h"
+#include "support/pgtestdb.h"
 #include "support/testenv.h"
 #include "tools/framasterdetail.h"
 #include "tools/frmmasterdetail.h"
@@ -159,6 +160,44 @@ TEST_F(MasterDetailFixture, ATableThatCannotBeReadLeavesThePanelClosed)
     main.exec("ALTER TABLE public.md_customer_gone RENAME TO md_customer");
     EXPECT_FALSE(window->fraMaster->isDataSetOpen());
     EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// Table, column names and key values holding %1..%3, quotes, a blank, capitals, a semicolon and
+// a backslash: for each master row the detail shows exactly the rows that reference it.
+TEST_F(MasterDetailFixture, HostileNamesAndValuesShowExactlyTheReferencingRows)
+{
+    const QString master = "M%1 ;'x\\", detail = "D%2 \"q\"", key = "K%2 \"k\"", ref = "r%1";
+    struct DropAtEnd {
+        Tools1Main &main;
+        ~DropAtEnd() { main.exec(R"(DROP TABLE IF EXISTS public."D%2 ""q""", public."M%1 ;'x\")"); }
+    } dropAtEnd{main};
+    main.exec(R"(CREATE TABLE public."M%1 ;'x\" ("K%2 ""k""" text PRIMARY KEY, v text))");
+    main.exec(R"(CREATE TABLE public."D%2 ""q""" (id integer PRIMARY KEY, "r%1" text REFERENCES public."M%1 ;'x\",
+                                                  item text))");
+    main.exec(R"(INSERT INTO public."M%1 ;'x\" VALUES ('%1', 'a'), ('a\b', 'b'), ('it''s "%2";', 'c'), ('%2', 'd'))");
+    main.exec(R"(INSERT INTO public."D%2 ""q""" VALUES (1, '%1', 'one'), (2, '%1', 'two'), (3, 'a\b', 'three'),
+                 (4, 'it''s "%2";', 'four'), (5, NULL, 'five'), (6, '%2', 'six'))");
+    delete window;   // the table lists are read when the window opens
+    window = new TformMasterDetail;
+    window->show();
+
+    choose(window->fraMaster->coboTable, master);
+    choose(window->fraMaster->coboRef, key);
+    window->fraMaster->btnOk->click();
+    EXPECT_EQ(column(window->fraMaster, "v"), QStringList({"a", "b", "c", "d"}));
+    window->pacoMasterDetail->setCurrentIndex(1);
+    choose(window->fraDetail->coboTable, detail);
+    choose(window->fraDetail->coboKeyFields, ref);
+    window->fraDetail->btnOk->click();
+    for (int row = 0; row < 4; ++row) {
+        window->fraMaster->fraDataMaster->focusRecord(row, 0);
+        const QString value = focusedValue(window->fraMaster, key);
+        QStringList expected = queryColumn(*main.connection,
+                                           R"(SELECT item FROM public."D%2 ""q""" WHERE "r%1" = $1)", {value});
+        expected.sort();
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(column(window->fraDetail, "item"), expected) << value.toStdString();
+    }
 }
 
 } // namespace

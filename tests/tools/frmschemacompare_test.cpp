@@ -7,6 +7,7 @@
 #include "support/pgtestdb.h"
 #include "support/scriptedprompter.h"
 #include "secondservertestenv.h"
+#include "copytestenv.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,7 +37,7 @@ struct CompareEnv : SourceAndTargetDatabases {
 };
 
 // Online to online: main connection = source, a typed login to the target database.
-void runOnlineComparison(TformSchemaCompare &w, PgConnection &main)
+void runOnlineComparison(TformSchemaCompare &w, PgConnection &main, const QString &schema = QStringLiteral("sales"))
 {
     w.setDSession(&main);
     w.radiOnlineOnline->setChecked(true);
@@ -46,9 +47,9 @@ void runOnlineComparison(TformSchemaCompare &w, PgConnection &main)
     w.JvWizardCompare->next();
     ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 2);
     ASSERT_EQ(w.coboServerTarget->currentIndex(), 1);
-    w.coboDatabaseSource->setCurrentText(QStringLiteral("sales"));
-    w.coboDatabaseTarget->setCurrentText(QStringLiteral("sales"));
-    ASSERT_EQ(w.coboDatabaseTarget->currentText(), QStringLiteral("sales"));
+    w.coboDatabaseSource->setCurrentText(schema);
+    w.coboDatabaseTarget->setCurrentText(schema);
+    ASSERT_EQ(w.coboDatabaseTarget->currentText(), schema);
     w.JvWizardCompare->next();
     w.chkProc->setChecked(true);   // functions and triggers too
     w.chkTrigger->setChecked(true);
@@ -115,6 +116,61 @@ TEST(SchemaCompare, OnlineScriptAppliedMakesTheSecondComparisonEmpty)
     EXPECT_EQ(again.fraMemoScript->SynecSQL->text(), QString());
     EXPECT_EQ(again.cxtrStatistics->topLevelItemCount(), 0);
     EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// Names and values holding %1..%3, quotes, blanks, capitals, semicolons and backslashes: the
+// applied script makes the target schema's catalog equal to the source's, and its rows stay.
+TEST(SchemaCompare, HostileNamesScriptMakesTheTargetCatalogEqual)
+{
+    ScriptedPrompter prompter;
+    CompareEnv env;
+    const QString schema = QStringLiteral("S%1 ;'x\\\"%2\"");
+    auto inSchema = [&](const char *sql) {
+        return QString::fromUtf8(sql).replace(QStringLiteral("@s"), quoteIdent(schema));
+    };
+    runScript(*env.main, inSchema(R"sql(
+        CREATE SCHEMA @s;
+        CREATE TABLE @s."T%1 ;'x""\" (id integer PRIMARY KEY, "c%2 Q" text DEFAULT '%3;''\',
+                                        "%1" integer CHECK ("%1" <> 3));
+        CREATE INDEX "i%3 X" ON @s."T%1 ;'x""\" ("%1");
+        CREATE VIEW @s."V%2" AS SELECT "c%2 Q" FROM @s."T%1 ;'x""\";
+        CREATE FUNCTION @s."f%1"(a text) RETURNS text LANGUAGE sql AS $$ SELECT a || '%2;\' $$;
+        COMMENT ON TABLE @s."T%1 ;'x""\" IS '%1 it''s';
+    )sql"));
+    auto target = connectTo(kTargetDb);
+    runScript(*target, inSchema(R"sql(
+        CREATE SCHEMA @s;
+        CREATE TABLE @s."T%1 ;'x""\" (id integer PRIMARY KEY, "%1" text);
+        CREATE TABLE @s."%2" (v integer);
+        CREATE TABLE @s."%1" (v integer);
+        INSERT INTO @s."T%1 ;'x""\" VALUES (1, '7'), (2, NULL);
+        INSERT INTO @s."%1" VALUES (5);
+    )sql"));
+    const QStringList sourceCatalog = schemaSummary(*env.main, schema);
+    ASSERT_GT(sourceCatalog.size(), 8);
+    {
+        TformSchemaCompare w;
+        runOnlineComparison(w, *env.main, schema);
+        ASSERT_TRUE(w.chkApply->isEnabled()) << w.MemoLog->toPlainText().toStdString();
+        w.chkApply->setChecked(true);
+        w.JvWizardCompare->finish();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }
+    // the target's catalog is the source's (which holds no rows); the kept table's rows stay
+    QStringList targetCatalog = schemaSummary(*target, schema);
+    targetCatalog.removeIf([](const QString &line) { return line.startsWith(QLatin1String("row ")); });
+    EXPECT_EQ(targetCatalog, sourceCatalog);
+    EXPECT_EQ(queryColumn(*target, inSchema(R"sql(SELECT format('%s|%s|%s', id, "%1", "c%2 Q") FROM @s."T%1 ;'x""\"
+                                                   ORDER BY id)sql")),
+              QStringList({QStringLiteral("1|7|%3;'\\"), QStringLiteral("2||%3;'\\")}));
+    EXPECT_EQ(queryValue(*target,
+                         QStringLiteral("SELECT obj_description(c.oid) FROM pg_class c JOIN pg_namespace n ON "
+                                        "n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relname = $2"),
+                         {schema, QStringLiteral("T%1 ;'x\"\\")}),
+              QStringLiteral("%1 it's"));
+    TformSchemaCompare again;
+    runOnlineComparison(again, *env.main, schema);
+    EXPECT_EQ(again.fraMemoScript->SynecSQL->text(), QString());
 }
 
 // Offline to offline: two script files; no mode on page 0 skips the connection page.

@@ -88,13 +88,13 @@ TEST(Synchronization, ScriptMakesTheTargetTablesEqual)
             summary << QStringList{item->text(0), item->text(1), item->text(2), item->text(3)}.join(QLatin1Char('|'));
         }
         EXPECT_EQ(summary, QStringList({QStringLiteral("ident : ident|1|0|1"), QStringLiteral("items : items|2|1|1"),
-                                        QStringLiteral("nokey : nokey|1|2|0")}));
+                                        QStringLiteral("nokey : nokey|1|3|0")}));
         const QString log = w.fraLogSQL->SynecSQL->text();
         EXPECT_TRUE(log.contains(QStringLiteral("Compare tables items and items finalized with out errors"))) << log.toStdString();
         const QString folder = programFolder() + QLatin1Char('/');
         EXPECT_EQ(QString::fromUtf8(readWholeFile(folder + QStringLiteral("Summary.txt"))),
                   QStringLiteral("Table name\tInsert\tDelete\tUpdate\nident : ident\t1\t0\t1\nitems : items\t2\t1\t1\n"
-                                 "nokey : nokey\t1\t2\t0\n"));
+                                 "nokey : nokey\t1\t3\t0\n"));
         EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("resultscript.sql")));
         EXPECT_EQ(w.fiedResult->fileName(), folder + QStringLiteral("SynSQLshop.sql"));
         EXPECT_EQ(w.prgrbarSource->value(), w.prgrbarSource->maximum());

@@ -197,7 +197,7 @@ int PgConnection::backendPid() const { return m_conn ? PQbackendPID(m_conn) : 0;
 
 QString PgConnection::displayName() const
 {
-    return QStringLiteral("%1@%2:%3/%4").arg(m_params.user, host()).arg(m_params.port).arg(m_params.dbname);
+    return QStringLiteral("%1@%2:%3/%4").arg(m_params.user, host(), QString::number(m_params.port), m_params.dbname);
 }
 
 void PgConnection::setSchema(const QString &schema)
@@ -267,10 +267,19 @@ qint64 PgConnection::executeCommand(const QString &sql, const QStringList &param
 void PgConnection::prepareForStatement()
 {
     if (!isConnected()) {
-        if (m_conn)
-            handleLost(trimmed(PQerrorMessage(m_conn)));
+        if (m_conn) {
+            const QString message = trimmed(PQerrorMessage(m_conn));
+            handleLost(message, true);
+            PgError error(QStringLiteral("The connection to the server was lost:\n") + message, QStringLiteral("08006"));
+            error.connectionLost = true;
+            throw error;
+        }
         throw PgError(QStringLiteral("Not connected to a database"), QStringLiteral("08003"));
     }
+    const bool pass = m_busyPass;
+    m_busyPass = false;
+    if (isBusy() && !pass)
+        throw PgError(busyMessage());
     if (m_streaming) {
         PgQuery *query = m_streaming;
         query->drainQuietly();
@@ -310,7 +319,7 @@ PgError PgConnection::makeError(const PGresult *result)
 
 PgError PgConnection::makeConnectionError() { return makeError(nullptr); }
 
-void PgConnection::reportFailure(PgError &error)
+void PgConnection::reportFailure(PgError &error, bool callerGetsIt)
 {
     trace(error.text(), int(PgTraceKind::Error));
     if (m_conn && PQstatus(m_conn) == CONNECTION_BAD) {
@@ -318,17 +327,18 @@ void PgConnection::reportFailure(PgError &error)
         if (error.sqlState.isEmpty())
             error.sqlState = QStringLiteral("08006");
         emit this->error(error);
-        handleLost(error.message);
+        handleLost(error.message, callerGetsIt);
         return;
     }
     emit this->error(error);
 }
 
-void PgConnection::handleLost(const QString &message)
+void PgConnection::handleLost(const QString &message, bool callerGetsIt)
 {
     if (!m_conn || m_closing)
         return;
     m_closing = true;
+    m_lossShownByCaller = callerGetsIt;
     const QString text = m_lastFatal.isEmpty() ? message : m_lastFatal;
     trace(QStringLiteral("Connection lost: %1").arg(text), int(PgTraceKind::Error));
     if (m_streaming) {
@@ -342,6 +352,40 @@ void PgConnection::handleLost(const QString &message)
     m_closing = false;
     emit connectionLost(text);
     emit disconnected();
+}
+
+void PgConnection::setBusyOwner(const QString &owner)
+{
+    const bool was = isBusy();
+    m_busyOwner = owner;
+    if (was != isBusy())
+        emit busyChanged(isBusy());
+}
+
+QString PgConnection::busyMessage() const
+{
+    return QStringLiteral("The database connection is busy with the statement running in the window \"") + m_busyOwner +
+           QStringLiteral("\".\nWait for it to finish or cancel it there.");
+}
+
+bool PgConnection::cancelRunning(QString *failure)
+{
+    if (!m_conn)
+        return false;
+    PGcancel *cancel = PQgetCancel(m_conn);
+    if (!cancel) {
+        if (failure)
+            *failure = QStringLiteral("The cancel request could not be prepared");
+        return false;
+    }
+    char message[256] = {0};
+    const bool sent = PQcancel(cancel, message, sizeof message) == 1;
+    PQfreeCancel(cancel);
+    if (!sent && failure)
+        *failure = trimmed(message);
+    if (sent)
+        trace(QStringLiteral("Cancel request sent"), int(PgTraceKind::Misc));
+    return sent;
 }
 
 void PgConnection::trace(const QString &text, int kind) const

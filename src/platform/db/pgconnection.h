@@ -104,7 +104,27 @@ public:
     QString fromServer(const char *bytes, qsizetype length) const;
     bool clientUtf8() const { return m_utf8; }
     // A failed statement: reports it (monitor, error signal) and notices a lost connection.
-    void reportFailure(PgError &error);
+    // `callerGetsIt`: the failure goes on to a caller who shows it (see lossShownByCaller()).
+    void reportFailure(PgError &error, bool callerGetsIt = true);
+    // The last lost connection was found by a statement whose caller got the error, so a
+    // listener of connectionLost need not show it a second time.
+    bool lossShownByCaller() const { return m_lossShownByCaller; }
+
+    // --- one statement at a time ---
+    // While a statement runs without blocking (PgAsyncRun), the connection is busy: every
+    // other statement is refused with a PgError naming `owner` (the window whose statement
+    // runs), and background look-ups ask isBusy() and skip their work.
+    void setBusyOwner(const QString &owner);
+    bool isBusy() const { return !m_busyOwner.isEmpty(); }
+    QString busyOwner() const { return m_busyOwner; }
+    // Lets the busy owner itself send its next statement.
+    void allowOneStatement() { m_busyPass = true; }
+    // The refusal text for a command that needs the connection while it is busy.
+    QString busyMessage() const;
+    // Asks the server to cancel the statement running on this connection (PQcancel). The
+    // statement then fails with SQLSTATE 57014 and the connection stays usable. False when
+    // the request could not be sent (the text in `failure`).
+    bool cancelRunning(QString *failure = nullptr);
     // The error held by a failed result (no side effects).
     static PgError errorFromResult(const PGresult *result, PGconn *conn);
 
@@ -112,6 +132,7 @@ signals:
     void connected();
     void disconnected();                         // after close() and after a lost connection
     void connectionLost(const QString &message); // before disconnected() when the server went away
+    void busyChanged(bool busy);
     void notice(const QString &level, const QString &text);   // level: "NOTICE", "WARNING", ...
     void error(const qv::PgError &error);        // every failed statement, also when thrown
 
@@ -119,7 +140,7 @@ private:
     static void noticeReceiver(void *self, const PGresult *result);
     void onSocketActivated();
     void checkIdleInput();
-    void handleLost(const QString &message);
+    void handleLost(const QString &message, bool callerGetsIt = false);
     void armNotifier();
     void disarmNotifier();
 
@@ -133,6 +154,9 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     PgQuery *m_streaming = nullptr;
     bool m_closing = false;
+    bool m_lossShownByCaller = false;
+    QString m_busyOwner;
+    bool m_busyPass = false;
 
     friend class PgQuery;
 };

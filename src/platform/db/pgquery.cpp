@@ -80,14 +80,42 @@ void PgQuery::clearParams()
 void PgQuery::open() { run(true); }
 void PgQuery::execute() { run(false); }
 
+void PgQuery::start(bool keepRows)
+{
+    close();
+    send(keepRows);
+    m_starting = true;
+    m_callerWaits = true;
+    // libpq may hold the answer already
+    QTimer::singleShot(0, this, [this] { pumpAvailable(); });
+}
+
+void PgQuery::checkStarted()
+{
+    if (!m_starting)
+        return;
+    if (m_streamActive && (!m_keepRows || m_multiStatement || m_rows.rowCount() < m_firstBatch))
+        return;
+    m_starting = false;
+    m_callerWaits = false;
+    m_open = m_keepRows && !m_fetchError;
+    m_row = 0;
+    m_bof = true;
+    m_eof = m_rows.rowCount() == 0;
+    emit started();
+}
+
 void PgQuery::run(bool keepRows)
 {
     close();
     send(keepRows);
+    m_callerWaits = true;
     try {
         pump(keepRows && !m_multiStatement ? m_firstBatch : 0);
+        m_callerWaits = false;
         throwIfFetchError();
     } catch (...) {
+        m_callerWaits = false;
         close();
         throw;
     }
@@ -203,8 +231,10 @@ void PgQuery::pump(qint64 maxRows)
 
 void PgQuery::pumpAvailable()
 {
-    if (!m_streamActive || !m_connection || !m_connection->handle())
+    if (!m_streamActive || !m_connection || !m_connection->handle()) {
+        checkStarted();
         return;
+    }
     PGconn *h = m_connection->handle();
     const qint64 before = m_rows.rowCount();
     if (!PQconsumeInput(h)) {
@@ -225,9 +255,11 @@ void PgQuery::pumpAvailable()
             }
         }
     }
+    const bool wasStarting = m_starting;
+    checkStarted();
     if (m_rows.rowCount() > before)
         emit rowsArrived(m_rows.rowCount());
-    if (!m_streamActive && m_fetchError)
+    if (!m_streamActive && m_fetchError && !wasStarting)
         emit fetchFailed(m_fetchError->text());
 }
 
@@ -308,7 +340,7 @@ void PgQuery::finishStream()
         PgError error = *m_pendingError;
         m_pendingError.reset();
         if (m_connection)
-            m_connection->reportFailure(error);
+            m_connection->reportFailure(error, m_callerWaits);
         m_fetchError = error;
     } else if (m_connection && m_keepRows) {
         m_connection->trace(QStringLiteral("Fetched %1 rows").arg(m_rows.rowCount()), int(PgTraceKind::Fetch));
@@ -341,6 +373,10 @@ void PgQuery::abandonStream()
         m_connection->m_streaming = nullptr;
     if (h && PQstatus(h) == CONNECTION_BAD)
         m_connection->handleLost(QString::fromUtf8(PQerrorMessage(h)).trimmed());
+    if (m_starting) {
+        m_fetchError = PgError(QStringLiteral("The statement was abandoned before it ended"), QStringLiteral("57014"));
+        checkStarted();
+    }
 }
 
 void PgQuery::drainQuietly()
@@ -356,7 +392,11 @@ void PgQuery::connectionGone()
     m_pendingError.reset();
     m_fetchError = PgError(QStringLiteral("The connection to the server was lost while rows were being read"),
                            QStringLiteral("08006"));
-    emit fetchFailed(m_fetchError->text());
+    m_fetchError->connectionLost = true;
+    if (m_starting)
+        checkStarted();
+    else
+        emit fetchFailed(m_fetchError->text());
 }
 
 void PgQuery::close()

@@ -102,6 +102,12 @@ public:
     void open();
     // Runs a statement for its effect (rows are read and dropped); throws PgError.
     void execute();
+    // Sends the statement and returns at once (PgAsyncRun uses it): the rows arrive from the
+    // event loop, and `started` is emitted when the first batch is there or the statement has
+    // ended; then the query is open (keepRows) or fetchError() holds the failure. Throws
+    // PgError when the statement cannot be sent.
+    void start(bool keepRows);
+    bool starting() const { return m_starting; }
     void close();
     bool isOpen() const { return m_open; }
     bool active() const { return m_open; }
@@ -152,6 +158,7 @@ public:
     static FieldType fieldTypeOf(Oid type, bool oidAsInt);
 
 signals:
+    void started();
     void rowsArrived(qint64 fetchedCount);
     void fetchFinishedSignal();
     void fetchFailed(const QString &message);
@@ -172,6 +179,7 @@ private:
     void ensureRow(qint64 row);
     QString decode(std::string_view bytes) const;
     void throwIfFetchError();
+    void checkStarted();
 
     QPointer<PgConnection> m_connection;
     QString m_sql;
@@ -200,6 +208,8 @@ private:
     bool m_multiStatement = false;
     bool m_resultEnded = true;    // the current result's rows are complete
     bool m_userTransaction = false;
+    bool m_starting = false;      // start() waits for the first batch
+    bool m_callerWaits = false;   // a failure now goes to a caller who shows it
     bool m_utf8 = true;
     std::optional<PgError> m_pendingError;
     std::optional<PgError> m_fetchError;

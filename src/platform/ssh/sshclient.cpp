@@ -71,9 +71,7 @@ void verifyHostKey(ssh_session session, const SshLogin &login, const SshKeyStore
         fail(QStringLiteral("The host key of the SSH server %1 port %2 has changed (it now shows %3 %4). "
                             "This can mean that someone is intercepting the connection; it was refused. If the "
                             "server's key was changed on purpose, remove its old entry from %5.")
-                 .arg(login.host)
-                 .arg(login.port)
-                 .arg(info.keyType, info.sha256, store.knownHostsPath()));
+                 .arg(login.host, QString::number(login.port), info.keyType, info.sha256, store.knownHostsPath()));
     case SSH_KNOWN_HOSTS_NOT_FOUND:
     case SSH_KNOWN_HOSTS_UNKNOWN:
         break;
@@ -178,9 +176,7 @@ void SshClient::connect(const SshLogin &login, const SshKeyStore &store, const U
     }
     if (ssh_connect(s->session) != SSH_OK)
         fail(QStringLiteral("Cannot connect to the SSH server %1 port %2: %3")
-                 .arg(login.host)
-                 .arg(login.port)
-                 .arg(sessionError(s->session)));
+                 .arg(login.host, QString::number(login.port), sessionError(s->session)));
     verifyHostKey(s->session, login, store, askUnknown);
     authenticate(s->session, login, store);
     m_session = std::move(s);
@@ -261,9 +257,7 @@ void SshClient::pump()
     } else if (channel) {
         std::lock_guard<std::mutex> lock(m_errorMutex);
         m_tunnelError = QStringLiteral("The SSH server could not open the tunnel to %1 port %2: %3")
-                            .arg(m_remoteHost)
-                            .arg(m_remotePort)
-                            .arg(sessionError(session));
+                            .arg(m_remoteHost, QString::number(m_remotePort), sessionError(session));
         ssh_channel_free(channel);
     }
     if (client >= 0)

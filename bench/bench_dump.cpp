@@ -1,0 +1,158 @@
+// A schema of many tables through the catalog dumper (as the qvdump tool runs it, the script
+// streamed to a file), against the server's pg_dump of the same schema in the same run.
+//
+//   QV_BENCH_PGCONN     libpq connection string of a server the benchmark may write to (it
+//                       creates the schema qv_bench_dump and keeps it for later runs)
+//   QV_BENCH_TABLES     tables in that schema (default 1000)
+//   QV_BENCH_TABLE_ROWS rows of each table (default 1000)
+//   PGBIN               folder of pg_dump (default: found on the PATH)
+//
+// Last line: ratio_vs_pg_dump=<our median / pg_dump median> ours_s=<median> pg_dump_s=<median>
+// peak_mb=<peak resident growth of a child doing only our dump> dump_mb=<size of our script>.
+#include "catalog/pgdumper.h"
+#include "benchsupport.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace qv::bench;
+
+constexpr int kRounds = 3;
+const QString kSchema = QStringLiteral("qv_bench_dump");
+const char *const kChildDumpArgument = "--child-dump";
+
+int envInt(const char *name, int fallback)
+{
+    const QByteArray v = qgetenv(name);
+    return v.isEmpty() ? fallback : v.toInt();
+}
+
+QString scalar(qv::PgConnection &c, const QString &sql)
+{
+    qv::PgQuery q(&c);
+    q.setParamCheck(false);
+    q.setSQL(sql);
+    q.open();
+    return q.fieldText(0);
+}
+
+// The schema with the wanted tables and rows; kept between runs.
+void prepareSchema(qv::PgConnection &c, int tables, int rows)
+{
+    const QString want = QString::number(tables) + QLatin1Char(' ') + QString::number(rows);
+    const QString have = scalar(c, QStringLiteral("SELECT pg_catalog.obj_description(n.oid, 'pg_namespace') FROM "
+                                                  "pg_catalog.pg_namespace n WHERE n.nspname = 'qv_bench_dump'"));
+    if (have == want)
+        return;
+    c.executeCommand(QStringLiteral("DROP SCHEMA IF EXISTS qv_bench_dump CASCADE"));
+    c.executeCommand(QStringLiteral("CREATE SCHEMA qv_bench_dump"));
+    constexpr int kBatch = 100;
+    for (int from = 1; from <= tables; from += kBatch) {
+        const int to = std::min(tables, from + kBatch - 1);
+        c.executeCommand(
+            QStringLiteral("DO $$ BEGIN FOR i IN ") + QString::number(from) + QStringLiteral("..") + QString::number(to) +
+            QStringLiteral(" LOOP EXECUTE format('CREATE TABLE qv_bench_dump.%I (id integer PRIMARY KEY, name text, "
+                           "amount numeric(12,2), at timestamptz, flag boolean)', 't' || i); "
+                           "EXECUTE format('INSERT INTO qv_bench_dump.%I SELECT g, ''name '' || g, g / 3.0, "
+                           "timestamptz ''2024-01-01 00:00:00+00'' + g * interval ''1 minute'', (g %% 2) = 0 "
+                           "FROM generate_series(1, ") +
+            QString::number(rows) + QStringLiteral(") g', 't' || i); END LOOP; END $$"));
+    }
+    c.executeCommand(QStringLiteral("COMMENT ON SCHEMA qv_bench_dump IS '") + want + QLatin1Char('\''));
+    c.executeCommand(QStringLiteral("ANALYZE"));
+}
+
+// Our dump of the schema into the file; returns its size in bytes.
+qint64 ourDump(qv::PgConnection &c, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        die(file.errorString());
+    qv::PgDumper dumper(c);
+    dumper.SchemaNames = {kSchema};
+    dumper.GenerateHeader = false;
+    dumper.Backup(file);
+    file.close();
+    return file.size();
+}
+
+QString pgDumpPath()
+{
+    const QByteArray bin = qgetenv("PGBIN");
+    return bin.isEmpty() ? QStringLiteral("pg_dump") : QString::fromLocal8Bit(bin) + QStringLiteral("/pg_dump");
+}
+
+double pgDump(const QString &path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess p;
+    p.start(pgDumpPath(), {QStringLiteral("-d"), QString::fromUtf8(connString()), QStringLiteral("-n"), kSchema,
+                           QStringLiteral("-f"), path});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        die(QStringLiteral("pg_dump failed: ") + QString::fromLocal8Bit(p.readAllStandardError()));
+    return clock.nsecsElapsed() / 1e9;
+}
+
+int childDump()
+{
+    qv::PgConnection c;
+    c.open(layerParams());
+    QTemporaryDir dir;
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (reset.open(QIODevice::WriteOnly))
+        reset.write("5");
+    reset.close();
+    const long before = statusKb("VmRSS:");
+    ourDump(c, dir.filePath(QStringLiteral("ours.sql")));
+    std::printf("%.1f\n", (statusKb("VmHWM:") - before) / 1024.0);
+    return 0;
+}
+
+struct Results {
+    double ratio = 0, ours = 0, theirs = 0, peakMb = 0, dumpMb = 0;
+} g_results;
+
+void BM_DumpAlternating(benchmark::State &state)
+{
+    qv::PgConnection c;
+    c.open(layerParams());
+    prepareSchema(c, envInt("QV_BENCH_TABLES", 1000), envInt("QV_BENCH_TABLE_ROWS", 1000));
+    QTemporaryDir dir;
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            theirs.push_back(pgDump(dir.filePath(QStringLiteral("theirs.sql"))));
+            QElapsedTimer clock;
+            clock.start();
+            g_results.dumpMb = ourDump(c, dir.filePath(QStringLiteral("ours.sql"))) / 1048576.0;
+            ours.push_back(clock.nsecsElapsed() / 1e9);
+        }
+    }
+    g_results.ours = median(ours);
+    g_results.theirs = median(theirs);
+    g_results.ratio = g_results.ours / g_results.theirs;
+    state.counters["ours_s"] = g_results.ours;
+    state.counters["pg_dump_s"] = g_results.theirs;
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildDumpArgument)});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        die(QStringLiteral("the measuring child failed: ") + QString::fromLocal8Bit(child.readAllStandardError()));
+    g_results.peakMb = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble();
+}
+BENCHMARK(BM_DumpAlternating)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    requireConnString();
+    if (argc > 1 && qstrcmp(argv[1], kChildDumpArgument) == 0)
+        return childDump();
+    runBenchmarks(argc, argv);
+    std::printf("ratio_vs_pg_dump=%.3f ours_s=%.2f pg_dump_s=%.2f peak_mb=%.1f dump_mb=%.1f\n", g_results.ratio,
+                g_results.ours, g_results.theirs, g_results.peakMb, g_results.dumpMb);
+    return 0;
+}

@@ -1,0 +1,127 @@
+// One table of 1M rows and 5 columns through the transfer tool's table mover (definition,
+// rows by COPY, indexes; one target transaction) into another database of the same server,
+// against a plain pipe of two psql processes (\copy to stdout | \copy from stdin) between the
+// same databases in the same run.
+//
+//   QV_BENCH_PGCONN  libpq connection string of a server the benchmark may write to (the
+//                    source table is qv_bench_fetch, kept between runs; the target database
+//                    qv_bench_transfer is made on the same server)
+//   QV_BENCH_ROWS    rows of the table (default 1000000)
+//   PGBIN            folder of psql (default: found on the PATH)
+//
+// Last line: ratio_vs_copy_pipe=<our median / pipe median> ours_s=<median> pipe_s=<median>
+// rows=<rows the target held after our transfer>.
+#include "catalog/pgdumper.h"
+#include "platform/db/pgquote.h"
+#include "tools/tabletransfer.h"
+#include "benchsupport.h"
+
+namespace {
+
+using namespace qv::bench;
+
+constexpr int kRounds = 3;
+const QString kTargetDatabase = QStringLiteral("qv_bench_transfer");
+
+QString psqlPath()
+{
+    const QByteArray bin = qgetenv("PGBIN");
+    return bin.isEmpty() ? QStringLiteral("psql") : QString::fromLocal8Bit(bin) + QStringLiteral("/psql");
+}
+
+// The connection string with another database.
+QString connStringFor(const QString &database)
+{
+    return QString::fromUtf8(connString()) + QStringLiteral(" dbname=") + qv::quoteLiteral(database);
+}
+
+qv::PgConnectParams targetParams()
+{
+    qv::PgConnectParams p = layerParams();
+    p.dbname = kTargetDatabase;
+    return p;
+}
+
+void prepareTarget(qv::PgConnection &source)
+{
+    qv::PgQuery q(&source);
+    q.setSQL(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_database WHERE datname = :name"));
+    q.setParam(QStringLiteral("name"), kTargetDatabase);
+    q.open();
+    if (q.fieldText(0) == u"0")
+        source.executeCommand(QStringLiteral("CREATE DATABASE ") + qv::quoteIdent(kTargetDatabase));
+}
+
+double pipeCopy(qv::PgConnection &target)
+{
+    target.executeCommand(QStringLiteral("DROP TABLE IF EXISTS qv_bench_pipe"));
+    target.executeCommand(QStringLiteral("CREATE TABLE qv_bench_pipe (i integer, b bigint, t text, n numeric(14,4), ts timestamptz)"));
+    QElapsedTimer clock;
+    clock.start();
+    QProcess out, in;
+    out.setStandardOutputProcess(&in);
+    out.start(psqlPath(), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), QString::fromUtf8(connString()),
+                           QStringLiteral("-c"), QStringLiteral("\\copy qv_bench_fetch to stdout")});
+    in.start(psqlPath(), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), connStringFor(kTargetDatabase),
+                          QStringLiteral("-c"), QStringLiteral("\\copy qv_bench_pipe from stdin")});
+    if (!out.waitForFinished(-1) || !in.waitForFinished(-1) || out.exitCode() != 0 || in.exitCode() != 0)
+        die(QStringLiteral("the psql pipe failed: ") + QString::fromLocal8Bit(out.readAllStandardError() + in.readAllStandardError()));
+    return clock.nsecsElapsed() / 1e9;
+}
+
+double ourTransfer(qv::PgConnection &source, qv::PgConnection &target)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qv::PgDumper dumper(source);
+    dumper.ObjectTypes = qv::doTables;
+    qv::TableTransfer mover(dumper, source, target, source.currentSchema(), QString());
+    mover.transfer(QString::fromLatin1(kTable));
+    return clock.nsecsElapsed() / 1e9;
+}
+
+struct Results {
+    double ratio = 0, ours = 0, pipe = 0;
+    QString rows;
+} g_results;
+
+void BM_TransferAlternating(benchmark::State &state)
+{
+    qv::PgConnection source;
+    source.open(layerParams());
+    prepareTable(source);
+    prepareTarget(source);
+    qv::PgConnection target;
+    target.open(targetParams());
+    std::vector<double> ours, pipe;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            pipe.push_back(pipeCopy(target));
+            ours.push_back(ourTransfer(source, target));
+        }
+    }
+    qv::PgQuery q(&target);
+    q.setSQL(QStringLiteral("SELECT count(*) FROM ") + QString::fromLatin1(kTable));
+    q.open();
+    g_results.rows = q.fieldText(0);
+    if (g_results.rows.toLongLong() != benchRows())
+        die(QStringLiteral("the target holds ") + g_results.rows + QStringLiteral(" rows"));
+    g_results.ours = median(ours);
+    g_results.pipe = median(pipe);
+    g_results.ratio = g_results.ours / g_results.pipe;
+    state.counters["ours_s"] = g_results.ours;
+    state.counters["pipe_s"] = g_results.pipe;
+}
+BENCHMARK(BM_TransferAlternating)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    requireConnString();
+    runBenchmarks(argc, argv);
+    std::printf("ratio_vs_copy_pipe=%.3f ours_s=%.2f pipe_s=%.2f rows=%s\n", g_results.ratio, g_results.ours, g_results.pipe,
+                g_results.rows.toLatin1().constData());
+    return 0;
+}

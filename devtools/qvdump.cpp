@@ -1,0 +1,127 @@
+// qvdump: developer tool around the catalog dumper.
+//   qvdump [--schema NAME]... [--schema-only|--data-only] CONNINFO
+// Writes the dump of the named schemas (every user schema when none is named) to standard
+// output: every object kind the dumper knows, schema and data, constraints on, drops first,
+// no header. CONNINFO is a libpq connection string. Objects the script cannot make are named
+// on standard error ("qvdump: not written: ..."). On failure it prints "qvdump: message" on
+// standard error and exits with 1.
+
+#include "catalog/pgdumper.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: qvdump [--schema NAME]... [--schema-only|--data-only] CONNINFO\n");
+    return 2;
+}
+
+qv::PgConnectParams paramsOf(const QByteArray &conninfo)
+{
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(conninfo.constData(), &error);
+    if (!options) {
+        const std::string message = error ? error : "invalid connection string";
+        PQfreemem(error);
+        throw std::runtime_error(message);
+    }
+    qv::PgConnectParams p;
+    p.applicationName = QStringLiteral("qvdump");
+    for (PQconninfoOption *o = options; o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        const QString key = QString::fromLatin1(o->keyword), value = QString::fromUtf8(o->val);
+        if (key == u"host")
+            p.host = value;
+        else if (key == u"hostaddr")
+            p.hostaddr = value;
+        else if (key == u"port")
+            p.port = value.toInt();
+        else if (key == u"dbname")
+            p.dbname = value;
+        else if (key == u"user")
+            p.user = value;
+        else if (key == u"password")
+            p.password = value;
+        else if (key == u"sslmode")
+            p.sslmode = value;
+        else if (key == u"connect_timeout")
+            p.connectTimeout = value.toInt();
+    }
+    PQconninfoFree(options);
+    return p;
+}
+
+QStringList userSchemas(qv::PgConnection &connection)
+{
+    qv::PgQuery query(&connection);
+    query.setSQL(QStringLiteral("SELECT n.nspname FROM pg_catalog.pg_namespace n"
+                                " WHERE n.nspname <> 'information_schema' AND n.nspname !~ '^pg_'"
+                                " ORDER BY n.nspname COLLATE \"C\""));
+    query.open();
+    query.fetchAll();
+    QStringList schemas;
+    for (qint64 r = 0; r < query.fetchedCount(); ++r)
+        schemas << query.value(r, 0);
+    return schemas;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList schemas;
+    qv::TDumpMode mode = qv::dmAll;
+    QByteArray conninfo;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--schema") == 0 && i + 1 < argc)
+            schemas << QString::fromUtf8(argv[++i]);
+        else if (std::strcmp(argv[i], "--schema-only") == 0)
+            mode = qv::dmSchema;
+        else if (std::strcmp(argv[i], "--data-only") == 0)
+            mode = qv::dmData;
+        else if (argv[i][0] == '-' || !conninfo.isNull())
+            return usage();
+        else
+            conninfo = QByteArray(argv[i]);
+    }
+    if (conninfo.isNull())
+        return usage();
+    try {
+        qv::PgConnection connection;
+        connection.open(paramsOf(conninfo));
+        qv::PgDumper dumper(connection);
+        dumper.Mode = mode;
+        dumper.ObjectTypes = qv::kAllDumpObjectsButDatabase;
+        dumper.SchemaNames = schemas.isEmpty() ? userSchemas(connection) : schemas;
+        dumper.GenerateHeader = false;
+        dumper.AddDrop = true;
+        dumper.CreateConstraints = true;
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write to standard output");
+        dumper.Backup(out);
+        if (!out.flush())
+            throw std::runtime_error("cannot write to standard output");
+        for (const QString &what : dumper.LeftOut)
+            std::fprintf(stderr, "qvdump: not written: %s\n", what.toUtf8().constData());
+        connection.close();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "qvdump: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,137 @@
+#pragma once
+// The catalog model's loader, shared by the files that read one kind of object each.
+#include "catalogmodel.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include "platform/db/pgquote.h"
+
+namespace qv {
+
+using Row = QStringList;
+
+// Runs a catalog query with :schema bound to the schema; every value as text.
+QVector<Row> fetchRows(PgConnection &connection, const QString &sql, const QString &schema);
+
+inline bool isTrue(const QString &value) { return value == QLatin1String("t"); }
+
+struct Pending {
+    CatalogObject object;
+    QStringList depKeys;   // "class:oid" keys this object answers to
+};
+
+inline QString key(const QString &catalog, const QString &oid) { return catalog + QLatin1Char(':') + oid; }
+
+struct CatalogModel::Loader {
+    PgConnection &conn;
+    const Options &opt;
+    QString source, target;
+    QVector<Pending> items;
+    QHash<QString, QString> relationNames;   // oid -> relname (tables, for owners)
+    QHash<QString, char> relationKinds;
+    QSet<QString> includedTables;            // oids of tables in the dump
+    QSet<QString> m_dataOnlyTables;          // tables whose rows only are dumped
+    QVector<CatalogTableData> m_tablesOut;
+    QVector<CatalogSequencePosition> m_sequencesOut;
+
+    Loader(PgConnection &c, const Options &o) : conn(c), opt(o)
+    {
+        source = o.sourceSchema;
+        target = o.targetSchema.isEmpty() ? o.sourceSchema : o.targetSchema;
+    }
+
+    QString q(const QString &name) const { return quoteIdent(name, opt.quoteNames); }
+    bool renaming() const { return !opt.targetTableName.isEmpty() && opt.tableNames.size() == 1; }
+    QString renamedTable(const QString &name) const
+    {
+        return renaming() && name == opt.tableNames.first() ? opt.targetTableName : name;
+    }
+    // Names that live beside the renamed table's (its sequences and indexes).
+    QString derivedName(const QString &table, const QString &name) const
+    {
+        if (!renaming() || table != opt.tableNames.first())
+            return name;
+        const QString &old = opt.tableNames.first();
+        if (name.startsWith(old))
+            return opt.targetTableName + name.mid(old.size());
+        return opt.targetTableName + QLatin1Char('_') + name;
+    }
+    QString t(const QString &name) const { return qualified(target, name, opt.quoteNames); }
+    // A reference to an object of any schema: the dumped schema's objects follow the target.
+    QString ref(const QString &schema, const QString &name) const
+    {
+        return qualified(schema == source ? target : schema, name, opt.quoteNames);
+    }
+    QString opRef(const QString &schema, const QString &op) const
+    {
+        const QString s = schema == source ? target : schema;
+        return QStringLiteral("OPERATOR(") + quoteIdent(s, opt.quoteNames) + QLatin1Char('.') + op + QLatin1Char(')');
+    }
+
+    bool kindWanted(TDumpObject kind) const { return opt.kinds.testFlag(kind); }
+    bool nameWanted(const QString &name) const { return opt.objectNames.isEmpty() || opt.objectNames.contains(name); }
+    bool relationWanted(const QString &name) const
+    {
+        if (!opt.tableNames.isEmpty())
+            return opt.tableNames.contains(name);
+        return nameWanted(name);
+    }
+
+    static QString comment(const QString &what, const QString &text)
+    {
+        if (text.isEmpty())
+            return QString();
+        return QStringLiteral("COMMENT ON ") + what + QStringLiteral(" IS ") + quoteLiteral(text) + QStringLiteral(";\n");
+    }
+
+    void add(CatalogObject object, QStringList keys = {}) { items.push_back({std::move(object), std::move(keys)}); }
+
+    QVector<Row> rows(const QString &sql) { return fetchRows(conn, sql, source); }
+
+    // The default of a serial column names its sequence; a renamed table gets its renamed one.
+    QString ownedSequenceDefault(const QString &table, const QString &expr, const QVector<const Row *> &sequences) const
+    {
+        if (!renaming() || table != opt.tableNames.first())
+            return expr;
+        for (const Row *s : sequences) {
+            auto call = [](const QString &seq) {
+                return QStringLiteral("nextval(") + quoteLiteral(quoteIdent(seq)) + QStringLiteral("::regclass)");
+            };
+            if (expr == call((*s)[1]))
+                return call(derivedName(table, (*s)[1]));
+        }
+        return expr;
+    }
+
+    void loadSchema();
+    void loadLanguages();
+    void loadTypes();
+    void loadRelations();
+    void loadFunctions();
+    void loadOperators();
+    void loadPostData();
+    QVector<CatalogObject> order();
+
+    QString foreignKeyTarget(const QString &def, const QString &refOid, const QString &refName) const;
+
+    // catalogextras.cpp
+    void loadExtensions();
+    void loadCollations();
+    void loadRanges();
+    void loadRules();
+    void loadStatistics();
+    void loadLeftOut();
+    QStringList m_leftOut;
+    // catalogsecurity.cpp
+    void loadPolicies();
+    void loadPrivileges();
+
+    // What GRANT names each dumped object by ("TABLE x.t", "FUNCTION x.f(integer)"), by
+    // "catalog:oid"; only dumped objects get their privileges written.
+    QHash<QString, QString> m_grantTargets;
+    QHash<QString, QString> m_tableTargets;   // table or view oid -> qualified target name
+};
+
+} // namespace qv

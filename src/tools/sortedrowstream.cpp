@@ -1,0 +1,215 @@
+#include "sortedrowstream.h"
+
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquote.h"
+
+#include <atomic>
+#include <charconv>
+#include <stdexcept>
+
+namespace qv {
+
+namespace {
+
+constexpr int kBatchRows = 5000;
+
+void run(PgConnection &connection, const QString &sql)
+{
+    PgQuery q(&connection);
+    q.setParamCheck(false);
+    q.setSQL(sql);
+    q.execute();
+}
+
+} // namespace
+
+int compareCells(const CellView &a, const CellView &b, bool integer)
+{
+    if (!a)
+        return b ? -1 : 0;
+    if (!b)
+        return 1;
+    if (integer) {
+        long long x = 0, y = 0;
+        std::from_chars(a->data(), a->data() + a->size(), x);
+        std::from_chars(b->data(), b->data() + b->size(), y);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    // char_traits<char> compares as unsigned char, like memcmp and COLLATE "C"
+    const int c = a->compare(*b);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+SortedRowStream::SortedRowStream(PgConnection &connection, const QString &table, const QStringList &columns,
+                                 const QVector<SortColumn> &order, std::function<void(int, int)> progress)
+    : m_connection(connection), m_order(order), m_progress(std::move(progress)), m_query(&connection)
+{
+    static std::atomic<int> cursors{0};
+    m_cursor = QStringLiteral("qv_sync_rows_") + QString::number(++cursors);
+    const QString encoding = connection.clientEncoding();
+    m_utf8 = encoding.isEmpty() || encoding.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
+    m_query.setParamCheck(false);
+
+    // qualified names: a bare name in ORDER BY would mean the output column, its text form
+    QStringList list, orderBy;
+    for (const QString &c : columns)
+        list << QStringLiteral("r.") + quoteIdent(c) + QStringLiteral("::text");
+    for (const SortColumn &s : order)
+        orderBy << QStringLiteral("r.") + quoteIdent(columns.at(s.field)) +
+                       (s.integer ? QStringLiteral(" NULLS FIRST") : QStringLiteral("::text COLLATE \"C\" NULLS FIRST"));
+    const QString select = QStringLiteral("SELECT ") + list.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                           table + QStringLiteral(" r ORDER BY ") + orderBy.join(QStringLiteral(", "));
+
+    PgQuery estimate(&connection);
+    estimate.setParamCheck(false);
+    estimate.setSQL(QStringLiteral("SELECT greatest(reltuples, 0)::bigint FROM pg_class WHERE oid = to_regclass($1)"));
+    estimate.setPositionalParams({table});
+    estimate.open();
+    if (!estimate.eof())
+        m_estimate = estimate.fieldText(0).toLongLong();
+    estimate.close();
+
+    // a cursor lives in a transaction: the user's own when one is open, else one of ours
+    m_ownTransaction = !connection.inTransaction();
+    if (m_ownTransaction)
+        connection.startTransaction();
+    m_open = true;
+    try {
+        run(connection, QStringLiteral("DECLARE ") + m_cursor + QStringLiteral(" NO SCROLL CURSOR FOR ") + select);
+        fetchBatch();
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+SortedRowStream::~SortedRowStream() { release(); }
+
+void SortedRowStream::release() noexcept
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    try {
+        if (m_ownTransaction)
+            m_connection.rollback();
+        else
+            run(m_connection, QStringLiteral("CLOSE ") + m_cursor);
+    } catch (const std::exception &) {
+        // Only reached while an earlier failure is on its way to the user; the clean-up's
+        // own failure (a broken connection, an aborted transaction) adds nothing to it.
+    }
+}
+
+void SortedRowStream::finish()
+{
+    if (!m_open)
+        return;
+    m_query.close();
+    m_open = false;
+    if (m_ownTransaction)
+        m_connection.commit();
+    else
+        run(m_connection, QStringLiteral("CLOSE ") + m_cursor);
+}
+
+void SortedRowStream::fetchBatch()
+{
+    if (m_rows && m_rows->rowCount() > 0) {
+        const qint64 last = m_rows->rowCount() - 1;
+        m_previous.assign(size_t(m_rows->fieldCount()), std::nullopt);
+        for (const SortColumn &s : std::as_const(m_order))
+            if (!m_rows->isNull(last, s.field))
+                m_previous[size_t(s.field)] = std::string(m_rows->value(last, s.field));
+        m_hasPrevious = true;
+    }
+    m_row = 0;
+    if (m_lastBatch) {
+        m_atEnd = true;
+        m_query.close();
+        m_rows = nullptr;
+    } else {
+        m_query.setSQL(QStringLiteral("FETCH FORWARD ") + QString::number(kBatchRows) + QStringLiteral(" FROM ") +
+                       m_cursor);
+        m_query.open();
+        m_query.fetchAll();
+        m_rows = &m_query.rows();
+        m_lastBatch = m_rows->rowCount() < kBatchRows;
+        if (!m_utf8) {
+            m_converted.reset(m_rows->fieldCount());
+            std::vector<QByteArray> values(size_t(m_rows->fieldCount()));
+            std::vector<const char *> pointers(values.size());
+            for (qint64 r = 0; r < m_rows->rowCount(); ++r) {
+                for (int f = 0; f < m_rows->fieldCount(); ++f) {
+                    const bool null = m_rows->isNull(r, f);
+                    values[size_t(f)] = null ? QByteArray() : m_query.value(r, f).toUtf8();
+                    pointers[size_t(f)] = null ? nullptr : values[size_t(f)].constData();
+                }
+                m_converted.appendRow(pointers);
+            }
+            m_rows = &m_converted;
+        }
+        m_atEnd = m_rows->rowCount() == 0;
+        m_read += m_rows->rowCount();
+    }
+    if (m_progress)
+        m_progress(int(m_read), int(m_atEnd ? m_read : std::max(m_estimate, m_read)));
+}
+
+CellView SortedRowStream::cell(int field) const
+{
+    if (m_rows->isNull(m_row, field))
+        return std::nullopt;
+    return m_rows->value(m_row, field);
+}
+
+QString SortedRowStream::text(int field) const
+{
+    const CellView v = cell(field);
+    return v ? QString::fromUtf8(v->data(), qsizetype(v->size())) : QString();
+}
+
+void SortedRowStream::next()
+{
+    if (m_atEnd)
+        return;
+    if (++m_row >= m_rows->rowCount()) {
+        fetchBatch();
+        if (m_atEnd) {
+            m_sameAsPrevious = false;
+            return;
+        }
+    }
+    checkOrder();
+}
+
+void SortedRowStream::checkOrder()
+{
+    int c = 0;
+    for (const SortColumn &s : std::as_const(m_order)) {
+        CellView before;
+        if (m_row > 0) {
+            if (!m_rows->isNull(m_row - 1, s.field))
+                before = m_rows->value(m_row - 1, s.field);
+        } else if (m_previous[size_t(s.field)]) {
+            before = std::string_view(*m_previous[size_t(s.field)]);
+        }
+        c = compareCells(before, cell(s.field), s.integer);
+        if (c != 0)
+            break;
+    }
+    if (c > 0)
+        throw std::runtime_error("The server sent the rows in another order than the byte order of their UTF-8 text "
+                                 "(a database encoding other than UTF8?); the tables were not compared.");
+    m_sameAsPrevious = c == 0;
+}
+
+int SortedRowStream::compare(const SortedRowStream &a, const SortedRowStream &b, const QVector<SortColumn> &order)
+{
+    for (const SortColumn &s : order)
+        if (const int c = compareCells(a.cell(s.field), b.cell(s.field), s.integer))
+            return c;
+    return 0;
+}
+
+} // namespace qv

@@ -1,0 +1,45 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace qv {
+
+class PgConnection;
+class PgDumper;
+
+// Moves one table of a schema into a schema of another connection: its definition from the
+// dumper (drops first), its rows by COPY from the source straight into the target, then its
+// indexes, constraints, triggers and sequence positions; all in one transaction of the target,
+// so a table arrives whole or not at all.
+class TableTransfer {
+public:
+    // `dumper` reads the source (its ObjectTypes say whether tables and views are written);
+    // `targetSchema` empty = the source schema's name.
+    TableTransfer(PgDumper &dumper, PgConnection &source, PgConnection &target, const QString &sourceSchema,
+                  const QString &targetSchema);
+
+    bool Definitions = true;   // write the definitions (dropping what is there); false = rows only
+    bool Rows = true;          // move the rows
+
+    // Of these names, the tables and views the target schema already has: the ones a transfer
+    // with definitions replaces. Throws PgError.
+    QStringList existingInTarget(const QStringList &tables);
+
+    // Transfers the table; returns the number of rows moved. Throws PgError or
+    // std::runtime_error after rolling the target back.
+    qint64 transfer(const QString &table);
+
+private:
+    qint64 copyRows(const QString &table);
+
+    PgDumper &m_dumper;
+    PgConnection &m_source, &m_target;
+    QString m_sourceSchema, m_targetSchema;
+};
+
+// Copies rows with COPY: `copyOut` (COPY ... TO STDOUT) on the source, `copyIn` (COPY ... FROM
+// STDIN) on the target, the data passed through as it arrives. Returns the target's row count.
+// Throws PgError; both connections are usable afterwards.
+qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnection &target, const QString &copyIn);
+
+} // namespace qv

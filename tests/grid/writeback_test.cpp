@@ -1,0 +1,300 @@
+// Edits land where the user meant them: cell editors that write nothing unless changed, date
+// and time values kept to the microsecond, hostile names and composite keys in the write-back
+// statements.
+#include "grid/fracxdbgrid.h"
+#include "grid/griddatamodel.h"
+#include "gridtestenv.h"
+#include "platform/db/pgquery.h"
+#include "support/qstringprinter.h"
+#include "support/statementrecorder.h"
+#include "support/testenv.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+QStringList writes(const StatementRecorder &recorder)
+{
+    QStringList out;
+    for (const QString &s : recorder.built)
+        if (s.startsWith(QLatin1String("UPDATE")) || s.startsWith(QLatin1String("INSERT")) ||
+            s.startsWith(QLatin1String("DELETE")))
+            out << s;
+    return out;
+}
+
+struct EditFixture : ::testing::Test {
+    TempProgramFolders folders;
+    GridMain main;
+    ScriptedPrompter prompter;
+    TframeCxdbgrid frame;
+
+    void open(const QString &sql)
+    {
+        frame.PgQuery->setSQL(sql);
+        frame.PgQuery->open();
+        frame.GetDefaultColumns(QString());
+        frame.resize(900, 400);
+        frame.show();
+    }
+    // Opens the cell's editor as a double click would.
+    QWidget *openEditor(int row, int column)
+    {
+        frame.focusRecord(row, column);
+        const QModelIndex index = frame.cxGridDBTable->currentIndex();
+        frame.cxGridDBTable->edit(index);
+        return frame.cxGridDBTable->indexWidget(index);
+    }
+    // Enter in the editor, then wait until the view closed it.
+    void pressEnter(QWidget *editor)
+    {
+        QPointer<QWidget> guard = editor;
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->isVisible(); }));
+    }
+    QString table(const QString &name)
+    {
+        return main.value(QStringLiteral("SELECT string_agg(t::text, ';' ORDER BY t::text) FROM ") + name +
+                          QStringLiteral(" t"));
+    }
+};
+
+TEST_F(EditFixture, DateTimeCellsWriteOnlyWhatTheUserChanged)
+{
+    main.exec(QStringLiteral(
+        "SET TIME ZONE 'Asia/Kolkata';"
+        "DROP TABLE IF EXISTS dt; CREATE TABLE dt (id int PRIMARY KEY, ts timestamp, tz timestamptz);"
+        "INSERT INTO dt VALUES (1, 'infinity', '-infinity'), (2, NULL, NULL),"
+        " (3, '0044-03-15 10:00:00 BC', '2024-02-29 13:45:01.123456+05:30'),"
+        " (4, '2024-02-29 13:45:01.123456', '2024-03-31 02:30:00+05:30'), (5, '2024-01-01', '2024-01-01')"));
+    enum Kind { Text, Calendar };
+    struct Case {
+        int row, column;
+        Kind editor;
+        std::function<void(QWidget *)> change;
+        QString stored;   // the cell as text after the change
+    };
+    auto type = [](const QString &text) {
+        return [text](QWidget *w) {
+            auto *edit = qobject_cast<QLineEdit *>(w);
+            ASSERT_TRUE(edit);
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        };
+    };
+    auto step = [](QDateTimeEdit::Section section, int by) {
+        return [section, by](QWidget *w) {
+            auto *edit = qobject_cast<QDateTimeEdit *>(w);
+            ASSERT_TRUE(edit);
+            edit->setCurrentSection(section);
+            edit->stepBy(by);
+        };
+    };
+    const Case cases[] = {
+        {0, 1, Text, type(QStringLiteral("2024-01-02 03:04:05")), QStringLiteral("2024-01-02 03:04:05")},
+        {0, 2, Text, type(QStringLiteral("infinity")), QStringLiteral("infinity")},
+        {1, 1, Calendar,
+         [](QWidget *w) { qobject_cast<QDateTimeEdit *>(w)->setDateTime(QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9), Qt::UTC)); },
+         QStringLiteral("2020-05-06 07:08:09")},
+        {2, 1, Text, type(QStringLiteral("0044-03-16 10:00:00 BC")), QStringLiteral("0044-03-16 10:00:00 BC")},
+        {2, 2, Calendar, step(QDateTimeEdit::HourSection, 1), QStringLiteral("2024-02-29 14:45:01.123456+05:30")},
+        {3, 1, Calendar, step(QDateTimeEdit::MinuteSection, 1), QStringLiteral("2024-02-29 13:46:01.123456")},
+        // a wall-clock time that some local zones skip is kept as it is
+        {3, 2, Calendar, step(QDateTimeEdit::DaySection, -1), QStringLiteral("2024-03-30 02:30:00+05:30")},
+    };
+    open(QStringLiteral("SELECT * FROM dt ORDER BY id"));
+    const QString before = table(QStringLiteral("dt"));
+    StatementRecorder recorder;
+    // opening each editor and leaving it with Enter changes nothing
+    for (const Case &c : cases) {
+        QWidget *editor = openEditor(c.row, c.column);
+        ASSERT_TRUE(editor) << c.row << "," << c.column;
+        EXPECT_EQ(c.editor == Calendar, qobject_cast<QDateTimeEdit *>(editor) != nullptr) << c.row << "," << c.column;
+        pressEnter(editor);
+        EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse) << c.row << "," << c.column;
+        EXPECT_FALSE(frame.DataSetPost1->isEnabled());
+        EXPECT_FALSE(frame.DataSetCancel1->isEnabled());
+    }
+    frame.focusRecord(4, 0);
+    EXPECT_EQ(writes(recorder), QStringList());
+    EXPECT_EQ(table(QStringLiteral("dt")), before);
+
+    // changing one part stores exactly that change
+    for (const Case &c : cases) {
+        const QString column = c.column == 1 ? QStringLiteral("ts") : QStringLiteral("tz");
+        const QString id = QString::number(c.row + 1);
+        const QString others = main.value(QStringLiteral("SELECT string_agg(t::text, ';' ORDER BY t::text) FROM dt t WHERE id <> ") + id);
+        QWidget *editor = openEditor(c.row, c.column);
+        ASSERT_TRUE(editor);
+        c.change(editor);
+        pressEnter(editor);
+        frame.focusRecord(4, 0);   // leaving the record posts it
+        EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
+        EXPECT_EQ(main.value(QStringLiteral("SELECT ") + column + QStringLiteral("::text FROM dt WHERE id = ") + id), c.stored)
+            << c.row << "," << c.column;
+        EXPECT_EQ(main.value(QStringLiteral("SELECT string_agg(t::text, ';' ORDER BY t::text) FROM dt t WHERE id <> ") + id), others);
+    }
+    EXPECT_EQ(main.value(QStringLiteral("SELECT tz::text FROM dt WHERE id = 1")), QStringLiteral("infinity"));
+    EXPECT_EQ(main.value(QStringLiteral("SELECT (tz IS NULL)::text FROM dt WHERE id = 2")), QStringLiteral("true"));
+}
+
+TEST_F(EditFixture, TextEditorsWriteNothingUnchangedAndEmptyNumbersAreNull)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS te; CREATE TABLE te (id int PRIMARY KEY, name varchar(20), n int, "
+                             "d date, t time, tt timetz, i interval);"
+                             "INSERT INTO te VALUES (1, NULL, NULL, NULL, NULL, NULL, NULL),"
+                             " (2, 'x', 7, '2024-02-29', '13:45:01.123456', '13:45:01.5+05:30', '1 mon 2 days 00:00:01.5')"));
+    open(QStringLiteral("SELECT * FROM te ORDER BY id"));
+    const QString before = table(QStringLiteral("te"));
+    StatementRecorder recorder;
+    for (int row : {0, 1})
+        for (int column = 1; column < 7; ++column)
+            pressEnter(openEditor(row, column));
+    frame.focusRecord(0, 0);
+    EXPECT_EQ(writes(recorder), QStringList());
+    EXPECT_EQ(table(QStringLiteral("te")), before);
+
+    // emptying a number cell makes it NULL, emptying a text cell makes it ''
+    for (int column : {1, 2}) {
+        auto *edit = qobject_cast<QLineEdit *>(openEditor(1, column));
+        ASSERT_TRUE(edit);
+        edit->clear();
+        pressEnter(edit);
+    }
+    frame.DataSetPost1->trigger();
+    EXPECT_EQ(main.value(QStringLiteral("SELECT concat_ws('/', name = '', n IS NULL, d) FROM te WHERE id = 2")),
+              QStringLiteral("t/t/2024-02-29"));
+}
+
+TEST_F(EditFixture, TypingReplacesTheCellAndTheMemoKeepsReturnForNewLines)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS ty; CREATE TABLE ty (id int PRIMARY KEY, name varchar(20), note text);"
+                             "INSERT INTO ty VALUES (1, 'old', 'old memo')"));
+    open(QStringLiteral("SELECT * FROM ty ORDER BY id"));
+    TGridTableView *view = frame.cxGridDBTable;
+    frame.focusRecord(0, 1);
+    QTest::keyClick(view, 'N');
+    auto *line = qobject_cast<QLineEdit *>(view->indexWidget(view->currentIndex()));
+    ASSERT_TRUE(line);
+    QTest::keyClicks(line, QStringLiteral("ew"));
+    EXPECT_EQ(line->text(), QStringLiteral("New"));
+    // the first typed key puts the record in Edit state
+    EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Edit);
+    EXPECT_TRUE(frame.DataSetPost1->isEnabled());
+    pressEnter(line);
+
+    frame.focusRecord(0, 2);
+    QTest::keyClick(view, 'M');
+    auto *memo = qobject_cast<TGridMemoEditor *>(view->indexWidget(view->currentIndex()));
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(memo->text()->toPlainText(), QStringLiteral("M"));
+    QTest::keyClick(memo->text(), Qt::Key_Return);   // a new line, the edit goes on
+    QTest::keyClicks(memo->text(), QStringLiteral("two"));
+    ASSERT_TRUE(view->indexWidget(view->currentIndex()));
+    QPointer<QWidget> guard = memo;
+    QTest::keyClick(memo->text(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->isVisible(); }));
+    frame.DataSetPost1->trigger();
+    EXPECT_EQ(table(QStringLiteral("ty")), QStringLiteral("(1,New,\"M\ntwo\")"));
+
+    // the OK button finishes too; Escape drops the edit
+    auto *again = qobject_cast<TGridMemoEditor *>(openEditor(0, 2));
+    ASSERT_TRUE(again);
+    QTest::keyClicks(again->text(), QStringLiteral("gone"));
+    QTest::keyClick(again->text(), Qt::Key_Escape);
+    EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
+    again = qobject_cast<TGridMemoEditor *>(openEditor(0, 2));
+    ASSERT_TRUE(again);
+    QTest::keyClicks(again->text(), QStringLiteral("by button"));
+    again->okButton()->click();
+    frame.DataSetPost1->trigger();
+    EXPECT_EQ(main.value(QStringLiteral("SELECT note FROM ty")), QStringLiteral("by button"));
+    // Post and Cancel with the memo still open: what was typed is written, or dropped
+    again = qobject_cast<TGridMemoEditor *>(openEditor(0, 2));
+    ASSERT_TRUE(again);
+    QTest::keyClicks(again->text(), QStringLiteral("posted"));
+    QTest::keyClick(again->text(), Qt::Key_Return);
+    EXPECT_TRUE(frame.DataSetPost1->isEnabled());
+    frame.DataSetPost1->trigger();
+    EXPECT_EQ(main.value(QStringLiteral("SELECT note FROM ty")), QStringLiteral("posted\n"));
+    again = qobject_cast<TGridMemoEditor *>(openEditor(0, 2));
+    ASSERT_TRUE(again);
+    QTest::keyClicks(again->text(), QStringLiteral("dropped"));
+    frame.DataSetCancel1->trigger();
+    EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
+    EXPECT_EQ(frame.model()->displayText(0, 2), QStringLiteral("posted\n"));
+    // leaving the memo for another control keeps what was typed
+    again = qobject_cast<TGridMemoEditor *>(openEditor(0, 2));
+    ASSERT_TRUE(again);
+    QTest::keyClicks(again->text(), QStringLiteral("left"));
+    QPointer<QWidget> leaving = again;
+    frame.cxGroupBy->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !leaving || !leaving->isVisible(); }));
+    frame.DataSetPost1->trigger();
+    EXPECT_EQ(main.value(QStringLiteral("SELECT note FROM ty")), QStringLiteral("left"));
+}
+
+TEST_F(EditFixture, EnterMovesToTheNextCellWhenTheOptionSaysSo)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS en; CREATE TABLE en (id int PRIMARY KEY, a int, b int, c int);"
+                             "INSERT INTO en VALUES (1, 1, 1, 1)"));
+    for (const bool next : {false, true}) {
+        frame.cxGridDBTable->enterNextCell = next;
+        open(QStringLiteral("SELECT * FROM en"));
+        QWidget *editor = openEditor(0, 1);
+        ASSERT_TRUE(editor);
+        pressEnter(editor);
+        EXPECT_EQ(frame.focusedColumn(), next ? 2 : 1);
+    }
+}
+
+TEST_F(EditFixture, WriteBackNamesTheColumnAndKeyWhateverTheyHold)
+{
+    for (const QString key : {QStringLiteral("k%1"), QStringLiteral("k%2")}) {
+        main.exec(QStringLiteral("DROP TABLE IF EXISTS \"h%2\"; CREATE TABLE \"h%2\" (\"") + key +
+                  QStringLiteral("\" int PRIMARY KEY, \"a%2\" text, a1 text, \"\"\"Q\"\"\" text, k1 int, k2 int);"
+                                 "INSERT INTO \"h%2\" VALUES (1, 'x1', 'y1', 'q1', 2, 2), (2, 'x2', 'y2', 'q2', 1, 1)"));
+        open(QStringLiteral("SELECT * FROM \"h%2\" ORDER BY 1"));
+        TGridDataModel *m = frame.model();
+        ASSERT_FALSE(m->isReadOnly()) << m->readOnlyReason().toStdString();
+        // one changed column: the key is the statement's second parameter
+        m->setFieldValue(0, 1, QStringLiteral("new"));
+        m->post();
+        EXPECT_EQ(table(QStringLiteral("\"h%2\"")), QStringLiteral("(1,new,y1,q1,2,2);(2,x2,y2,q2,1,1)")) << key.toStdString();
+        m->setFieldValue(0, 3, QStringLiteral("q%1"));
+        m->setFieldValue(0, 2, QStringLiteral("a%2"));
+        m->post();
+        EXPECT_EQ(table(QStringLiteral("\"h%2\"")), QStringLiteral("(1,new,a%2,q%1,2,2);(2,x2,y2,q2,1,1)")) << key.toStdString();
+        m->deleteRow(1);
+        EXPECT_EQ(table(QStringLiteral("\"h%2\"")), QStringLiteral("(1,new,a%2,q%1,2,2)")) << key.toStdString();
+    }
+}
+
+TEST_F(EditFixture, CompositeKeyUsesEveryKeyColumn)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS ck; CREATE TABLE ck (a int, b int, v text, PRIMARY KEY (a, b));"
+                             "INSERT INTO ck VALUES (1, 1, 'p'), (1, 2, 'q'), (2, 1, 'r')"));
+    open(QStringLiteral("SELECT v, b, a FROM ck ORDER BY a, b"));
+    TGridDataModel *m = frame.model();
+    m->setFieldValue(1, 0, QStringLiteral("Q"));
+    m->post();
+    EXPECT_EQ(table(QStringLiteral("ck")), QStringLiteral("(1,1,p);(1,2,Q);(2,1,r)"));
+    m->deleteRow(0);
+    EXPECT_EQ(table(QStringLiteral("ck")), QStringLiteral("(1,2,Q);(2,1,r)"));
+    // a changed key part finds the row by its old values
+    m->setFieldValue(1, 1, QStringLiteral("5"));
+    m->post();
+    EXPECT_EQ(table(QStringLiteral("ck")), QStringLiteral("(1,2,Q);(2,5,r)"));
+}
+
+} // namespace

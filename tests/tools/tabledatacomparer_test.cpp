@@ -1,0 +1,253 @@
+#include "tools/tabledatacomparer.h"
+
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquote.h"
+#include "support/pgtestdb.h"
+#include "support/qstringprinter.h"
+#include "tools/wizardpages.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+const QString kMasterDb = QStringLiteral("qvt_tools_tdc_master");
+const QString kTargetDb = QStringLiteral("qvt_tools_tdc_target");
+// Names that break a statement assembled in more than one substitution step or without quoting.
+const QString kSchema = QStringLiteral("Sch\"em %1;");
+const QString kTable = QStringLiteral("Ta'b %2\\x");
+const QStringList kColumns = {QStringLiteral("K%3 \"k\""), QStringLiteral("n;%1"), QStringLiteral("V\\al %2'")};
+
+using Cell = std::optional<QString>;
+using TestRow = QVector<Cell>;   // one value per column of kColumns, nullopt = NULL
+
+struct SyncCase {
+    const char *name;
+    const char *key;   // column indexes of the primary key, "" = keyless
+    QVector<TestRow> master, target;
+    int inserted, updated, deleted;
+};
+
+TestRow row(const char *k, const char *n, const char *v)
+{
+    auto cell = [](const char *s) { return s ? Cell(QString::fromUtf8(s)) : Cell(); };
+    return {cell(k), cell(n), cell(v)};
+}
+
+void createTable(PgConnection &c, const SyncCase &sc, const QVector<TestRow> &rows)
+{
+    c.executeCommand(QStringLiteral("CREATE SCHEMA ") + quoteIdent(kSchema));
+    QStringList keyColumns;
+    for (const char *k = sc.key; *k; ++k)
+        keyColumns << quoteIdent(kColumns.at(*k - '0'));
+    c.executeCommand(QStringLiteral("CREATE TABLE ") + qualified(kSchema, kTable) + QStringLiteral(" (") +
+                     quoteIdent(kColumns.at(0)) + QStringLiteral(" text, ") + quoteIdent(kColumns.at(1)) +
+                     QStringLiteral(" int, ") + quoteIdent(kColumns.at(2)) + QStringLiteral(" text") +
+                     (keyColumns.isEmpty() ? QString()
+                                           : QStringLiteral(", PRIMARY KEY (") + keyColumns.join(QStringLiteral(", ")) +
+                                                 QLatin1Char(')')) +
+                     QLatin1Char(')'));
+    for (const TestRow &r : rows) {
+        QStringList values, params;
+        for (const Cell &v : r) {
+            if (v)
+                params << *v;
+            values << (v ? QLatin1Char('$') + QString::number(params.size()) : QStringLiteral("NULL"));
+        }
+        queryColumn(c,
+                    QStringLiteral("INSERT INTO ") + qualified(kSchema, kTable) + QStringLiteral(" VALUES (") +
+                        values.join(QStringLiteral(", ")) + QStringLiteral(") RETURNING 1"),
+                    params);
+    }
+}
+
+QStringList tableRows(PgConnection &c)
+{
+    return queryColumn(c, QStringLiteral("SELECT t::text FROM ") + qualified(kSchema, kTable) +
+                              QStringLiteral(" t ORDER BY t::text COLLATE \"C\""));
+}
+
+TTableDataComparer comparer(PgConnection &master, PgConnection &target)
+{
+    TTableDataComparer c;
+    c.MasterConnection = &master;
+    c.TargetConnection = &target;
+    c.MasterSchema = c.TargetSchema = kSchema;
+    c.MasterTableName = c.TargetTableName = kTable;
+    return c;
+}
+
+} // namespace
+
+// The script makes the target table equal to the master, duplicates counted, for keyless,
+// keyed and composite-key tables whose names and values hold %1..%3, quotes, blanks,
+// capitals, semicolons and backslashes; comparing again finds nothing to do.
+TEST(TableDataComparer, ScriptMakesTheTargetEqualWithHostileNamesAndValues)
+{
+    const QVector<SyncCase> cases = {
+        // the surplus copy of 'a%3' goes, the good row 'a1' stays
+        {"keyless, a surplus row holding %3", "",
+         {row("a%3", "1", "x"), row("a1", "1", "x")},
+         {row("a%3", "1", "x"), row("a%3", "1", "x"), row("a1", "1", "x")}, 0, 0, 1},
+        {"keyless, several surplus copies, NULLs and hostile text", "",
+         {row(nullptr, "2", "%1"), row("50%3 off", nullptr, "%3D"), row("it's", "3", "q\"uote;")},
+         {row(nullptr, "2", "%1"), row(nullptr, "2", "%1"), row(nullptr, "2", "%1"), row("50%3 off", nullptr, "%3D"),
+          row("%2%1", "9", "back\\slash"), row("it's", "3", "q\"uote;")},
+         0, 0, 3},
+        {"keyless, rows missing from the target", "",
+         {row("%1", "1", ""), row("%1", "1", ""), row("Cap %2", nullptr, nullptr)},
+         {row("%1", "1", "")}, 2, 0, 0},
+        {"keyed on a text column", "0",
+         {row("k%1", "1", "v%2"), row("k2", "2", "it's"), row("new %3", "3", "a\\b;")},
+         {row("k%1", "1", "old %1"), row("k%3", "5", "gone"), row("k2", "2", "it's")}, 1, 1, 1},
+        {"composite key", "01",
+         {row("a%1", "1", "x%2"), row("a%1", "2", "y"), row("b", "1", nullptr)},
+         {row("a%1", "1", "old"), row("a%1", "3", "gone %3"), row("b", "1", "not null")}, 1, 2, 1},
+    };
+    for (const SyncCase &sc : cases) {
+        SCOPED_TRACE(sc.name);
+        recreateDatabase(kMasterDb);
+        recreateDatabase(kTargetDb);
+        auto master = connectTo(kMasterDb);
+        auto target = connectTo(kTargetDb);
+        createTable(*master, sc, sc.master);
+        createTable(*target, sc, sc.target);
+        const QStringList masterBefore = tableRows(*master);
+
+        TTableDataComparer c = comparer(*master, *target);
+        ASSERT_TRUE(c.CompareTables());
+        EXPECT_EQ(c.insertedCount(), sc.inserted);
+        EXPECT_EQ(c.updatedCount(), sc.updated);
+        EXPECT_EQ(c.deletedCount(), sc.deleted);
+        applyScriptInTransaction(*target, c.scriptLines().join(QLatin1Char('\n')));
+
+        EXPECT_EQ(tableRows(*target), masterBefore);
+        EXPECT_EQ(tableRows(*master), masterBefore);
+        TTableDataComparer again = comparer(*master, *target);
+        ASSERT_TRUE(again.CompareTables());
+        EXPECT_EQ(again.scriptLines(), QStringList());
+    }
+}
+
+namespace {
+
+const QString kTable2 = QStringLiteral("t \"%1\"");
+
+std::unique_ptr<PgConnection> connectWithEncoding(const QString &database, const QString &encoding)
+{
+    PgConnectParams p = serverParams(false, database);
+    p.clientEncoding = encoding;
+    auto c = std::make_unique<PgConnection>();
+    c->open(p);
+    return c;
+}
+
+QStringList rowsOf(PgConnection &c)
+{
+    return queryColumn(c, QStringLiteral("SELECT t::text FROM public.") + quoteIdent(kTable2) +
+                              QStringLiteral(" t ORDER BY t::text COLLATE \"C\""));
+}
+
+} // namespace
+
+// Tables read in several batches (equal rows and differences across the batch borders) and a
+// side whose client encoding is not UTF-8: the applied script makes the target equal.
+TEST(TableDataComparer, BatchBordersAndClientEncodingsKeepTheMergeExact)
+{
+    struct Case {
+        const char *name;
+        const char *columns, *master, *target;
+        const char *masterEncoding;
+        bool userTransaction;   // the master's connection is inside the user's transaction
+        int inserted, updated, deleted;
+    };
+    const QVector<Case> cases = {
+        {"keyless, runs of equal rows across batch borders", "(v text, n integer)",
+         "INSERT INTO @t SELECT (g / 3)::text, g % 2 FROM generate_series(1, 12000) g",
+         "INSERT INTO @t SELECT (g / 3)::text, g % 2 FROM generate_series(1, 12000) g;"
+         "INSERT INTO @t SELECT (g / 3)::text, g % 2 FROM generate_series(4990, 5010) g;"
+         "DELETE FROM @t WHERE v IN ('3333', '1')",
+         "UTF8", false, 6, 0, 21},
+        {"keyed on an integer, differences across batch borders", "(id bigint PRIMARY KEY, v text)",
+         "INSERT INTO @t SELECT g, 'v' || g FROM generate_series(1, 12000) g",
+         "INSERT INTO @t SELECT g, CASE WHEN g % 777 = 0 THEN 'old' ELSE 'v' || g END FROM generate_series(1, 12000) g "
+         "WHERE g % 1000 <> 0;"
+         "INSERT INTO @t SELECT g, 'extra' FROM generate_series(20000, 20004) g",
+         "UTF8", true, 12, 15, 5},
+        {"keyed on text, the master read in LATIN1", "(k text PRIMARY KEY, v text)",
+         "INSERT INTO @t VALUES ('é', 'à'), ('e', 'ü'), ('z', NULL), ('É%1', 'x')",
+         "INSERT INTO @t VALUES ('é', 'a'), ('f', 'ü'), ('z', NULL)",
+         "LATIN1", false, 2, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recreateDatabase(kMasterDb);
+        recreateDatabase(kTargetDb);
+        auto master = connectWithEncoding(kMasterDb, QString::fromLatin1(c.masterEncoding));
+        auto target = connectTo(kTargetDb);
+        const QString table = QStringLiteral("public.") + quoteIdent(kTable2);
+        for (auto [connection, rows] : {std::pair{master.get(), c.master}, std::pair{target.get(), c.target}}) {
+            connection->executeCommand(QStringLiteral("CREATE TABLE ") + table + QString::fromLatin1(c.columns));
+            runScript(*connection, QString::fromUtf8(rows).replace(QStringLiteral("@t"), table));
+        }
+        const QStringList masterBefore = rowsOf(*master);
+
+        TTableDataComparer comparer;
+        comparer.MasterConnection = master.get();
+        comparer.TargetConnection = target.get();
+        comparer.MasterSchema = comparer.TargetSchema = QStringLiteral("public");
+        comparer.MasterTableName = comparer.TargetTableName = kTable2;
+        if (c.userTransaction)
+            master->startTransaction();
+        ASSERT_TRUE(comparer.CompareTables());
+        EXPECT_EQ(comparer.insertedCount(), c.inserted);
+        EXPECT_EQ(comparer.updatedCount(), c.updated);
+        EXPECT_EQ(comparer.deletedCount(), c.deleted);
+        // the user's transaction stays open, without our cursor; our own ones are over
+        EXPECT_EQ(master->inTransaction(), c.userTransaction);
+        EXPECT_EQ(queryValue(*master, QStringLiteral("SELECT count(*) FROM pg_cursors WHERE name <> ''")),
+                  QStringLiteral("0"));   // the unnamed one is this query's own
+        if (c.userTransaction)
+            master->commit();
+        EXPECT_FALSE(target->inTransaction());
+        applyScriptInTransaction(*target, comparer.scriptLines().join(QLatin1Char('\n')));
+        EXPECT_EQ(rowsOf(*target), masterBefore);
+        ASSERT_TRUE(comparer.CompareTables());
+        EXPECT_EQ(comparer.scriptLines(), QStringList());
+    }
+}
+
+// A server whose text order is not the byte order of UTF-8 (WIN1251: 'ё' before 'я') stops
+// the comparison with a message instead of merging on a wrong order.
+TEST(TableDataComparer, AnOrderThatIsNotUtf8ByteOrderIsRefused)
+{
+    const QString database = QStringLiteral("qvt_tools_tdc_win1251");
+    {
+        auto admin = connectTo(QStringLiteral("postgres"), true);
+        admin->executeCommand(QStringLiteral("DROP DATABASE IF EXISTS ") + quoteIdent(database) + QStringLiteral(" WITH (FORCE)"));
+        admin->executeCommand(QStringLiteral("CREATE DATABASE ") + quoteIdent(database) + QStringLiteral(" OWNER ") +
+                              quoteIdent(pgServer().appUser) +
+                              QStringLiteral(" ENCODING 'WIN1251' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0"));
+    }
+    recreateDatabase(kTargetDb);
+    auto master = connectTo(database);
+    auto target = connectTo(kTargetDb);
+    for (PgConnection *connection : {master.get(), target.get()})
+        runScript(*connection, QStringLiteral("CREATE TABLE public.w (v text); INSERT INTO public.w VALUES ('ё'), ('я')"));
+    TTableDataComparer comparer;
+    comparer.MasterConnection = master.get();
+    comparer.TargetConnection = target.get();
+    comparer.MasterSchema = comparer.TargetSchema = QStringLiteral("public");
+    comparer.MasterTableName = comparer.TargetTableName = QStringLiteral("w");
+    try {
+        comparer.CompareTables();
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("order"))) << e.what();
+    }
+    EXPECT_EQ(comparer.scriptLines(), QStringList());
+    EXPECT_FALSE(master->inTransaction());
+}
