@@ -3,13 +3,15 @@
 
 namespace qv {
 
-// The SQL editor's text widget. The base class answers input-method queries with the whole
-// paragraph around the caret, which in a script without blank lines is the whole text: every
-// key press then copied and converted megabytes. Here the caret's line is the context.
+// The SQL editor's text widget. Two answers of the base class cost the whole text on every key
+// press: input-method queries get the paragraph around the caret (in a script without blank
+// lines, the whole text), and its accessibility support counts the characters from the start
+// of the text to the caret after every change. Here input methods get the caret's line, and
+// the accessible text is read only when an assistive tool asks for it.
 class SqlTextEdit : public QsciScintilla {
     Q_OBJECT
 public:
-    using QsciScintilla::QsciScintilla;
+    explicit SqlTextEdit(QWidget *parent = nullptr);
 
 protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;

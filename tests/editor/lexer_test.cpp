@@ -1,11 +1,14 @@
 #include "editor/lexerengine.h"
 #include "editor/lexerrules.h"
 #include "editor/sqllexer.h"
+#include "editor/sqltextedit.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QElapsedTimer>
 #include <QCoreApplication>
+#include <QAccessible>
+#include <QInputMethodQueryEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -392,6 +395,26 @@ TEST(SqlLexerAdapter, TypingInALargeTextRecoloursAtOnceAndFoldsAfterAPause)
     QTRY_COMPARE(finished.count(), 1);
     EXPECT_TRUE(ed.SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, line) & QsciScintillaBase::SC_FOLDLEVELHEADERFLAG);
     ed.setLexer(nullptr);
+}
+
+// Input methods and assistive tools see the editor's text in characters (UTF-16 offsets):
+// input methods the caret's line only, assistive tools the whole text when they ask.
+TEST(SqlTextEdit, InputMethodsGetTheCaretLineAndAssistiveToolsTheText)
+{
+    SqlTextEdit ed;
+    ed.setText(QStringLiteral("select 1;\nsélect 😀 x;\nselect 3;"));
+    ed.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 22UL);   // after the emoji: 10 + 8 + 4 bytes
+    QInputMethodQueryEvent query(Qt::ImSurroundingText | Qt::ImCursorPosition);
+    QCoreApplication::sendEvent(&ed, &query);
+    EXPECT_EQ(query.value(Qt::ImSurroundingText).toString(), QStringLiteral("sélect 😀 x;"));
+    EXPECT_EQ(query.value(Qt::ImCursorPosition).toInt(), 9);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&ed);
+    ASSERT_TRUE(iface && iface->textInterface());
+    EXPECT_EQ(iface->textInterface()->characterCount(), ed.text().size());
+    EXPECT_EQ(iface->textInterface()->cursorPosition(), 10 + 9);
+    EXPECT_EQ(iface->textInterface()->text(10, 16), QStringLiteral("sélect"));
+    iface->textInterface()->setSelection(0, 10, 16);
+    EXPECT_EQ(ed.selectedText(), QStringLiteral("sélect"));
 }
 
 } // namespace
