@@ -612,8 +612,9 @@ LexerEngine::Change LexerEngine::update(Analysis &a, int pos, int removed, const
     splice(a.tokenRules, first, sync - first, freshRules);
     const int n = int(tokens.size());
     const int windowEnd = first + int(fresh.size());
+    Token *const shifted = tokens.data();
     for (int t = windowEnd; t < n; ++t)
-        tokens[t].start += delta;
+        shifted[t].start += delta;
     auto mapOld = [&](int old) { return old < first ? old : (old >= sync ? old + tokenDelta : -1); };
 
     // Block rules again from the checkpoint before the edit (far enough for steps that read ahead).
@@ -692,34 +693,40 @@ LexerEngine::Change LexerEngine::update(Analysis &a, int pos, int removed, const
     // ones, and the old ones of steps from the meeting point on (renumbered).
     QVector<Range> fresher = std::move(a.ranges);
     std::sort(fresher.begin(), fresher.end(), [](const Range &x, const Range &y) { return x.firstToken < y.firstToken; });
-    QVector<Range> kept;
-    kept.reserve(oldRanges.size());
-    for (Range r : oldRanges) {
-        if (r.closedAt < c) {
-            kept.append(r);
-        } else if (r.closedAt >= convergedOld) {
+    // kept in place: the old ranges of steps before c and, renumbered, from the meeting point on
+    Range *const keptData = oldRanges.data();
+    qsizetype keptCount = 0;
+    for (qsizetype k = 0; k < oldRanges.size(); ++k) {
+        Range r = keptData[k];
+        if (r.closedAt >= c && r.closedAt < convergedOld)
+            continue;
+        if (r.closedAt >= c) {
             r.firstToken = mapOld(r.firstToken);
             r.lastToken = mapOld(r.lastToken);
             r.closedAt = mapOld(r.closedAt);
-            kept.append(r);
         }
+        keptData[keptCount++] = r;
     }
+    oldRanges.resize(keptCount);
+    const QVector<Range> &kept = oldRanges;
     a.ranges.clear();
     a.ranges.reserve(kept.size() + fresher.size());
     std::merge(kept.begin(), kept.end(), fresher.begin(), fresher.end(), std::back_inserter(a.ranges),
                [](const Range &x, const Range &y) { return x.firstToken < y.firstToken; });
 
-    auto stitch = [&](auto &now, const auto &old, auto stepOf, auto renumber) {
+    auto stitch = [&](auto &now, auto &old, auto stepOf, auto renumber) {
         auto fresherItems = std::move(now);
-        now.clear();
-        for (const auto &item : old)
+        now = decltype(fresherItems)();
+        now.reserve(old.size() + fresherItems.size());
+        for (auto &item : old)
             if (stepOf(item) < c)
-                now.append(item);
-        now.append(fresherItems);
-        for (auto item : old)
+                now.append(std::move(item));
+        for (auto &item : fresherItems)
+            now.append(std::move(item));
+        for (auto &item : old)
             if (stepOf(item) >= convergedOld) {
                 renumber(item);
-                now.append(item);
+                now.append(std::move(item));
             }
     };
     stitch(a.aliasPairs, oldAliases, [](const AliasPair &p) { return p.aliasToken; }, [&](AliasPair &p) {

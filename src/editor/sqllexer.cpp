@@ -200,9 +200,7 @@ void SqlLexer::finishEdits()
 {
     if (!editor() || m_dirty)
         return;
-    m_aliasNames.clear();
-    for (const auto &pair : m_analysis.aliases())
-        m_aliasNames.insert(pair.first.toLower());
+    collectAliasNames();
     applyFoldLevels();
     emit analysisFinished();
 }
@@ -236,9 +234,7 @@ void SqlLexer::analyzeNow()
     m_restyleFrom = -1;
     m_analysis = m_engine.analyze(editor()->text());
     m_positions = BytePositions(m_analysis.text);
-    m_aliasNames.clear();
-    for (const auto &pair : m_analysis.aliases())
-        m_aliasNames.insert(pair.first.toLower());
+    collectAliasNames();
     applyStyles();
     applyFoldLevels();
     emit analysisFinished();
@@ -255,12 +251,20 @@ const BytePositions &SqlLexer::currentPositions()
     return m_livePositions;
 }
 
+void SqlLexer::collectAliasNames()
+{
+    m_aliasNames = lexer::WordTable();
+    for (const lexer::AliasPair &p : m_analysis.aliasPairs)
+        if (p.aliasToken >= 0 && p.tableToken >= 0)
+            m_aliasNames.add(m_analysis.tokenText(p.aliasToken).toString().toLower(), 1);
+}
+
 bool SqlLexer::isAliasUse(int tokenIndex) const
 {
     if (m_aliasNames.isEmpty() || tokenIndex < 0 || tokenIndex >= m_analysis.tokens.size() ||
         m_analysis.tokens[tokenIndex].type != lexer::ttIdentifier)
         return false;
-    return m_aliasNames.contains(m_analysis.tokenText(tokenIndex).toString().toLower());
+    return m_aliasNames.find(m_analysis.tokenText(tokenIndex), true) != 0;
 }
 
 void SqlLexer::applyStyles(int fromByte, int toByte)

@@ -100,7 +100,8 @@ private:
     QByteArray m_language;
     int m_aliasUseStyle = 0;
     bool m_markAliasUses = false;
-    QSet<QString> m_aliasNames;   // lower-cased aliases of the last analysis
+    lexer::WordTable m_aliasNames;   // lower-cased aliases of the last analysis
+    void collectAliasNames();
     bool m_dirty = true;
     bool m_liveStale = true;
     BytePositions m_livePositions{QString()};
