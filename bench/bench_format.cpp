@@ -1,10 +1,14 @@
-// Formatting speed: the formatter component (parse, print and the read-back check)
-// on a script of about 1 MB and one of about 4 MB, made by repeating the golden
+// Formatting speed and memory: the formatter component (parse, print and the read-back
+// check) on a script of about 1 MB and one of about 4 MB, made by repeating the golden
 // inputs of the formatter tests, and pg_format (Debian package pgformatter) on the
-// same 1 MB file. Prints, last:
+// same 1 MB file; then a child process that formats an 8 MB script once. Prints, last:
 //   mb_per_s=<1 MB script, megabytes per second> ratio_vs_pgformatter=<pg_format time /
 //   our time> ratio_4mb_to_1mb=<time 4 MB / time 1 MB>
-// A ratio_4mb_to_1mb near 4 means the time grows linearly with the size.
+//   peak_bytes_per_input_byte=<growth of the child's peak resident memory while it formats,
+//   per byte of the UTF-8 script>
+// A ratio_4mb_to_1mb near 4 means the time grows linearly with the size. The child holds the
+// script as the editor does (one QString) before its peak is reset, so the figure is what
+// formatting costs on top of the text being there.
 
 #include "formatter/formatoptions.h"
 #include "formatter/plsqlformatter.h"
@@ -23,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -110,10 +115,78 @@ double pgFormatSeconds(const QString &text)
     return timer.nsecsElapsed() / 1e9;
 }
 
+constexpr const char *kChildArgument = "--child-format";
+constexpr qsizetype kChildMegabytes = 8;
+
+long statusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// In the child: formats the script in the file once and prints the growth of the peak
+// resident memory in bytes, the process's whole peak in bytes, and the script's size.
+int childFormat(const char *path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return 2;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QString text = QString::fromUtf8(bytes);
+    // the peak so far belongs to start-up and to reading the script: measure from here
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        return 3;
+    reset.close();
+    const long before = statusKb("VmRSS:");
+    {
+        qv::TPLSQLFormatter formatter;
+        formatter.setOptions(options());
+        formatter.setSource(text);
+        const QString result = formatter.Formatted();
+        if (formatter.ErrorLine() != -1)
+            return 4;
+    }
+    const long peak = statusKb("VmHWM:");
+    std::printf("%lld %lld %lld\n", static_cast<long long>(peak - before) * 1024,
+                static_cast<long long>(peak) * 1024, static_cast<long long>(bytes.size()));
+    return 0;
+}
+
+// In the parent: the child's peak growth per input byte, or a negative value on failure.
+double peakBytesPerInputByte(double *wholePeakPerByte)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/script.sql");
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(script(kChildMegabytes).toUtf8()) < 0)
+            return -1;
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")), {QString::fromLatin1(kChildArgument), path});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return -1;
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 3 || fields[2].toDouble() <= 0)
+        return -1;
+    *wholePeakPerByte = fields[1].toDouble() / fields[2].toDouble();
+    return fields[0].toDouble() / fields[2].toDouble();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], kChildArgument) == 0)
+        return childFormat(argv[2]);
     qv::bench::initBenchmark(argc, argv);
     qv::bench::SizeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
@@ -123,7 +196,15 @@ int main(int argc, char **argv)
     const double megabytes = script(1).toUtf8().size() / (1024.0 * 1024.0);
     const double ours = recorder.seconds[1];
     const double theirs = pgFormatSeconds(script(1));
-    std::printf("mb_per_s=%.2f ratio_vs_pgformatter=%.1f ratio_4mb_to_1mb=%.2f\n", megabytes / ours,
-                theirs > 0 ? theirs / ours : 0.0, recorder.seconds[4] / ours);
+    double wholePeak = 0;
+    const double peak = peakBytesPerInputByte(&wholePeak);
+    if (peak < 0) {
+        std::fprintf(stderr, "bench_format: the measuring child failed\n");
+        return 1;
+    }
+    std::printf("child formatting %lld MB: whole process peak %.1f bytes per input byte\n",
+                static_cast<long long>(kChildMegabytes), wholePeak);
+    std::printf("mb_per_s=%.2f ratio_vs_pgformatter=%.1f ratio_4mb_to_1mb=%.2f peak_bytes_per_input_byte=%.1f\n",
+                megabytes / ours, theirs > 0 ? theirs / ours : 0.0, recorder.seconds[4] / ours, peak);
     return 0;
 }

@@ -6,14 +6,17 @@
 //
 // Last line: ratio=<grid median / raw median> first_screen_ms=<median time until the grid
 // shows its first window> peak_mb=<peak resident growth of a child doing only the grid
-// fetch> raw_mb=<sum of PQgetlength over all values> sort_1m_ms=<the slower of the two sorts
-// below> sort_int_1m_ms=<the grid's sort of every fetched row by an integer column>
-// sort_text_1m_ms=<the same by a text column> (each the median of three sorts; with
-// QV_BENCH_SORT_BASELINE set, also sort_qvariant_1m_ms: a plain proxy comparing the model's
-// sort values, as the grid sorted before).
+// fetch> raw_mb=<sum of PQgetlength over all values> huge_value_show_ms=<median time from the
+// arrival of a one-row result holding a 50 MB text value until the grid's first screen is
+// painted> huge_value_peak_mb=<peak resident growth meanwhile, in a child of its own>
+// sort_1m_ms=<the slower of the two sorts below> sort_int_1m_ms=<the grid's sort of every
+// fetched row by an integer column> sort_text_1m_ms=<the same by a text column> (each the
+// median of three sorts; with QV_BENCH_SORT_BASELINE set, also sort_qvariant_1m_ms: a plain
+// proxy comparing the model's sort values, as the grid sorted before).
 #include "benchsupport.h"
 #include "grid/griddatamodel.h"
 #include "grid/gridsortproxy.h"
+#include "grid/gridviews.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -67,8 +70,73 @@ int childFetch()
     return printPeakOfFetch([](qv::PgConnection &c) { return gridFetch(c, false); });
 }
 
+// ---- a huge value ----
+
+constexpr const char *kChildHugeArgument = "--child-huge";
+constexpr int kHugeBytes = 50 * 1024 * 1024;
+constexpr int kHugeRounds = 3;
+
+// In the child: a result of one row holding a 50 MB text value is read whole; then, from the
+// moment it has arrived until the grid's first screen is painted (columns measured to their
+// contents), the time and the peak resident growth. Prints "<ms> <peak MB>".
+int childHuge()
+{
+    qv::PgConnection c;
+    c.open(layerParams());
+    qv::PgQuery q(&c);
+    q.setSQL(QStringLiteral("SELECT 1 AS id, repeat('x', $1::int) AS huge, 'after' AS tail"));
+    q.setParamCheck(false);
+    q.setPositionalParams({QString::number(kHugeBytes)});
+    q.open();
+    q.fetchAll();
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (reset.open(QIODevice::WriteOnly))
+        reset.write("5");
+    reset.close();
+    const long before = statusKb("VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
+    qv::TGridDataModel model;
+    model.setQuery(&q);
+    qv::TGridTableView view;
+    view.resize(1000, 700);
+    view.setModel(&model);
+    view.resizeColumnsToContents();
+    view.show();
+    QCoreApplication::processEvents();
+    view.viewport()->repaint();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    const long peak = statusKb("VmHWM:");
+    if (model.rowCount() != 1)
+        die(QStringLiteral("the grid does not show the huge value's row"));
+    std::printf("%.2f %.1f\n", ms, (peak - before) / 1024.0);
+    return 0;
+}
+
+struct HugeFigures {
+    double ms = 0, peakMb = 0;
+};
+
+// In the parent: the child run kHugeRounds times; the median time and the largest peak.
+HugeFigures hugeValueFigures()
+{
+    std::vector<double> times;
+    double peak = 0;
+    for (int round = 0; round < kHugeRounds; ++round) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildHugeArgument)});
+        if (!child.waitForFinished(600000) || child.exitCode() != 0)
+            die(QStringLiteral("the huge-value child failed: ") + QString::fromLocal8Bit(child.readAllStandardError()));
+        const QStringList out = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+        times.push_back(out.value(0).toDouble());
+        peak = std::max(peak, out.value(1).toDouble());
+    }
+    return {median(times), peak};
+}
+
 struct Results {
     double ratio = 0, peakMb = 0, rawMb = 0, firstScreenMs = 0;
+    HugeFigures huge;
     double sortIntMs = 0, sortTextMs = 0, sortBaselineMs = 0;
 } g_results;
 
@@ -117,6 +185,15 @@ void BM_Sort(benchmark::State &state)
 }
 BENCHMARK(BM_Sort)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+void BM_GridHugeValue(benchmark::State &state)
+{
+    for (auto _ : state)
+        g_results.huge = hugeValueFigures();
+    state.counters["huge_value_show_ms"] = g_results.huge.ms;
+    state.counters["huge_value_peak_mb"] = g_results.huge.peakMb;
+}
+BENCHMARK(BM_GridHugeValue)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_GridAlternating(benchmark::State &state)
 {
     const AlternatingFigures f = fetchAlternating(
@@ -140,11 +217,14 @@ int main(int argc, char **argv)
     requireConnString();
     if (argc > 1 && qstrcmp(argv[1], kChildFetchArgument) == 0)
         return childFetch();
+    if (argc > 1 && qstrcmp(argv[1], kChildHugeArgument) == 0)
+        return childHuge();
     runBenchmarks(argc, argv);
-    std::printf("ratio=%.3f first_screen_ms=%.2f peak_mb=%.1f raw_mb=%.1f sort_1m_ms=%.1f sort_int_1m_ms=%.1f "
-                "sort_text_1m_ms=%.1f",
-                g_results.ratio, g_results.firstScreenMs, g_results.peakMb, g_results.rawMb,
-                std::max(g_results.sortIntMs, g_results.sortTextMs), g_results.sortIntMs, g_results.sortTextMs);
+    std::printf("ratio=%.3f first_screen_ms=%.2f peak_mb=%.1f raw_mb=%.1f huge_value_show_ms=%.2f huge_value_peak_mb=%.1f "
+                "sort_1m_ms=%.1f sort_int_1m_ms=%.1f sort_text_1m_ms=%.1f",
+                g_results.ratio, g_results.firstScreenMs, g_results.peakMb, g_results.rawMb, g_results.huge.ms,
+                g_results.huge.peakMb, std::max(g_results.sortIntMs, g_results.sortTextMs), g_results.sortIntMs,
+                g_results.sortTextMs);
     if (g_results.sortBaselineMs > 0)
         std::printf(" sort_qvariant_1m_ms=%.1f", g_results.sortBaselineMs);
     std::printf("\n");

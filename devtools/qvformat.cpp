@@ -5,10 +5,12 @@
 //                                     else by the main window's values; where the editor's
 //                                     Format would keep the text unchanged, so does this
 // On a scan or syntax error it prints "error: line N: message" on standard error
-// and exits with 1.
+// and exits with 1. Input that is not UTF-8 is refused the same way, before anything
+// is printed: decoding it would put U+FFFD in place of the bytes that do not fit.
 
 #include "formatter/plsql.h"
 #include "formatter/plsqlformatter.h"
+#include "formatter/scanlib.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -35,6 +37,22 @@ QByteArray readStandardInput()
     if (!in.open(stdin, QIODevice::ReadOnly))
         return {};
     return in.readAll();
+}
+
+// Refuses standard input that is not UTF-8, naming where the first bad byte stands.
+bool isUtf8(const QByteArray &source)
+{
+    const qsizetype bad = qv::yFirstInvalidUtf8(source);
+    if (bad < 0)
+        return true;
+    const qsizetype lineStart = source.lastIndexOf('\n', bad) + 1;
+    std::fprintf(stderr,
+                 "error: line %lld: the input is not valid UTF-8 (byte 0x%02X at column %lld); "
+                 "convert it to UTF-8 first, nothing was formatted\n",
+                 static_cast<long long>(source.left(bad).count('\n') + 1),
+                 static_cast<unsigned>(static_cast<unsigned char>(source.at(bad))),
+                 static_cast<long long>(bad - lineStart + 1));
+    return false;
 }
 
 int printTree(const qv::YParseTree &tree)
@@ -74,10 +92,13 @@ int run(int argc, char **argv)
         optionsFile = argv[2];
     else if (argc != 1)
         return usage();
+    const QByteArray source = readStandardInput();
+    if (!isUtf8(source))
+        return 1;
     if (mode == Mode::Format)
-        return printFormatted(readStandardInput(), optionsFile);
+        return printFormatted(source, optionsFile);
 
-    qv::TPLSQLParser parser(readStandardInput());
+    qv::TPLSQLParser parser(source);
     parser.Execute();
     if (parser.yyerrorline != -1) {
         std::fprintf(stderr, "error: line %d: %s\n", parser.yyerrorline,

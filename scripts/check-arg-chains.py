@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Fails when C++ code under the given folders (default: src, tests, bench, devtools) assembles
-text with chained QString::arg calls, e.g. s.arg(a).arg(b), also when the calls span several lines.
+text with chained QString::arg calls, e.g. s.arg(a).arg(b), also when the calls span several lines
+or a macro's continued lines, have other member calls between them, or when the text an arg()
+call made becomes the format of another: QString(s.arg(a)).arg(b), or m = s.arg(a); m.arg(b).
 
 Each arg() call re-reads the text the previous one produced, so a %1..%99 inside an inserted
 name or value is replaced again."""
@@ -39,20 +41,36 @@ def blank_out(text):
             end = n if end < 0 else end + len(m.group(1)) + 2
             out.append('""' + re.sub(r'[^\n]', ' ', text[i + 2:end]))
             i = end
+        elif c == '\'' and is_digit_separator(text, i):
+            out.append(c)
+            i += 1
         elif c in '"\'':
             j = i + 1
             while j < n and text[j] != c and text[j] != '\n':
                 j += 2 if text[j] == '\\' else 1
-            j = min(j + 1, n)
-            out.append(c + ' ' * (j - i - 2) + c if j - i >= 2 else text[i:j])
+            if j < n and text[j] == c:
+                j += 1
+            out.append(c + re.sub(r'[^\n]', ' ', text[i + 1:j - 1]) + c if j - i >= 2 else text[i:j])
             i = j
+        elif c == '\\' and text.startswith('\n', i + 1):
+            out.append(' ')   # a macro's line continuation
+            i += 1
         else:
             out.append(c)
             i += 1
     return ''.join(out)
 
 
-ARG_CALL = re.compile(r'\.\s*arg\s*\(')
+def is_digit_separator(text, i):
+    """True when the quote at i sits inside a number, as in 1'000'000."""
+    k = i
+    while k > 0 and (text[k - 1].isalnum() or text[k - 1] in "_'"):
+        k -= 1
+    return k < i and text[k].isdigit()
+
+
+ARG_CALL = re.compile(r'(?:\.|->)\s*arg\s*\(')
+MEMBER_CALL = re.compile(r'\s*(?:\.|->)\s*([A-Za-z_]\w*)\s*\(')
 
 
 def close_paren(text, open_at):
@@ -67,16 +85,65 @@ def close_paren(text, open_at):
     return -1
 
 
+def open_paren(text, close_at):
+    depth = 0
+    for k in range(close_at, -1, -1):
+        if text[k] == ')':
+            depth += 1
+        elif text[k] == '(':
+            depth -= 1
+            if depth == 0:
+                return k
+    return -1
+
+
+def receiver(code, dot):
+    """The expression an arg() call at `dot` is made on: a parenthesised part or call just
+    before it (its contents), or a bare name; None when it is something else."""
+    k = dot - 1
+    while k >= 0 and code[k].isspace():
+        k -= 1
+    if k >= 0 and code[k] == ')':
+        start = open_paren(code, k)
+        return ('call', code[start + 1:k]) if start >= 0 else None
+    m = re.search(r'([A-Za-z_]\w*)$', code[:k + 1])
+    if m and (m.start() == 0 or code[m.start() - 1] not in '.>:'):
+        return ('name', m.group(1))
+    return None
+
+
 def chained_calls(text):
     code = blank_out(text)
-    found = []
+    found = set()
     for m in ARG_CALL.finditer(code):
+        line = code.count('\n', 0, m.start()) + 1
+        # s.arg(a).arg(b), also with other member calls between: s.arg(a).trimmed().arg(b)
         end = close_paren(code, m.end() - 1)
-        if end < 0:
-            continue
-        if ARG_CALL.match(code, end + 1 + (len(code[end + 1:]) - len(code[end + 1:].lstrip()))):
-            found.append(code.count('\n', 0, m.start()) + 1)
-    return found
+        while end >= 0:
+            call = MEMBER_CALL.match(code, end + 1)
+            if not call:
+                break
+            if call.group(1) == 'arg':
+                found.add(line)
+                break
+            end = close_paren(code, call.end() - 1)
+        # the text an earlier arg() made used as the format: QString(s.arg(a)).arg(b), or
+        # a variable assigned from one: m = s.arg(a); ... m.arg(b)
+        what = receiver(code, m.start())
+        if what and what[0] == 'call' and ARG_CALL.search(what[1]):
+            found.add(line)
+        elif what and what[0] == 'name':
+            # the nearest assignment before the call is the one in force (as a rule)
+            statement = max(code.rfind(';', 0, m.start()), code.rfind('{', 0, m.start()),
+                            code.rfind('}', 0, m.start()))
+            last = None
+            # an assignment (not to a member) or a declaration with ( or {; not a call
+            assignment = r'(?<![\w.>:])' + what[1] + r'\s*=(?!=)([^;]*)|(?:[\w>]\s+|[&*]\s*)' + what[1] + r'\s*[({]([^;]*)'
+            for last in re.finditer(assignment, code[:statement + 1]):
+                pass
+            if last and ARG_CALL.search(last.group(1) or last.group(2) or ''):
+                found.add(line)
+    return sorted(found)
 
 
 # (code, lines that hold a chained call)
@@ -89,6 +156,19 @@ SELF_TEST_CASES = [
     ('// s.arg(a).arg(b)\n/* s.arg(a)\n   .arg(b) */', []),
     ('auto f = QStringLiteral("%1 %2").arg(a, b).toUtf8();', []),
     ('auto g = QString(R"(text ".arg(" ) .arg(x)").arg(y);', []),
+    ('#define MSG(a, b) QStringLiteral("%1 %2").arg(a) \\\n    .arg(b)', [1]),
+    ('auto h = s.arg(a).trimmed().arg(b);', [1]),
+    ('auto i = QString(fmt.arg(a)).arg(b);\nauto j = (fmt.arg(a)).arg(b);', [1, 2]),
+    ('auto k = p->arg(a).arg(b);', [1]),
+    ("int n = 1'000; auto l = s.arg(a).arg(b);", [1]),
+    ("char q = 'x\nauto m = s.arg(a).arg(b);", [2]),
+    ('QString m = fmt.arg(a);\nm = m.arg(b);', [2]),
+    ('QString m = fmt.arg(a);\nint x = 0;\nauto o = m.arg(b);', [3]),
+    ('auto p = QStringLiteral("%1").arg(f(g.arg(x)));\nauto r = s.arg(a).size();', []),
+    ('QString m = fmt.arg(a);\nm = QStringLiteral("%1");\nauto v = m.arg(b);', []),
+    ('QString m(fmt.arg(a));\nauto w = m.arg(b);\nconst QString &n{s.arg(a)};\nauto x = n.arg(b);', [2, 4]),
+    ('const QString text = QStringLiteral("%1");\nauto v = rows.text(f).isEmpty() ? s.arg(x) : y;\nauto y = text.arg(z);', []),
+    ('const QString fmt = QStringLiteral("%1 rows");\nauto t = fmt.arg(n);\nauto u = tr("%1").arg(x == y ? a : b);', []),
 ]
 
 

@@ -4,8 +4,8 @@
 
 namespace qv {
 
-// The 16-pixel images of the main window's actions (`imgIcons16`): the style's standard
-// icons where one fits, otherwise a small drawn glyph. An unknown key gives a null icon.
+// The images of the main window's actions (`imgIcons16`) by the action's meaning ("save",
+// "connect"): icons of the bundled Breeze set. An unknown key gives a null icon.
 QIcon actionIcon(const QString &key);
 
 } // namespace qv

@@ -28,4 +28,6 @@ QString FormatterHost::format(const QString &source, const QString &optionsFile,
     return result;
 }
 
+QString FormatterHost::refusalReason() const { return m_component->ErrorReason(); }
+
 } // namespace qv

@@ -16,6 +16,7 @@ public:
     ~FormatterHost() override;
 
     QString format(const QString &source, const QString &optionsFile, int &errorLine) override;
+    QString refusalReason() const override;
 
 private:
     TPLSQLFormatter *m_component;

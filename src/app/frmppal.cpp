@@ -1,6 +1,7 @@
 #include "frmppal.h"
 
 #include "appicons.h"
+#include "platform/ui/themeicons.h"
 #include "mdilayout.h"
 #include "recentfiles.h"
 
@@ -179,6 +180,8 @@ Tformppal::Tformppal(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("formppal"));
     setWindowTitle(kTitle);   // design caption; FormCreate sets the real one
+    setWindowIcon(programIcon());
+    QApplication::setWindowIcon(programIcon());   // dialogs too
     resize(933, 654);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {   // the normal bounds sit in the centre
         QRect bounds = geometry();
@@ -449,7 +452,7 @@ void Tformppal::createMenus()
     QMenu *help = tbMenuBar->addMenu(QStringLiteral("&Help and Share"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     help->addActions({acthlp, ActWebSite, ActForum, actFacebook, actTwitter, actLinkedin});
-    QAction *about = help->addAction(QStringLiteral("About"));
+    QAction *about = help->addAction(themeIcon(QStringLiteral("help-about")), QStringLiteral("About"));
     about->setObjectName(QStringLiteral("tbisubAbout"));
 }
 
@@ -468,6 +471,7 @@ void Tformppal::createToolbars()
     tbtMdi = newToolBar(QStringLiteral("tbtMdi"), QStringLiteral("Windows Menu"));
     tbtMdi->setMovable(false);
     tbtMdi->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbtMdi->setVisible(false);   // shown while document windows are open
     addToolBarBreak(Qt::TopToolBarArea);
 
     tbtbarFile = newToolBar(QStringLiteral("tbtbarFile"), QStringLiteral("File Bar"));
@@ -521,6 +525,10 @@ void Tformppal::createPanels()
     navLayout->addWidget(navSplitter);
     cxPageNav = new QTabWidget(navSplitter);
     cxPageNav->setObjectName(QStringLiteral("cxPageNav"));
+    // the three tabs fit the panel's 285 pixels whole, without scroll arrows
+    cxPageNav->setUsesScrollButtons(false);
+    cxPageNav->setIconSize(QSize(14, 14));
+    cxPageNav->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 2px; }"));
     auto newTree = [&](const QString &name, const QString &tab) {
         auto *tree = new QTreeWidget(cxPageNav);
         tree->setObjectName(name);
@@ -697,6 +705,8 @@ void Tformppal::addDocumentWindow(QWidget *window)
     window->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // the system-menu button of a maximised document shows this, never the toolkit's own logo
+    sub->setWindowIcon(window->testAttribute(Qt::WA_SetWindowIcon) ? window->windowIcon() : programIcon());
     connect(sub, &QObject::destroyed, m_documentWatch, [this] {
         guarded([&] {
             updateWindowActions();
@@ -712,8 +722,9 @@ void Tformppal::addDocumentWindow(QWidget *window)
 }
 
 // Qt fires neither of two equal shortcuts, so a key the main window binds (Ctrl+F, F3, Ctrl+Z...)
-// is taken from the document window's own actions: the main window's command then acts on the
-// focused control of the document.
+// only fires the main window's command, which acts on the focused control of the document. The
+// document's action keeps its key for its menus to show, bound to its own widget alone (which
+// never holds the focus: the editor inside it does).
 void Tformppal::leaveSharedKeysToMainWindow(QWidget *window)
 {
     QList<QKeySequence> mainKeys;
@@ -722,7 +733,7 @@ void Tformppal::leaveSharedKeysToMainWindow(QWidget *window)
             mainKeys.append(action->shortcut());
     for (QAction *action : window->findChildren<QAction *>())
         if (!action->shortcut().isEmpty() && mainKeys.contains(action->shortcut()))
-            action->setShortcut(QKeySequence());
+            action->setShortcutContext(Qt::WidgetShortcut);
 }
 
 bool Tformppal::CloseQueryDocuments()
@@ -752,6 +763,8 @@ void Tformppal::rebuildWindowLists()
         item->setChecked(sub == current);
         connect(item, &QAction::triggered, this, [this, sub] { mdiArea->setActiveSubWindow(sub); });
     }
+    // no empty bar row under the menu while no document window is open
+    tbtMdi->setVisible(!tbtMdi->actions().isEmpty());
 }
 
 void Tformppal::fillWindowList(QMenu *menu)
@@ -913,6 +926,7 @@ void Tformppal::restoreToolbarDocks(const AppXmlStorage &storage)
         if (area != Qt::NoToolBarArea && (bar->isFloating() || toolBarArea(bar) != area))
             addToolBar(area, bar);
     }
+    tbtMdi->setVisible(!tbtMdi->actions().isEmpty());
 }
 
 } // namespace qv

@@ -320,7 +320,8 @@ void Tformppal::wireCommands()
     mainConnection().ChangePassword = [this](const QString &userName) {
         Tformchangepassword dialog(this);
         dialog.setDUsername(userName);
-        prompts().execDialog(dialog);
+        if (prompts().execDialog(dialog) == QDialog::Accepted)
+            mainConnection().PasswordChanged(userName, dialog.cxteedPassword->text());
     };
     // --- end tools -----------------------------------------------------------------------
     // --- tools: query builder (a maximised document window on the main connection) ----------

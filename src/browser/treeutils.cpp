@@ -1,10 +1,8 @@
 #include "treeutils.h"
 
-#include <QApplication>
+#include "platform/ui/themeicons.h"
+
 #include <QHash>
-#include <QPainter>
-#include <QPixmap>
-#include <QStyle>
 #include <QTreeWidget>
 
 namespace qv {
@@ -21,66 +19,28 @@ QTreeWidgetItem *newChild(QTreeWidget *tree, QTreeWidgetItem *parent, const QStr
     return node;
 }
 
-// A small drawn glyph: a coloured tile with a letter.
-QIcon glyph(const QColor &color, const QString &letter)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(color.darker(140));
-    painter.setBrush(color);
-    painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
-    QFont font = painter.font();
-    font.setPixelSize(10);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter);
-    return QIcon(pixmap);
-}
-
-// A schema: a small drum.
-QIcon drum(const QColor &color)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(color.darker(150));
-    painter.setBrush(color);
-    painter.drawRect(QRectF(2.5, 4, 11, 8));
-    painter.drawEllipse(QRectF(2.5, 9.5, 11, 5));
-    painter.setPen(Qt::NoPen);
-    painter.drawRect(QRectF(3, 5, 10, 7));
-    painter.setPen(color.darker(150));
-    painter.setBrush(color.lighter(130));
-    painter.drawEllipse(QRectF(2.5, 1.5, 11, 5));
-    return QIcon(pixmap);
-}
-
+// The Breeze icon of each node kind and navigator tab.
 QIcon makeIcon(int imageIndex)
 {
-    QStyle *style = QApplication::style();
     switch (imageIndex) {
-    case nkRoot: return style->standardIcon(QStyle::SP_DriveNetIcon);
-    case nkSchema: return drum(QColor(0xf9, 0xa8, 0x25));
-    case nkFolder: return style->standardIcon(QStyle::SP_DirClosedIcon);
-    case kSchemaTabImage: return glyph(QColor(0x2e, 0x7d, 0x32), QStringLiteral("S"));
-    case kDevelopmentTabImage: return glyph(QColor(0x6a, 0x1b, 0x9a), QStringLiteral("D"));
-    case nkTable: return glyph(QColor(0x15, 0x65, 0xc0), QStringLiteral("T"));
-    case nkUser: return glyph(QColor(0xad, 0x14, 0x57), QStringLiteral("U"));
-    case nkIndex: return glyph(QColor(0x00, 0x83, 0x8f), QStringLiteral("I"));
-    case nkFunction: return glyph(QColor(0x6a, 0x1b, 0x9a), QStringLiteral("F"));
-    case nkView: return glyph(QColor(0x2e, 0x7d, 0x32), QStringLiteral("V"));
-    case nkLanguage: return glyph(QColor(0x5d, 0x40, 0x37), QStringLiteral("L"));
-    case nkAggregate: return glyph(QColor(0xef, 0x6c, 0x00), QStringLiteral("A"));
-    case nkOperator: return glyph(QColor(0x45, 0x5a, 0x64), QStringLiteral("O"));
-    case nkDomain: return glyph(QColor(0x00, 0x69, 0x5c), QStringLiteral("D"));
-    case nkTrigger: return glyph(QColor(0xc6, 0x28, 0x28), QStringLiteral("G"));
-    case nkRule: return glyph(QColor(0x82, 0x77, 0x17), QStringLiteral("R"));
-    case nkSequence: return glyph(QColor(0x28, 0x35, 0x93), QStringLiteral("Q"));
-    case nkTablespace: return glyph(QColor(0x4e, 0x34, 0x2e), QStringLiteral("P"));
+    case nkRoot: return themeIcon(QStringLiteral("server-database"));
+    case nkSchema: return themeIcon(QStringLiteral("folder-database"));
+    case nkFolder: return themeIcon(QStringLiteral("folder"));
+    case kSchemaTabImage: return themeIcon(QStringLiteral("server-database"));
+    case kDevelopmentTabImage: return themeIcon(QStringLiteral("format-text-code"));
+    case nkTable: return themeIcon(QStringLiteral("table"));
+    case nkUser: return themeIcon(QStringLiteral("user"));
+    case nkIndex: return themeIcon(QStringLiteral("database-index"));
+    case nkFunction: return themeIcon(QStringLiteral("code-function"));
+    case nkView: return themeIcon(QStringLiteral("view-preview"));
+    case nkLanguage: return themeIcon(QStringLiteral("code-context"));
+    case nkAggregate: return themeIcon(QStringLiteral("code-block"));
+    case nkOperator: return themeIcon(QStringLiteral("code-variable"));
+    case nkDomain: return themeIcon(QStringLiteral("code-typedef"));
+    case nkTrigger: return themeIcon(QStringLiteral("system-run"));
+    case nkRule: return themeIcon(QStringLiteral("view-filter"));
+    case nkSequence: return themeIcon(QStringLiteral("format-list-ordered"));
+    case nkTablespace: return themeIcon(QStringLiteral("drive-harddisk"));
     default: return QIcon();
     }
 }

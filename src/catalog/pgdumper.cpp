@@ -5,6 +5,7 @@
 #include "platform/db/pgmonitor.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgquote.h"
+#include "platform/store/atomicfile.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -93,7 +94,7 @@ public:
     }
     void write(const char *bytes, qsizetype size)
     {
-        if (m_device.write(bytes, size) != size)
+        if (!writeWhole(m_device, QByteArray::fromRawData(bytes, size)))   // the system's reason, not "Unknown error"
             throw std::runtime_error(QStringLiteral("Cannot write the dump: %1").arg(m_device.errorString()).toStdString());
     }
 
@@ -172,7 +173,8 @@ void appendLiteral(std::string &text, const char *value, qsizetype length)
 
 // The rows come by COPY ... TO STDOUT (one statement, streamed row by row) and are written as
 // INSERT statements.
-void writeRows(PgConnection &connection, Output &out, const CatalogTableData &table, bool CompleteInserts, bool QuoteNames)
+// Returns the number of rows written.
+qint64 writeRows(PgConnection &connection, Output &out, const CatalogTableData &table, bool CompleteInserts, bool QuoteNames)
 {
     QStringList select, names;
     QVector<bool> generated;
@@ -280,9 +282,11 @@ void writeRows(PgConnection &connection, Output &out, const CatalogTableData &ta
         PQclear(last);
         throw error;
     }
+    const qint64 copied = QByteArray(PQcmdTuples(last)).toLongLong();
     PQclear(last);
     text += '\n';
     out.write(text.data(), qsizetype(text.size()));
+    return copied;
 }
 
 void writeSequencePositions(PgConnection &connection, Output &out, const CatalogModel &model)
@@ -438,6 +442,8 @@ void PgDumper::Backup(QIODevice &device)
     const QStringList schemas = orderSchemas(m_connection, requested);
     const QVector<CatalogModel> models = readModels(session, schemas, dataPart);
 
+    ObjectsWritten = 0;
+    RowsWritten = 0;
     int total = 0, done = 0;
     for (const CatalogModel &model : models) {
         if (schemaPart)
@@ -494,13 +500,14 @@ void PgDumper::Backup(QIODevice &device)
             for (const CatalogObject &o : model.objects())
                 if (!o.postData()) {
                     out.write(o.createSql + QLatin1Char('\n'));
+                    ++ObjectsWritten;
                     progress(o.name);
                 }
         }
         if (dataPart) {
             if (rows)
                 for (const CatalogTableData &table : model.tables()) {
-                    writeRows(m_connection, out, table, CompleteInserts, QuoteNames);
+                    RowsWritten += writeRows(m_connection, out, table, CompleteInserts, QuoteNames);
                     progress(table.name);
                 }
             if (after)
@@ -515,6 +522,7 @@ void PgDumper::Backup(QIODevice &device)
             for (const CatalogObject &o : models[m].objects())
                 if (o.postData()) {
                     out.write(o.createSql + QLatin1Char('\n'));
+                    ++ObjectsWritten;
                     progress(o.name);
                 }
         }

@@ -92,6 +92,10 @@ public:
     // After Backup: the objects of the dumped schemas that the script could not make, each as
     // "schema: kind name". The script names them in a comment at its end too.
     QStringList LeftOut;
+    // What the last Backup wrote: objects created (tables, views, functions, indexes, ...)
+    // and table rows.
+    int ObjectsWritten = 0;
+    qint64 RowsWritten = 0;
 
     // Called after each object is written: the object's name and the percentage done.
     std::function<void(const QString &objectName, int percent)> OnBackupProgress;

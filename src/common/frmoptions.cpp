@@ -504,6 +504,9 @@ void TforOptions::tvOptionsChange(QTreeWidgetItem *node)
     if (m_shownPanel) {
         paAlign->layout()->addWidget(m_shownPanel);
         m_shownPanel->show();
+        // at least the design size, and never so small that a caption is cut
+        layout()->activate();
+        resize(size().expandedTo(sizeHint()));
     }
 }
 

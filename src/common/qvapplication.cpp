@@ -1,6 +1,7 @@
 #include "qvapplication.h"
 
 #include "frmerrormanagerex.h"
+#include "platform/store/atomicfile.h"
 
 #include <exception>
 
@@ -18,7 +19,7 @@ bool guardedNotify(const std::function<bool()> &deliver)
     return false;
 }
 
-QvApplication::QvApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+QvApplication::QvApplication(int &argc, char **argv) : QApplication(argc, argv) { ignoreFileSizeSignal(); }
 
 bool QvApplication::notify(QObject *receiver, QEvent *event)
 {

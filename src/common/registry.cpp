@@ -11,13 +11,7 @@ RegistryStore *storeFor(RegRoot root)
     return root == HKEY_CURRENT_USER ? &RegistryStore::user() : nullptr;
 }
 
-// A damaged settings file found while reading is reported once, after the call.
-void reportNotice(RegistryStore &store)
-{
-    const QString notice = store.takeNotice();
-    if (!notice.isEmpty())
-        ShowErrorDialog(notice);
-}
+void reportNotice(RegistryStore &store) { ReportStoreNotice(store); }
 
 // Opens the key the way the registry does: creating it when missing.
 bool openKey(RegistryStore &store, const QString &keyPath)
@@ -45,6 +39,14 @@ void reportWriteResult(bool written, const QString &valueName)
 }
 
 } // namespace
+
+// A damaged settings file found while reading is reported once, after the call.
+void ReportStoreNotice(RegistryStore &store)
+{
+    const QString notice = store.takeNotice();
+    if (!notice.isEmpty())
+        ShowErrorDialog(notice);
+}
 
 bool RegWriteString(RegRoot root, const QString &keyPath, const QString &valueName, const QString &value)
 {

@@ -31,6 +31,10 @@ bool RegValueNames(RegRoot root, const QString &keyPath, const QString &subPath,
 // Deletes the key with all its sub-keys; true when it was deleted.
 bool RegDeleteKey(RegRoot root, const QString &keyPath);
 
+// Shows the store's note about a damaged settings file in the error dialog, once (nothing
+// when there is none). The routines above call it; direct users of the store call it after a read.
+void ReportStoreNotice(RegistryStore &store);
+
 // The same under HKEY_CURRENT_USER (argument order: value name, value or default, key path).
 // A write that fails is shown in the error dialog (once for a run of failures).
 QString ReadUserString(const QString &valueName, const QString &defaultValue, const QString &keyPath);

@@ -28,7 +28,9 @@ bool openUrl(const QUrl &url)
     }
     const bool opened = opener() ? opener()(url) : QDesktopServices::openUrl(url);
     if (!opened)
-        ShowErrorDialog(QStringLiteral("\"%1\" could not be opened.").arg(url.toDisplayString()));
+        ShowErrorDialog(QStringLiteral("\"%1\" could not be opened: the desktop has no program set up to show it "
+                                       "(a web browser, started through xdg-open).")
+                            .arg(url.toDisplayString()));
     return opened;
 }
 

@@ -17,12 +17,14 @@ QString accountPath(const QString &name) { return kAccountsKey + QLatin1Char('\\
         QStringLiteral("The account could not be saved: %1").arg(store.lastError()).toStdString());
 }
 
-// The user store, with the key at `path` created (empty) when it is missing.
+// The user store, with the key at `path` created (empty) when it is missing. A damaged
+// settings file found on the way is reported now, where the account list comes out empty.
 RegistryStore &storeWithKey(const QString &path)
 {
     RegistryStore &store = RegistryStore::user();
     if (!store.keyExists(path))
         store.createKey(path);
+    ReportStoreNotice(store);
     return store;
 }
 
@@ -99,6 +101,27 @@ QStringList LoadAccount(const QString &keyPath, const QString &subPath)
         values << text.value_or(QString());
     }
     return values;
+}
+
+QStringList UpdateStoredPasswords(const QString &login, const QString &server, int port, const QString &sshServer,
+                                  const QString &newPassword)
+{
+    QStringList updated;
+    RegistryStore &store = RegistryStore::user();
+    const QString cipher = EncryptPassword(newPassword);
+    for (const QString &name : GetAccountNames(kAccountsKey, QString())) {
+        const QStringList values = LoadAccount(accountPath(name), QString());
+        const bool tunnelled = values.size() > 11 && values.at(11) == QLatin1String("1");
+        if (values.at(0) != login || values.at(1).isEmpty() ||
+            values.at(2).trimmed().compare(server.trimmed(), Qt::CaseInsensitive) != 0 ||
+            values.at(3).trimmed().toInt() != port || tunnelled != !sshServer.isEmpty() ||
+            (tunnelled && values.at(6).trimmed().compare(sshServer.trimmed(), Qt::CaseInsensitive) != 0))
+            continue;
+        if (!store.writeText(accountPath(name), accountValueNames().at(1), cipher))
+            storeFailure(store);
+        updated << name;
+    }
+    return updated;
 }
 
 bool DeleteAccount(const QString &name)

@@ -29,6 +29,14 @@ void SaveAccount(const QString &name, const QString &login, const QString &passw
 // enciphered). keyPath is kAccountsKey + "\" + name.
 QStringList LoadAccount(const QString &keyPath, const QString &subPath);
 
+// After the server took a new password for `login`: every account with that login on the same
+// server (host compared ignoring case, port, and the same tunnel host when tunnelled) that
+// stores a password gets the new one, so its next connection does not fail with the old one.
+// Accounts that leave the password to be typed stay as they are. Returns the names updated;
+// throws std::runtime_error when the settings cannot be written.
+QStringList UpdateStoredPasswords(const QString &login, const QString &server, int port, const QString &sshServer,
+                                  const QString &newPassword);
+
 // Deletes the account with everything beneath it; false when there was none.
 bool DeleteAccount(const QString &name);
 

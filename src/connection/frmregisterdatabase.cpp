@@ -9,6 +9,7 @@
 #include "frmgeneratekey.h"
 #include "frmimportkey.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/themeicons.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -159,7 +160,7 @@ TformRegisterDatabase::TformRegisterDatabase(MainConnection &main, QWidget *pare
     paneLeft->setObjectName(QStringLiteral("paneLeft"));
     auto *image = new QLabel(paneLeft);
     image->setObjectName(QStringLiteral("Image1"));
-    image->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(64, 64));
+    image->setPixmap(programIcon().pixmap(64, 64));
     auto *label2 = new QLabel(QStringLiteral("Quenvale for"), paneLeft);
     label2->setObjectName(QStringLiteral("cxLabel2"));
     auto *label3 = new QLabel(QStringLiteral("PostgreSQL"), paneLeft);

@@ -1,5 +1,6 @@
 #include "mainconnection.h"
 
+#include "accountmanager.h"
 #include "common/frmerrormanagerex.h"
 #include "common/guard.h"
 #include "common/iformppal.h"
@@ -126,6 +127,9 @@ bool MainConnection::openDatabase(const TConnectParams &params, quint16 tunnelPo
     formppal->edEncoding = params.Encoding;
     try {
         conn->open(buildPgParams(params, tunnelPort));
+        m_openParams = params;
+        m_openParams.Password.clear();
+        m_openParams.SSHPass.clear();
         return true;
     } catch (const PgError &error) {
         // The database only sees the tunnel close; the SSH server's reason is the real one.
@@ -194,6 +198,8 @@ void MainConnection::DisconnectSSH() { m_ssh.disconnect(); }
 void MainConnection::actDisconectExecute()
 {
     guarded([&] {
+        if (formppal && formppal->PgConn && formppal->PgConn->isBusy())
+            throw PgError(formppal->PgConn->busyMessage());
         if (formppal && formppal->PgConn && formppal->PgConn->isConnected())
             formppal->PgConn->close();
     });
@@ -203,6 +209,8 @@ void MainConnection::actCommitExecute()
 {
     guarded([&] {
         PgConnection *conn = pgConn();
+        if (conn->isBusy())
+            throw PgError(conn->busyMessage());   // a running statement is no open transaction to end
         try {
             if (conn->isConnected() && conn->inTransaction())
                 conn->commit();
@@ -216,6 +224,8 @@ void MainConnection::actRollbackExecute()
 {
     guarded([&] {
         PgConnection *conn = pgConn();
+        if (conn->isBusy())
+            throw PgError(conn->busyMessage());   // a running statement is no open transaction to end
         try {
             if (conn->isConnected() && conn->inTransaction())
                 conn->rollback();
@@ -239,6 +249,16 @@ void MainConnection::actChangePasswordExecute()
         if (ChangePassword)
             ChangePassword(pgConn()->userName());
     });
+}
+
+void MainConnection::PasswordChanged(const QString &userName, const QString &password)
+{
+    PgConnection *conn = pgConn();
+    if (!conn->isConnected() || userName != conn->userName())
+        return;
+    conn->rememberNewPassword(password);
+    const QString sshServer = m_openParams.Tunnel ? m_openParams.SSHServer : QString();
+    UpdateStoredPasswords(userName, m_openParams.HostName, m_openParams.Port, sshServer, password);
 }
 
 void MainConnection::actSSHKeyManagerExecute()

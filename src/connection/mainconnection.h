@@ -74,6 +74,9 @@ public:
     void actChangePasswordExecute();
     // "SSH key manager": the key manager on the "Certificates path " folder as it is now.
     void actSSHKeyManagerExecute();
+    // The server took `password` for `userName`: when that is the connected login, the
+    // connection and the stored accounts of this server that keep its password take the new one.
+    void PasswordChanged(const QString &userName, const QString &password);
 
     void PgConnAfterConnect();
     void PgConnAfterDisconnect();
@@ -89,6 +92,7 @@ private:
 
     SshClient m_ssh;
     PgConnection *m_attached = nullptr;
+    TConnectParams m_openParams;   // what the open connection was opened with (tunnel included)
 };
 
 } // namespace qv

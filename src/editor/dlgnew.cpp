@@ -193,7 +193,7 @@ TNewDialog::TNewDialog(QWidget *parent) : QDialog(parent)
     connect(sppDeleteTemplate, &QToolButton::clicked, this, [this] { guarded([&] { sppDeleteTemplateClick(); }); });
     connect(sppAddCategory, &QToolButton::clicked, this, [this] { guarded([&] { sppAddCategoryClick(); }); });
 
-    resize(350, 360);
+    resize(sizeHint().expandedTo(QSize(350, 360)));   // never narrower than its option texts
     guarded([&] { LoadTemplates(); });
 }
 
@@ -237,7 +237,7 @@ void TNewDialog::LoadTemplates()
     QString lastTemplate;
     TMyReg reg;
     if (reg.OpenKeyReadOnly(kSynMainKey)) {
-        resize(350, 360);
+        resize(sizeHint().expandedTo(QSize(350, 360)));
         lastTemplate = reg.ReadReg(QStringLiteral("LastTemplate"), QString());
     }
     m_root = TemplatesRoot();

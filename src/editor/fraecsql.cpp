@@ -11,6 +11,7 @@
 #include "editorformatter.h"
 #include "editorshared.h"
 #include "sqltextedit.h"
+#include "fraecsqlwords.h"
 #include "platform/db/pgconnection.h"
 #include "platform/store/atomicfile.h"
 #include "platform/store/programfolder.h"
@@ -46,16 +47,8 @@ const int kSeparatorMarker = 20;
 const int kBookmarkMargin = 1;
 
 using SB = QsciScintillaBase;
-
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
-
-int wordStart(const QString &text, int caret)
-{
-    int start = caret;
-    while (start > 0 && isWordChar(text.at(start - 1)))
-        --start;
-    return start;
-}
+using editorwords::isWordChar;
+using editorwords::wordStart;
 
 QString ansiCodecName(int charset)
 {
@@ -526,6 +519,11 @@ bool TframeecSQL::eventFilter(QObject *watched, QEvent *event)
                 event->ignore();   // the action (of this frame or its window) takes the key
                 return true;
             }
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && m_escapeAction &&
+            m_escapeAction->isEnabled() && !SynecSQL->SendScintilla(SB::SCI_CALLTIPACTIVE)) {
+            event->ignore();
+            return true;
+        }
         return false;
     }
     if (event->type() == QEvent::KeyPress && watched == SynecSQL) {
@@ -581,187 +579,6 @@ void TframeecSQL::onCharAdded(int ch)
     } else if (ch == ')') {
         SynecSQL->SendScintilla(SB::SCI_CALLTIPCANCEL);
     }
-}
-
-// ---------------------------------------------------------------- completion
-
-void TframeecSQL::InitAutoComplet()
-{
-    RefresAutoComplete();
-    PropsManager().add(SynecSQL);
-    PropsManager().UpdateAll();
-    m_autoReplace = true;   // every frame set up so uses the one shared auto-replace list
-    // SQL words: filled only when both word files exist under the program folder
-    const QString folder = programFolder() + QStringLiteral("/Utils/");
-    QVector<CompletionItem> words;
-    QFile items(folder + QStringLiteral("sqlautocomplete.txt"));
-    QFile display(folder + QStringLiteral("sqldisplay.txt"));
-    if (items.exists() && display.exists() && items.open(QIODevice::ReadOnly | QIODevice::Text) &&
-        display.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        const QStringList itemLines = QString::fromUtf8(items.readAll()).split(QLatin1Char('\n'));
-        const QStringList displayLines = QString::fromUtf8(display.readAll()).split(QLatin1Char('\n'));
-        for (int i = 0; i < itemLines.size(); ++i) {
-            const QString insert = itemLines[i].trimmed();
-            if (insert.isEmpty())
-                continue;
-            const QStringList shown = displayLines.value(i).trimmed().split(QLatin1Char('\t'));
-            CompletionItem item{insert, -1, shown.size() > 1 ? shown[0] : QString(), shown.value(shown.size() > 1 ? 1 : 0)};
-            if (item.name.isEmpty())
-                item.name = insert;
-            words.append(item);
-        }
-        // sorted by display items
-        std::stable_sort(words.begin(), words.end(), [](const CompletionItem &x, const CompletionItem &y) {
-            return QString::compare(x.kind + QLatin1Char('\t') + x.name, y.kind + QLatin1Char('\t') + y.name,
-                                    Qt::CaseInsensitive) < 0;
-        });
-    }
-    AutoCompletePopupSQL->setItems(words);
-}
-
-void TframeecSQL::RefresAutoComplete()
-{
-    m_objectNames = formppal ? formppal->ObjectNames : QStringList();
-    m_objectKinds = formppal ? formppal->ObjectKinds : QStringList();
-    AutoCompletePopup1->setItems(objectCompletionItems(m_objectNames, m_objectKinds));
-}
-
-void TframeecSQL::GetAliases(QStringList &aliases, QStringList *tables)
-{
-    SyntAnalyzer->ensureAnalyzed();
-    for (const auto &pair : SyntAnalyzer->analysis().aliases()) {
-        aliases << pair.first;
-        if (tables)
-            tables->append(pair.second);
-    }
-}
-
-CompletionPopup *TframeecSQL::activePopup() const
-{
-    return (m_popup && m_popup->isVisible()) ? m_popup.data() : nullptr;
-}
-
-void TframeecSQL::openPopup(CompletionPopup *popup, int replaceFrom)
-{
-    closePopups();
-    m_popup = popup;
-    m_popupFrom = replaceFrom;
-    const QString prefix = SynecSQL->text().mid(replaceFrom, caretChar() - replaceFrom);
-    if (!popup->filter(prefix))
-        return;
-    const int pos = toByte(caretChar());
-    const int x = int(SynecSQL->SendScintilla(SB::SCI_POINTXFROMPOSITION, 0UL, long(pos)));
-    const int y = int(SynecSQL->SendScintilla(SB::SCI_POINTYFROMPOSITION, 0UL, long(pos)));
-    const int lineHeight = int(SynecSQL->SendScintilla(SB::SCI_TEXTHEIGHT, 0UL));
-    QWidget *viewport = SynecSQL->viewport();
-    int top = y + lineHeight;
-    if (top + popup->height() > viewport->height() && y - popup->height() >= 0)
-        top = y - popup->height();
-    popup->move(std::clamp(x, 0, std::max(0, viewport->width() - popup->width())), top);
-    popup->show();
-    popup->raise();
-}
-
-void TframeecSQL::closePopups()
-{
-    for (CompletionPopup *p : {AutoCompletePopup1, AutoCompletePopup2, AutoCompletePopupSQL})
-        p->hide();
-    m_popup = nullptr;
-}
-
-void TframeecSQL::refilterPopup()
-{
-    if (!m_popup || !m_popup->isVisible())
-        return;
-    const int caret = caretChar();
-    const QString text = SynecSQL->text();
-    if (caret < m_popupFrom) {
-        closePopups();
-        return;
-    }
-    const QString prefix = text.mid(m_popupFrom, caret - m_popupFrom);
-    for (QChar c : prefix)
-        if (!isWordChar(c)) {
-            closePopups();
-            return;
-        }
-    // a prefix that is a whole entry needs no list any more
-    if (!m_popup->filter(prefix) || (!prefix.isEmpty() && m_popup->showsExactly(prefix)))
-        closePopups();
-}
-
-void TframeecSQL::showObjectCompletion()
-{
-    AutoCompletePopup1->setMultiSelect(true);   // set each time it opens
-    openPopup(AutoCompletePopup1, wordStart(SynecSQL->text(), caretChar()));
-}
-
-void TframeecSQL::showSqlWordCompletion()
-{
-    openPopup(AutoCompletePopupSQL, wordStart(SynecSQL->text(), caretChar()));
-}
-
-void TframeecSQL::showDotCompletion()
-{
-    SyntAnalyzer->ensureAnalyzed();
-    const int caret = caretChar();
-    const QVector<CompletionItem> items = dotCompletion(SyntAnalyzer->analysis(), caret, m_objectNames, m_objectKinds,
-                                                        connection());
-    AutoCompletePopup2->setItems(items);
-    if (!items.isEmpty())
-        openPopup(AutoCompletePopup2, caret);
-}
-
-void TframeecSQL::insertCompletion(const QStringList &texts)
-{
-    CompletionPopup *popup = m_popup;
-    closePopups();
-    if (texts.isEmpty() || !popup)
-        return;
-    const QString text = texts.join(QStringLiteral(", "));
-    const int caret = caretChar();
-    SynecSQL->beginUndoAction();
-    replaceRange(m_popupFrom, caret, text);
-    SynecSQL->endUndoAction();
-    int end = m_popupFrom + int(text.size());
-    if (popup == AutoCompletePopupSQL && (text.endsWith(QLatin1Char(')')) || text.endsWith(QLatin1Char(']'))))
-        --end;
-    setCaretChar(end);
-}
-
-void TframeecSQL::showParamHint()
-{
-    PgConnection *conn = connection();
-    if (!conn || !conn->isConnected())
-        return;
-    m_paramHint.clear();
-    const QString text = SynecSQL->text();
-    // the word at caret column - 1 (just before the "(" when the caret follows one)
-    int pos = caretChar() - 1;
-    if (pos >= 0 && text.at(pos) == QLatin1Char('('))
-        --pos;
-    if (pos < 0 || !isWordChar(text.at(pos)))
-        return;
-    int end = pos + 1;
-    while (end < text.size() && isWordChar(text.at(end)))
-        ++end;
-    const int start = wordStart(text, pos + 1);
-    const QString word = text.mid(start, end - start);
-    const int idx = IndexOfText(m_objectNames, word);
-    if (idx < 0 || m_objectKinds.value(idx).toUpper() != QLatin1String("FUNCTION"))
-        return;
-    QStringList lines;
-    try {
-        lines = completioncatalog::functionParams(conn, word);
-    } catch (const std::exception &e) {
-        ShowErrorDialog(QString::fromUtf8(e.what()));
-        return;
-    }
-    if (lines.isEmpty())
-        return;
-    m_paramHint = lines.join(QLatin1Char('\n'));
-    const QByteArray utf8 = m_paramHint.toUtf8();
-    SynecSQL->SendScintilla(SB::SCI_CALLTIPSHOW, SynecSQL->SendScintilla(SB::SCI_GETCURRENTPOS), utf8.constData());
 }
 
 // ---------------------------------------------------------------- marks and links
@@ -1380,8 +1197,12 @@ void TframeecSQL::Format()
         const long to = SynecSQL->SendScintilla(SB::SCI_GETLINEENDPOSITION, line);
         SynecSQL->SendScintilla(SB::SCI_SETSEL, from, to);
         SynecSQL->viewport()->update();
+        const QString reason = formatter->refusalReason();
+        setFormatMessage(QStringLiteral("Not formatted: ") + (reason.isEmpty() ? QStringLiteral("syntax error") : reason)
+                         + QStringLiteral(" at line ") + QString::number(line + 1));
         return;
     }
+    setFormatMessage(QString());
     m_textBeforeFormat = whole;
     m_hasFormatted = true;
     SynecSQL->beginUndoAction();
@@ -1390,6 +1211,12 @@ void TframeecSQL::Format()
     else
         replaceRange(0, int(whole.size()), formatted);
     SynecSQL->endUndoAction();
+}
+
+void TframeecSQL::setFormatMessage(const QString &message)
+{
+    m_formatMessage = message;
+    emit formatMessageChanged(message);
 }
 
 void TframeecSQL::Unformat()

@@ -62,6 +62,9 @@ public:
     bool DMarkObject() const { return m_markObject; }
     void setDFErrorLine(int line) { m_errorLine = line; }
     int DFErrorLine() const { return m_errorLine; }
+    // What the last Format tells the user: "Not formatted: " with the reason and the line
+    // after a refusal, empty after a success. Hosts show it in their status bar.
+    QString FormatMessage() const { return m_formatMessage; }
 
     // The connection completion and hints query (default: the main window's).
     void setConnection(PgConnection *connection) { m_connection = connection; }
@@ -114,6 +117,9 @@ public:
     // The selected text as the memo holds it now. QScintilla's own flag stays set when typing
     // replaces a selection, so this asks the editor itself.
     QString currentSelection() const;
+    // The host's action that takes the Esc key from the memo while it is enabled (and no
+    // list, hint or incremental search uses the key).
+    void setEscapeAction(QAction *action) { m_escapeAction = action; }
 
     // Ranges highlighted while the caret is inside them: character ranges drawn now.
     QVector<QPair<int, int>> caretHighlights() const { return m_caretHighlights; }
@@ -150,6 +156,9 @@ public:
     QMenu *PopupEditorLight = nullptr;
     QAction *actformatt = nullptr, *actunformatt = nullptr, *actsave = nullptr;
 
+signals:
+    void formatMessageChanged(const QString &message);
+
 public slots:
     void Format();
     void Unformat();
@@ -169,6 +178,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void setFormatMessage(const QString &message);
     QAction *addEditorAction(const QString &name, const QString &caption, const QKeySequence &key,
                              std::function<void()> handler, const QString &category);
     void createActions();
@@ -202,6 +212,7 @@ private:
     lexer::RuleSetId m_ruleSetId;
     bool m_markObject = false;
     int m_errorLine = -1;
+    QString m_formatMessage;
     QPointer<PgConnection> m_connection;
     int m_lineBreak = 0, m_encoding = 0, m_charset = 1;
     QStringList m_objectNames, m_objectKinds;
@@ -223,6 +234,7 @@ private:
     bool m_hasCaretRanges = false;   // the lexer has ranges highlighted around the caret
     QVector<QPair<int, int>> m_caretHighlights;
     QHash<QString, QAction *> m_actions;
+    QPointer<QAction> m_escapeAction;
 };
 
 } // namespace qv

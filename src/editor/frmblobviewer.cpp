@@ -72,7 +72,7 @@ TformBlobViewer::TformBlobViewer(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("formBlobViewer"));
     setWindowTitle(QStringLiteral("Blob Viewer"));
-    resize(640, 480);
+    resize(800, 520);   // a whole hexadecimal row fits
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

@@ -4,6 +4,7 @@
 
 #include "common/guard.h"
 #include "common/iformppal.h"
+#include "platform/db/pgasyncrun.h"
 #include "platform/db/pgconnection.h"
 #include "platform/ui/prompts.h"
 
@@ -66,7 +67,14 @@ TformPgSQLEditor::TformPgSQLEditor(QWidget *parent) : QWidget(parent)
     TBItem1 = TBToolbar1->addAction(style()->standardIcon(QStyle::SP_DialogResetButton), QStringLiteral("Clear editor"));
     TBItem1->setObjectName(QStringLiteral("TBItem1"));
     TBItem1->setToolTip(QStringLiteral("Clear editor"));
+    tbiCancel = TBToolbar1->addAction(style()->standardIcon(QStyle::SP_BrowserStop), QStringLiteral("Cancel"));
+    tbiCancel->setObjectName(QStringLiteral("tbiCancel"));
+    tbiCancel->setToolTip(QStringLiteral("Cancel the running statement"));
+    tbiCancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    tbiCancel->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    tbiCancel->setEnabled(false);
     addAction(tbiRunSQL);
+    addAction(tbiCancel);
     paneTop->layout()->addWidget(TBToolbar1);
 
     paneEditor = newPane("paneEditor", cxtabSource);
@@ -114,6 +122,10 @@ TformPgSQLEditor::TformPgSQLEditor(QWidget *parent) : QWidget(parent)
 
     connect(tbiRunSQL, &QAction::triggered, this, &TformPgSQLEditor::tbiRunSQLClick);
     connect(TBItem1, &QAction::triggered, this, &TformPgSQLEditor::TBItem1Click);
+    connect(tbiCancel, &QAction::triggered, this, &TformPgSQLEditor::tbiCancelClick);
+    m_run = new PgAsyncRun(this);
+    connect(m_run, &PgAsyncRun::runningChanged, this, &TformPgSQLEditor::runningChanged);
+    fraSQL->setEscapeAction(tbiCancel);
     connect(fraSQL->SynecSQL, &QsciScintilla::cursorPositionChanged, this, [this] { guarded([&] { UpdateStatusBar(); }); });
     connect(fraSQL->SynecSQL, &QsciScintilla::textChanged, this, [this] { guarded([&] { UpdateStatusBar(); }); });
 
@@ -140,7 +152,7 @@ void TformPgSQLEditor::FormActivate()
     if (formppal)
         formppal->EnableEditMenu();
     PgConnection *connection = formppal ? formppal->PgConn : nullptr;
-    tbiRunSQL->setEnabled(connection && connection->isConnected());
+    tbiRunSQL->setEnabled(connection && connection->isConnected() && !m_run->isRunning());
 }
 
 void TformPgSQLEditor::showEvent(QShowEvent *event)
@@ -207,39 +219,62 @@ void TformPgSQLEditor::CloseOutput()
 
 void TformPgSQLEditor::tbiRunSQLClick()
 {
-    if (!tbiRunSQL->isEnabled())
+    if (!tbiRunSQL->isEnabled() || m_run->isRunning())
         return;
     try {
-        PgSQL.setConnection(formppal ? formppal->PgConn : nullptr);
+        PgConnection *connection = formppal ? formppal->PgConn : nullptr;
+        PgSQL.setConnection(connection);
         if (formppal)
             formppal->sbOraErrors.clear();
         PgSQL.setSQL(fraSQL->SynecSQL->text());
-        PgSQL.setErrorHandler([](const ScriptStatement &statement, const PgError &error) {
-            const bool goOn = !formppal || formppal->CompiletError(statement.text, QString::fromUtf8(error.what()));
-            return goOn ? ScriptErrorAction::Continue : ScriptErrorAction::Abort;
-        });
-        QElapsedTimer timer;
-        timer.start();
-        qint64 elapsed = 0;
-        {
-            WaitCursor wait;
-            fraSQL->setDFErrorLine(-1);
-            fraSQL->SynecSQL->viewport()->update();
-            PgSQL.execute();
-            elapsed = timer.elapsed();
-        }
-        const QString errors = formppal ? formppal->sbOraErrors : QString();
+        const QVector<ScriptStatement> statements = splitScript(PgSQL.sql());
+        fraSQL->setDFErrorLine(-1);
+        fraSQL->SynecSQL->viewport()->update();
+        m_clock.start();
+        m_run->startScript(
+            connection, statements, windowTitle(),
+            [](const ScriptStatement &statement, const PgError &error) {
+                const bool goOn = !formppal || formppal->CompiletError(statement.text, QString::fromUtf8(error.what()));
+                return goOn ? ScriptErrorAction::Continue : ScriptErrorAction::Abort;
+            },
+            [this](const std::optional<PgError> &failure) { runEnded(failure, m_clock.elapsed()); });
+    } catch (const std::exception &e) {
+        ShowOutput(QString::fromUtf8(e.what()));
+    }
+}
+
+void TformPgSQLEditor::runEnded(const std::optional<PgError> &failure, qint64 elapsed)
+{
+    guarded([&] {
+        // a cancel or a lost connection ends the run: its message joins the collected errors
+        QString errors = formppal ? formppal->sbOraErrors : QString();
+        if (failure)
+            errors += QString::fromUtf8(failure->what()) + QLatin1Char('\n');
         if (!errors.isEmpty())
             ShowOutput(errors);
         else
             CloseOutput();
-        setStatusText(2, QStringLiteral("SQL Executed : ") + secondsText(elapsed) + QStringLiteral(" secs"));
-    } catch (const std::exception &e) {
-        ShowOutput(QString::fromUtf8(e.what()));
-    } catch (...) {
-        ShowOutput(QStringLiteral("Unknown error"));
-    }
+        if (!failure)
+            setStatusText(2, QStringLiteral("SQL Executed : ") + secondsText(elapsed) + QStringLiteral(" secs"));
+    });
 }
+
+TformPgSQLEditor::~TformPgSQLEditor() { m_run->cancel(); }
+
+bool TformPgSQLEditor::isRunning() const { return m_run->isRunning(); }
+
+void TformPgSQLEditor::runningChanged(bool running)
+{
+    PgConnection *connection = formppal ? formppal->PgConn : nullptr;
+    tbiRunSQL->setEnabled(!running && connection && connection->isConnected());
+    tbiCancel->setEnabled(running);
+    if (running)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void TformPgSQLEditor::tbiCancelClick() { m_run->cancel(); }
 
 void TformPgSQLEditor::TBItem1Click()
 {

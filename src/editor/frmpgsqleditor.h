@@ -2,7 +2,9 @@
 #include "savechangesquestion.h"
 #include "platform/db/pgscript.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -13,6 +15,7 @@ class QToolBar;
 
 namespace qv {
 
+class PgAsyncRun;
 class TframeecSQL;
 
 // The PL/pgSQL editor: an MDI child with an editor frame on the "PL/SQL" lexer, "Run SQL"
@@ -26,6 +29,7 @@ public:
     static constexpr int kOutputPaneHeight = 100;
 
     explicit TformPgSQLEditor(QWidget *parent = nullptr);
+    ~TformPgSQLEditor() override;   // a run still going is cancelled
 
     // The file name: the caption shows it in full, the last status panel its short form
     // (empty when the file does not exist).
@@ -49,7 +53,9 @@ public:
     QWidget *cxtabSource = nullptr, *paneTop = nullptr, *paneEditor = nullptr, *paneBottom = nullptr,
             *paneBottomFull = nullptr;
     QToolBar *TBToolbar1 = nullptr;
-    QAction *tbiRunSQL = nullptr, *TBItem1 = nullptr;
+    QAction *tbiRunSQL = nullptr, *TBItem1 = nullptr, *tbiCancel = nullptr;
+    // A run of this window is on the server (Run SQL disabled; Cancel and Esc cancel it).
+    bool isRunning() const;
     TframeecSQL *fraSQL = nullptr, *fraOutPut = nullptr;
     QSplitter *cxSplitter1 = nullptr;
     QStatusBar *stbaSQL = nullptr;
@@ -58,6 +64,7 @@ public:
 public slots:
     void tbiRunSQLClick();
     void TBItem1Click();
+    void tbiCancelClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -69,11 +76,15 @@ private:
     void CloseOutput();
     void setOutputPaneHeight(int height);
     bool SaveText();
+    void runEnded(const std::optional<PgError> &failure, qint64 elapsed);
+    void runningChanged(bool running);
 
     QString FFileName;
     QList<QLabel *> m_panels;
     bool m_activationHooked = false;
     SaveChangesQuestion m_saveQuestion;
+    PgAsyncRun *m_run = nullptr;
+    QElapsedTimer m_clock;
 };
 
 // Opens a new PL/pgSQL editor (an MDI child of the main window) with `text`, status panel 1

@@ -10,6 +10,7 @@
 #include "common/iformppal.h"
 #include "common/options.h"
 #include "grid/fracxdbgrid.h"
+#include "platform/db/pgasyncrun.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgerror.h"
 #include "platform/db/pgquery.h"
@@ -33,6 +34,9 @@
 namespace qv {
 
 namespace {
+
+const QString kRunningMessage = QStringLiteral("Running ... (Esc cancels)");
+const QString kCancellingMessage = QStringLiteral("Cancelling ...");
 
 PgConnection &connectedMain()
 {
@@ -104,7 +108,7 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
         stbaPanels[i] = new QLabel(stbaSQL);
         stbaPanels[i]->setObjectName(QStringLiteral("stbaPanel%1").arg(i));
         stbaPanels[i]->setMinimumWidth(widths[i]);
-        stbaSQL->addPermanentWidget(stbaPanels[i], i == 4 ? 1 : 0);
+        stbaSQL->addPermanentWidget(stbaPanels[i]);   // the space left of them shows the messages
     }
     auto *dataLayout = new QVBoxLayout(paneData);
     dataLayout->setContentsMargins(0, 0, 0, 0);
@@ -137,11 +141,21 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
                                QKeySequence(), &TformSQLEditor::actClearEditorExecute);
     actExplainQuery = newAction("actExplainQuery", QStringLiteral("Explain query"), QStringLiteral("Explain query"),
                                 QKeySequence(), &TformSQLEditor::actExplainQueryExecute);
+    actCancel = newAction("actCancel", QStringLiteral("Cancel"), QStringLiteral("Cancel the running statement"),
+                          Qt::Key_Escape, &TformSQLEditor::actCancelExecute);
+    actCancel->setEnabled(false);
     actExecParams = new QAction(QStringLiteral("actExecParams"), this);
     actExecParams->setObjectName(QStringLiteral("actExecParams"));
     actExecParams->setProperty("category", QStringLiteral("SQL"));
     actExecParams->setVisible(false);
-    TBToolbar1->addActions({actRunSQL, actRunScript, actExecuteSelected, actExplainQuery, actClearEditor, actExecParams});
+    TBToolbar1->addActions({actRunSQL, actRunScript, actExecuteSelected, actExplainQuery, actClearEditor, actCancel,
+                            actExecParams});
+    m_run = new PgAsyncRun(this);
+    connect(m_run, &PgAsyncRun::runningChanged, this, &TformSQLEditor::runningChanged);
+    fraSQL->setEscapeAction(actCancel);
+    // the grid's reading of every record for a sort or filter is cancelled from here too
+    fraData->actCancelFetch->setShortcut(QKeySequence());
+    connect(fraData->actCancelFetch, &QAction::enabledChanged, this, [this] { runningChanged(isRunning()); });
 
     // The editor's pop-up menus, with the main window's templates action.
     fraSQL->setMemoPopup(fraSQL->PopupEditor);
@@ -168,10 +182,23 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
         a->setVisible(true);
         a->setEnabled(true);
     }
+    // a refused Format says why in the message panel; a later success takes that away again
+    connect(fraSQL, &TframeecSQL::formatMessageChanged, this, [this](const QString &message) {
+        QLabel *panel = stbaPanels[3];
+        if (!message.isEmpty())
+            panel->setText(message);
+        else if (panel->text() == panel->property("formatMessage").toString())
+            panel->clear();
+        panel->setProperty("formatMessage", message);
+    });
     SynecSQLCaretChanged();
 }
 
-TformSQLEditor::~TformSQLEditor() = default;
+TformSQLEditor::~TformSQLEditor()
+{
+    // the server stops the statement before the grid's query, closed below, waits for its end
+    m_run->cancel();
+}
 
 QAction *TformSQLEditor::newAction(const char *name, const QString &caption, const QString &hint,
                                    const QKeySequence &key, void (TformSQLEditor::*handler)())
@@ -234,6 +261,8 @@ void TformSQLEditor::RunStatement(const QString &text, bool explain)
         stbaSQL->showMessage(kNothingToRun);
         return;
     }
+    if (m_run->isRunning())
+        return;
     stbaSQL->clearMessage();
     runGuarded([&] {
         PgQuery &query = *fraData->PgQuery;
@@ -259,21 +288,53 @@ void TformSQLEditor::RunStatement(const QString &text, bool explain)
             bool aborted = false;
             AskMacroValues(query.macros(), aborted);
         }
-        QElapsedTimer timer;
-        qint64 elapsed = 0;
-        {
-            WaitCursor wait;
-            timer.start();
-            connectedMain();
-            query.open();
-            elapsed = timer.elapsed();
-        }
+        connectedMain();
+        fraData->DataSetChanged();   // the grid shows no rows of the closed result meanwhile
+        m_clock.start();
+        m_run->start(&query, true, windowTitle(), [this](const std::optional<PgError> &failure) {
+            statementEnded(failure, m_clock.elapsed());
+        });
+    });
+}
+
+void TformSQLEditor::statementEnded(const std::optional<PgError> &failure, qint64 elapsed)
+{
+    runGuarded([&] {
+        if (failure)
+            throw *failure;
         m_showingRunRows = true;
         showRowsAffected();
         stbaPanels[3]->setText(QStringLiteral("SQL Executed : ") + secondsText(elapsed) + QStringLiteral(" secs"));
         fraData->DataSetChanged();
         fraData->GetDefaultColumns(QString());
     });
+}
+
+bool TformSQLEditor::isRunning() const { return m_run->isRunning(); }
+
+void TformSQLEditor::runningChanged(bool running)
+{
+    for (QAction *a : {actRunSQL, actRunSQLSelected, actRunScript, actExecuteSelected, actExplainQuery, actClearEditor})
+        a->setEnabled(!running);
+    actCancel->setEnabled(running || fraData->isFetchingAll());
+    if (running) {
+        setCursor(Qt::BusyCursor);
+        stbaSQL->showMessage(kRunningMessage);
+    } else {
+        unsetCursor();
+        if (stbaSQL->currentMessage() == kRunningMessage || stbaSQL->currentMessage() == kCancellingMessage)
+            stbaSQL->clearMessage();
+    }
+}
+
+void TformSQLEditor::actCancelExecute()
+{
+    if (fraData->isFetchingAll())
+        fraData->actCancelFetch->trigger();
+    if (!m_run->isRunning())
+        return;
+    m_run->cancel();
+    stbaSQL->showMessage(kCancellingMessage);
 }
 
 void TformSQLEditor::actRunSQLExecute()
@@ -284,7 +345,15 @@ void TformSQLEditor::actRunSQLExecute()
 
 void TformSQLEditor::actRunSQLSelectedExecute() { actRunSQLExecute(); }
 
-void TformSQLEditor::actExplainQueryExecute() { RunStatement(QStringLiteral("EXPLAIN ") + fraSQL->SynecSQL->text(), true); }
+void TformSQLEditor::actExplainQueryExecute()
+{
+    const QString text = fraSQL->SynecSQL->text();
+    if (text.trimmed().isEmpty()) {
+        stbaSQL->showMessage(kNothingToRun);   // nothing to explain
+        return;
+    }
+    RunStatement(QStringLiteral("EXPLAIN ") + text, true);
+}
 
 TformSQLEditor::CurrentBlock TformSQLEditor::FindCurrentBlock(const QStringList &lines, int caretLine)
 {
@@ -341,39 +410,45 @@ void TformSQLEditor::actExecuteSelectedExecute()
 
 void TformSQLEditor::actRunScriptExecute()
 {
+    if (m_run->isRunning())
+        return;
     runGuarded([&] {
         if (!formppal)
             return;
         formppal->ScriptErrorModal = mrIgnore;
         PgScript &script = *fraData->PgScript;
         script.setSQL(fraSQL->SynecSQL->text());
-        QElapsedTimer timer;
-        timer.start();
-        qint64 elapsed = 0;
-        {
-            WaitCursor wait;
-            script.setConnection(&connectedMain());
-            formppal->sbOraErrors.clear();
-            script.setErrorHandler([](const ScriptStatement &statement, const PgError &error) {
+        PgConnection &connection = connectedMain();
+        script.setConnection(&connection);
+        const QVector<ScriptStatement> statements = splitScript(script.sql());
+        formppal->sbOraErrors.clear();
+        fraSQL->setDFErrorLine(-1);
+        fraSQL->SynecSQL->viewport()->update();
+        m_clock.start();
+        m_run->startScript(
+            &connection, statements, windowTitle(),
+            [](const ScriptStatement &statement, const PgError &error) {
                 return formppal->ScriptError(statement.text, errorText(error)) ? ScriptErrorAction::Continue
                                                                                : ScriptErrorAction::Abort;
-            });
-            fraSQL->setDFErrorLine(-1);
-            fraSQL->SynecSQL->viewport()->update();
-            try {
-                script.execute();
-            } catch (...) {
-                script.setErrorHandler(nullptr);
-                throw;
-            }
-            script.setErrorHandler(nullptr);
-            elapsed = timer.elapsed();
-        }
+            },
+            [this](const std::optional<PgError> &failure) { scriptEnded(failure, m_clock.elapsed()); });
+    });
+}
+
+void TformSQLEditor::scriptEnded(const std::optional<PgError> &failure, qint64 elapsed)
+{
+    runGuarded([&] {
         stbaPanels[3]->setText(QStringLiteral("SQL Executed : ") + secondsText(elapsed) + QStringLiteral(" secs"));
         if (fraData->DataSource1->DataSet())
             fraData->DataSetChanged();
-        if (!formppal->sbOraErrors.isEmpty())
-            ShowErrorDialog(formppal->sbOraErrors);
+        // a cancelled statement ends the script like an error the user chose to terminate on
+        QString errors = formppal ? formppal->sbOraErrors : QString();
+        if (failure) {
+            const ScriptStatement failed = m_run->currentStatement();
+            errors += failed.text + QStringLiteral("\n\r") + errorText(*failure) + QLatin1Char('\n');
+        }
+        if (!errors.isEmpty())
+            ShowErrorDialog(errors);
     });
 }
 

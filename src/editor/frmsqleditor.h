@@ -1,7 +1,11 @@
 #pragma once
 #include "savechangesquestion.h"
 
+#include "platform/db/pgerror.h"
+
+#include <QElapsedTimer>
 #include <QString>
+#include <optional>
 #include <QStringList>
 #include <QWidget>
 
@@ -13,6 +17,7 @@ class QToolBar;
 
 namespace qv {
 
+class PgAsyncRun;
 class PgError;
 class TframeCxdbgrid;
 class TframeecSQL;
@@ -55,8 +60,9 @@ public:
     };
     static CurrentBlock FindCurrentBlock(const QStringList &lines, int caretLine);
 
-    // A statement of this window is running on the server.
-    bool isRunning() const { return false; }
+    // A statement of this window is running on the server (the busy state: the run actions
+    // are disabled, Cancel and the Esc key ask the server to cancel it).
+    bool isRunning() const;
 
     // The text of a status panel (0 caret, 1 insert mode, 2 rows, 3 time, 4 file name).
     QString panelText(int panel) const;
@@ -72,7 +78,7 @@ public:
     QStatusBar *stbaSQL;
     QLabel *stbaPanels[5];
     QAction *actRunSQL, *actRunSQLSelected, *actRunScript, *actExecuteSelected, *actClearEditor, *actExplainQuery,
-        *actExecParams, *actTemplates = nullptr;
+        *actExecParams, *actCancel, *actTemplates = nullptr;
 
 public slots:
     void actRunSQLExecute();
@@ -81,6 +87,7 @@ public slots:
     void actExecuteSelectedExecute();
     void actClearEditorExecute();
     void actExplainQueryExecute();
+    void actCancelExecute();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -90,6 +97,9 @@ private:
                        void (TformSQLEditor::*handler)());
     void RunStatement(const QString &text, bool explain);
     void recordInHistory(const QString &text);
+    void runningChanged(bool running);
+    void statementEnded(const std::optional<PgError> &failure, qint64 elapsed);
+    void scriptEnded(const std::optional<PgError> &failure, qint64 elapsed);
     void SynecSQLCaretChanged();
     void showRowsAffected();
     void clearBlockMarker();
@@ -98,6 +108,8 @@ private:
     QString FFileName;
     SaveChangesQuestion m_saveQuestion;
     bool m_showingRunRows = false;
+    PgAsyncRun *m_run;
+    QElapsedTimer m_clock;
 };
 
 } // namespace qv

@@ -40,7 +40,11 @@ QVariant THistoryTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return QVariant();
-    return m_history.table().rows.at(index.row()).value(index.column());
+    QString text = m_history.table().rows.at(index.row()).value(index.column());
+    // a statement taken from the editor keeps its CR LF line ends: one line break each
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
 }
 
 QVariant THistoryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -155,6 +159,12 @@ void TformSQLHistory::setTableSQL(THsitory *history)
     m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
     m_proxy->setFilterKeyColumn(-1);
     cxGridDBTableView->setModel(m_proxy);
+    // the statement gets the room; owner and date take what they need
+    QHeaderView *header = cxGridDBTableView->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    const int sqlColumn = int(m_history->table().fields.indexOf(QStringLiteral("sql")));
+    if (sqlColumn >= 0)
+        header->setSectionResizeMode(sqlColumn, QHeaderView::Stretch);
     connect(edFilter, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_proxy->setFilterFixedString(text);
         if (!cxGridDBTableView->currentIndex().isValid())

@@ -229,7 +229,15 @@ QString writeFormatOptionsFile(const QString &path, const FormatFileValues &valu
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString());
     const QByteArray text = formatOptionsDocument(values);
-    if (file.write(text) != text.size() || !file.commit())
+    // A short write sets no error: write the rest, so the system's reason is in errorString().
+    qint64 done = 0;
+    while (done < text.size()) {
+        const qint64 written = file.write(text.constData() + done, text.size() - done);
+        if (written <= 0)
+            return QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString());
+        done += written;
+    }
+    if (!file.commit())
         return QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString());
     return {};
 }

@@ -192,6 +192,9 @@ TfrmFormatOptions::TfrmFormatOptions(const QString &optionsFile, QWidget *parent
 
     FormCreate();
     tvOptions->setCurrentItem(tvOptions->topLevelItem(0));   // open on the General page
+    // the design size at least, and room for every caption with the fonts in use
+    layout()->activate();
+    resize(size().expandedTo(sizeHint()));
 }
 
 void TfrmFormatOptions::buildGeneralPage(QWidget *page)

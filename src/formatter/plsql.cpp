@@ -59,10 +59,15 @@ int TPLSQLParser::yyparse()
 
 void TPLSQLParser::Execute()
 {
+    FScanFailed = false;
     try {
         yyparse();
         yyerrorline = -1;
         FErrorMessage.clear();
+    } catch (const EScannerError &e) {
+        yyerrorline = std::max(1, FScanner->yylineno);
+        FErrorMessage = QString::fromUtf8(e.what());
+        FScanFailed = true;
     } catch (const std::exception &e) {
         yyerrorline = std::max(1, FScanner->yylineno);
         FErrorMessage = QString::fromUtf8(e.what());

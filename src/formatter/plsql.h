@@ -35,6 +35,9 @@ public:
 
     int yyerrorline = -1;
     const QString &errorMessage() const { return FErrorMessage; }
+    // True when the last Execute failed in the scanner (text it refuses to read) rather
+    // than in the grammar.
+    bool scanFailed() const { return FScanFailed; }
 
     // The finished tree after a successful Execute (nullptr otherwise or once taken).
     const YParseTree *tree() const { return FTree.get(); }
@@ -50,6 +53,7 @@ private:
     std::unique_ptr<YParseTree> FTree;
     std::vector<quint32> *FRuleCounts = nullptr;
     QString FErrorMessage;
+    bool FScanFailed = false;
 };
 
 // A parser over the text.

@@ -21,7 +21,8 @@
 
 %code {
 #include <algorithm>
-#define K(text) QStringLiteral(text)
+// each kind name is looked up once per place it is used
+#define K(text) ([]() -> const qv::YKind & { static const qv::YKind kind(text); return kind; }())
 namespace qv::grammar {
 int yylex(qv::YYSType *value, qv::YTreeBuilder &builder);
 }
@@ -314,8 +315,8 @@ statement: begin_block { P.reduced(31); $$ = $1; $$.length = 0; } ;
 statement: execute_statement { P.reduced(32); $$ = $1; $$.length = 0; } ;
 statement: qualified_name { P.reduced(33); $$ = $1; $$.length = 0; } ;
 execute_statement: EXECUTE IMMEDIATE sql_expression opt_into_clause opt_using_clause opt_return_clause { P.reduced(34); $$ = P.node(K("execute_statement"), $6, {$3, $4, $5, $6}); } ;
-opt_return_clause: RETURNING opt_into_clause { P.reduced(35); $$ = P.node(K("opt_return"), $2, {$2}); } ;
-opt_return_clause: RETURN opt_into_clause { P.reduced(36); $$ = P.node(K("opt_return"), $2, {$2}); } ;
+opt_return_clause: RETURNING opt_into_clause { P.reduced(35); $$ = P.worded(P.node(K("opt_return"), $2, {$2}), $1); } ;
+opt_return_clause: RETURN opt_into_clause { P.reduced(36); $$ = P.worded(P.node(K("opt_return"), $2, {$2}), $1); } ;
 opt_return_clause: %empty { P.reduced(37); $$ = P.leaf(K("empty"), $0); } ;
 opt_using_clause: USING bind_argument_list { P.reduced(38); $$ = P.node(K("opt_using_clause"), $2, {$2}); } ;
 opt_using_clause: %empty { P.reduced(39); $$ = P.leaf(K("empty"), $0); } ;
@@ -605,8 +606,8 @@ select_column_list: subquery opt_alias "," select_column_list { P.reduced(322); 
 select_column_list: sql_expression opt_alias { P.reduced(323); $$ = P.node(K("list_columns"), $2, {$1, $2}); } ;
 select_column_list: subquery opt_alias { P.reduced(324); $$ = P.node(K("list_columns"), $2, {$1, $2}); } ;
 delete_command: DELETE from_clause opt_where_clause opt_returning_clause { P.reduced(325); $$ = P.node(K("delete_command"), $4, {$2, $3, $4}); } ;
-opt_returning_clause: RETURNING sql_expression_list opt_into_clause { P.reduced(326); $$ = P.node(K("returning"), $3, {$2, $3}); } ;
-opt_returning_clause: RETURN sql_expression_list opt_into_clause { P.reduced(327); $$ = P.node(K("returning"), $3, {$2, $3}); } ;
+opt_returning_clause: RETURNING sql_expression_list opt_into_clause { P.reduced(326); $$ = P.worded(P.node(K("returning"), $3, {$2, $3}), $1); } ;
+opt_returning_clause: RETURN sql_expression_list opt_into_clause { P.reduced(327); $$ = P.worded(P.node(K("returning"), $3, {$2, $3}), $1); } ;
 opt_returning_clause: %empty { P.reduced(328); $$ = P.leaf(K("empty"), $0); } ;
 command: sql_command { P.reduced(329); $$ = $1; } ;
 command: go { P.reduced(330); $$ = $1; } ;
@@ -741,8 +742,8 @@ argument_declaration: simple_name type_spec opt_argument_default { P.reduced(458
 argument_declaration: simple_name qualified_name opt_argument_default { P.reduced(459); $$ = P.node(K("argument"), $3, {$1, $2, $3}); $$.length = $1.length; $$.skip = 0; } ;
 opt_argument_list: "(" argument_declaration_list ")" { P.reduced(460); $$ = P.node(K("argument_list"), $3, {$2}); $$.length = $2.length; $$.skip = $2.skip; } ;
 opt_argument_list: %empty { P.reduced(461); $$ = P.leaf(K("empty"), $0); } ;
-opt_return_type: RETURN type_spec { P.reduced(462); $$ = P.node(K("opt_return"), $2, {$2}); } ;
-opt_return_type: RETURN qualified_name { P.reduced(463); $$ = P.node(K("opt_return"), $2, {$2}); } ;
+opt_return_type: RETURN type_spec { P.reduced(462); $$ = P.worded(P.node(K("opt_return"), $2, {$2}), $1); } ;
+opt_return_type: RETURN qualified_name { P.reduced(463); $$ = P.worded(P.node(K("opt_return"), $2, {$2}), $1); } ;
 opt_return_type: %empty { P.reduced(464); $$ = P.leaf(K("empty"), $0); } ;
 is_or_as: IS { P.reduced(465); $$ = P.leaf(K("is"), $1); } ;
 is_or_as: AS { P.reduced(466); $$ = P.leaf(K("as"), $1); } ;

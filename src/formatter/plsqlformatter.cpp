@@ -12,45 +12,72 @@ namespace qv {
 namespace {
 
 struct ScannedToken {
-    int code;
-    QString text;
-    int line;
+    int code = 0;
+    QByteArrayView text;   // UTF-8, a view of the scanned text
+    int line = 0;
 };
 
-struct Scan {
-    std::vector<ScannedToken> tokens;
-    QStringList comments;
-};
+// The tokens of a text one at a time, in a normal form: INOUT reads as IN OUT, and the
+// optional WORK behind COMMIT is left out (the printer writes COMMIT alone). Nothing but
+// the scanner is kept, so comparing two long texts costs no memory per token.
+class TokenStream {
+public:
+    explicit TokenStream(QByteArray utf8) : m_scanner(std::move(utf8), TLexxerScanner::BytesOnly{}) {}
+    // The text back; the stream reads nothing afterwards.
+    QByteArray takeText() { return m_scanner.takeText(); }
 
-void collectComments(const YCommentMap &map, QStringList &out)
-{
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        for (const YComment &c : it.value())
-            out.append(c.data);
-}
-
-// The tokens in a normal form: INOUT reads as IN OUT, and the optional WORK
-// behind COMMIT is left out (the printer writes COMMIT alone).
-Scan scan(const QString &text)
-{
-    Scan result;
-    TLexxerScanner scanner(text);
-    int previous = 0;
-    for (int code = scanner.yylex(); code != 0; code = scanner.yylex()) {
-        const int line = scanner.yylineno;
-        if (code == TK_INOUT) {
-            result.tokens.push_back({TK_IN, QStringLiteral("IN"), line});
-            result.tokens.push_back({TK_OUT, QStringLiteral("OUT"), line});
-        } else if (!(code == TK_WORK && previous == TK_COMMIT)) {
-            result.tokens.push_back({code, scanner.yylval.yyString, line});
+    bool next(ScannedToken &token)
+    {
+        if (m_pendingOut) {
+            m_pendingOut = false;
+            token = {TK_OUT, QByteArrayView("OUT"), m_scanner.yylineno};
+            return true;
         }
-        previous = code;
+        for (;;) {
+            const int code = m_scanner.yylex();
+            if (code == 0)
+                return false;
+            const int previous = m_previous;
+            m_previous = code;
+            if (code == TK_WORK && previous == TK_COMMIT)
+                continue;
+            if (code == TK_INOUT) {
+                m_pendingOut = true;
+                token = {TK_IN, QByteArrayView("IN"), m_scanner.yylineno};
+            } else {
+                token = {code, m_scanner.matchedBytes(), m_scanner.yylineno};
+            }
+            return true;
+        }
     }
-    collectComments(scanner.cmntInline, result.comments);
-    collectComments(scanner.cmntAfter, result.comments);
-    collectComments(scanner.cmntBetween, result.comments);
-    result.comments.sort();
-    return result;
+
+    // The comments of the whole text, sorted by text; only complete once next() gave false.
+    std::vector<YCommentBytes> comments() const
+    {
+        std::vector<YCommentBytes> all = m_scanner.commentBytes;
+        std::sort(all.begin(), all.end(), [](const YCommentBytes &a, const YCommentBytes &b) {
+            return a.text < b.text || (a.text == b.text && a.line < b.line);
+        });
+        return all;
+    }
+
+private:
+    TLexxerScanner m_scanner;
+    int m_previous = 0;
+    bool m_pendingOut = false;
+};
+
+// Equal but for the letter case of ASCII letters (the only letters the printer re-cases).
+bool sameWord(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x != y && !((x | 0x20) == (y | 0x20) && (x | 0x20) >= 'a' && (x | 0x20) <= 'z'))
+            return false;
+    }
+    return true;
 }
 
 bool sameToken(const ScannedToken &a, const ScannedToken &b)
@@ -59,43 +86,94 @@ bool sameToken(const ScannedToken &a, const ScannedToken &b)
         return false;
     if (a.code == TK_QUOTED)
         return a.text == b.text;
-    return a.text.compare(b.text, Qt::CaseInsensitive) == 0;
+    return sameWord(a.text, b.text);
+}
+
+QString shown(QByteArrayView text) { return QString::fromUtf8(text); }
+
+// The source line of the first comment of `in` that `out` lacks (both sorted by text), or 0.
+int firstLostComment(const std::vector<YCommentBytes> &in, const std::vector<YCommentBytes> &out)
+{
+    int line = 0;
+    std::size_t j = 0;
+    for (const YCommentBytes &c : in) {
+        while (j < out.size() && out[j].text < c.text)
+            ++j;
+        if (j < out.size() && out[j].text == c.text) {
+            ++j;
+            continue;
+        }
+        if (line == 0 || c.line < line)
+            line = c.line;
+    }
+    return line;
 }
 
 } // namespace
 
 QString yCompareFormatted(const QString &source, const QString &formatted, int *line)
 {
-    Scan in, out;
+    QByteArray bytes = formatted.toUtf8();
+    return yCompareFormattedUtf8(source, bytes, line);
+}
+
+QString yCompareFormattedUtf8(const QString &source, QByteArray &formatted, int *line)
+{
+    auto setLine = [line](int value) {
+        if (line)
+            *line = value;
+    };
     try {
-        in = scan(source);
-        out = scan(formatted);
-    } catch (const std::exception &e) {
-        if (line)
-            *line = 1;
-        return QStringLiteral("The formatted text could not be read back: %1").arg(QString::fromStdString(e.what()));
-    }
-    const size_t common = std::min(in.tokens.size(), out.tokens.size());
-    for (size_t i = 0; i < common; ++i) {
-        if (!sameToken(in.tokens[i], out.tokens[i])) {
-            if (line)
-                *line = in.tokens[i].line;
-            return QStringLiteral("Formatting would change \"%1\" into \"%2\".")
-                .arg(in.tokens[i].text, out.tokens[i].text);
+        // a text without carriage returns is scanned where it lies and handed back; one with
+        // them is scanned as a copy with its line breaks made line feeds
+        const bool inPlace = !formatted.contains('\r');
+        TokenStream in(source.toUtf8()), out(inPlace ? std::move(formatted) : formatted);
+        struct GiveBack {
+            TokenStream &stream;
+            QByteArray &text;
+            bool inPlace;
+            ~GiveBack()
+            {
+                if (inPlace)
+                    text = stream.takeText();
+            }
+        } giveBack{out, formatted, inPlace};
+        ScannedToken a, b;
+        int lastLine = 1;
+        for (;;) {
+            const bool more = in.next(a);
+            const bool moreOut = out.next(b);
+            if (more && moreOut) {
+                if (!sameToken(a, b)) {
+                    setLine(a.line);
+                    return QStringLiteral("formatting would change \"%1\" into \"%2\"").arg(shown(a.text), shown(b.text));
+                }
+                lastLine = a.line;
+                continue;
+            }
+            if (more) {
+                setLine(a.line);
+                return QStringLiteral("formatting would drop \"%1\"").arg(shown(a.text));
+            }
+            if (moreOut) {
+                setLine(lastLine);
+                return QStringLiteral("formatting would add \"%1\"").arg(shown(b.text));
+            }
+            break;
         }
-    }
-    if (in.tokens.size() != out.tokens.size()) {
-        if (line)
-            *line = in.tokens.size() > common ? in.tokens[common].line
-                                              : (in.tokens.empty() ? 1 : in.tokens.back().line);
-        return in.tokens.size() > common
-                   ? QStringLiteral("Formatting would drop \"%1\".").arg(in.tokens[common].text)
-                   : QStringLiteral("Formatting would add \"%1\".").arg(out.tokens[common].text);
-    }
-    if (in.comments != out.comments) {
-        if (line)
-            *line = 1;
-        return QStringLiteral("Formatting would lose or change a comment.");
+        const std::vector<YCommentBytes> before = in.comments();
+        const std::vector<YCommentBytes> after = out.comments();
+        bool same = before.size() == after.size();
+        for (std::size_t i = 0; same && i < before.size(); ++i)
+            same = before[i].text == after[i].text;
+        if (!same) {
+            const int lost = firstLostComment(before, after);
+            setLine(lost > 0 ? lost : 1);
+            return QStringLiteral("formatting would lose or change a comment");
+        }
+    } catch (const std::exception &e) {
+        setLine(1);
+        return QStringLiteral("the formatted text could not be read back: ") + QString::fromStdString(e.what());
     }
     return {};
 }
@@ -140,18 +218,44 @@ void TPLSQLFormatter::setAttributes(const QString &path)
     }
 }
 
-QString TPLSQLFormatter::failWith(const QString &why, int line)
+QString TPLSQLFormatter::failWith(const QString &why, const QString &reason, int line)
 {
     FErrorLine = line < 1 ? 1 : line;
     FErrorMessage = why;
+    FErrorReason = reason;
     return FSource;
 }
+
+namespace {
+
+// What the user reads for a parse that failed.
+QString parseFailureReason(const TPLSQLParser &parser)
+{
+    if (!parser.scanFailed())
+        return QStringLiteral("syntax error");
+    QString reason = parser.errorMessage();
+    const QString prefix = QStringLiteral("ScanLib: ");
+    if (reason.startsWith(prefix))
+        reason.remove(0, prefix.size());
+    return reason;
+}
+
+// What the user reads for a tree the printer could not print whole.
+QString printFailureReason(const QString &failure)
+{
+    static const QStringList plain = {QStringLiteral("the text is nested too deeply to format"),
+                                      QStringLiteral("a comment could not be placed")};
+    return plain.contains(failure) ? failure : QStringLiteral("the formatter cannot lay out this statement");
+}
+
+} // namespace
 
 QString TPLSQLFormatter::Formatted()
 {
     if (FSource.trimmed().isEmpty())
         return QString();
     FErrorMessage.clear();
+    FErrorReason.clear();
     if (!FYPrinter) {
         auto parser = CreatePLSQLParser(FSource);
         parser->Execute();
@@ -159,6 +263,7 @@ QString TPLSQLFormatter::Formatted()
         FErrorLine = parser->yyerrorline;
         if (FErrorLine != -1) {
             FErrorMessage = parser->errorMessage();
+            FErrorReason = parseFailureReason(*parser);
             return FSource;
         }
         FYPrinter = std::make_unique<YPrinter>(parser->takeTree());
@@ -166,17 +271,19 @@ QString TPLSQLFormatter::Formatted()
     }
     FYPrinter->options = YPrinterOptions::fromFormatOptions(FOptions);
     FYPrinter->print();
-    const QString text = FYPrinter->dump();
+    // the check reads the printer's bytes where they lie; the text is made only once it passed,
+    // and the printer's buffer goes as soon as the text has it
+    int line = -1;
+    QByteArray bytes = FYPrinter->takeOutputUtf8();
+    const QString difference = yCompareFormattedUtf8(FSource, bytes, &line);
     if (FYPrinter->failed()) {
         // the line of the first token the incomplete text lacks
-        int line = 1;
-        yCompareFormatted(FSource, text, &line);
-        return failWith(QStringLiteral("The text could not be formatted: %1").arg(FYPrinter->failure()), line);
+        return failWith(QStringLiteral("The text could not be formatted: ") + FYPrinter->failure(),
+                        printFailureReason(FYPrinter->failure()), line);
     }
-    int line = -1;
-    const QString difference = yCompareFormatted(FSource, text, &line);
     if (!difference.isEmpty())
-        return failWith(difference, line);
+        return failWith(difference, difference, line);
+    const QString text = QString::fromUtf8(bytes);
     FErrorLine = -1;
     return text;
 }

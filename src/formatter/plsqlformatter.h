@@ -15,6 +15,9 @@ class YPrinter;
 // of words aside) and the same comments. Returns an empty text when they agree;
 // otherwise says why and sets `line` to the source line of the first difference.
 QString yCompareFormatted(const QString &source, const QString &formatted, int *line);
+// The same for a formatted text in UTF-8, read where it lies (a text without carriage returns
+// is not copied) and handed back in `formatted` when the comparison ends.
+QString yCompareFormattedUtf8(const QString &source, QByteArray &formatted, int *line);
 
 class TPLSQLFormatter : public QObject {
     Q_OBJECT
@@ -35,6 +38,9 @@ public:
     int ErrorLine() const { return FErrorLine; }
     // Why the last run left the text unchanged (empty after a success).
     QString ErrorMessage() const { return FErrorMessage; }
+    // The same in words for the user, without the line: "syntax error", "unclosed string
+    // literal", "formatting would change "a" into "b"" (empty after a success).
+    QString ErrorReason() const { return FErrorReason; }
 
     const FormatOptions &options() const { return FOptions; }
     // Stores every option through its setter rules.
@@ -102,7 +108,7 @@ public:
     int parseCount() const { return FParseCount; }
 
 private:
-    QString failWith(const QString &why, int line);
+    QString failWith(const QString &why, const QString &reason, int line);
 
     QString FSource;
     FormatOptions FOptions;
@@ -110,6 +116,7 @@ private:
     std::unique_ptr<YPrinter> FYPrinter;
     int FErrorLine = -1;
     QString FErrorMessage;
+    QString FErrorReason;
     int FParseCount = 0;
 };
 

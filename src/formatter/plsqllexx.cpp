@@ -8,60 +8,23 @@ typedef void *yyscan_t;
 struct yy_buffer_state;
 int qvplsqllex_init_extra(qv::TLexxerScanner *extra, yyscan_t *scanner);
 int qvplsqllex_destroy(yyscan_t scanner);
-yy_buffer_state *qvplsql_scan_bytes(const char *bytes, int length, yyscan_t scanner);
+yy_buffer_state *qvplsql_scan_buffer(char *base, size_t size, yyscan_t scanner);
 int qvplsql_next(yyscan_t scanner);
 
 namespace qv {
 
 namespace {
 
-QString trimmedComment(const char *text, int length)
+// UTF-16 units of UTF-8 bytes: one per lead byte, two for four-byte forms.
+qsizetype utf16Units(const char *text, qsizetype length)
 {
-    int begin = 0;
-    int end = length;
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return QString::fromUtf8(text + begin, end - begin);
-}
-
-// Offset of the first byte that does not belong to a well-formed UTF-8 sequence, or -1.
-qsizetype firstInvalidUtf8(const QByteArray &text)
-{
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.constData());
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    while (i < size) {
-        const unsigned char b = bytes[i];
-        int more;
-        char32_t min;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            more = 1;
-            min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            more = 2;
-            min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            more = 3;
-            min = 0x10000;
-        } else {
-            return i;
-        }
-        char32_t cp = b & (0x3F >> more);
-        for (int k = 1; k <= more; ++k) {
-            if (i + k >= size || (bytes[i + k] & 0xC0) != 0x80)
-                return i;
-            cp = (cp << 6) | (bytes[i + k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return i;
-        i += more + 1;
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if ((b & 0xC0) != 0x80)
+            units += b >= 0xF0 ? 2 : 1;
     }
-    return -1;
+    return units;
 }
 
 } // namespace
@@ -69,12 +32,26 @@ qsizetype firstInvalidUtf8(const QByteArray &text)
 TLexxerScanner::TLexxerScanner(const QByteArray &utf8Source)
     : TBaseScanner(utf8Source)
 {
+    if (yFirstInvalidUtf8(text_) < 0)   // text that is not UTF-8 is refused on the first token
+        text16_ = QString::fromUtf8(text_);
+}
+
+TLexxerScanner::TLexxerScanner(QByteArray utf8Source, BytesOnly)
+    : TBaseScanner(std::move(utf8Source)), withTexts_(false)
+{
+}
+
+TLexxerScanner::TLexxerScanner(const QString &source)
+    : TBaseScanner(source.toUtf8())
+{
+    // without carriage returns the prepared text is the source (a final line feed aside)
+    text16_ = source.contains(QLatin1Char('\r')) ? QString::fromUtf8(text_) : source;
 }
 
 // Checked on the first token, so that every failure arrives through yylex.
 void TLexxerScanner::start()
 {
-    const qsizetype invalid = firstInvalidUtf8(text_);
+    const qsizetype invalid = yFirstInvalidUtf8(text_);
     if (invalid >= 0) {
         matchStart_ = invalid;
         refuse(QStringLiteral("the text is not valid UTF-8"));
@@ -85,7 +62,10 @@ void TLexxerScanner::start()
     if (qvplsqllex_init_extra(this, &scanner) != 0)
         Fatal(QStringLiteral("cannot create the scanner"));
     automaton_ = scanner;
-    qvplsql_scan_bytes(text_.constData(), int(text_.size()), scanner);
+    // scanned in place (no copy): the automaton wants the two NUL bytes the text has behind it,
+    // and writes a NUL behind each match while its action runs
+    if (!qvplsql_scan_buffer(text_.data(), size_t(text_.size()) + 2, scanner))
+        Fatal(QStringLiteral("cannot create the scanner"));
 }
 
 TLexxerScanner::~TLexxerScanner()
@@ -110,15 +90,21 @@ int TLexxerScanner::yylex()
     return code;
 }
 
-void TLexxerScanner::matched(int length)
+void TLexxerScanner::matched(int length, char following)
 {
     matchStart_ = matchEnd_;
     matchEnd_ += length;
+    following_ = following;
+    if (!withTexts_)
+        return;
+    match16Start_ = match16End_;
+    match16End_ += utf16Units(text_.constData() + matchStart_, length);
 }
 
-int TLexxerScanner::token(int code, const char *text, int length)
+int TLexxerScanner::token(int code, const char *, int)
 {
-    yylval.yyString = QString::fromUtf8(text, length);
+    if (withTexts_)
+        yylval.yyString = QString::fromRawData(text16_.constData() + match16Start_, match16End_ - match16Start_);
     return code;
 }
 
@@ -150,7 +136,7 @@ int TLexxerScanner::quoted(const char *text, int length)
 void TLexxerScanner::refuseGluedQuote()
 {
     if (matchEnd_ < text_.size()) {
-        const char next = text_.at(matchEnd_);
+        const char next = following_;
         if (next == '\'' || next == '"')
             refuse(QStringLiteral("prefixed string literals are not supported"));
     }
@@ -172,7 +158,22 @@ void TLexxerScanner::blockComment(const char *text, int length)
 
 void TLexxerScanner::fileComment(YCommentMap &map, const char *text, int length)
 {
-    map[yykey].append(YComment(trimmedComment(text, length)));
+    // the text without what it begins and ends with up to the blank (line breaks, blanks)
+    int begin = 0;
+    int end = length;
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
+        --end;
+    const int line = lineOfOffset(matchStart_ + begin);
+    if (!withTexts_) {
+        commentBytes.push_back({QByteArrayView(text + begin, end - begin), line});
+        return;
+    }
+    // a view of the scanned text, like the tokens' texts
+    const qsizetype from = match16Start_ + utf16Units(text, begin);
+    const qsizetype size = utf16Units(text + begin, end - begin);
+    map[yykey].append(YComment(QString::fromRawData(text16_.constData() + from, size), line));
 }
 
 void TLexxerScanner::refuse(const QString &reason)

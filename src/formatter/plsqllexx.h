@@ -8,13 +8,32 @@
 #include "formatter/scanlib.h"
 #include "formatter/tokens.h"
 
+#include <QByteArrayView>
+#include <vector>
+
 namespace qv {
+
+// A comment as a reading scanner keeps it: its trimmed UTF-8 text where it lies, and its line.
+struct YCommentBytes {
+    QByteArrayView text;
+    int line = 0;
+};
 
 class TLexxerScanner : public TBaseScanner {
 public:
     explicit TLexxerScanner(const QByteArray &utf8Source);
-    explicit TLexxerScanner(const QString &source) : TLexxerScanner(source.toUtf8()) {}
+    explicit TLexxerScanner(const QString &source);
+    // A scanner that only reads: token texts stay empty (matchedBytes() has them), and a
+    // text without carriage returns is scanned where it lies, so it must outlive the scanner.
+    struct BytesOnly {};
+    TLexxerScanner(QByteArray utf8Source, BytesOnly);
     ~TLexxerScanner() override;
+
+    // The scanned text as UTF-16; token texts (yylval.yyString) are views of it, so they stay
+    // valid while a copy of this text lives (the parse tree keeps one).
+    const QString &text16() const { return text16_; }
+    // The UTF-8 bytes of the token just returned.
+    QByteArrayView matchedBytes() const { return QByteArrayView(text_.constData() + matchStart_, matchEnd_ - matchStart_); }
 
     // Next token code (0 at the end of the input); its value is in yylval.
     // Throws EScannerError on text that no token covers.
@@ -25,9 +44,11 @@ public:
     YCommentMap cmntInline;  // block comments on the line of the preceding code
     YCommentMap cmntAfter;   // line comments behind code on the same line
     YCommentMap cmntBetween; // comments on lines of their own, block comments spanning lines
+    // What a BytesOnly scanner keeps of the comments instead of the three maps, in text order.
+    std::vector<YCommentBytes> commentBytes;
 
     // Called by the generated automaton.
-    void matched(int length);
+    void matched(int length, char following);
     int token(int code, const char *text, int length);
     int keyedToken(int code, const char *text, int length);
     int identifier(const char *text, int length);
@@ -46,6 +67,11 @@ private:
     void *automaton_ = nullptr;
     qsizetype matchStart_ = 0;
     qsizetype matchEnd_ = 0;
+    qsizetype match16Start_ = 0;   // the match in text16_
+    qsizetype match16End_ = 0;
+    QString text16_;
+    bool withTexts_ = true;
+    char following_ = 0;   // the byte behind the current match
     bool atEnd_ = false;
 };
 

@@ -106,28 +106,28 @@ void function_call_plus(P &p, N n)
     closeParen(p);
 }
 
-void builtin(P &p, N n) { p.PrintCased(n->yyString, p.options.CaseBuiltin); }
+void builtin(P &p, N n) { p.PrintCased(n->yyString(), p.options.CaseBuiltin); }
 void number_function(P &p, N n)
 {
-    p.PrintCased(n->yyString, p.options.CaseBuiltin);
+    p.PrintCased(n->yyString(), p.options.CaseBuiltin);
     p.NodeComments(n);
 }
 void literal(P &p, N n)
 {
-    p.PrintText(n->yyString);
+    p.PrintText(n->yyString());
     p.NodeComments(n);
 }
 void identifier(P &p, N n)
 {
     YCases wordCase = p.options.CaseOther;
-    if (isPackageName(n->yyString))
+    if (isPackageName(n->yyString()))
         wordCase = p.options.CasePackage;
-    else if (isExceptionName(n->yyString))
+    else if (isExceptionName(n->yyString()))
         wordCase = p.options.CaseException;
-    p.PrintCased(n->yyString, wordCase);
+    p.PrintCased(n->yyString(), wordCase);
     p.NodeComments(n);
 }
-void relation_op(P &p, N n) { p.PrintText(n->yyString); }
+void relation_op(P &p, N n) { p.PrintText(n->yyString()); }
 void null_(P &p, N) { kw(p, "NULL"); }
 void true_(P &p, N) { kw(p, "TRUE"); }
 void false_(P &p, N) { kw(p, "FALSE"); }
@@ -141,7 +141,7 @@ void quantified_factor(P &p, N n)
     p.PrintText(QString(), true, true);
     c(p, n, 1);
     gapPlus(p);
-    p.PrintCased(n->child(2)->yyString, p.options.CaseKeyword);
+    p.PrintCased(n->child(2)->yyString(), p.options.CaseKeyword);
     if (!p.options.SpaceBeforeParens)
         p.PrintText(QString(), false, true);
     c(p, n, 3);
@@ -241,7 +241,7 @@ void opt_escape(P &p, N n)
         c(p, n, 0);
     } else {
         // the escape string is the node's own text
-        p.PrintText(n->yyString);
+        p.PrintText(n->yyString());
         p.NodeComments(n);
     }
 }

@@ -64,7 +64,7 @@ void select_expression(P &p, N n)
 }
 void opt_select_prefix(P &p, N n)
 {
-    p.PrintCased(n->yyString, p.options.CaseKeyword);
+    p.PrintCased(n->yyString(), p.options.CaseKeyword);
     p.Pad(1);
 }
 void alias(P &p, N n) { kw(p, "AS", false, true); c(p, n, 0); }
@@ -234,7 +234,8 @@ void delete_command(P &p, N n)
 }
 void returning(P &p, N n)
 {
-    clause(p, "RETURN ", alignTop(p), "RETURN");
+    const bool longForm = writtenReturning(n);
+    clause(p, longForm ? "RETURNING " : "RETURN ", alignTop(p), longForm ? "RETURNING" : "RETURN");
     {
         Push<bool> mode(p.FListModes, p.options.IntoStacked);
         c(p, n, 0);

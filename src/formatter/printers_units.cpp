@@ -98,7 +98,7 @@ void function_spec(P &p, N n)
 void opt_return(P &p, N n)
 {
     Indented ind(p);
-    kw(p, "RETURN", false, true);
+    kw(p, writtenReturning(n) ? "RETURNING" : "RETURN", false, true);
     c(p, n, 0);
 }
 void isAs(P &p, const char *word)

@@ -17,10 +17,15 @@ public:
     explicit EScannerError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
+// Offset of the first byte that is not part of a well-formed UTF-8 sequence (overlong
+// forms and surrogates included), or -1 when the whole text is well-formed.
+qsizetype yFirstInvalidUtf8(const QByteArray &text);
+
 class TBaseScanner {
 public:
     // The source is taken as UTF-8 text; CR LF, LF and a lone CR each end a line.
-    explicit TBaseScanner(const QByteArray &utf8Source);
+    // A text without carriage returns is taken over as it is (no copy).
+    explicit TBaseScanner(QByteArray utf8Source);
     explicit TBaseScanner(const QString &source) : TBaseScanner(source.toUtf8()) {}
     virtual ~TBaseScanner() = default;
     TBaseScanner(const TBaseScanner &) = delete;
@@ -39,18 +44,25 @@ public:
     // The prepared text that the automaton reads.
     const QByteArray &text() const { return text_; }
     // Number of lines of the source (a final line break opens no new line).
-    int lineCount() const { return int(lineStarts_.size()); }
-    // Line (from 1) of the byte at offset; a line feed belongs to the line it ends.
-    int lineOfOffset(qsizetype offset) const;
+    int lineCount() const { return lineCount_; }
+    // Line (from 1) of the byte at offset; a line feed belongs to the line it ends. Counted from
+    // the offset asked last, so asking in text order costs one pass over the text.
+    int lineOfOffset(qsizetype offset);
+    // Hands the prepared text over (without the line feed added behind a last line that had
+    // none); the scanner reads nothing afterwards.
+    QByteArray takeText();
 
     // Raises EScannerError with "ScanLib: " and the message.
     [[noreturn]] void Fatal(const QString &message);
 
 protected:
-    QByteArray text_;
+    QByteArray text_;   // two NUL bytes stand behind its end
 
 private:
-    std::vector<qsizetype> lineStarts_;
+    int lineCount_ = 0;
+    bool addedLineFeed_ = false;
+    qsizetype countedTo_ = 0;   // line feeds in text_ before countedTo_: countedLines_
+    int countedLines_ = 0;
 };
 
 } // namespace qv

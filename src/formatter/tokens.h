@@ -12,10 +12,14 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace qv {
 
@@ -26,58 +30,110 @@ class YParseTree;
 // USER and SYSDATE): no comment is ever filed under it.
 inline constexpr quint32 kNoCommentKey = 0xFFFFFFFFu;
 
+// A node kind name, held as a small number: every distinct name is kept once for
+// the life of the program, so a node pays two bytes for its kind. Converts to the
+// name's text; the empty name is a plain token value.
+class YKind {
+public:
+    YKind() = default;
+    YKind(const QString &name);   // NOLINT: a name is a kind
+    YKind(const char *name);      // NOLINT
+    const QString &text() const;
+    operator const QString &() const { return text(); }   // NOLINT
+    bool isEmpty() const { return m_index == 0; }
+    std::string toStdString() const { return text().toStdString(); }
+    quint16 index() const { return m_index; }
+
+    friend bool operator==(const YKind &a, const YKind &b) { return a.m_index == b.m_index; }
+    friend bool operator==(const YKind &a, const QString &b) { return a.text() == b; }
+    friend bool operator==(const YKind &a, QLatin1StringView b) { return a.text() == b; }
+    friend bool operator==(const YKind &a, const char *b) { return a.text() == QLatin1StringView(b); }
+    friend std::ostream &operator<<(std::ostream &out, const YKind &k) { return out << k.toStdString(); }
+
+private:
+    quint16 m_index = 0;
+};
+
 // Token value and grammar value. A plain value: copying it copies the strings
-// and the `items` pointer (not the list).
+// and the `items` pointer (not the list). The scanner's token texts share the
+// scanned text (no copy per token).
 struct YYSType {
     quint32 yykey = 0;        // token key (see YParseTree / scanner), or kNoCommentKey
-    QString name;             // node kind ("select_expression", ...); empty for a plain token
+    YKind name;               // node kind ("select_expression", ...); empty for a plain token
     QString yyString;         // source text of the token / word of a one-word node
     YList *items = nullptr;   // children, or none
     quint32 length = 0;       // printed width used for column alignment
     quint32 skip = 0;         // printed width of the mode words (IN, OUT NOCOPY, CONSTANT ...)
 };
 
-// One tree node: the six fields of YYSType.
+// One tree node: the six fields of YYSType in 24 bytes. The text is not copied: the
+// node names where it stands in the scanned text (or the tree's own store), and finds
+// its tree through the block of nodes it lives in. Widths above 65535 are kept as 65535.
 class YDataHolder {
 public:
-    explicit YDataHolder(const YYSType &value)
-        : yykey(value.yykey), name(value.name), yyString(value.yyString),
-          items(value.items), length(value.length), skip(value.skip) {}
+    YDataHolder(const YYSType &value, quint32 textOffset, quint16 textSize, quint8 textFlags)
+        : items(value.items), yykey(value.yykey), m_textOffset(textOffset), name(value.name),
+          length(static_cast<quint16>(std::min<quint32>(value.length, 0xFFFF))), m_textSize(textSize),
+          skip(static_cast<quint8>(value.skip)), m_textFlags(textFlags) {}
 
     // Number of children (0 when the node has no child list).
     int count() const;
     // Child i (0-based). Throws std::out_of_range when the node has no such child.
     YDataHolder *child(int i) const;
+    // The node's text (a view of the tree's text: valid while the tree lives).
+    QString yyString() const;
 
-    quint32 yykey;
-    QString name;
-    QString yyString;
     YList *items;   // owned through the tree's arena; nullptr = no child list
-    quint32 length;
-    quint32 skip;
+    quint32 yykey;
+
+private:
+    friend class YParseTree;
+    quint32 m_textOffset;
+
+public:
+    YKind name;
+    quint16 length;
+
+private:
+    quint16 m_textSize;
+
+public:
+    quint8 skip;
+
+private:
+    quint8 m_textFlags;
 };
+
+static_assert(sizeof(void *) != 8 || sizeof(YDataHolder) == 24, "a node is 24 bytes: the tree's memory depends on it");
 
 // Child list. Right-recursive lists ("list", "list_comma", "list_or",
 // "list_and", "list_declarations") hold their items last-first; "list_set"
 // and "list_columns" hold pairs in source order, the pairs last-first.
+// The slots live in the tree's arena.
 class YList {
 public:
-    explicit YList(YParseTree *owner) : owner_(owner) {}
-    // Creates a node from the value (in the owning tree) and appends it.
-    void add(const YYSType &value);
+    // Creates a node from the value in the tree that owns this list and appends it.
+    void add(YParseTree &tree, const YYSType &value);
+    // Room for n more children without growing.
+    void reserve(YParseTree &tree, quint32 n);
 
-    QList<YDataHolder *> data;
+    qsizetype size() const { return size_; }
+    bool isEmpty() const { return size_ == 0; }
+    YDataHolder *at(qsizetype i) const;
 
 private:
-    YParseTree *owner_;
+    quint32 *data_ = nullptr;   // handles of the children in the tree's blocks
+    quint32 size_ = 0;
+    quint32 capacity_ = 0;
 };
 
 // A comment: its text trimmed at both ends of every character up to and
 // including the blank (control characters, line breaks, blanks).
 struct YComment {
     YComment() = default;
-    explicit YComment(QString text) : data(std::move(text)) {}
+    explicit YComment(QString text, int sourceLine = 0) : data(std::move(text)), line(sourceLine) {}
     QString data;
+    int line = 0;   // source line on which the comment begins
 };
 
 using YCommentList = QList<YComment>;
@@ -85,24 +141,51 @@ using YCommentList = QList<YComment>;
 using YCommentMap = QHash<quint32, YCommentList>;
 
 // Arena and result of one parse: the root node, the three comment maps of the
-// scan, and the storage of every node and child list.
+// scan, the scanned text the token texts point into, and the storage of every
+// node, child list and child slot. Nodes without children of the kind "empty"
+// (absent optional parts) are one shared node.
 class YParseTree {
 public:
-    YParseTree() = default;
+    YParseTree();
+    ~YParseTree();
     YParseTree(const YParseTree &) = delete;
     YParseTree &operator=(const YParseTree &) = delete;
 
     YList *newList();
     YDataHolder *newNode(const YYSType &value);
+    quint32 *newSlots(quint32 n);
+
+    // The tree a node or list belongs to.
+    static const YParseTree &of(const void *nodeOrList);
+    // A node by its handle, and the handle of a node.
+    YDataHolder *nodeAt(quint32 handle) const;
+    static quint32 handleOf(const YDataHolder *node);
+    // The text a node names.
+    QString textOf(const YDataHolder &node) const;
 
     YDataHolder *root = nullptr;
+    QString text;             // the scanned text (UTF-16) that token texts view
     YCommentMap cmntInline;   // block comments on the line of the preceding code
     YCommentMap cmntAfter;    // line comments behind code on the same line
     YCommentMap cmntBetween;  // comments on lines of their own, block comments spanning lines
 
 private:
-    std::deque<YDataHolder> nodes_;
-    std::deque<YList> lists_;
+    YDataHolder *placeNode(const YYSType &value);
+    void *place(std::size_t bytes);
+
+    std::vector<void *> nodeBlocks_;   // aligned blocks: this tree and the block's number first, then nodes and lists
+    char *nodeNext_ = nullptr;
+    char *nodeEnd_ = nullptr;
+    QString extraText_;   // texts that are not views of `text`
+    std::vector<std::pair<quint32, quint32>> longTexts_;   // offset and size of texts above 65535 units
+    friend class YList;
+    void recycleSlots(quint32 *block, quint32 n);
+
+    std::vector<std::unique_ptr<quint32[]>> slotChunks_;
+    std::array<std::vector<quint32 *>, 32> freeSlots_;   // left behind by growing lists, by size
+    quint32 slotsLeft_ = 0;
+    quint32 *nextSlot_ = nullptr;
+    YDataHolder *empty_ = nullptr;
 };
 
 // The 247 node kinds the grammar builds, sorted. ("any" is a printer-only kind.)

@@ -143,9 +143,9 @@ void YPrinter::reset()
     m_failed = false;
     m_failure.clear();
     if (m_tree) {
-        m_between = m_tree->cmntBetween;
-        m_after = m_tree->cmntAfter;
-        m_inline = m_tree->cmntInline;
+        m_placedBetween.clear();
+        m_placedAfter.clear();
+        m_placedInline.clear();
     }
 }
 
@@ -362,16 +362,41 @@ void YPrinter::PrintCased(const QString &text, YCases c) { WriteRaw(yConvertCase
 void YPrinter::placeComments(quint32 key)
 {
     // each comment is placed once, even when two nodes carry its key
-    const YCommentList inlines = m_inline.take(key);
-    if (!inlines.isEmpty()) {
+    if (!m_tree)
+        return;
+    const YCommentList *inlines = unplaced(m_tree->cmntInline, m_placedInline, key);
+    if (inlines && !inlines->isEmpty()) {
         PrintText(QString(), true, false);
-        for (const YComment &c : inlines)
+        for (const YComment &c : *inlines)
             PrintText(c.data, false, true);
     }
-    for (const YComment &c : m_between.take(key))
-        m_listBetween.push_back(c.data);
-    for (const YComment &c : m_after.take(key))
-        m_listAfter.push_back(c.data);
+    if (const YCommentList *between = unplaced(m_tree->cmntBetween, m_placedBetween, key))
+        for (const YComment &c : *between)
+            m_listBetween.push_back(c.data);
+    if (const YCommentList *after = unplaced(m_tree->cmntAfter, m_placedAfter, key))
+        for (const YComment &c : *after)
+            m_listAfter.push_back(c.data);
+}
+
+const YCommentList *YPrinter::unplaced(const YCommentMap &map, std::vector<bool> &placed, quint32 key)
+{
+    const auto found = map.constFind(key);
+    if (found == map.cend())
+        return nullptr;
+    if (key >= placed.size())
+        placed.resize(std::max<std::size_t>(key + 1, placed.size() * 2), false);
+    if (placed[key])
+        return nullptr;
+    placed[key] = true;
+    return &found.value();
+}
+
+int YPrinter::countUnplaced(const YCommentMap &map, const std::vector<bool> &placed)
+{
+    int count = 0;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        count += it.key() >= placed.size() || !placed[it.key()];
+    return count;
 }
 
 void YPrinter::NodeComments(const YDataHolder *node)
@@ -387,7 +412,7 @@ void YPrinter::PrintNode(const YDataHolder *node)
     const YNodePrinter printer = yFindNodePrinter(node->name);
     QString refusal;
     if (!printer)
-        refusal = QStringLiteral("no printer for node kind \"%1\"").arg(node->name);
+        refusal = QStringLiteral("no printer for node kind \"") + node->name.text() + QLatin1Char('"');
     else if (m_depth >= kMaxPrintDepth)
         refusal = QStringLiteral("the text is nested too deeply to format");
     if (!refusal.isEmpty()) {
@@ -448,13 +473,28 @@ void YPrinter::print()
         FLeft = left;
     }
     // comments whose token no printer placed: the text would lose them
-    const int unplaced = m_between.size() + m_after.size() + m_inline.size();
-    if (unplaced > 0 && !m_failed) {
+    const int notPlaced = countUnplaced(m_tree->cmntBetween, m_placedBetween)
+                          + countUnplaced(m_tree->cmntAfter, m_placedAfter)
+                          + countUnplaced(m_tree->cmntInline, m_placedInline);
+    if (notPlaced > 0 && !m_failed) {
         m_failed = true;
         m_failure = QStringLiteral("a comment could not be placed");
     }
 }
 
 QString YPrinter::dump() const { return QString::fromUtf8(m_out.data(), static_cast<qsizetype>(m_out.size())); }
+
+QByteArray YPrinter::takeOutputUtf8()
+{
+    // room for what a scanner adds behind a text (a line feed and two NUL bytes), so the
+    // bytes can be scanned where they are
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(m_out.size()) + 3);
+    bytes.append(m_out.data(), static_cast<qsizetype>(m_out.size()));
+    std::string().swap(m_out);
+    m_pos = 0;
+    m_leftMost = 0;
+    return bytes;
+}
 
 } // namespace qv

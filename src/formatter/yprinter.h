@@ -54,6 +54,8 @@ public:
     void print();
     // The text of the last print (line breaks are LF).
     QString dump() const;
+    // The same as UTF-8 bytes, handed over: the printer keeps no text afterwards.
+    QByteArray takeOutputUtf8();
 
     // True when the last print could not print some node (a missing child, a
     // nesting deeper than the printer allows): the text is then incomplete.
@@ -103,7 +105,12 @@ private:
     bool marginExceeded() const;
 
     std::unique_ptr<YParseTree> m_tree;
-    YCommentMap m_between, m_after, m_inline;   // what is left to place in this print
+    // The comments of a key that this print has not placed yet (and marks them placed), or none.
+    const YCommentList *unplaced(const YCommentMap &map, std::vector<bool> &placed, quint32 key);
+    static int countUnplaced(const YCommentMap &map, const std::vector<bool> &placed);
+
+    // keys whose comments this print placed, one set per map (the tree's maps stay as they are)
+    std::vector<bool> m_placedBetween, m_placedAfter, m_placedInline;
     std::vector<QString> m_listAfter, m_listBetween;
 
     std::string m_out;

@@ -21,13 +21,17 @@ inline void c(P &p, N n, int i) { p.PrintNode(n->child(i)); }
 inline void t(P &p, N n, int i)
 {
     const YDataHolder *child = n->child(i);
-    p.PrintText(child->yyString);
+    p.PrintText(child->yyString());
     p.NodeComments(child);
 }
 inline void gap(P &p) { p.PrintText(QString(), true, false); }
 inline void gapPlus(P &p) { p.PrintText(QString(), false, true); }
 inline void nl(P &p) { p.NewLine(); }
-inline bool isEmpty(N n, int i) { return n->child(i)->name == QLatin1String("empty"); }
+inline bool isEmpty(N n, int i)
+{
+    static const YKind empty("empty");
+    return n->child(i)->name == empty;
+}
 inline int len(N n, int i) { return static_cast<int>(n->child(i)->length); }
 inline int topFixed(P &p) { return p.FListFixed.empty() ? 0 : p.FListFixed.back(); }
 inline int belowFixed(P &p) { return p.FListFixed.size() < 2 ? 0 : p.FListFixed[p.FListFixed.size() - 2]; }
@@ -36,6 +40,9 @@ inline bool modeTop(P &p) { return p.FListModes.empty() ? true : p.FListModes.ba
 inline void openParen(P &p) { sym(p, "(", p.options.SpaceBeforeParens, p.options.SpaceInsideParens); }
 inline void closeParen(P &p) { sym(p, ")", p.options.SpaceInsideParens); }
 inline void back(P &p, const char *x, bool blockWidth) { p.StepBack(QString::fromLatin1(x), blockWidth); }
+// RETURN and RETURNING are interchangeable in the grammar, not in the statement:
+// the clause keeps the word the source used.
+inline bool writtenReturning(N n) { return n->yyString().compare(QLatin1String("RETURNING"), Qt::CaseInsensitive) == 0; }
 
 // Scoped layout changes: undone also when a child fails.
 template <typename T>

@@ -5,11 +5,13 @@
 #include "common/options.h"
 #include "dbclipimport.h"
 #include "gridclipcx.h"
+#include "gridcolumnsdialog.h"
 #include "gridexport.h"
 #include "gridexportdialog.h"
 #include "gridgroup.h"
 #include "gridimportwizard.h"
 #include "gridprinter.h"
+#include "platform/db/pgasyncrun.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquote.h"
 #include "platform/db/pgscript.h"
@@ -97,6 +99,23 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
 
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(TGridDataModel::SortRole);
+    m_fetchRun = new PgAsyncRun(this);
+    m_proxy->setFetchAllFirst([this](std::function<void()> then) { fetchAllThen(std::move(then)); });
+    actCancelFetch = new QAction(QStringLiteral("Cancel"), this);
+    actCancelFetch->setObjectName(QStringLiteral("actCancelFetch"));
+    actCancelFetch->setToolTip(QStringLiteral("Stop reading the records"));
+    actCancelFetch->setShortcut(Qt::Key_Escape);
+    actCancelFetch->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    actCancelFetch->setEnabled(false);
+    addAction(actCancelFetch);
+    connect(actCancelFetch, &QAction::triggered, m_fetchRun, &PgAsyncRun::cancel);
+    connect(m_fetchRun, &PgAsyncRun::runningChanged, this, [this](bool running) {
+        actCancelFetch->setEnabled(running);
+        if (running)
+            setCursor(Qt::BusyCursor);
+        else
+            unsetCursor();
+    });
     attachViewModel(m_proxy);
     m_cardModel->setSource(m_model);
     cxGriddbgrDataCardView->setModel(m_cardModel);
@@ -132,6 +151,7 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
 
 TframeCxdbgrid::~TframeCxdbgrid()
 {
+    m_fetchRun->cancel();
     // a record still being edited is written, not dropped
     if (m_model->state() != TGridDataModel::State::Browse)
         guarded([&] { m_model->post(); });
@@ -336,6 +356,8 @@ void TframeCxdbgrid::createViews()
     cxGriddbgrDataCardView->setTabKeyNavigation(true);
     cxGriddbgrDataCardView->setContextMenuPolicy(Qt::CustomContextMenu);
     cxGriddbgrDataCardView->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGriddbgrDataCardView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                            QAbstractItemView::AnyKeyPressed);
     cxGriddbgrDataCardView->setItemDelegate(new TGridTextDelegate(cxGriddbgrDataCardView));
     formLayout->addWidget(cxGriddbgrDataCardView);
 
@@ -380,28 +402,6 @@ void TframeCxdbgrid::createMenus()
         button->setObjectName(QStringLiteral("tbAdvOptions"));
         button->setPopupMode(QToolButton::InstantPopup);
     }
-    // Outside a main window the toolbar's own extension button opens nothing: it lists the
-    // actions that did not fit instead.
-    toolbarOverflow = new QMenu(this);
-    toolbarOverflow->setObjectName(QStringLiteral("mnuToolbarOverflow"));
-    if (auto *extension = TBToolbar2->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"))) {
-        connect(extension, &QToolButton::clicked, this, [this, extension] {
-            QMetaObject::invokeMethod(TBToolbar2->layout(), "setExpanded", Q_ARG(bool, false));
-            toolbarOverflow->clear();
-            for (QAction *a : TBToolbar2->actions()) {
-                QWidget *w = TBToolbar2->widgetForAction(a);
-                if (!w || w->isVisible() || a->isSeparator())
-                    continue;
-                if (a->menu())
-                    toolbarOverflow->addMenu(a->menu());
-                else
-                    toolbarOverflow->addAction(a);
-            }
-            if (!toolbarOverflow->isEmpty())
-                toolbarOverflow->popup(extension->mapToGlobal(QPoint(0, extension->height())));
-        });
-    }
-
     connect(cxGridDBTable, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { popCxGrid->popup(cxGridDBTable->viewport()->mapToGlobal(p)); });
     connect(cxGriddbgrDataCardView, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
@@ -635,6 +635,34 @@ void TframeCxdbgrid::onCurrentChanged(const QModelIndex &current, const QModelIn
     updateActions();
 }
 
+bool TframeCxdbgrid::isFetchingAll() const { return m_fetchRun->isRunning(); }
+
+void TframeCxdbgrid::fetchAllThen(std::function<void()> then)
+{
+    qv::PgQuery *query = m_model->query();
+    if (!query || query->fetchFinished()) {
+        then();
+        return;
+    }
+    if (m_fetchRun->isRunning())
+        return;
+    const QString owner = window() ? window()->windowTitle() : QString();
+    guarded([&] {
+        m_fetchRun->fetchAll(query, owner, [this, then](const std::optional<PgError> &failure) {
+            if (failure) {
+                // the records stay as they were: so does the header's sort mark
+                cxGridDBTable->horizontalHeader()->blockSignals(true);
+                cxGridDBTable->horizontalHeader()->setSortIndicator(m_proxy->sortColumn(), m_proxy->sortOrder());
+                cxGridDBTable->horizontalHeader()->blockSignals(false);
+                if (!m_fetchRun->cancelRequested())
+                    ShowErrorDialog(QString::fromUtf8(failure->what()));
+                return;
+            }
+            guarded([&] { then(); });
+        });
+    });
+}
+
 void TframeCxdbgrid::scheduleKeyLookUp()
 {
     disconnect(m_keyLookUp);
@@ -648,7 +676,12 @@ void TframeCxdbgrid::scheduleKeyLookUp()
     auto lookUp = [this, result] {
         qv::PgQuery *q = m_model->query();
         PgConnection *conn = m_model->connection();
-        if (result != m_resultNumber || !q || !q->isOpen() || !conn || (conn->streamingQuery() && conn->streamingQuery() != q))
+        if (result != m_resultNumber || !q || !q->isOpen() || !conn || conn->isBusy() ||
+            (conn->streamingQuery() && conn->streamingQuery() != q))
+            return;
+        // inside the user's transaction a look-up that fails (a text of several statements
+        // cannot be described) would abort it: there the key is worked out at the first edit
+        if (conn->inTransaction())
             return;
         m_model->lookUpKey();
     };
@@ -667,7 +700,10 @@ void TframeCxdbgrid::updateActions()
         a->setEnabled(active && !editing);
     // a result known to be read-only says so on the actions that would change it
     const QString readOnly = active ? m_model->knownReadOnlyReason() : QString();
-    for (QAction *a : {DataSetInsert1, DataSetDelete1, DataSetEdit1}) {
+    for (QAction *a : {actDeleteRecords, actPasteRowToGrid, actImport, actClearCell})
+        a->setEnabled(readOnly.isEmpty());
+    for (QAction *a : {DataSetInsert1, DataSetDelete1, DataSetEdit1, actDeleteRecords, actPasteRowToGrid, actImport,
+                       actClearCell}) {
         if (!readOnly.isEmpty())
             a->setEnabled(false);
         a->setToolTip(readOnly.isEmpty() ? a->text() : a->text() + QStringLiteral(": ") + readOnly);
@@ -683,6 +719,7 @@ void TframeCxdbgrid::DataSetInsert()
     const int row = m_model->append();
     const int column = m_options.FocusFirstCellOnNewRecord ? 0 : qMax(0, focusedColumn());
     focusRecord(row, column);
+    focusedGrid()->setFocus();   // typing goes into the new record, not to the toolbar
 }
 
 void TframeCxdbgrid::DataSetDelete()
@@ -782,7 +819,10 @@ void TframeCxdbgrid::actCopyCellExecute()
     const QModelIndex current = grid->currentIndex();
     if (!current.isValid())
         return;
-    QApplication::clipboard()->setText(current.data(Qt::DisplayRole).toString());
+    QString text = current.data(Qt::DisplayRole).toString();
+    if (text.size() > TGridDataModel::kShownChars)
+        text = current.data(Qt::EditRole).toString();   // the grid shows a long value cut; the copy is whole
+    QApplication::clipboard()->setText(text);
 }
 
 void TframeCxdbgrid::actpasteCellExecute()
@@ -919,26 +959,18 @@ bool TframeCxdbgrid::eventFilter(QObject *watched, QEvent *event)
 
 void TframeCxdbgrid::actColumnsCustomizationExecute()
 {
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("frmColumnsCustomization"));
-    dialog.setWindowTitle(QStringLiteral("Customization"));
-    auto *layout = new QVBoxLayout(&dialog);
-    QVector<QCheckBox *> boxes;
+    QStringList names;
+    QVector<bool> shown;
     for (int c = 0; c < m_model->columnCount(); ++c) {
-        auto *box = new QCheckBox(m_model->fieldName(c), &dialog);
-        box->setObjectName(QStringLiteral("chkColumn%1").arg(c));
-        box->setChecked(!cxGridDBTable->isColumnHidden(c));
-        layout->addWidget(box);
-        boxes.append(box);
+        names << m_model->fieldName(c);
+        shown << !cxGridDBTable->isColumnHidden(c);
     }
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
+    TfrmColumnsCustomization dialog(names, shown, this);
     if (prompts().execDialog(dialog) != QDialog::Accepted)
         return;
-    for (int c = 0; c < boxes.size(); ++c)
-        cxGridDBTable->setColumnHidden(c, !boxes.at(c)->isChecked());
+    shown = dialog.shownColumns();
+    for (int c = 0; c < shown.size(); ++c)
+        cxGridDBTable->setColumnHidden(c, !shown.at(c));
 }
 
 void TframeCxdbgrid::actRestoreDefaultGridColumnsExecute()

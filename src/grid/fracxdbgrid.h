@@ -20,6 +20,8 @@ class QWidget;
 
 namespace qv {
 
+class PgAsyncRun;
+
 class PgScript;
 class TRKSGridClipbrdcx;
 class TGridGroupProxy;
@@ -70,7 +72,6 @@ public:
     QMenu *popCxGrid;
     QMenu *popCxCardGrid;
     QMenu *tsbAdvOptions;
-    QMenu *toolbarOverflow;   // the toolbar's actions that do not fit its width
     TRKSGridClipbrdcx *rskGridClipbrd;
 
     // Options as read at creation.
@@ -109,6 +110,10 @@ public:
     QAction *actSelectAllRecords, *actCopyCell, *actpasteCell, *actClearCell, *actCopyRowsToGrid, *actDeleteRecords,
         *actPasteRowToGrid, *actCopyAllRecordsToClip, *actrecordcounts;
     QAction *actFilter, *actSaveBookmark, *actGotoBookmark;
+    // Cancels the reading of every record that a sort or filter waits for (Esc while it runs).
+    QAction *actCancelFetch;
+    // The records a sort or filter needs are being read (the busy state of the grid).
+    bool isFetchingAll() const;
 
     // Handlers (each shows its failures).
     void actExportExecute();
@@ -180,6 +185,8 @@ private:
     QString m_shownStatement;
     int m_resultNumber = 0;
     QMetaObject::Connection m_keyLookUp;
+    PgAsyncRun *m_fetchRun;
+    void fetchAllThen(std::function<void()> then);
 };
 
 } // namespace qv

@@ -20,8 +20,26 @@ TGridDataModel::TGridDataModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 void TGridDataModel::setQuery(PgQuery *query)
 {
+    if (m_query)
+        disconnect(m_query, nullptr, this, nullptr);
     m_query = query;
+    if (query) {
+        connect(query, &PgQuery::rowsArrived, this, &TGridDataModel::showArrived);
+        connect(query, &PgQuery::fetchFinishedSignal, this, &TGridDataModel::showArrived);
+    }
     reload();
+}
+
+void TGridDataModel::showArrived()
+{
+    if (!isActive() || m_mapped || !m_gridMode)
+        return;
+    const qint64 now = qMin(m_wanted, m_query->fetchedCount());
+    if (now > m_shown) {
+        beginInsertRows(QModelIndex(), int(m_shown), int(now - 1));
+        m_shown = now;
+        endInsertRows();
+    }
 }
 
 void TGridDataModel::reload()
@@ -46,11 +64,9 @@ void TGridDataModel::reload()
             m_fields.append(m_query->field(i));
         if (!m_gridMode)
             m_query->fetchAll();
+        // in grid mode the first window is what has arrived; the rest of it follows as it comes
+        m_wanted = m_windowSize;
         m_shown = m_gridMode ? qMin<qint64>(m_windowSize, m_query->fetchedCount()) : m_query->fetchedCount();
-        if (m_gridMode && m_shown < m_windowSize && !m_query->fetchFinished()) {
-            m_query->fetchMore(int(m_windowSize - m_shown));
-            m_shown = qMin<qint64>(m_windowSize, m_query->fetchedCount());
-        }
     }
     endResetModel();
     emit stateChanged();
@@ -73,6 +89,7 @@ void TGridDataModel::fetchAllRows()
         return;
     m_query->fetchAll();
     const qint64 total = m_query->fetchedCount();
+    m_wanted = qMax(m_wanted, total);
     if (total > m_shown) {
         beginInsertRows(QModelIndex(), int(m_shown), int(total - 1));
         m_shown = total;
@@ -91,20 +108,11 @@ void TGridDataModel::fetchMore(const QModelIndex &parent)
 {
     if (!canFetchMore(parent))
         return;
-    const qint64 wanted = m_shown + m_windowSize;
-    if (m_query->fetchedCount() < wanted && !m_query->fetchFinished()) {
-        try {
-            m_query->fetchMore(int(wanted - m_query->fetchedCount()));
-        } catch (const PgError &) {
-            // the rows read before the failure stay; the failure is the query's fetchError
-        }
-    }
-    const qint64 now = qMin(wanted, m_query->fetchedCount());
-    if (now > m_shown) {
-        beginInsertRows(QModelIndex(), int(m_shown), int(now - 1));
-        m_shown = now;
-        endInsertRows();
-    }
+    // never waits for the server: what has arrived is shown now, the rest as it arrives
+    m_wanted = qMax(m_wanted, m_shown + m_windowSize);
+    if (m_query->fetchedCount() < m_wanted && !m_query->fetchFinished())
+        m_query->readAvailable();
+    showArrived();
 }
 
 int TGridDataModel::rowCount(const QModelIndex &parent) const
@@ -237,6 +245,25 @@ QString TGridDataModel::displayText(int row, int column) const
     return *v;
 }
 
+QString TGridDataModel::shownText(int row, int column) const
+{
+    const bool editing = row == m_editRow && m_state != State::Browse && column < m_buffer.size();
+    const qint64 source = sourceOf(row);
+    if (!editing && source >= 0 && !m_written.contains(source)) {
+        if (!m_query || source >= m_query->fetchedCount() || m_query->isNull(source, column))
+            return QString();
+        if (isBlobField(column))
+            return QStringLiteral("(BLOB)");
+        bool cut = false;
+        const QString text = m_query->valuePrefix(source, column, kShownChars, &cut);
+        if (fieldTypeOid(column) == kBoolOid)
+            return boolText(text);
+        return cut ? text + QChar(0x2026) : text;
+    }
+    const QString text = displayText(row, column);
+    return text.size() > kShownChars ? text.left(kShownChars) + QChar(0x2026) : text;
+}
+
 QString TGridDataModel::exportText(int row, int column) const
 {
     const GridValue v = value(row, column);
@@ -254,9 +281,9 @@ QVariant TGridDataModel::data(const QModelIndex &index, int role) const
     const int row = index.row(), column = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        return displayText(row, column);
+        return shownText(row, column);
     case Qt::ToolTipRole:
-        return m_cellHints ? QVariant(displayText(row, column)) : QVariant();
+        return m_cellHints ? QVariant(shownText(row, column)) : QVariant();
     case Qt::EditRole: {
         const GridValue v = value(row, column);
         if (!v)
@@ -278,6 +305,8 @@ QVariant TGridDataModel::data(const QModelIndex &index, int role) const
         }
         return *v;
     }
+    case BlobFieldRole:
+        return isBlobField(column);
     case Qt::TextAlignmentRole:
         return isNumericField(column) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
     default:

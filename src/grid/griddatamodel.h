@@ -62,6 +62,8 @@ public:
     // setData with this role leaves Edit state again when no field of the record was changed
     // (a cell edit dropped with Escape).
     static constexpr int DropUnchangedEditRole = Qt::UserRole + 4;
+    // Role telling whether the cell is a BLOB field (edited only through the BLOB viewer).
+    static constexpr int BlobFieldRole = Qt::UserRole + 5;
 
     explicit TGridDataModel(QObject *parent = nullptr);
 
@@ -109,6 +111,11 @@ public:
     bool cellForSort(int row, int column, std::string_view &bytes, QString &text) const;
     // Whether the server's bytes are UTF-8 (the connection's client encoding).
     bool serverBytesAreUtf8() const;
+    // What the grid paints and measures: the display text, a long one cut after kShownChars
+    // characters with an ellipsis (the full value is for editors, the BLOB viewer, copy and
+    // export). Only that prefix of the value is decoded.
+    static constexpr int kShownChars = 4000;
+    QString shownText(int row, int column) const;
     // The text that copies and exports write (as displayText, bytea as its hex text).
     QString exportText(int row, int column) const;
     static QString boolText(const QString &serverText);
@@ -156,6 +163,7 @@ private:
     void describeTarget();
     GridRow writeRow(bool insert, const GridRow &original, const GridRow &changed, const QVector<bool> &modified);
     void leaveEdit();
+    void showArrived();
 
     QPointer<PgQuery> m_query;
     bool m_gridMode = true;
@@ -163,6 +171,7 @@ private:
     bool m_cellHints = false;
     int m_columns = 0;
     qint64 m_shown = 0;
+    qint64 m_wanted = 0;   // rows asked for in grid mode; shown as they arrive
     QVector<PgField> m_fields;
 
     // Rows after inserts and deletes: shown row -> source index (>= 0: query row,

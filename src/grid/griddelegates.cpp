@@ -23,6 +23,7 @@ namespace {
 const char *const kInitial = "qvInitialValue";
 const char *const kFraction = "qvFraction";
 const char *const kZone = "qvZone";
+const char *const kCell = "qvCell";
 const QString kTimestampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // The user began to change the editor's value: the record goes into Edit state.
@@ -31,8 +32,6 @@ void beginEdit(const QPersistentModelIndex &index)
     if (index.isValid())
         const_cast<QAbstractItemModel *>(index.model())->setData(index, QVariant(), TGridDataModel::BeginEditRole);
 }
-
-const char *const kCell = "qvCell";
 
 // The cell whose editor gets Escape (invalid for any other event).
 QPersistentModelIndex escapedCell(QObject *editor, QEvent *event)
@@ -61,6 +60,8 @@ QString editText(const QModelIndex &index)
 
 QWidget *TGridTextDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
+    if (index.data(TGridDataModel::BlobFieldRole).toBool())
+        return nullptr;   // a BLOB changes through the viewer's button only
     auto *editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("textEditor"));
     editor->setFrame(false);
@@ -71,14 +72,6 @@ QWidget *TGridTextDelegate::createEditor(QWidget *parent, const QStyleOptionView
 }
 
 bool TGridTextDelegate::eventFilter(QObject *editor, QEvent *event)
-{
-    const QPersistentModelIndex cell = escapedCell(editor, event);
-    const bool handled = QStyledItemDelegate::eventFilter(editor, event);
-    dropUnchangedEdit(cell);
-    return handled;
-}
-
-bool TGridMemoDelegate::eventFilter(QObject *editor, QEvent *event)
 {
     const QPersistentModelIndex cell = escapedCell(editor, event);
     const bool handled = QStyledItemDelegate::eventFilter(editor, event);
@@ -211,6 +204,14 @@ QWidget *TGridMemoDelegate::createEditor(QWidget *parent, const QStyleOptionView
         emit self->closeEditor(guard, QAbstractItemDelegate::NoHint);
     });
     return editor;
+}
+
+bool TGridMemoDelegate::eventFilter(QObject *editor, QEvent *event)
+{
+    const QPersistentModelIndex cell = escapedCell(editor, event);
+    const bool handled = QStyledItemDelegate::eventFilter(editor, event);
+    dropUnchangedEdit(cell);
+    return handled;
 }
 
 void TGridMemoDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const

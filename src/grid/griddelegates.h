@@ -80,7 +80,7 @@ protected:
 // A timestamp as the server writes it (ISO style): the wall-clock part to the second, and the
 // fraction (".123456") and zone ("+05:30") texts that follow it.
 struct ServerTimestamp {
-    QDateTime value;   // in Qt::UTC spec: a wall-clock value, never moved by local DST rules
+    QDateTime value;   // kept as UTC: a wall-clock value, never moved by local DST rules
     QString fraction;
     QString zone;
 };

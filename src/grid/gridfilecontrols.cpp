@@ -15,6 +15,10 @@ void addFileRow(QWidget *dialog, QFormLayout *form, QLineEdit *&edFileName, QPus
     edFileName->setObjectName(QStringLiteral("edFileName"));
     btnBrowse = new QPushButton(QStringLiteral("..."), dialog);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
+    btnBrowse->setToolTip(QStringLiteral("Choose the file"));
+    // a path needs the room, the button does not
+    edFileName->setMinimumWidth(edFileName->fontMetrics().averageCharWidth() * 60);
+    btnBrowse->setFixedWidth(btnBrowse->fontMetrics().horizontalAdvance(btnBrowse->text()) + 24);
     fileRow->addWidget(edFileName, 1);
     fileRow->addWidget(btnBrowse);
     form->addRow(QStringLiteral("File"), fileRow);
@@ -32,6 +36,8 @@ void addCsvControls(QWidget *dialog, QFormLayout *form, QLineEdit *&edDelimiter,
     chkHeader = new QCheckBox(QStringLiteral("Field names in the first line"), dialog);
     chkHeader->setObjectName(QStringLiteral("chkHeader"));
     chkHeader->setChecked(true);
+    for (QLineEdit *one : {edDelimiter, edQuote})
+        one->setMaximumWidth(one->fontMetrics().averageCharWidth() * 6);
     form->addRow(QStringLiteral("Delimiter"), edDelimiter);
     form->addRow(QStringLiteral("Quote"), edQuote);
     form->addRow(chkHeader);

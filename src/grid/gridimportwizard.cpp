@@ -21,7 +21,8 @@
 
 namespace qv {
 
-QVector<QStringList> ReadDelimitedFile(const QString &path, QChar delimiter, QChar quote, QVector<QVector<bool>> *quoted)
+QVector<QStringList> ReadDelimitedFile(const QString &path, QChar delimiter, QChar quote, QVector<QVector<bool>> *quoted,
+                                       QVector<int> *startLines)
 {
     const QString text = QString::fromUtf8(readWholeFile(path));
     QVector<QStringList> records;
@@ -29,6 +30,7 @@ QVector<QStringList> ReadDelimitedFile(const QString &path, QChar delimiter, QCh
     QVector<bool> recordQuoted;
     QString value;
     bool inQuotes = false, wasQuoted = false, atStart = true;
+    int line = 1, recordLine = 1;
     auto endValue = [&] {
         record << value;
         recordQuoted << wasQuoted;
@@ -41,11 +43,15 @@ QVector<QStringList> ReadDelimitedFile(const QString &path, QChar delimiter, QCh
         records << record;
         if (quoted)
             quoted->append(recordQuoted);
+        if (startLines)
+            startLines->append(recordLine);
         record.clear();
         recordQuoted.clear();
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        if (c == u'\n' || (c == u'\r' && (i + 1 >= text.size() || text.at(i + 1) != u'\n')))
+            ++line;
         if (inQuotes) {
             if (c == quote) {
                 if (i + 1 < text.size() && text.at(i + 1) == quote) {
@@ -66,9 +72,12 @@ QVector<QStringList> ReadDelimitedFile(const QString &path, QChar delimiter, QCh
         } else if (c == delimiter) {
             endValue();
         } else if (c == u'\r' || c == u'\n') {
-            endRecord();
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
                 ++i;
+                ++line;
+            }
+            endRecord();
+            recordLine = line;
         } else {
             value += c;
             atStart = false;
@@ -93,7 +102,10 @@ GridImportResult ImportDelimited(TGridDataModel *model, const GridImportSettings
 {
     model->ensureUpdatable();
     QVector<QVector<bool>> quoted;
-    const QVector<QStringList> records = ReadDelimitedFile(s.path, s.delimiter, s.quote, &quoted);
+    QVector<int> lines;
+    const QVector<QStringList> records = ReadDelimitedFile(s.path, s.delimiter, s.quote, &quoted, &lines);
+    // The first record (the header, or the first row) gives the number of fields every row has.
+    const qsizetype fieldCount = records.isEmpty() ? 0 : records.first().size();
     PgConnection *conn = model->connection();
     const bool ownTransaction = !conn->inTransaction();
     if (ownTransaction)
@@ -114,10 +126,24 @@ GridImportResult ImportDelimited(TGridDataModel *model, const GridImportSettings
         model->dropRowsFrom(rowsBefore);
     };
     try {
+        int rowNumber = 0;   // data rows, the header not counted
         for (int r = s.header ? 1 : 0; r < records.size(); ++r) {
             QVector<int> columns;
             GridRow values;
             const QStringList &record = records.at(r);
+            if (record.size() == 1 && record.first().isEmpty() && !quoted.value(r).value(0))
+                continue;   // a blank line
+            ++rowNumber;
+            const QString where = QStringLiteral("Row ") + QString::number(rowNumber) + QStringLiteral(" (line ") +
+                                  QString::number(lines.value(r)) + QStringLiteral("): ");
+            if (record.size() != fieldCount) {
+                log << where + QStringLiteral("%1 field(s) where %2 were expected.")
+                                   .arg(QString::number(record.size()), QString::number(fieldCount));
+                if (!s.skipFailingRows)
+                    throw EGridError(log.last());
+                ++result.failed;
+                continue;
+            }
             for (int i = 0; i < record.size() && i < s.mapping.size(); ++i) {
                 if (s.mapping.at(i) < 0)
                     continue;
@@ -134,7 +160,7 @@ GridImportResult ImportDelimited(TGridDataModel *model, const GridImportSettings
                 if (s.skipFailingRows)
                     conn->executeCommand(QStringLiteral("RELEASE SAVEPOINT qv_grid_import_row"));
             } catch (const std::exception &e) {
-                log << QStringLiteral("Record %1: %2").arg(QString::number(r + 1), QString::fromUtf8(e.what()).simplified());
+                log << where + QString::fromUtf8(e.what()).simplified();
                 if (!s.skipFailingRows)
                     throw;
                 conn->executeCommand(QStringLiteral("ROLLBACK TO SAVEPOINT qv_grid_import_row"));
@@ -244,10 +270,12 @@ void TGridImportWizard::accept()
         if (tblMapping->rowCount() == 0)
             ReadColumns();
         WaitCursor wait;
-        const GridImportResult result = ImportDelimited(m_model, settings());
+        const GridImportSettings chosen = settings();
+        const GridImportResult result = ImportDelimited(m_model, chosen);
         QString text = QStringLiteral("%1 record(s) imported.").arg(result.imported);
         if (result.failed > 0)
-            text += QStringLiteral(" %1 failing record(s) were skipped; see import_error.log.").arg(result.failed);
+            text += QStringLiteral(" %1 failing record(s) were skipped; they are listed in %2.")
+                        .arg(QString::number(result.failed), chosen.logPath);
         showMessage(text);
     });
     if (ok)

@@ -31,13 +31,16 @@ struct GridImportResult {
 };
 
 // Reads a delimited file: records of values (a quoted value may hold the delimiter, quotes
-// doubled and line breaks). `quoted` tells per value whether it was quoted.
+// doubled and line breaks). `quoted` tells per value whether it was quoted, `startLines` the
+// file line (from 1) on which each record begins.
 QVector<QStringList> ReadDelimitedFile(const QString &path, QChar delimiter, QChar quote,
-                                       QVector<QVector<bool>> *quoted = nullptr);
+                                       QVector<QVector<bool>> *quoted = nullptr, QVector<int> *startLines = nullptr);
 
 // Imports the file into the model's table. Values: an unquoted empty value and the text
 // "Null" are NULL; "True"/"False" are booleans. Every record is inserted inside one
-// transaction (a savepoint when the user has one open): a failing record is written to the
+// transaction (a savepoint when the user has one open). A record with more or fewer fields
+// than the first one fails like a record the server refuses; blank lines are passed over.
+// A failing record is written to the
 // log and the whole import is rolled back (nothing half-imported, EGridError says so),
 // unless failing rows are to be skipped, in which case each is logged and the others stay.
 GridImportResult ImportDelimited(TGridDataModel *model, const GridImportSettings &settings);

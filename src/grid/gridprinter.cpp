@@ -10,6 +10,8 @@
 #include <QFontComboBox>
 #include <QFontMetrics>
 #include <QFormLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
@@ -111,8 +113,11 @@ int TGridReportLink::print(QPrinter &printer)
     QFont font = m_settings.font;
     painter.setFont(font);
     const QFontMetrics metrics = painter.fontMetrics();
-    const int lineHeight = metrics.height() + 4;
-    const int padding = 3;
+    // Paddings in points, whatever the printer's resolution: at 1200 dpi a few device pixels
+    // are nothing, and neighbouring numbers would print as one.
+    const int point = qMax(1, printer.resolution() / 72);
+    const int padding = 3 * point;
+    const int lineHeight = metrics.height() + 3 * point;
 
     const TGridDataModel *model = m_source.model;
     const int columns = int(m_source.columns.size());
@@ -212,6 +217,8 @@ void TGridReportLink::preview(QWidget *parent)
     setupPrinter(printer);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("dlgPrintPreview"));
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        dialog.resize(screen->availableSize() * 0.85);   // a page is readable at once
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter *p) {
         try {
             print(*p);

@@ -2,6 +2,8 @@
 
 #include "griddatamodel.h"
 
+#include <QPointer>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -177,14 +179,34 @@ bool TGridSortFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &
     return m_keys.less(left.row(), right.row());
 }
 
+void TGridSortFilterProxy::withAllRows(std::function<void()> then)
+{
+    auto *m = qobject_cast<TGridDataModel *>(sourceModel());
+    if (!m || m->allRowsShown() || !m_fetchAllFirst) {
+        if (m)
+            m->fetchAllRows();
+        then();
+        return;
+    }
+    m_fetchAllFirst([m = QPointer<TGridDataModel>(m), then] {
+        if (m)
+            m->fetchAllRows();   // every row has arrived: this only shows them
+        then();
+    });
+}
+
 void TGridSortFilterProxy::sort(int column, Qt::SortOrder order)
 {
     if (column >= 0 && !isColumnSortable(column))
         return;
-    if (column >= 0)
-        if (auto *m = qobject_cast<TGridDataModel *>(sourceModel()))
-            m->fetchAllRows();
-    QSortFilterProxyModel::sort(column, order);
+    if (column < 0) {
+        QSortFilterProxyModel::sort(column, order);
+        return;
+    }
+    withAllRows([self = QPointer<TGridSortFilterProxy>(this), column, order] {
+        if (self)
+            self->QSortFilterProxyModel::sort(column, order);
+    });
 }
 
 void TGridSortFilterProxy::setColumnSortable(int column, bool on)
@@ -197,12 +219,17 @@ void TGridSortFilterProxy::setColumnSortable(int column, bool on)
 
 void TGridSortFilterProxy::setColumnFilter(int column, const QString &text)
 {
-    if (!text.isEmpty())
-        if (auto *m = qobject_cast<TGridDataModel *>(sourceModel()))
-            m->fetchAllRows();
-    m_filterColumn = column;
-    m_filter = text;
-    invalidateFilter();
+    auto apply = [self = QPointer<TGridSortFilterProxy>(this), column, text] {
+        if (!self)
+            return;
+        self->m_filterColumn = column;
+        self->m_filter = text;
+        self->invalidateFilter();
+    };
+    if (text.isEmpty())
+        apply();
+    else
+        withAllRows(apply);
 }
 
 bool TGridSortFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
@@ -211,7 +238,7 @@ bool TGridSortFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &so
         return true;
     const QAbstractItemModel *m = sourceModel();
     auto matches = [&](int column) {
-        return m->index(sourceRow, column, sourceParent).data().toString().contains(m_filter, Qt::CaseInsensitive);
+        return m->index(sourceRow, column, sourceParent).data(Qt::EditRole).toString().contains(m_filter, Qt::CaseInsensitive);
     };
     if (m_filterColumn >= 0)
         return matches(m_filterColumn);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,10 @@ public:
     // Rows whose text in `column` holds `text` (ignoring case); an empty text shows all.
     void setColumnFilter(int column, const QString &text);
     QString filterText() const { return m_filter; }
+    // Sorting and filtering need every record: with a hook the records are read first by the
+    // hook (without blocking), which calls `then` once they are all there.
+    using FetchAllFirst = std::function<void(std::function<void()> then)>;
+    void setFetchAllFirst(FetchAllFirst hook) { m_fetchAllFirst = std::move(hook); }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
@@ -61,6 +66,8 @@ private:
     QSet<int> m_unsortable;
     int m_filterColumn = -1;
     QString m_filter;
+    FetchAllFirst m_fetchAllFirst;
+    void withAllRows(std::function<void()> then);
     mutable GridSortKeys m_keys;   // made by the first comparison of a sort, kept while the rows stay
 };
 

@@ -105,11 +105,22 @@ ResultOrigin DescribeResultOrigin(PgConnection &conn, const QString &sql, bool p
     ResultOrigin origin;
     conn.prepareForStatement();
     const QString statement = paramCheck ? translateParams(sql, conn.standardConformingStrings()).sql : sql;
+    // In the user's open transaction a statement that cannot be prepared (a text of several
+    // statements) would abort it: the attempt is enclosed in a savepoint.
+    const bool guarded = conn.transactionStatus() == PgTransactionStatus::InTransaction;
+    const auto command = [&](const char *text) { Result(PQexec(conn.handle(), text)); };
+    if (guarded)
+        command("SAVEPOINT qv_describe");
     Result prepared(PQprepare(conn.handle(), "", conn.toServer(statement).constData(), 0, nullptr));
     if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
         origin.error = PgConnection::errorFromResult(prepared.get(), conn.handle()).message;
-        return origin;
+        if (guarded)
+            command("ROLLBACK TO SAVEPOINT qv_describe");
     }
+    if (guarded)
+        command("RELEASE SAVEPOINT qv_describe");
+    if (!origin.error.isEmpty())
+        return origin;
     Result described(PQdescribePrepared(conn.handle(), ""));
     if (!described || PQresultStatus(described.get()) != PGRES_COMMAND_OK) {
         origin.error = PgConnection::errorFromResult(described.get(), conn.handle()).message;

@@ -1,9 +1,13 @@
 #include "gridviews.h"
 
+#include <QPointer>
+
 #include "gridgroup.h"
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 namespace qv {
 
@@ -65,7 +69,12 @@ QSize TGridIndicator::sizeHint() const
 void TGridIndicator::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
     if (!m_numbers) {
-        QHeaderView::paintSection(painter, rect, logicalIndex);
+        // the plain indicator: the section without the model's own row number
+        QStyleOptionHeader option;
+        initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = rect;
+        option.text.clear();
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
         return;
     }
     painter->save();

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QSortFilterProxyModel>
+#include <functional>
 #include <QTableView>
 
 namespace qv {

@@ -144,7 +144,8 @@ TformObjectDialog::TformObjectDialog(QWidget *parent, const QString &pageControl
     layout->addLayout(buttons);
 
     guarded([&] { fraSQL->InitEditorCharset(); });   // FormCreate
-    resize(520, 440);
+    // with the dependencies page: wide enough for its four columns side by side, none behind a scroll bar
+    resize(withDependencies ? 860 : 520, 440);
 }
 
 QLineEdit *TformObjectDialog::addField(const QString &caption, const QString &objectName)

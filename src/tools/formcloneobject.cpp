@@ -12,7 +12,10 @@
 #include "common/iformppal.h"
 #include "common/listhelpers.h"
 #include "platform/db/pgconnection.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/themeicons.h"
 
+#include <QLocale>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -80,7 +83,10 @@ void TfrmCloneObject::FormCreate()
         const int charset = GetCharsetByName(formppal->edCharset);
         fraListView->liviData->setProperty("fontCharset", charset);
         ednewname->setProperty("fontCharset", charset);
-    }
+    }    // the main window's small images: the table's is the one this list shows
+    QList<QIcon> images(kTableImage + 1);
+    images[kTableImage] = themeIcon(QStringLiteral("table"));
+    fraListView->liviData->setProperty(kListViewImagesProperty, QVariant::fromValue(images));
 }
 
 void TfrmCloneObject::showEvent(QShowEvent *event)
@@ -126,7 +132,9 @@ QString TfrmCloneObject::CloneScript(const QString &table)
     dump.TargetSchema = cobodb->currentText();
     dump.TargetTableName = ednewname->text();
     dump.ReferencesStayInSource = true;   // the copy points at the same tables as its original
-    return dump.Backup();
+    const QString script = dump.Backup();
+    m_rows = dump.RowsWritten;
+    return script;
 }
 
 // The whole script or nothing: inside the user's open transaction through a savepoint.
@@ -171,8 +179,16 @@ void TfrmCloneObject::Button2Click()
     }
     if (formppal && formppal->PgConn && formppal->PgConn->isConnected() && !Ddb.isEmpty())
         formppal->PgConn->setSchema(Ddb);
-    if (DCloneState)
+    if (DCloneState) {
+        const QString copy = cobodb->currentText() + QLatin1Char('.') + ednewname->text();
+        const QString rows = chkdata->isChecked()
+                                 ? QLocale(QLocale::English, QLocale::UnitedStates).toString(m_rows) + QStringLiteral(" rows")
+                                 : QStringLiteral("no rows");
+        showInformation(windowTitle(), QStringLiteral("Table ") + Ddb + QLatin1Char('.') + selected->text(0) +
+                                           QStringLiteral(" was cloned as ") + copy + QStringLiteral(" with ") + rows +
+                                           QLatin1Char('.'));
         accept();
+    }
 }
 
 void TfrmCloneObject::btnCloseClick() { reject(); }

@@ -47,6 +47,7 @@ protected:
 
 private:
     bool runCloneScript(const QString &script);
+    qint64 m_rows = 0;   // rows the last clone script copies
     bool m_shown = false;
 };
 

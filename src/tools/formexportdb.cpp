@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QDir>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -221,6 +223,14 @@ void TfrmExportDb::PgDumpBackupProgress(const QString &objectName, int percent)
     JvSProgres->setValue(percent);
 }
 
+// The export's outcome stays on the progress bar, where the user watched it run.
+void TfrmExportDb::showResult(const QString &text)
+{
+    JvSProgres->setValue(100);
+    JvSProgres->setFormat(text);
+    JvSProgres->setToolTip(text);
+}
+
 QString TfrmExportDb::exportPath() const { return IncludeBackslash(m_folder) + edFileName->text(); }
 
 void TfrmExportDb::applyDumpSettings()
@@ -279,15 +289,22 @@ QString TfrmExportDb::runDump()
                 window->JvSProgres->setFormat(QStringLiteral("100%"));
             }
         } finish{this};
-        return PgDump->Backup();
+        const QString script = PgDump->Backup();
+        m_objects = PgDump->ObjectsWritten;
+        m_rows = PgDump->RowsWritten;
+        return script;
     }
     QStringList scripts;
+    m_objects = 0;
+    m_rows = 0;
     for (int i = 0; i < chktables->count(); ++i) {
         if (chktables->item(i)->checkState() != Qt::Checked)
             continue;
         PgDump->TableNames = QStringList{chktables->item(i)->text()};
         PgDump->SchemaNames = QStringList{schema};
         scripts << PgDump->Backup();
+        m_objects += PgDump->ObjectsWritten;
+        m_rows += PgDump->RowsWritten;
     }
     return scripts.join(QLatin1Char('\n'));
 }
@@ -301,10 +318,16 @@ void TfrmExportDb::btnOkClick()
         WaitCursor wait;
         script = runDump();
     }
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QString what = english.toString(m_objects) + QStringLiteral(" objects and ") + english.toString(m_rows) +
+                         QStringLiteral(" rows");
     if (radiClip->isChecked()) {
         QApplication::clipboard()->setText(script);
+        showResult(QStringLiteral("Copied ") + what + QStringLiteral(" to the clipboard."));
     } else {
         writeFileAtomically(path, script.toUtf8(), false);
+        showResult(QStringLiteral("Exported ") + what + QStringLiteral(" to ") + QDir::cleanPath(path) +
+                   QStringLiteral("."));
         if (chkOpenFile->isChecked() && OnOpenFile)
             OnOpenFile(path);
     }

@@ -67,6 +67,9 @@ private:
     void fillTables();
     void applyDumpSettings();
     QString runDump();
+    void showResult(const QString &text);
+    int m_objects = 0;      // what the last export wrote
+    qint64 m_rows = 0;
 
     QString m_folder;
     bool m_shown = false;

@@ -46,13 +46,10 @@ void TfrmReindex::btnOkClick()
         return;
     }
     const QString word = radiSystem->isChecked() ? QStringLiteral("REINDEX SYSTEM ") : QStringLiteral("REINDEX DATABASE ");
-    prgrbar->setMaximum(100);
-    prgrbar->setValue(0);
-    runLogged([&] {
-        const QString database = formppal && formppal->PgConn ? formppal->PgConn->databaseName() : QString();
-        execute(word + QLatin1Char(' ') + quoteIdent(database, true));
-        prgrbar->setValue(100);
-    });
+    const QString database = formppal && formppal->PgConn ? formppal->PgConn->databaseName() : QString();
+    runStatements({word + QLatin1Char(' ') + quoteIdent(database, true)}, {database},
+                  QStringLiteral("Done: ") + word.simplified() + QStringLiteral(" on the database ") + database +
+                      QLatin1Char('.'));
 }
 
 } // namespace qv

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -235,6 +236,9 @@ void TfrmTransferdatabase::transfer()
         PgDump->Mode = dmSchema;
 
     m_errors = false;
+    m_copiedTables = 0;
+    m_copiedRows = 0;
+    m_failedTables.clear();
     std::exception_ptr failure;
     {
         WaitCursor wait;
@@ -268,6 +272,14 @@ void TfrmTransferdatabase::transfer()
     }
     addLine(QStringLiteral("Disconect to database ....... ") + edDatabase->text());
     addLine(m_errors ? QStringLiteral("process finished with errors") : QStringLiteral("process finished without errors"));
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QString summary = QStringLiteral("Transferred ") + english.toString(m_copiedTables) + QStringLiteral(" table(s) and ") +
+                      english.toString(m_copiedRows) + QStringLiteral(" row(s) to ") + edDatabase->text() + QLatin1Char('.');
+    if (!m_failedTables.isEmpty())
+        summary += QStringLiteral(" Not transferred: ") + m_failedTables.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (failure)
+        summary += QStringLiteral(" The transfer stopped early; the error is shown in its own window.");
+    addLine(summary);
     std::exception_ptr logFailure;
     if (chklog->isChecked()) {
         try {
@@ -299,7 +311,8 @@ void TfrmTransferdatabase::transferTable(TableTransfer &mover, const QString &ta
     addLine(QStringLiteral("Export table ....... ") + table);
     // One table is copied whole or not at all (the mover rolls the target back).
     try {
-        mover.transfer(table);
+        m_copiedRows += mover.transfer(table);
+        ++m_copiedTables;
     } catch (const std::exception &e) {
         m_errorText = QString::fromUtf8(e.what());
     }
@@ -307,6 +320,7 @@ void TfrmTransferdatabase::transferTable(TableTransfer &mover, const QString &ta
     if (!m_errorText.isEmpty()) {
         addLine(QStringLiteral(" Errors  \n") + m_errorText);
         m_errors = true;
+        m_failedTables << table;
     }
 }
 

@@ -65,6 +65,9 @@ private:
     bool m_shown = false;
     QString m_errorText;
     bool m_errors = false;
+    int m_copiedTables = 0;     // the last transfer's outcome
+    qint64 m_copiedRows = 0;
+    QStringList m_failedTables;
 };
 
 } // namespace qv

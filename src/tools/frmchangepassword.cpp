@@ -6,6 +6,7 @@
 #include "common/iformppal.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquote.h"
+#include "platform/ui/themeicons.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -26,7 +27,7 @@ Tformchangepassword::Tformchangepassword(QWidget *parent) : QDialog(parent)
     auto *layout = new QHBoxLayout(this);
     auto *picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("imgPassword"));
-    picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
+    picture->setPixmap(themeIcon(QStringLiteral("dialog-password")).pixmap(32, 32));
     picture->setAlignment(Qt::AlignTop);
     layout->addWidget(picture);
 

@@ -380,13 +380,18 @@ void TformSchemaCompare::JvWizardCompareFinishButtonClick()
         }
         if (chkCopyClbrd->isChecked())
             QApplication::clipboard()->setText(script);
+        int applied = -1;
         if (chkApply->isChecked() && chkApply->isEnabled()) {
             try {
-                applyScriptInTransaction(m_targetDumpConnection ? *m_targetDumpConnection : *FSession, script);
+                applied = applyScriptInTransaction(m_targetDumpConnection ? *m_targetDumpConnection : *FSession, script);
             } catch (const std::exception &e) {
-                showMessage(QString::fromUtf8(e.what()));
+                showMessage(QStringLiteral("The script was not applied; nothing changed on the target.\n\n") +
+                            QString::fromUtf8(e.what()));
             }
         }
+        if (applied >= 0 || !chkApply->isChecked() || !chkApply->isEnabled())
+            showMessage(finishReport(chksaveResult->isChecked() ? fiedResult->fileName() : QString(),
+                                     fiedLog->fileName(), chkCopyClbrd->isChecked(), applied));
     }
     accept();
 }

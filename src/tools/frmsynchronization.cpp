@@ -155,6 +155,7 @@ void TformSynchronization::buildPages()
     cxtrTables = new QTreeWidget(p2);
     cxtrTables->setObjectName(QStringLiteral("cxtrTables"));
     cxtrTables->setHeaderLabels({QStringLiteral("Tables Source"), QStringLiteral("Tables Target")});
+    cxtrTables->header()->setSectionResizeMode(QHeaderView::Stretch);   // two halves, both captions whole
     cxtrTables->setRootIsDecorated(false);
     cxtrTables->setSortingEnabled(false);
     cxtrTables->setEditTriggers(QAbstractItemView::AllEditTriggers);
@@ -395,8 +396,11 @@ void TformSynchronization::JvWizardFinishButtonClick()
         }
         if (chkCopyClbrd->isChecked())
             QApplication::clipboard()->setText(script);
+        int applied = -1;
         if (chkApply->isChecked() && chkApply->isEnabled())
-            applyScriptInTransaction(*connectionOf(coboServerTarget), script);
+            applied = applyScriptInTransaction(*connectionOf(coboServerTarget), script);
+        showMessage(finishReport(chksaveResult->isChecked() ? fiedResult->fileName() : QString(), fiedLog->fileName(),
+                                 chkCopyClbrd->isChecked(), applied));
     }
     accept();
 }

@@ -5,6 +5,7 @@
 #include "common/guard.h"
 #include "common/iformppal.h"
 #include "common/listhelpers.h"
+#include "platform/db/pgasyncrun.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquote.h"
 
@@ -70,7 +71,9 @@ TMaintenanceDialog::TMaintenanceDialog(const QString &caption, QWidget *parent) 
     connect(cobodb, &QComboBox::currentIndexChanged, this, [this] { guarded([&] { cobodbChange(); }); });
     connect(chkAll, &QCheckBox::toggled, this, [this] { guarded([&] { chkAllClick(); }); });
     connect(btnOk, &QPushButton::clicked, this, [this] { guarded([&] { btnOkClick(); }); });
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnClose, &QPushButton::clicked, this, &TMaintenanceDialog::reject);
+    m_run = new PgAsyncRun(this);
+    connect(m_run, &PgAsyncRun::runningChanged, this, &TMaintenanceDialog::runningChanged);
 }
 
 void TMaintenanceDialog::showEvent(QShowEvent *event)
@@ -108,44 +111,77 @@ void TMaintenanceDialog::cobodbChange()
 
 void TMaintenanceDialog::chkAllClick() { CheckAllItems(chktables, chkAll->isChecked()); }
 
-void TMaintenanceDialog::execute(const QString &sql) { connectedMainConnection().executeCommand(sql); }
-
-void TMaintenanceDialog::runLogged(const std::function<void()> &body)
+void TMaintenanceDialog::runStatements(const QStringList &statements, const QStringList &labels,
+                                       const QString &doneLine)
 {
-    WaitCursor wait;
+    if (m_run->isRunning())
+        return;
+    PgConnection &connection = connectedMainConnection();
     if (formppal)
         formppal->ServerMessages.clear();
     cxmemolog->clear();
-    auto appendNotices = [this] {
+    prgrbar->setMaximum(qMax(1, int(statements.size())));
+    prgrbar->setValue(0);
+    if (statements.isEmpty())
+        return;
+    QVector<ScriptStatement> script;
+    for (const QString &sql : statements)
+        script.append(ScriptStatement{sql, 0, 0});
+    auto *run = m_run;
+    const QMetaObject::Connection progress = connect(run, &PgAsyncRun::statementSucceeded, this, [this, labels](int index) {
+        prgrbar->setFormat(labels.value(index));
+        prgrbar->setValue(index + 1);
+    });
+    run->startScript(&connection, script, windowTitle(), nullptr,
+                     [this, progress, doneLine](const std::optional<PgError> &failure) {
+        disconnect(progress);
+        // what the server said before a failure stays readable
         if (formppal && !formppal->ServerMessages.isEmpty())
             cxmemolog->appendPlainText(formppal->ServerMessages.join(QLatin1Char('\n')));
-    };
-    try {
-        body();
-    } catch (...) {
-        appendNotices();   // what the server said before the failure stays readable
-        throw;
-    }
-    appendNotices();
+        if (failure)
+            ShowErrorDialog(QString::fromUtf8(failure->what()));
+        else   // the server says little or nothing about a run that went well: the last line does
+            cxmemolog->appendPlainText(doneLine);
+    });
 }
 
 void TMaintenanceDialog::runOnTickedTables(const QString &head)
 {
-    prgrbar->setMaximum(qMax(1, CountChecked(chktables)));
-    prgrbar->setValue(0);
     const QString schema = cobodb->currentText();
-    runLogged([&] {
-        for (int i = 0; i < chktables->count(); ++i) {
-            QListWidgetItem *item = chktables->item(i);
-            if (item->checkState() != Qt::Checked)
-                continue;
-            execute(head + QLatin1Char(' ') + quoteIdent(schema, true) + QLatin1Char('.') +
-                    quoteIdent(item->text(), true));
-            prgrbar->setFormat(item->text());
-            prgrbar->setValue(prgrbar->value() + 1);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-    });
+    QStringList statements, labels;
+    for (int i = 0; i < chktables->count(); ++i) {
+        QListWidgetItem *item = chktables->item(i);
+        if (item->checkState() != Qt::Checked)
+            continue;
+        statements << head + QLatin1Char(' ') + quoteIdent(schema, true) + QLatin1Char('.') + quoteIdent(item->text(), true);
+        labels << item->text();
+    }
+    runStatements(statements, labels,
+                  QStringLiteral("Done: ") + head.simplified() + QStringLiteral(" on ") +
+                      QString::number(statements.size()) + QStringLiteral(" table(s) of ") + schema + QLatin1Char('.'));
+}
+
+TMaintenanceDialog::~TMaintenanceDialog() { m_run->cancel(); }
+
+bool TMaintenanceDialog::isRunning() const { return m_run->isRunning(); }
+
+void TMaintenanceDialog::reject()
+{
+    if (m_run->isRunning()) {
+        m_run->cancel();   // Esc and the button cancel the run; the dialog stays
+        return;
+    }
+    QDialog::reject();
+}
+
+void TMaintenanceDialog::runningChanged(bool running)
+{
+    btnOk->setEnabled(!running);
+    btnClose->setText(running ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+    if (running)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 } // namespace qv

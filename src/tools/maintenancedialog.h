@@ -13,6 +13,8 @@ class QVBoxLayout;
 
 namespace qv {
 
+class PgAsyncRun;
+
 // The common layout of the reindex and optimise dialogs: a schema and its tables, the
 // dialog's options, the log of the server's notices, a progress bar, "&Ok" and "&Close".
 class TMaintenanceDialog : public QDialog {
@@ -26,10 +28,14 @@ public:
     QProgressBar *prgrbar;
     QPushButton *btnOk, *btnClose;
 
+    ~TMaintenanceDialog() override;   // a run still going is cancelled
+
     void FormShow();
     void cobodbChange();
     void chkAllClick();
     virtual void btnOkClick() = 0;
+    // A statement of the dialog's run is on the server.
+    bool isRunning() const;
 
 protected:
     TMaintenanceDialog(const QString &caption, QWidget *parent);
@@ -37,18 +43,21 @@ protected:
     // Where the dialog puts its option controls.
     QVBoxLayout *optionsLayout() const { return m_optionsLayout; }
 
-    // Runs `head + " " + "schema"."table"` for every ticked table in list order, with
-    // the progress bar and the notices of the run in the log.
+    // Runs `head + " " + "schema"."table"` for every ticked table in list order (runStatements).
     void runOnTickedTables(const QString &head);
-    // Clears the notices and the log, runs `body`, then appends the notices of the run
-    // (also when the run failed part-way; the failure then goes on to the caller).
-    void runLogged(const std::function<void()> &body);
-    // Runs one maintenance statement on the main connection; throws PgError.
-    static void execute(const QString &sql);
+    // Runs the statements one after another on the main connection without blocking: the
+    // progress bar counts them, the log shows the notices of the run, "&Ok" is disabled and
+    // "&Close" becomes "&Cancel" (as does Esc) until the run ends. The first failure stops the
+    // run and goes to the error dialog, after the notices.
+    void runStatements(const QStringList &statements, const QStringList &labels, const QString &doneLine);
+    void reject() override;   // while a run lasts: cancels it, the dialog stays
 
 private:
+    void runningChanged(bool running);
+
     QVBoxLayout *m_optionsLayout;
     bool m_shown = false;
+    PgAsyncRun *m_run;
 };
 
 } // namespace qv

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -39,13 +40,18 @@ TMonitorWindow::TMonitorWindow(const QString &caption, const std::vector<Tab> &t
         button = new QRadioButton(QString::fromLatin1(text), grboRefresh);
         button->setObjectName(QString::fromLatin1(name));
         group->addWidget(button);
+        // the chosen number of seconds is the automatic refresh's interval
+        const int seconds = QString::fromLatin1(text).toInt();
+        connect(button, &QRadioButton::toggled, this, [this, seconds](bool on) {
+            if (on)
+                tmrRefreshCharts->setInterval(seconds * 1000);
+        });
     };
     radio(radiServer2, "radiServer2", "5");
     radio(radiServer5, "radiServer5", "10");
     radio(radiServer10, "radiServer10", "20");
     radio(radiServer15, "radiServer15", "30");
     radio(radiServer20, "radiServer20", "60");
-    radiServer5->setChecked(true);
     btnRefresh = new QPushButton(QStringLiteral("Refresh"), grboRefresh);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
     btnRefresh->setToolTip(QStringLiteral("Refresh"));
@@ -60,14 +66,17 @@ TMonitorWindow::TMonitorWindow(const QString &caption, const std::vector<Tab> &t
 
     tmrRefreshCharts = new QTimer(this);
     tmrRefreshCharts->setObjectName(QStringLiteral("tmrRefreshCharts"));
-    tmrRefreshCharts->setInterval(5000);
+    radiServer5->setChecked(true);   // 10 seconds
 
     connect(chkAnimated, &QCheckBox::clicked, this, [this] { guarded([&] { chkAnimatedClick(); }); });
     connect(btnRefresh, &QPushButton::clicked, this, [this] { guarded([&] { btnRefreshClick(); }); });
     connect(tmrRefreshCharts, &QTimer::timeout, this, [this] {
         // a failing refresh shows its message once per tick, never a pile of dialogs
         tmrRefreshCharts->stop();
-        guarded([&] { tmrRefreshChartsTimer(); });
+        // an automatic refresh is a background look-up: skipped while a statement runs
+        const PgConnection *connection = formppal ? formppal->PgConn : nullptr;
+        if (!connection || !connection->isBusy())
+            guarded([&] { tmrRefreshChartsTimer(); });
         if (chkAnimated->isChecked())
             tmrRefreshCharts->start();
     });
@@ -100,6 +109,42 @@ void TMonitorWindow::FormCreate(const std::vector<Tab> &tabs)
     }
 }
 
+// Column auto-width as long as every column keeps room for its caption; a view with more
+// columns than the width holds (the sessions' twenty-odd) scrolls sideways instead of cutting
+// every caption down to a few letters.
+void TMonitorWindow::fitFirstGrid()
+{
+    if (m_frames.empty())
+        return;
+    TGridTableView *view = m_frames.front()->cxGridDBTable;
+    QHeaderView *header = view->horizontalHeader();
+    QAbstractItemModel *model = view->model();
+    if (!model)
+        return;
+    QVector<int> captions;
+    int needed = 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString caption = model->headerData(c, Qt::Horizontal).toString();
+        captions << header->fontMetrics().horizontalAdvance(caption) + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+        needed += captions.last();
+    }
+    if (needed <= view->viewport()->width()) {
+        header->setSectionResizeMode(QHeaderView::Stretch);
+        return;
+    }
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    for (int c = 0; c < captions.size(); ++c) {
+        view->resizeColumnToContents(c);
+        view->setColumnWidth(c, qMax(captions[c], qMin(view->columnWidth(c), 240)));
+    }
+}
+
+void TMonitorWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitFirstGrid();
+}
+
 void TMonitorWindow::openFrames(const std::vector<int> &order, bool defaultColumns)
 {
     WaitCursor wait;
@@ -111,6 +156,7 @@ void TMonitorWindow::openFrames(const std::vector<int> &order, bool defaultColum
         else
             frame->DataSetChanged();   // one column per field of the new result
     }
+    fitFirstGrid();
 }
 
 void TMonitorWindow::showEvent(QShowEvent *event)

@@ -21,6 +21,37 @@ void run(PgConnection &connection, const QString &sql)
     q.execute();
 }
 
+// The settings that shape the text form of a value. Both sides of a comparison read with the
+// same ones, so that two servers (or databases, or roles) configured differently still agree
+// on equal values, and the script's values read back the same in any session: ISO dates,
+// UTC offsets, hex bytea and floats with every digit.
+const QStringList kOutputSettings = {QStringLiteral("TimeZone"), QStringLiteral("DateStyle"),
+                                     QStringLiteral("IntervalStyle"), QStringLiteral("bytea_output"),
+                                     QStringLiteral("extra_float_digits")};
+const QStringList kOutputValues = {QStringLiteral("UTC"), QStringLiteral("ISO, YMD"), QStringLiteral("postgres"),
+                                   QStringLiteral("hex"), QStringLiteral("3")};
+
+// Sets the output settings for the rest of the transaction; returns the values they had.
+QStringList setLocally(PgConnection &connection, const QStringList &values)
+{
+    QStringList calls, params;
+    for (int i = 0; i < kOutputSettings.size(); ++i) {
+        calls << QStringLiteral("current_setting($") + QString::number(2 * i + 1) + QStringLiteral("), set_config($") +
+                     QString::number(2 * i + 1) + QStringLiteral(", $") + QString::number(2 * i + 2) +
+                     QStringLiteral(", true)");
+        params << kOutputSettings.at(i) << values.at(i);
+    }
+    PgQuery q(&connection);
+    q.setParamCheck(false);
+    q.setSQL(QStringLiteral("SELECT ") + calls.join(QStringLiteral(", ")));
+    q.setPositionalParams(params);
+    q.open();
+    QStringList before;
+    for (int i = 0; i < kOutputSettings.size(); ++i)
+        before << q.fieldText(2 * i);
+    return before;
+}
+
 } // namespace
 
 int compareCells(const CellView &a, const CellView &b, bool integer)
@@ -40,7 +71,8 @@ int compareCells(const CellView &a, const CellView &b, bool integer)
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-SortedRowStream::SortedRowStream(PgConnection &connection, const QString &table, const QStringList &columns,
+SortedRowStream::SortedRowStream(PgConnection &connection, const QString &table, bool ownRowsOnly,
+                                 const QStringList &columns,
                                  const QVector<SortColumn> &order, std::function<void(int, int)> progress)
     : m_connection(connection), m_order(order), m_progress(std::move(progress)), m_query(&connection)
 {
@@ -58,7 +90,7 @@ SortedRowStream::SortedRowStream(PgConnection &connection, const QString &table,
         orderBy << QStringLiteral("r.") + quoteIdent(columns.at(s.field)) +
                        (s.integer ? QStringLiteral(" NULLS FIRST") : QStringLiteral("::text COLLATE \"C\" NULLS FIRST"));
     const QString select = QStringLiteral("SELECT ") + list.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                           table + QStringLiteral(" r ORDER BY ") + orderBy.join(QStringLiteral(", "));
+                           (ownRowsOnly ? QStringLiteral("ONLY ") : QString()) + table + QStringLiteral(" r ORDER BY ") + orderBy.join(QStringLiteral(", "));
 
     PgQuery estimate(&connection);
     estimate.setParamCheck(false);
@@ -75,6 +107,10 @@ SortedRowStream::SortedRowStream(PgConnection &connection, const QString &table,
         connection.startTransaction();
     m_open = true;
     try {
+        // inside the user's transaction they are put back when the read is over
+        const QStringList before = setLocally(connection, kOutputValues);
+        if (!m_ownTransaction)
+            m_savedSettings = before;
         run(connection, QStringLiteral("DECLARE ") + m_cursor + QStringLiteral(" NO SCROLL CURSOR FOR ") + select);
         fetchBatch();
     } catch (...) {
@@ -91,10 +127,12 @@ void SortedRowStream::release() noexcept
         return;
     m_open = false;
     try {
-        if (m_ownTransaction)
+        if (m_ownTransaction) {
             m_connection.rollback();
-        else
+        } else {
             run(m_connection, QStringLiteral("CLOSE ") + m_cursor);
+            restoreSettings();
+        }
     } catch (const std::exception &) {
         // Only reached while an earlier failure is on its way to the user; the clean-up's
         // own failure (a broken connection, an aborted transaction) adds nothing to it.
@@ -107,10 +145,19 @@ void SortedRowStream::finish()
         return;
     m_query.close();
     m_open = false;
-    if (m_ownTransaction)
+    if (m_ownTransaction) {
         m_connection.commit();
-    else
+    } else {
         run(m_connection, QStringLiteral("CLOSE ") + m_cursor);
+        restoreSettings();
+    }
+}
+
+void SortedRowStream::restoreSettings()
+{
+    if (!m_savedSettings.isEmpty())
+        setLocally(m_connection, m_savedSettings);
+    m_savedSettings.clear();
 }
 
 void SortedRowStream::fetchBatch()

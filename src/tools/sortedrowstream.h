@@ -38,8 +38,9 @@ int compareCells(const CellView &a, const CellView &b, bool integer);
 class SortedRowStream {
 public:
     // `table` is qualified and quoted; `columns` are names (quoted here); `order` indexes
-    // into `columns`. `progress` gets the rows read and an estimate of the whole.
-    SortedRowStream(PgConnection &connection, const QString &table, const QStringList &columns,
+    // into `columns`. `progress` gets the rows read and an estimate of the whole. With
+    // `ownRowsOnly` the rows of tables that inherit from it are left out.
+    SortedRowStream(PgConnection &connection, const QString &table, bool ownRowsOnly, const QStringList &columns,
                     const QVector<SortColumn> &order, std::function<void(int, int)> progress);
     ~SortedRowStream();
     SortedRowStream(const SortedRowStream &) = delete;
@@ -62,6 +63,7 @@ private:
     void fetchBatch();
     void checkOrder();
     void release() noexcept;
+    void restoreSettings();
 
     PgConnection &m_connection;
     QString m_cursor;
@@ -70,6 +72,7 @@ private:
     bool m_ownTransaction = false;
     bool m_open = false;
     bool m_utf8 = true;
+    QStringList m_savedSettings;       // the user's output settings, while ours are in force
     PgQuery m_query;
     PgRowStore m_converted;            // the batch in UTF-8 when the client encoding is another
     const PgRowStore *m_rows = nullptr;

@@ -19,6 +19,8 @@ struct Column {
     bool identityAlways = false;
     bool primaryKey = false;
     bool integer = false;
+    // the type's name as any session reads it (schema-qualified unless built in)
+    QString type;
 };
 
 QVector<Column> readColumns(PgConnection &connection, const QString &schema, const QString &table)
@@ -27,16 +29,31 @@ QVector<Column> readColumns(PgConnection &connection, const QString &schema, con
     q.setParamCheck(false);
     q.setSQL(QStringLiteral(
         "SELECT a.attname, a.attgenerated <> '', a.attidentity = 'a', "
-        "COALESCE(a.attnum = ANY (i.indkey), false), a.atttypid IN (20, 21, 23) "
-        "FROM pg_attribute a LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
+        "COALESCE(a.attnum = ANY (i.indkey), false), a.atttypid IN (20, 21, 23), "
+        "CASE WHEN t.typnamespace = 'pg_catalog'::regnamespace THEN format_type(a.atttypid, a.atttypmod) "
+        "ELSE quote_ident(tn.nspname) || '.' || quote_ident(t.typname) END "
+        "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid JOIN pg_namespace tn ON tn.oid = t.typnamespace "
+        "LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
         "WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"));
     q.setPositionalParams({qualified(schema, table)});
     q.open();
     QVector<Column> columns;
     for (; !q.eof(); q.next())
         columns.append({q.fieldText(0), q.fieldText(1) == QLatin1String("t"), q.fieldText(2) == QLatin1String("t"),
-                        q.fieldText(3) == QLatin1String("t"), q.fieldText(4) == QLatin1String("t")});
+                        q.fieldText(3) == QLatin1String("t"), q.fieldText(4) == QLatin1String("t"), q.fieldText(5)});
     return columns;
+}
+
+// A partitioned table's rows are its partitions'; any other table's are its own, not those of
+// the tables that inherit from it.
+bool partitioned(PgConnection &connection, const QString &table)
+{
+    PgQuery q(&connection);
+    q.setParamCheck(false);
+    q.setSQL(QStringLiteral("SELECT relkind = 'p' FROM pg_class WHERE oid = to_regclass($1)"));
+    q.setPositionalParams({table});
+    q.open();
+    return !q.eof() && q.fieldText(0) == QLatin1String("t");
 }
 
 QString literal(const SortedRowStream &rows, int field)
@@ -67,7 +84,7 @@ bool TTableDataComparer::CompareTables()
     QHash<QString, Column> targetColumns;
     for (const Column &c : target)
         targetColumns.insert(c.name, c);
-    QStringList names;
+    QStringList names, targetTypes;
     QVector<bool> identityAlways;
     QVector<SortColumn> key, all;
     for (const Column &c : master) {
@@ -79,6 +96,7 @@ bool TTableDataComparer::CompareTables()
             key << column;
         all << SortColumn{column.field, false};
         identityAlways << t->identityAlways;
+        targetTypes << t->type;
         names << c.name;
     }
     if (names.isEmpty())
@@ -90,10 +108,14 @@ bool TTableDataComparer::CompareTables()
         key.clear();   // the target's key is not among the columns written: rows as a multiset
 
     const QString table = qualified(TargetSchema, TargetTableName);
+    const QString masterTable = qualified(MasterSchema, MasterTableName);
+    const bool masterOwnRows = !partitioned(*MasterConnection, masterTable);
+    const bool targetOwnRows = !partitioned(*TargetConnection, table);
+    // what DELETE and UPDATE act on
+    const QString changed = targetOwnRows ? QStringLiteral("ONLY ") + table : table;
     const QVector<SortColumn> &order = key.isEmpty() ? all : key;
-    SortedRowStream masterRows(*MasterConnection, qualified(MasterSchema, MasterTableName), names, order,
-                               OnProgressUpdateMaster);
-    SortedRowStream targetRows(*TargetConnection, table, names, order, OnProgressUpdateTarget);
+    SortedRowStream masterRows(*MasterConnection, masterTable, masterOwnRows, names, order, OnProgressUpdateMaster);
+    SortedRowStream targetRows(*TargetConnection, table, targetOwnRows, names, order, OnProgressUpdateTarget);
 
     QStringList quoted;
     for (const QString &n : names)
@@ -109,16 +131,31 @@ bool TTableDataComparer::CompareTables()
                        .arg(table, columnList, overriding, values.join(QStringLiteral(", ")));
         ++m_inserted;
     };
-    // the target's current row: its key, or every column for a keyless table
+    // The target's current row: its key, or every column for a keyless table. Not every type
+    // has an equality operator, so a keyless row is matched on text forms: both made in the
+    // session that runs the script (whose output settings may differ from ours), compared
+    // byte by byte whatever the column's collation.
     auto where = [&] {
         QStringList parts;
         for (const SortColumn &s : order) {
             const QString v = targetRows.text(s.field);
-            parts << (v.isNull() ? quoted.at(s.field) + QStringLiteral(" IS NULL")
-                                 : quoted.at(s.field) + (key.isEmpty() ? QStringLiteral("::text = ") : QStringLiteral(" = ")) +
-                                       quoteLiteral(v));
+            const QString &column = quoted.at(s.field);
+            if (v.isNull())
+                // a composite value whose fields are all NULL IS NULL too; its text is not
+                parts << column + (key.isEmpty() ? QStringLiteral("::text IS NULL") : QStringLiteral(" IS NULL"));
+            else if (key.isEmpty())
+                parts << column + QStringLiteral("::text COLLATE \"C\" = ") + quoteLiteral(v) + QStringLiteral("::") +
+                             targetTypes.at(s.field) + QStringLiteral("::text");
+            else
+                parts << column + QStringLiteral(" = ") + quoteLiteral(v);
         }
         return parts.join(QStringLiteral(" AND "));
+    };
+
+    // n copies of a keyless row; a row address repeats from one partition to the next
+    auto deleteCopies = [&](const QString &condition, int n) {
+        return QStringLiteral("DELETE FROM %1 WHERE (tableoid, ctid) IN (SELECT tableoid, ctid FROM %1 WHERE %2 LIMIT %3);")
+            .arg(changed, condition, QString::number(n));
     };
 
     while (!masterRows.atEnd() || !targetRows.atEnd()) {
@@ -129,7 +166,7 @@ bool TTableDataComparer::CompareTables()
             insert();
             masterRows.next();
         } else if (c > 0 && !key.isEmpty()) {
-            deletes << QStringLiteral("DELETE FROM %1 WHERE %2;").arg(table, where());
+            deletes << QStringLiteral("DELETE FROM %1 WHERE %2;").arg(changed, where());
             ++m_deleted;
             targetRows.next();
         } else if (c > 0) {
@@ -140,8 +177,7 @@ bool TTableDataComparer::CompareTables()
                 ++n;
                 targetRows.next();
             } while (!targetRows.atEnd() && targetRows.sameAsPrevious());
-            deletes << QStringLiteral("DELETE FROM %1 WHERE ctid IN (SELECT ctid FROM %1 WHERE %2 LIMIT %3);")
-                           .arg(table, condition, QString::number(n));
+            deletes << deleteCopies(condition, n);
             m_deleted += n;
         } else if (!key.isEmpty()) {
             QStringList sets;
@@ -149,7 +185,7 @@ bool TTableDataComparer::CompareTables()
                 if (compareCells(masterRows.cell(f), targetRows.cell(f), false) != 0)
                     sets << quoted.at(f) + QStringLiteral(" = ") + literal(masterRows, f);
             if (!sets.isEmpty()) {
-                updates << QStringLiteral("UPDATE %1 SET %2 WHERE %3;").arg(table, sets.join(QStringLiteral(", ")), where());
+                updates << QStringLiteral("UPDATE %1 SET %2 WHERE %3;").arg(changed, sets.join(QStringLiteral(", ")), where());
                 ++m_updated;
             }
             masterRows.next();
@@ -172,8 +208,7 @@ bool TTableDataComparer::CompareTables()
                     ++n;
                     targetRows.next();
                 } while (!targetRows.atEnd() && targetRows.sameAsPrevious());
-                deletes << QStringLiteral("DELETE FROM %1 WHERE ctid IN (SELECT ctid FROM %1 WHERE %2 LIMIT %3);")
-                               .arg(table, condition, QString::number(n));
+                deletes << deleteCopies(condition, n);
                 m_deleted += n;
             }
             // both with more copies: the next turn compares them again as equal

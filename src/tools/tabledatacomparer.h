@@ -16,8 +16,10 @@ enum TSQLServerVersion { st_PostgreSQL_7x, st_PostgreSQL_8x };
 // ordered by the target's primary key and merged as two sorted streams, a batch at a time, so
 // memory does not grow with the tables; a target without a primary key among the columns
 // written is compared as a sorted multiset of whole rows (duplicates counted). Values are
-// compared and written in the server's text form, so every type round-trips. Columns the
-// server computes are neither compared nor written.
+// compared and written in the server's text form under fixed output settings (UTC, ISO dates,
+// hex bytea), so every type round-trips between servers configured differently. Columns the
+// server computes are neither compared nor written. A table's rows are its own, not those of
+// the tables that inherit from it; a partitioned table's are those of its partitions.
 class TTableDataComparer {
 public:
     PgConnection *MasterConnection = nullptr, *TargetConnection = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/db/pgscript.h"
 #include "platform/ui/prompts.h"
 
+#include <QLocale>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -14,6 +15,7 @@
 #include <libpq-fe.h>
 
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -28,7 +30,10 @@ TWizardPage::TWizardPage(const QString &title, const QString &subtitle, int butt
 
 TWizard::TWizard(QDialog *dialog) : QWidget(dialog), m_dialog(dialog)
 {
-    auto *outer = new QHBoxLayout(this);
+    // the route map and the page side by side, the button row under both
+    auto *whole = new QVBoxLayout(this);
+    auto *outer = new QHBoxLayout;
+    whole->addLayout(outer, 1);
     m_routeMap = new QLabel(this);
     m_routeMap->setObjectName(QStringLiteral("RouteMap"));
     m_routeMap->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -52,7 +57,7 @@ TWizard::TWizard(QDialog *dialog) : QWidget(dialog), m_dialog(dialog)
     right->addWidget(m_stack, 1);
 
     auto *buttons = new QHBoxLayout;
-    right->addLayout(buttons);
+    whole->addLayout(buttons);
     auto make = [this, buttons](QPushButton *&b, const char *name, const QString &caption) {
         b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
@@ -119,6 +124,13 @@ void TWizard::showPage(int index)
         map += i == index ? QStringLiteral("<p><b>%1</b></p>").arg(t) : QStringLiteral("<p>%1</p>").arg(t);
     }
     m_routeMap->setText(map);
+    // as wide as the longest step in bold, whatever the page beside it asks for
+    QFont bold = m_routeMap->font();
+    bold.setBold(true);
+    int widest = 0;
+    for (TWizardPage *page : std::as_const(m_pages))
+        widest = qMax(widest, QFontMetrics(bold).horizontalAdvance(page->title()));
+    m_routeMap->setFixedWidth(qMax(160, widest + 2 * m_routeMap->margin() + 12));
     emit activePageChanged(index);
 }
 
@@ -228,8 +240,7 @@ PgConnectParams copyOfConnection(PgConnection &connection)
     if (!connection.isConnected())
         throw std::runtime_error("The main connection is not open");
     PgConnectParams p = connection.params();
-    if (const char *password = PQpass(connection.handle()))
-        p.password = QString::fromUtf8(password);
+    p.password = connection.password();
     return p;
 }
 
@@ -286,7 +297,7 @@ void openSecondServer(std::unique_ptr<PgConnection> &secondConnection, const TSe
     fillSchemaBox(schemaTarget, connectionOfServerBox(serverTarget, &mainConnection, secondConnection.get()));
 }
 
-void applyScriptInTransaction(PgConnection &connection, const QString &script)
+int applyScriptInTransaction(PgConnection &connection, const QString &script)
 {
     PgQuery path(&connection);
     path.setParamCheck(false);
@@ -297,18 +308,37 @@ void applyScriptInTransaction(PgConnection &connection, const QString &script)
     const bool own = !connection.inTransaction();
     if (own)
         connection.startTransaction();
+    int executed = 0;
     try {
         PgScript runner(&connection);
         runner.setSQL(script);
         runner.execute();
         if (own)
             connection.commit();
+        executed = runner.executedCount();
     } catch (...) {
         if (own && connection.isConnected())
             connection.rollback();
         throw;
     }
     connection.executeCommand(QStringLiteral("SELECT set_config('search_path', $1, false)"), {searchPath});
+    return executed;
+}
+
+QString finishReport(const QString &resultFile, const QString &logFile, bool copied, int applied)
+{
+    QStringList said;
+    if (!resultFile.isEmpty())
+        said << QStringLiteral("The script was saved to ") + resultFile + QStringLiteral(" and the log to ") + logFile +
+                    QLatin1Char('.');
+    if (copied)
+        said << QStringLiteral("The script was copied to the clipboard.");
+    if (applied >= 0)
+        said << QStringLiteral("Applied ") + QLocale(QLocale::English, QLocale::UnitedStates).toString(applied) +
+                    QStringLiteral(" statements to the target.");
+    if (said.isEmpty())
+        said << QStringLiteral("Nothing was saved, copied or applied.");
+    return said.join(QLatin1Char('\n'));
 }
 
 } // namespace qv

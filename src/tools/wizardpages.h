@@ -77,8 +77,11 @@ public slots:
 signals:
     void activePageChanged(int index);
 
-private:
+public:
+    // Shows a page without running any handler (the route buttons "To Start Page" and "To Last Page").
     void showPage(int index);
+
+private:
     bool runHandler(const std::function<void()> &handler);
 
     QDialog *m_dialog;
@@ -145,8 +148,12 @@ void openSecondServer(std::unique_ptr<PgConnection> &secondConnection, const TSe
 
 // Runs a script on the connection statement by statement inside one transaction (unless the
 // session already has one open): a failing statement undoes the whole script and its error
-// is thrown. The session's search_path is the same afterwards.
-void applyScriptInTransaction(PgConnection &connection, const QString &script);
+// is thrown. The session's search_path is the same afterwards. Returns the statements run.
+int applyScriptInTransaction(PgConnection &connection, const QString &script);
+
+// What a wizard's Finish did, for the user: the files saved (empty: none), the clipboard,
+// the statements applied (negative: not applied).
+QString finishReport(const QString &resultFile, const QString &logFile, bool copied, int applied);
 
 inline const QString kSqlFileFilter = QStringLiteral("SQL files|*.sql|TEXT files|*.txt|All files (*.*)|*.*");
 inline const QString kTextFileFilter = QStringLiteral("TEXT files|*.txt|All files (*.*)|*.*");

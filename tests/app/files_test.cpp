@@ -186,7 +186,7 @@ TEST_F(Files, AFailedWriteKeepsTheOldFileAndTheModifiedFlag)
     window->actSave->trigger();
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(error->isEmpty());
+    EXPECT_TRUE(error->contains("File too large")) << error->toStdString();
     EXPECT_EQ(readFile(path("keep.sql")), QByteArray("old text\n"));
     EXPECT_TRUE(frame->SynecSQL->isModified());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "a temporary file was left behind";

@@ -1,5 +1,6 @@
 // The main window: its action list, menus and panels, the enabling rules, script errors,
 // the close query and the Window menu.
+#include "platform/ui/themeicons.h"
 #include "app/frmppal.h"
 #include "editor/editorshared.h"
 
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -187,7 +189,7 @@ TEST_F(MainWindowTest, ActionListMatchesTheTable)
         EXPECT_EQ(a->shortcut(), QKeySequence::fromString(QString::fromLatin1(row.shortcut)));
         EXPECT_EQ(a->property("tag").toInt() == -500, row.tag500);
         EXPECT_EQ(a->isEnabled(), row.startEnabled);
-        EXPECT_FALSE(a->icon().isNull());
+        EXPECT_TRUE(a->icon().availableSizes().contains(QSize(22, 22))) << "a bundled theme icon";
     }
     EXPECT_EQ(qv::formppal, &window);
     EXPECT_EQ(window.windowTitle(), QStringLiteral(" Quenvale for PostgreSQL 6.0"));
@@ -214,8 +216,10 @@ TEST_F(MainWindowTest, EveryShortcutBelongsToOneAction)
     Tformppal window;
     QMap<QKeySequence, QString> owners;
     for (QAction *a : window.findChildren<QAction *>()) {
-        // An editor frame's own keys (the output pane's) work only inside that frame.
-        if (a->shortcut().isEmpty() || a->shortcutContext() == Qt::WidgetWithChildrenShortcut)
+        // An editor frame's own keys (the output pane's) work only inside that frame; those it
+        // shares with the main window are shown in its menus and left to the main window.
+        if (a->shortcut().isEmpty() || a->shortcutContext() == Qt::WidgetWithChildrenShortcut ||
+            a->shortcutContext() == Qt::WidgetShortcut)
             continue;
         EXPECT_FALSE(owners.contains(a->shortcut()))
             << a->shortcut().toString().toStdString() << " on " << owners.value(a->shortcut()).toStdString()
@@ -223,6 +227,21 @@ TEST_F(MainWindowTest, EveryShortcutBelongsToOneAction)
         owners.insert(a->shortcut(), a->objectName());
     }
     EXPECT_EQ(owners.value(QKeySequence(QStringLiteral("Ctrl+Y"))), QStringLiteral("dxEditRedo1"));
+}
+
+// The navigator's three tabs show whole in the left panel's 285 pixels, without scroll arrows.
+TEST_F(MainWindowTest, NavigatorTabsFitTheLeftPanel)
+{
+    Tformppal window;
+    window.resize(1280, 800);
+    window.show();
+    auto *bar = window.cxPageNav->findChild<QTabBar *>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NEAR(window.cxPageNav->parentWidget()->parentWidget()->width(), 285, 2) << "the tabs do not widen the panel";
+    EXPECT_LE(bar->tabRect(2).right(), window.cxPageNav->width());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)) + bar->iconSize().width())
+            << bar->tabText(i).toStdString();
 }
 
 TEST_F(MainWindowTest, MenusToolbarsAndPanels)
@@ -469,6 +488,7 @@ TEST_F(MainWindowTest, WindowMenuLaysOutTheDocumentWindows)
     Tformppal window;
     window.resize(1000, 800);
     window.show();
+    EXPECT_FALSE(window.tbtMdi->isVisible()) << "no empty bar row while no document is open";
     QList<QWidget *> docs;
     for (int i = 0; i < 3; ++i) {
         docs.append(documentWindow(QStringLiteral("doc %1").arg(i)));
@@ -510,6 +530,10 @@ TEST_F(MainWindowTest, WindowMenuLaysOutTheDocumentWindows)
     const QStringList items = menuTexts(windowMenu);
     EXPECT_EQ(items.mid(items.size() - 3), (QStringList{"&1 doc 0", "&2 doc 1", "&3 doc 2"}));
     EXPECT_EQ(window.tbtMdi->actions().size(), 3);
+    EXPECT_TRUE(window.tbtMdi->isVisible());
+    for (QMdiSubWindow *sub : subs)   // the system-menu button shows the program's icon
+        EXPECT_EQ(sub->windowIcon().cacheKey(), qv::programIcon().cacheKey());
+    EXPECT_FALSE(window.windowIcon().isNull());
 
     window.WindowMinimizeAll1->trigger();
     for (QMdiSubWindow *sub : subs)
@@ -529,6 +553,10 @@ TEST_F(MainWindowTest, WindowMenuLaysOutTheDocumentWindows)
     QApplication::processEvents();
     EXPECT_EQ(window.mdiArea->subWindowList().size(), 2);
     EXPECT_EQ(window.tbtMdi->actions().size(), 2);
+    for (QMdiSubWindow *sub : window.mdiArea->subWindowList())
+        sub->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.tbtMdi->isVisible());
 }
 
 #include "frmppal_test.moc"

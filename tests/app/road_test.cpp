@@ -6,9 +6,11 @@
 #include "editor/fraecsql.h"
 #include "editor/frmsqleditor.h"
 #include "grid/fracxdbgrid.h"
+#include "support/errordialogs.h"
 #include "support/pgtestdb.h"
 #include "support/scriptedprompter.h"
 
+#include <QMenu>
 #include <QAction>
 #include <QApplication>
 #include <QTest>
@@ -82,6 +84,7 @@ TEST_F(RoadTest, ConnectBrowseRunFormatDisconnect)
     ASSERT_NE(editor, nullptr);
     editor->fraSQL->SynecSQL->setText(QStringLiteral("select id, name from sales.items where id > 2 order by id"));
     editor->actRunSQL->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isRunning(); }, 30000));   // the run ends from the event loop
     EXPECT_EQ(editor->fraData->model()->rowCount(), 5);
     EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 1)).toString(), QStringLiteral("item 3"));
 
@@ -123,6 +126,13 @@ TEST_F(RoadTest, SharedKeysReachOneHandlerInAFocusedEditor)
         ASSERT_EQ(prompter.records().size(), 1u);
         EXPECT_EQ(prompter.records().front().kind, QStringLiteral("dialog"));
     }
+    // the editor's pop-up menu still names every key that works there
+    for (const char *name : {"ecCopy", "ecPaste", "ecCut", "ecSelectAll", "ecUndo", "ecFind", "ecReplace", "ecGotoLine"}) {
+        QAction *action = editor->fraSQL->editorAction(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_FALSE(action->shortcut().isEmpty()) << name;
+        EXPECT_TRUE(editor->fraSQL->PopupEditor->actions().contains(action)) << name;
+    }
     auto *outputMemo = window->fraoutput->findChild<QsciScintilla *>(QStringLiteral("SynecSQL"));
     ASSERT_NE(outputMemo, nullptr);
     window->actOutPut->trigger();   // opens the pane
@@ -132,4 +142,34 @@ TEST_F(RoadTest, SharedKeysReachOneHandlerInAFocusedEditor)
     prompter.answerDialog([](QDialog &) { return int(QDialog::Rejected); });
     QTest::keySequence(outputMemo, QKeySequence(Qt::CTRL | Qt::Key_F));
     EXPECT_EQ(prompter.records().size(), 1u);
+}
+
+// While an editor's statement runs, the main window's commands on the connection are refused
+// with a message naming that window; the statement goes on and the connection stays open.
+TEST_F(RoadTest, CommandsOnTheBusyConnectionNameTheWindowWhoseStatementRuns)
+{
+    ASSERT_TRUE(window->mainConnection().Connect(params()));
+    window->actSqlEditor->trigger();
+    auto *editor = window->findChild<TformSQLEditor *>();
+    ASSERT_NE(editor, nullptr);
+    editor->fraSQL->SynecSQL->setText(QStringLiteral("select pg_sleep(60)"));
+    editor->actRunSQL->trigger();
+    ASSERT_TRUE(editor->isRunning());
+    PgConnection *connection = window->PgConn;
+    ASSERT_TRUE(test::waitForRunningStatement(kDatabase, connection->backendPid(), QStringLiteral("pg_sleep")));
+    for (QAction *command : {window->actCommit, window->actRollback, window->actDisconect}) {
+        QString shown;
+        test::expectErrorDialog(prompter, QStringLiteral("\"SQL editor\""), &shown);
+        command->trigger();
+        EXPECT_TRUE(prompter.allAnswersUsed()) << command->objectName().toStdString();
+        EXPECT_TRUE(connection->isConnected());
+        EXPECT_TRUE(editor->isRunning());
+    }
+    QString cancelled;
+    test::expectErrorDialog(prompter, QStringLiteral("57014"), &cancelled);
+    editor->actCancel->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isRunning(); }, 30000));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    window->actDisconect->trigger();
+    EXPECT_FALSE(connection->isConnected());
 }

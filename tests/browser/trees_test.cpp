@@ -287,3 +287,16 @@ TEST_F(BrowserTreesDb, TheSchemaListFollowsTheConnectionChoice)
     EXPECT_TRUE(withSystem.contains("information_schema"));
     EXPECT_TRUE(withSystem.contains("S p"));
 }
+
+// Every node kind and navigator tab shows an icon of the bundled theme.
+TEST(TreeIcons, EveryKindHasAThemeIcon)
+{
+    for (int kind : {int(nkRoot), int(nkSchema), int(nkFolder), int(nkTable), int(nkUser), int(nkIndex), int(nkFunction),
+                     int(nkView), int(nkLanguage), int(nkAggregate), int(nkOperator), int(nkDomain), int(nkTrigger),
+                     int(nkRule), int(nkSequence), int(nkTablespace), kDevelopmentTabImage, kSchemaTabImage,
+                     kSecurityTabImage}) {
+        const QIcon icon = NodeIcon(kind);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16))) << kind;
+        EXPECT_FALSE(icon.pixmap(16, 16).toImage().isNull()) << kind;
+    }
+}

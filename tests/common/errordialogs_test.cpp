@@ -3,6 +3,7 @@
 #include "common/frmscripterror.h"
 #include "common/qvapplication.h"
 #include "common/urlopener.h"
+#include "support/errordialogs.h"
 #include "support/scriptedprompter.h"
 
 #include <QApplication>
@@ -169,9 +170,18 @@ TEST(ErrorManager, OpenUrlRefusesOtherSchemes)
     prompter.answerDialog([](QDialog &) { return QDialog::Accepted; });
     EXPECT_FALSE(openUrl(QUrl("javascript:alert(1)")));
     EXPECT_TRUE(openUrl(QUrl("mailto:someone@example.org")));
-    setUrlOpener({});
     EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(prompter.allAnswersUsed());
+
+    // a desktop that cannot show it: the message says why, not only that it failed
+    setUrlOpener([](const QUrl &) { return false; });
+    QString shown;
+    answerErrorDialog(prompter, shown);
+    EXPECT_FALSE(openUrl(QUrl("https://example.org/help")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("\"https://example.org/help\" could not be opened: the desktop has no "
+                                              "program set up to show it")))
+        << shown.toStdString();
+    setUrlOpener({});
 }
 
 TEST(ScriptError, ButtonsAndClosingGiveTheirModalResults)

@@ -19,6 +19,7 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QTreeWidget>
+#include "support/cliptest.h"
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -335,6 +336,10 @@ TEST(OptionsDialog, TheTreeShowsEachPagesPanelInTheAlignPanel)
         QWidget *panel = dlg.findChild<QWidget *>(c.panel);
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->parentWidget(), align) << c.panel;
+        EXPECT_GE(dlg.width(), dlg.sizeHint().width()) << c.panel;   // room for every caption
+        dlg.show();
+        EXPECT_EQ(qv::test::clippedTexts(dlg).join(QStringLiteral("; ")).toStdString(), "") << c.panel;
+        EXPECT_GE(dlg.width(), 512);
     }
     EXPECT_EQ(tree->topLevelItem(2)->text(0), "Query Builder");
 }

@@ -1,4 +1,6 @@
 #include "common/iformppal.h"
+#include "common/registry.h"
+#include "connection/accountmanager.h"
 #include "connection/frmregisterdatabase.h"
 #include "connection/mainconnection.h"
 #include "platform/db/pgconnection.h"
@@ -387,4 +389,44 @@ TEST_F(MainConnectionTest, ServerEndingTheBackendBringsTheDisconnectedState)
     EXPECT_EQ(cleared, 1);
     EXPECT_TRUE(shown->contains(QStringLiteral("lost"))) << shown->toStdString();
     EXPECT_TRUE(prompter.allAnswersUsed()) << "reported once";
+}
+
+// After the connected login's password was changed, the accounts of this server that store
+// that login's password take the new one; others stay as they were.
+TEST_F(MainConnectionTest, ChangedPasswordOfTheConnectedLoginReachesTheStoredAccounts)
+{
+    const QString oldPassword = pg.appPassword, newPassword = QStringLiteral("n'ew \"%1 pass");
+    const QString port = QString::number(pg.port);
+    struct Case {
+        const char *name;
+        QString login, password, server, port, useSsh, sshServer;
+        bool updated;
+    };
+    const std::vector<Case> cases = {
+        {"same", pg.appUser, oldPassword, pg.host, port, "0", "", true},
+        {"host in capitals", pg.appUser, oldPassword, pg.host.toUpper(), port, "0", "", true},
+        {"another login", "postgres", oldPassword, pg.host, port, "0", "", false},
+        {"another port", pg.appUser, oldPassword, pg.host, QString::number(pg.port + 1), "0", "", false},
+        {"password typed each time", pg.appUser, "", pg.host, port, "0", "", false},
+        {"through a tunnel", pg.appUser, oldPassword, pg.host, port, "1", "ssh.example.org", false},
+    };
+    for (const Case &c : cases)
+        SaveAccount(QString::fromLatin1(c.name), c.login, c.password, c.server, "anydb", c.port, "ALL", c.sshServer,
+                    "u", "sshpw", "22", "", c.useSsh, "Default", "Default");
+
+    ASSERT_TRUE(connection.Connect(direct()));
+    connection.PasswordChanged(QStringLiteral("postgres"), QStringLiteral("not for us"));   // another role: nothing
+    for (const Case &c : cases)
+        EXPECT_EQ(DecryptPassword(LoadAccount(kAccountsKey + "\\" + c.name, QString()).at(1)), c.password) << c.name;
+    EXPECT_EQ(main.conn.password(), oldPassword);
+
+    connection.PasswordChanged(pg.appUser, newPassword);
+    for (const Case &c : cases) {
+        const QStringList values = LoadAccount(kAccountsKey + "\\" + c.name, QString());
+        ASSERT_EQ(values.size(), 14) << c.name;
+        EXPECT_EQ(DecryptPassword(values.at(1)), c.updated ? newPassword : c.password) << c.name;
+        EXPECT_EQ(DecryptPassword(values.at(8)), QStringLiteral("sshpw")) << c.name;
+    }
+    EXPECT_EQ(main.conn.password(), newPassword) << "copies of the connection log in with the new one";
+    connection.actDisconectExecute();
 }

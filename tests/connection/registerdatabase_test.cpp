@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,6 +152,25 @@ TEST_F(ManagerTest, CorruptStoredPasswordCopiesNothing)
     qv::test::answerErrorDialog(prompter, shown);
     m.dxtrAccounts->setCurrentItem(node(m, "bad"));
     m.spbuEditAcountClick();
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST_F(ManagerTest, ADamagedSettingsFileIsReportedWhenTheAccountsAreFirstRead)
+{
+    saveFull("good", "0");
+    {
+        QFile file(RegistryStore::user().filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("this is not a settings file\n");
+    }
+    auto shown = std::make_shared<QString>();
+    qv::test::answerErrorDialog(prompter, shown);
+    TformRegisterDatabase m(connection);
+    EXPECT_TRUE(prompter.allAnswersUsed()) << "reported while the manager opens, not later";
+    EXPECT_TRUE(shown->contains(QStringLiteral("is damaged"))) << shown->toStdString();
+    EXPECT_TRUE(shown->contains(RegistryStore::user().filePath())) << shown->toStdString();
+    EXPECT_EQ(m.dxtrAccounts->topLevelItemCount(), 0);
+    ReadUserString(QStringLiteral("Anything"), QString(), kOptionsKey);   // reported once only
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 

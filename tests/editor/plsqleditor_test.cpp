@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <Qsci/qsciscintilla.h>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -68,6 +69,9 @@ protected:
     std::vector<std::unique_ptr<TformPgSQLEditor>> windows;
 };
 
+// A run ends from the event loop.
+void waitForRun(TformPgSQLEditor *w) { ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isRunning(); }, 30000)); }
+
 } // namespace
 
 TEST_F(PlsqlEditor, ARunShowsEveryErrorInTheOutputPaneAndGoesOn)
@@ -84,6 +88,7 @@ TEST_F(PlsqlEditor, ARunShowsEveryErrorInTheOutputPaneAndGoesOn)
     EXPECT_EQ(w->outputPaneHeight(), 0);
     ASSERT_TRUE(w->tbiRunSQL->isEnabled());
     w->tbiRunSQL->trigger();
+    waitForRun(w);
 
     EXPECT_EQ(scalar("SELECT f_sum(2, 3)"), "5");   // the $$ body was one statement
     EXPECT_EQ(scalar("SELECT to_regclass('t_after') IS NOT NULL"), "t");
@@ -98,6 +103,7 @@ TEST_F(PlsqlEditor, ARunShowsEveryErrorInTheOutputPaneAndGoesOn)
 
     w->fraSQL->SynecSQL->setText("SELECT 1;\nSELECT 2;");
     w->tbiRunSQL->trigger();
+    waitForRun(w);
     EXPECT_EQ(w->outputText(), "");
     EXPECT_EQ(w->outputPaneHeight(), 0);
 }
@@ -108,6 +114,7 @@ TEST_F(PlsqlEditor, RunSqlFollowsTheConnectionAtActivationAndALostConnectionIsSh
     EXPECT_TRUE(w->tbiRunSQL->isEnabled());
     connection.close();
     w->tbiRunSQL->trigger();   // still enabled: the window was activated while connected
+    waitForRun(w);
     EXPECT_FALSE(w->outputText().isEmpty());
     EXPECT_EQ(w->outputPaneHeight(), TformPgSQLEditor::kOutputPaneHeight);
     w->FormActivate();
@@ -135,6 +142,7 @@ TEST_F(PlsqlEditor, EditOnAFunctionOpensDdlThatRunsBackUnchanged)
 
     w->FormActivate();
     w->tbiRunSQL->trigger();
+    waitForRun(w);
     EXPECT_EQ(w->outputText(), "");
     EXPECT_EQ(scalar("SELECT pg_get_functiondef('public.f_label'::regproc)"), definitionBefore);
     EXPECT_EQ(scalar("SELECT count(*) FROM pg_proc WHERE proname = 'f_label'"), "1");
@@ -194,4 +202,22 @@ TEST_F(PlsqlEditor, ClearEditorAsksAndTheStatusBarFollowsTheCaret)
     EXPECT_EQ(w->statusText(3), "body.pgs");
     w->setDFilename(dir.path() + "/missing.pgs");
     EXPECT_EQ(w->statusText(3), "");
+}
+
+TEST_F(PlsqlEditor, ACancelledRunEndsAtTheCancelledStatementAndKeepsTheText)
+{
+    connection.executeCommand("DROP TABLE IF EXISTS t_cancel");
+    connection.executeCommand("CREATE TABLE t_cancel(id int)");
+    const QString text = "INSERT INTO t_cancel VALUES (1);\nSELECT pg_sleep(60);\nINSERT INTO t_cancel VALUES (2);\n";
+    TformPgSQLEditor *w = newWindow(text);
+    w->tbiRunSQL->trigger();
+    ASSERT_TRUE(w->isRunning());
+    EXPECT_FALSE(w->tbiRunSQL->isEnabled());
+    ASSERT_TRUE(test::waitForRunningStatement(connection.databaseName(), connection.backendPid(), "pg_sleep"));
+    w->tbiCancel->trigger();
+    waitForRun(w);
+    EXPECT_TRUE(w->outputText().contains("canceling statement due to user request")) << w->outputText().toStdString();
+    EXPECT_EQ(w->fraSQL->SynecSQL->text(), text);
+    EXPECT_TRUE(w->tbiRunSQL->isEnabled());
+    EXPECT_EQ(scalar("SELECT count(*) FROM t_cancel"), "1");
 }

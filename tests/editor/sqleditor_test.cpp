@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -171,6 +172,7 @@ TEST_F(EditorFixture, SelectShowsItsRowsAndTheStatusTexts)
     connection.executeCommand(QStringLiteral("INSERT INTO t SELECT g, 'n' || g FROM generate_series(1, 5) g"));
     setText(QStringLiteral("select id, name from t order by id"));
     editor->actRunSQL->trigger();
+    waitForRun();
     EXPECT_TRUE(prompter.records().empty());
     EXPECT_EQ(editor->fraData->model()->rowCount(), 5);
     EXPECT_EQ(editor->fraData->model()->columnCount(), 2);
@@ -189,6 +191,7 @@ TEST_F(EditorFixture, InsertShowsRowsAffectedAndASelectionRunsAlone)
     setText(QStringLiteral("select 1;\ninsert into t values (1, 'a'), (2, 'b'), (3, 'c')\n-- end"));
     editor->fraSQL->SynecSQL->setSelection(1, 0, 1, 49);
     editor->actRunSQLSelected->trigger();
+    waitForRun();
     EXPECT_TRUE(prompter.records().empty());
     EXPECT_EQ(editor->panelText(2), QStringLiteral("Rows Affected  : 3"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from t")), 3);
@@ -202,6 +205,7 @@ TEST_F(EditorFixture, FailingStatementShowsMessageAndSqlstateAndIsRecorded)
     QString message;
     expectErrorDialog(&message);
     editor->actRunSQL->trigger();
+    waitForRun();
     EXPECT_TRUE(message.contains(QStringLiteral("relation \"no_such_table\" does not exist"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("SQLSTATE: 42P01"))) << message.toStdString();
     EXPECT_TRUE(prompter.allAnswersUsed());
@@ -231,6 +235,7 @@ TEST_F(EditorFixture, MacroValuesRunTheRightStatement)
         });
         setText(QStringLiteral("select (&v)::text as v"));
         editor->actRunSQL->trigger();
+        waitForRun();
         ASSERT_EQ(editor->fraData->model()->rowCount(), 1) << c.value;
         EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(),
                   QString::fromUtf8(c.expected));
@@ -248,6 +253,7 @@ TEST_F(EditorFixture, CancelledMacroShowsOperationAbortedAndChangesNothing)
     expectErrorDialog(&message);
     setText(QStringLiteral("insert into t values (&id, 'x')"));
     editor->actRunSQL->trigger();
+    waitForRun();
     EXPECT_EQ(message, QStringLiteral("Operation aborted"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from t")), 0);
     ASSERT_EQ(historyRows().size(), 1);
@@ -258,6 +264,7 @@ TEST_F(EditorFixture, CurrentBlockRunsAndMovesTheCaret)
     setText(QStringLiteral("select 'a'\n\nselect 'b'\n  as x\n\n"));
     editor->fraSQL->SynecSQL->setCursorPosition(4, 0);
     editor->actExecuteSelected->trigger();
+    waitForRun();
     EXPECT_TRUE(prompter.records().empty());
     EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(), QStringLiteral("b"));
     int line = 0, column = 0;
@@ -296,6 +303,7 @@ TEST_F(EditorFixture, ScriptUnderEachScriptErrorAnswer)
         if (c.finalDialogErrors)
             expectErrorDialog(&message);
         editor->actRunScript->trigger();
+        waitForRun();
         EXPECT_TRUE(prompter.allAnswersUsed());
         EXPECT_EQ(count(QStringLiteral("select count(*) from t")), c.rows);
         if (c.finalDialogErrors) {
@@ -320,6 +328,7 @@ TEST_F(EditorFixture, ACorruptHistoryDoesNotStopARun)
     expectErrorDialog(&message);
     setText(QStringLiteral("insert into t values (9, 'x')"));
     editor->actRunSQL->trigger();
+    waitForRun();
     EXPECT_TRUE(message.contains(QStringLiteral("history.vtd.bad"))) << message.toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from t")), 1);
     EXPECT_EQ(historyRows().size(), 1);
@@ -381,6 +390,20 @@ TEST_F(EditorFixture, HistoryWindowCopiesIntoTheEditorAndDeletesForGood)
     history.addRecToHistory(QStringLiteral("select 'third'"), QStringLiteral("u"));
     EXPECT_EQ(historyRows().size(), 2);
 
+    // a statement with CR LF line ends shows one line per line; the statement column is the wide one
+    history.addRecToHistory(QStringLiteral("select 1,\r\n  2"), QStringLiteral("u"));
+    prompter.answerDialog([](QDialog &dialog) {
+        auto &window = static_cast<TformSQLHistory &>(dialog);
+        window.resize(760, 560);
+        window.show();
+        QTableView *view = window.cxGridDBTableView;
+        const QModelIndex newest = view->model()->index(view->model()->rowCount() - 1, 0);
+        EXPECT_EQ(newest.data().toString(), QStringLiteral("select 1,\n  2"));
+        EXPECT_GT(view->columnWidth(0), view->columnWidth(1) + view->columnWidth(2));
+        return int(QDialog::Rejected);
+    });
+    ShowSQLHistory(editor->fraSQL->SynecSQL);
+
     prompter.answerDialog([](QDialog &dialog) {
         auto &window = static_cast<TformSQLHistory &>(dialog);
         window.edFilter->setText(QStringLiteral("OLD"));
@@ -405,17 +428,20 @@ TEST_F(EditorFixture, KeysRunFromTheMemoAndExplainShowsAPlan)
     QApplication::processEvents();
     setText(QStringLiteral("select 41 + 1"));
     QTest::keyClick(memo, Qt::Key_F9);
+    waitForRun();
     ASSERT_EQ(editor->fraData->model()->rowCount(), 1);
     EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(), QStringLiteral("42"));
 
     setText(QStringLiteral("select 'block'\n"));
     memo->setCursorPosition(1, 0);
     QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
+    waitForRun();
     EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(), QStringLiteral("block"));
     EXPECT_EQ(memo->text(), QStringLiteral("select 'block'\n"));   // the key inserted no line
 
     setText(QStringLiteral("select * from t"));
     editor->actExplainQuery->trigger();
+    waitForRun();
     EXPECT_TRUE(prompter.records().empty());
     EXPECT_TRUE(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString().startsWith(QStringLiteral("Seq Scan")));
     EXPECT_EQ(historyRows().back()[THsitory::fSql], QStringLiteral("EXPLAIN select * from t"));
@@ -443,7 +469,7 @@ TEST_F(EditorFixture, TypingOverASelectionRunsWhatTheEditorShows)
     ASSERT_EQ(historyRows().size(), 1);
     EXPECT_EQ(historyRows()[0][THsitory::fSql], QStringLiteral("select 'new' || 1"));
 
-    // a blank text, or a blank selection, is neither sent nor recorded
+    // a blank text is neither run, explained nor recorded
     for (const QString &text : {QString(), QStringLiteral("   ")}) {
         test::StatementRecorder recorder;
         setText(QStringLiteral("select 2"));
@@ -451,12 +477,94 @@ TEST_F(EditorFixture, TypingOverASelectionRunsWhatTheEditorShows)
         QTest::keyClick(memo, Qt::Key_Delete);
         QTest::keyClicks(memo, text);
         QTest::keyClick(memo, Qt::Key_F9);
-        QApplication::processEvents();
+        editor->actExplainQuery->trigger();
+        waitForRun();
         EXPECT_TRUE(recorder.statements.isEmpty());
         EXPECT_EQ(editor->stbaSQL->currentMessage(), QStringLiteral("Nothing to run"));
     }
     EXPECT_EQ(historyRows().size(), 1);
     EXPECT_TRUE(prompter.records().empty());
+}
+
+TEST_F(EditorFixture, ARunningStatementIsCancelledAndOtherCommandsAreRefused)
+{
+    editor->show();
+    editor->activateWindow();
+    QsciScintilla *memo = editor->fraSQL->SynecSQL;
+    memo->setFocus();
+    QApplication::processEvents();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(1);
+
+    setText(QStringLiteral("select pg_sleep(60)"));
+    QTest::keyClick(memo, Qt::Key_F9);
+    ASSERT_TRUE(editor->isRunning());
+    EXPECT_FALSE(editor->actRunSQL->isEnabled());
+    EXPECT_TRUE(editor->actCancel->isEnabled());
+    ASSERT_TRUE(test::waitForRunningStatement(kDatabase, connection.backendPid(), QStringLiteral("pg_sleep")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 2; }, 30000));   // the event loop kept running
+
+    // another window's command is refused, naming the window whose statement runs
+    TformSQLEditor other;
+    other.setWindowTitle(QStringLiteral("other"));
+    other.fraSQL->SynecSQL->setText(QStringLiteral("select 1"));
+    QString refusal;
+    expectErrorDialog(&refusal);
+    other.actRunSQL->trigger();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("\"SQL editor\""))) << refusal.toStdString();
+    EXPECT_TRUE(editor->isRunning());
+
+    // completion look-ups are skipped, not queued: a dot after a known table opens nothing and asks nothing
+    main.ObjectNames = QStringList{QStringLiteral("t")};
+    main.ObjectKinds = QStringList{QStringLiteral("Table")};
+    editor->fraSQL->RefresAutoComplete();
+    const qsizetype records = prompter.records().size();
+    memo->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QTest::keyClicks(memo, QStringLiteral(" t."));
+    EXPECT_EQ(editor->fraSQL->activePopup(), nullptr);
+    EXPECT_EQ(qsizetype(prompter.records().size()), records);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(memo, Qt::Key_Backspace);
+
+    QString message;
+    expectErrorDialog(&message);
+    QTest::keyClick(memo, Qt::Key_Escape);
+    waitForRun();
+    EXPECT_TRUE(message.contains(QStringLiteral("canceling statement due to user request"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("SQLSTATE: 57014"))) << message.toStdString();
+    EXPECT_EQ(memo->text(), QStringLiteral("select pg_sleep(60)"));
+    EXPECT_TRUE(editor->actRunSQL->isEnabled());
+    setText(QStringLiteral("select 1"));
+    editor->actRunSQL->trigger();
+    waitForRun();
+    EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(), QStringLiteral("1"));
+
+    // a script stops at the cancelled statement and reports it
+    setText(QStringLiteral("insert into t values (1, 'a');\nselect pg_sleep(60);\ninsert into t values (2, 'b');"));
+    editor->actRunScript->trigger();
+    ASSERT_TRUE(test::waitForRunningStatement(kDatabase, connection.backendPid(), QStringLiteral("pg_sleep")));
+    message.clear();
+    expectErrorDialog(&message);
+    editor->actCancel->trigger();
+    waitForRun();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("select pg_sleep(60)"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("SQLSTATE: 57014"))) << message.toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from t")), 1);
+    EXPECT_TRUE(prompter.allAnswersUsed());
+
+    // closing the window while its statement runs in the user's transaction stops the statement
+    setText(QStringLiteral("begin"));
+    editor->actRunSQL->trigger();
+    waitForRun();
+    setText(QStringLiteral("select pg_sleep(60)"));
+    editor->actRunSQL->trigger();
+    ASSERT_TRUE(test::waitForRunningStatement(kDatabase, connection.backendPid(), QStringLiteral("pg_sleep")));
+    editor.reset();
+    EXPECT_FALSE(connection.isBusy());
+    EXPECT_EQ(connection.transactionStatus(), PgTransactionStatus::InError);   // cancelled, not waited out
+    connection.rollback();
 }
 
 } // namespace

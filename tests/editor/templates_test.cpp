@@ -21,11 +21,14 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <Qsci/qsciscintilla.h>
+#include "support/cliptest.h"
+#include "support/cliptest.h"
 #include <gtest/gtest.h>
 
 using namespace qv;
 using qv::test::ScriptedPrompter;
 using qv::test::TempProgramFolders;
+using qv::test::clippedTexts;
 
 namespace {
 
@@ -312,4 +315,17 @@ TEST(Templates, NewCategoriesAreFoldersAndAFailureGivesTheSystemsCode)
     again.btnOk->click();   // nothing happens
     EXPECT_FALSE(again.DOK);
     EXPECT_EQ(errorDialogs(prompter), 2);
+}
+
+// The dialog is as wide as its option texts need, with and without a stored size.
+TEST(Templates, NoTextIsCutOff)
+{
+    TempProgramFolders folders;
+    writeFile(root() + "/Queries/a.sql", "x");
+    for (int pass = 0; pass < 2; ++pass) {   // the second one reads the stored values
+        TNewDialog dlg;
+        dlg.show();
+        EXPECT_EQ(clippedTexts(dlg).join(QStringLiteral("; ")).toStdString(), "") << pass;
+        dlg.reject();
+    }
 }

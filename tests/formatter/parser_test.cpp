@@ -163,7 +163,7 @@ TEST(Parser, BuiltinsAndPseudoColumnsNeverCarryComments)
     for (const auto &e : expected) {
         const YDataHolder *node = findKind(root, e.kind);
         ASSERT_NE(node, nullptr) << e.kind;
-        EXPECT_EQ(node->yyString, e.text);
+        EXPECT_EQ(node->yyString(), e.text);
         EXPECT_EQ(node->length, e.length);
         EXPECT_EQ(node->yykey, kNoCommentKey);
     }

@@ -15,12 +15,15 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFontComboBox>
+#include <QSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -123,7 +126,7 @@ TEST_F(ExportFixture, AFailingRowRollsTheImportBackUnlessSkipped)
     EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM ex_dst")), QStringLiteral("0"));
     EXPECT_EQ(target.model()->rowCount(), 0);
     EXPECT_FALSE(main.connection->inTransaction());
-    EXPECT_TRUE(QString::fromUtf8(readWholeFile(s.logPath)).contains(QStringLiteral("Record 4: duplicate key")));
+    EXPECT_TRUE(QString::fromUtf8(readWholeFile(s.logPath)).contains(QStringLiteral("Row 3 (line 4): duplicate key")));
 
     s.skipFailingRows = true;
     const GridImportResult r = ImportDelimited(target.model(), s);
@@ -131,6 +134,47 @@ TEST_F(ExportFixture, AFailingRowRollsTheImportBackUnlessSkipped)
     EXPECT_EQ(r.failed, 1);
     EXPECT_EQ(main.value(QStringLiteral("SELECT string_agg(id || txt || coalesce(flag::text, '-'), ',' ORDER BY id) FROM ex_dst")),
               QStringLiteral("1onetrue,2twofalse,3three-"));
+}
+
+// Rows with more or fewer fields than the header fail like refused rows: logged with their row
+// number (the header not counted) and the file line they start on, then skipped or rolled back.
+TEST_F(ExportFixture, RowsWithTheWrongNumberOfFieldsFail)
+{
+    const QString file = path(QStringLiteral("fields.csv"));
+    writeFileAtomically(file, "id,txt,flag\n"
+                              "1,\"a, \"\"quoted\"\"\nvalue\",True\n"   // row 1: lines 2-3
+                              "2,,Null\n"                               // row 2: line 4
+                              "\n"                                      // a blank line is no row
+                              "3,three\n"                               // row 3, line 6: too few
+                              "4,\"\",False,surplus\n"                    // row 4, line 7: too many
+                              "5,five,False\n");
+    TframeCxdbgrid target;
+    target.PgQuery->setSQL(QStringLiteral("SELECT * FROM ex_dst"));
+    target.OpenDataSet();
+    GridImportSettings s;
+    s.path = file;
+    s.mapping = {0, 1, 2};
+    s.logPath = path(QStringLiteral("import_error.log"));
+    try {
+        ImportDelimited(target.model(), s);
+        FAIL() << "a short row must not be imported with NULL in its missing field";
+    } catch (const EGridError &e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.contains(QStringLiteral("Row 3 (line 6): 2 field(s) where 3 were expected."))) << e.what();
+        EXPECT_TRUE(message.contains(QStringLiteral("rolled back"))) << e.what();
+    }
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM ex_dst")), QStringLiteral("0"));
+
+    s.skipFailingRows = true;
+    const GridImportResult r = ImportDelimited(target.model(), s);
+    EXPECT_EQ(r.imported, 3);
+    EXPECT_EQ(r.failed, 2);
+    EXPECT_EQ(main.value(QStringLiteral("SELECT string_agg(id || ':' || coalesce(txt, '<null>') || ':' || "
+                                        "coalesce(flag::text, '<null>'), '|' ORDER BY id) FROM ex_dst")),
+              QStringLiteral("1:a, \"quoted\"\nvalue:true|2:<null>:<null>|5:five:false"));
+    const QString log = QString::fromUtf8(readWholeFile(s.logPath));
+    EXPECT_EQ(log, QStringLiteral("Row 3 (line 6): 2 field(s) where 3 were expected.\n"
+                                  "Row 4 (line 7): 4 field(s) where 3 were expected.\n"));
 }
 
 TEST_F(ExportFixture, SqlScriptRunsBackEqual)
@@ -198,7 +242,8 @@ TEST_F(ExportFixture, XlsxHoldsEveryCellAsValueNeverAsFormula)
 
 TEST_F(ExportFixture, HtmlXmlAndTextHoldEveryRowEscaped)
 {
-    frame.proxy()->sort(0, Qt::DescendingOrder);
+    frame.proxy()->sort(0, Qt::DescendingOrder);   // reads every record first, from the event loop
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 30000));
     const QString html = path(QStringLiteral("g.html")), xml = path(QStringLiteral("g.xml")), txt = path(QStringLiteral("g.txt"));
     prompter.answerFile(html);
     frame.actExpCustomHTML->trigger();
@@ -249,6 +294,46 @@ TEST_F(ExportFixture, PrintToPdfHasEveryRowAcrossPages)
     EXPECT_EQ(int(text.count(QStringLiteral("label"))), pages);   // the header on every page
     EXPECT_EQ(int(text.count(QStringLiteral("Report title"))), 1);
     GridReportSettings() = TGridReportSettings();
+}
+
+// Neighbouring cells keep apart on paper: three-digit numbers in narrow columns do not run together.
+TEST_F(ExportFixture, PrintedCellsArePadded)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS pr3; CREATE TABLE pr3 AS SELECT g + 100 AS a, g + 200 AS b, "
+                             "g + 300 AS c, g * 1000 AS d FROM generate_series(1, 9) g"));
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM pr3 ORDER BY a"));
+    frame.OpenDataSet();
+    GridReportSettings() = TGridReportSettings();
+    TGridReportLink link(WholeModel(frame.model()));
+    const QString pdf = path(QStringLiteral("padded.pdf"));
+    link.printToPdf(pdf);
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    for (int g = 1; g <= 9; ++g) {
+        const QRegularExpression row(QStringLiteral("\\b%1 +%2 +%3 +%4\\b")
+                                         .arg(QString::number(g + 100), QString::number(g + 200),
+                                              QString::number(g + 300), QString::number(g * 1000)));
+        EXPECT_TRUE(row.match(text).hasMatch()) << g << "\n" << text.toStdString();
+    }
+}
+
+// What the report options dialog sets shows on paper: title, orientation, font.
+TEST_F(ExportFixture, ReportOptionsReachThePrintedPage)
+{
+    GridReportSettings() = TGridReportSettings();
+    TfrmReportOptions options;
+    options.load(GridReportSettings());
+    options.edTitle->setText(QStringLiteral("Sales \"%1\" report"));
+    options.cboOrientation->setCurrentIndex(1);
+    options.cboFont->setCurrentFont(QFont(QStringLiteral("DejaVu Serif")));
+    options.spFontSize->setValue(12);
+    options.chkGridLines->setChecked(false);
+    TGridReportLink link(WholeModel(frame.model()), options.settings());
+    const QString pdf = path(QStringLiteral("options.pdf"));
+    link.printToPdf(pdf);
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size: +792 x 612")))) << info.toStdString();
+    EXPECT_TRUE(run(QStringLiteral("pdffonts"), {pdf}).contains(QStringLiteral("DejaVuSerif")));
+    EXPECT_EQ(int(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).count(QStringLiteral("Sales \"%1\" report"))), 1);
 }
 
 TEST_F(ExportFixture, DesignReportKeepsTheSettingsForTheSession)

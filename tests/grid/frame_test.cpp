@@ -7,9 +7,12 @@
 #include "grid/gridgroup.h"
 #include "gridtestenv.h"
 #include "platform/db/pgquery.h"
+#include "support/pgtestdb.h"
 #include "support/testenv.h"
 
+#include <QImage>
 #include <QAction>
+#include <QHeaderView>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -19,6 +22,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -67,6 +71,7 @@ TEST_F(FrameFixture, DefaultsAndGridMode)
     // the view keeps the statement's order until the user sorts
     EXPECT_EQ(frame.cxGridDBTable->model()->index(0, 0).data().toString(), QStringLiteral("100000"));
     frame.cxGridDBTable->sortByColumn(0, Qt::AscendingOrder);   // sorting reads every record first
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 30000));
     EXPECT_EQ(frame.model()->rowCount(), 100000);
     EXPECT_EQ(frame.cxGridDBTable->model()->index(0, 0).data().toString(), QStringLiteral("1"));
 }
@@ -102,6 +107,35 @@ TEST_F(FrameFixture, RowNumbersInAnIndicatorOfTheGivenWidth)
         EXPECT_EQ(indicator->width(), c.width) << c.size;
         EXPECT_EQ(indicator->cellText(0), QStringLiteral("0"));
         EXPECT_EQ(indicator->cellText(2), QStringLiteral("2"));
+    }
+}
+
+// With "Row Number" off the indicator shows no numbers at all (neither its own nor the model's);
+// with it on every data row shows its number.
+TEST_F(FrameFixture, RowNumbersOnlyWhenTheOptionIsOn)
+{
+    for (const bool on : {false, true}) {
+        opt::RowNumber.write(on);
+        opt::RowSize.write(QStringLiteral("32"));
+        TframeCxdbgrid frame;
+        frame.PgQuery->setSQL(QStringLiteral("SELECT id FROM big ORDER BY id LIMIT 12"));
+        frame.OpenDataSet();
+        frame.resize(400, 400);
+        frame.show();
+        TGridIndicator *indicator = frame.cxGridDBTable->indicator();
+        const QImage image = indicator->grab().toImage();
+        // dark pixels inside a section, away from its frame: the drawn number
+        auto inked = [&](int row) {
+            const int top = indicator->sectionViewportPosition(row);
+            int dark = 0;
+            for (int y = top + 4; y < top + indicator->sectionSize(row) - 4; ++y)
+                for (int x = 4; x < image.width() - 4; ++x)
+                    dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+            return dark;
+        };
+        ASSERT_GT(image.height(), indicator->sectionViewportPosition(6) + indicator->sectionSize(6));
+        for (int row : {0, 3, 6})
+            EXPECT_EQ(inked(row) > 0, on) << "row " << row << (on ? " with" : " without") << " the option";
     }
 }
 
@@ -174,6 +208,17 @@ TEST_F(FrameFixture, BlobCellsShowTheirButtonOnBothPages)
     }
     EXPECT_EQ(shown, QList<int>({1, 1, 1, 1}));
     TframeCxdbgrid::SetBlobViewerHook({});
+
+    // without the default columns (a host that only shows the result) a BLOB cell opens no
+    // text editor on its hexadecimal text
+    TframeCxdbgrid plain;
+    plain.PgQuery->setSQL(QStringLiteral("SELECT n, data FROM kinds"));
+    plain.OpenDataSet();
+    plain.show();
+    const QModelIndex blob = plain.cxGridDBTable->model()->index(0, 1);
+    plain.cxGridDBTable->setCurrentIndex(blob);
+    plain.cxGridDBTable->edit(blob);
+    EXPECT_EQ(plain.cxGridDBTable->indexWidget(blob), nullptr);
 }
 
 TEST_F(FrameFixture, ReadOnlyResultsSayWhyBeforeTheUserTypes)
@@ -196,7 +241,8 @@ TEST_F(FrameFixture, ReadOnlyResultsSayWhyBeforeTheUserTypes)
         const QString reason = QString::fromLatin1(c.reason);
         if (!reason.isEmpty()) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.DataSetEdit1->isEnabled(); })) << c.sql;
-            for (QAction *a : {frame.DataSetInsert1, frame.DataSetEdit1, frame.DataSetDelete1}) {
+            for (QAction *a : {frame.DataSetInsert1, frame.DataSetEdit1, frame.DataSetDelete1, frame.actDeleteRecords,
+                               frame.actPasteRowToGrid, frame.actImport, frame.actClearCell}) {
                 EXPECT_FALSE(a->isEnabled()) << c.sql;
                 EXPECT_TRUE(a->toolTip().startsWith(a->text() + QStringLiteral(": The result is read-only")))
                     << a->toolTip().toStdString();
@@ -207,13 +253,33 @@ TEST_F(FrameFixture, ReadOnlyResultsSayWhyBeforeTheUserTypes)
             QTest::keyClick(frame.cxGridDBTable, 'x');
             EXPECT_EQ(frame.cxGridDBTable->indexWidget(frame.cxGridDBTable->currentIndex()), nullptr) << c.sql;
         } else {
-            for (QAction *a : {frame.DataSetInsert1, frame.DataSetEdit1, frame.DataSetDelete1}) {
+            for (QAction *a : {frame.DataSetInsert1, frame.DataSetEdit1, frame.DataSetDelete1, frame.actDeleteRecords,
+                               frame.actPasteRowToGrid, frame.actImport, frame.actClearCell}) {
                 EXPECT_TRUE(a->isEnabled()) << c.sql;
                 EXPECT_EQ(a->toolTip(), a->text());
             }
         }
         EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
     }
+}
+
+TEST_F(FrameFixture, InsideATransactionTheKeyIsNotLookedUpBeforeAnEdit)
+{
+    main.connection->startTransaction();
+    TframeCxdbgrid frame;
+    // a text of two statements cannot be described; asking would abort the transaction
+    frame.PgQuery->setTypedText(true);
+    frame.PgQuery->setSQL(QStringLiteral("SELECT 1; SELECT * FROM nokey"));
+    frame.OpenDataSet();
+    EXPECT_EQ(frame.model()->rowCount(), 2);
+    EXPECT_TRUE(frame.DataSetEdit1->isEnabled());
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM nokey")), QStringLiteral("2"));   // still usable
+    // an edit asks, and the transaction survives the answer
+    expectErrorDialog(prompter, QStringLiteral("base table cannot be found"));
+    frame.DataSetEdit1->trigger();
+    EXPECT_EQ(main.connection->transactionStatus(), PgTransactionStatus::InTransaction);
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM nokey")), QStringLiteral("2"));
+    main.connection->rollback();
 }
 
 TEST_F(FrameFixture, ANewStatementShowsTheServersOrder)
@@ -363,6 +429,27 @@ TEST_F(FrameFixture, MenusInTheirOrder)
                              "actViewReport actDesignReport actPrintReport"));
 }
 
+TEST_F(FrameFixture, ActionsThatDoNotFitTheToolbarAreOneClickAway)
+{
+    TframeCxdbgrid frame;
+    frame.resize(600, 300);   // narrower than the toolbar
+    frame.show();
+    auto *extension = frame.TBToolbar2->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_TRUE(extension);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return extension->isVisible(); }));
+    // the button's menu lists what did not fit; a submenu is an action with a menu, which
+    // that list can hold (a widget placed on the toolbar it cannot)
+    QMenu *overflow = extension->menu();
+    ASSERT_TRUE(overflow);
+    QStringList shown;
+    for (QAction *a : overflow->actions())
+        shown << a->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Print report"))) << shown.join(u'|').toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("First")));   // what fits is not repeated
+    ASSERT_FALSE(overflow->actions().isEmpty());
+    EXPECT_EQ(overflow->actions().last()->menu(), frame.tsbAdvOptions);
+}
+
 TEST_F(FrameFixture, GroupingNumbersWithinGroupsAndExportsEveryRecord)
 {
     opt::RowNumber.write(true);
@@ -458,6 +545,38 @@ TEST_F(FrameFixture, Screenshots)
         EXPECT_TRUE(grouped.save(folder + QStringLiteral("/grid-grouped.png")));
         EXPECT_TRUE(card.save(folder + QStringLiteral("/grid-card.png")));
     }
+}
+
+// Sorting needs every record: they are read without blocking, under the busy state, and the
+// reading can be cancelled, leaving the rows unsorted and the connection usable.
+TEST_F(FrameFixture, ReadingEveryRecordForASortIsCancelled)
+{
+    TframeCxdbgrid frame;
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.cxGridDBTable->setFocus();
+    // rows wide enough for the server to send the first ones before it sleeps
+    frame.PgQuery->setSQL(QStringLiteral("SELECT g, repeat('x', 2000) AS w, CASE WHEN g = 150 THEN pg_sleep(60) END AS s "
+                                         "FROM generate_series(1, 200) g"));
+    frame.OpenDataSet();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.PgQuery->fetchedCount() >= 50; }, 30000));
+    frame.cxGridDBTable->sortByColumn(0, Qt::DescendingOrder);
+    ASSERT_TRUE(frame.isFetchingAll());
+    EXPECT_TRUE(frame.actCancelFetch->isEnabled());
+    ASSERT_TRUE(waitForRunningStatement(main.connection->databaseName(), main.connection->backendPid(), "pg_sleep"));
+    try {
+        main.connection->executeCommand(QStringLiteral("select 1"));
+        ADD_FAILURE() << "the busy connection ran another statement";
+    } catch (const PgError &) {
+    }
+    QTest::keyClick(frame.cxGridDBTable, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 30000));
+    EXPECT_TRUE(prompter.records().empty());   // a cancel is no error to report
+    EXPECT_EQ(frame.cxGridDBTable->model()->index(0, 0).data().toString(), QStringLiteral("1"));   // not sorted
+    EXPECT_EQ(frame.cxGridDBTable->horizontalHeader()->sortIndicatorSection(), -1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.PgQuery->fetchFinished(); }, 30000));
+    EXPECT_EQ(main.value(QStringLiteral("SELECT 1")), QStringLiteral("1"));
 }
 
 } // namespace

@@ -64,6 +64,27 @@ TEST_F(ModelFixture, BigTableOpensWithTheFirstWindowAndScrollsToTheEnd)
     EXPECT_FALSE(main.connection->inTransaction());
 }
 
+// A huge value: the grid paints and measures a bounded prefix; editors, copy and export get it whole.
+TEST_F(ModelFixture, AHugeValueIsShownAsABoundedPrefix)
+{
+    constexpr int kHuge = 50 * 1024 * 1024;
+    open(QStringLiteral("SELECT repeat('x', %1) AS huge, repeat('ä€', 3000) AS wide, 'short' AS small, "
+                        "NULL::text AS none, true AS flag")
+             .arg(kHuge));
+    ASSERT_EQ(model.rowCount(), 1);
+    const QString shown = model.data(model.index(0, 0)).toString();
+    EXPECT_EQ(shown.size(), TGridDataModel::kShownChars + 1);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_EQ(shown.left(3), QStringLiteral("xxx"));
+    const QString wide = model.data(model.index(0, 1)).toString();
+    EXPECT_EQ(wide, QString(QStringLiteral("ä€").repeated(3000)).left(TGridDataModel::kShownChars) + QChar(0x2026));
+    EXPECT_EQ(model.data(model.index(0, 2)).toString(), QStringLiteral("short"));
+    EXPECT_EQ(model.data(model.index(0, 3)).toString(), QString());
+    EXPECT_EQ(model.data(model.index(0, 4)).toString(), QStringLiteral("True"));
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::EditRole).toString().size(), kHuge);   // the editor's value is whole
+    EXPECT_EQ(model.exportText(0, 0).size(), kHuge);
+}
+
 TEST_F(ModelFixture, OtherStatementsRunWhileTheWindowIsOpen)
 {
     open(QStringLiteral("SELECT * FROM big ORDER BY id"));

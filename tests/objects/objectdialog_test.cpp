@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <Qsci/qsciscintilla.h>
+#include <QHeaderView>
+#include <QTableView>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -87,6 +90,11 @@ TEST_F(ObjectDialogs, TheIndexWindowShowsTheIndexAndItsDependencies)
     w->cxpacoIndex->setCurrentIndex(2);
     const QStringList down = gridRows(*w->fraRef->fraRefDown);
     EXPECT_TRUE(down.contains(kOddSchema + "|Primary Key|Ta\"ble|Ta\"ble_pkey")) << down.join('\n').toStdString();
+    // the four columns side by side: "Reference" is not behind a scroll bar
+    w->show();
+    QApplication::processEvents();
+    QHeaderView *header = w->fraRef->fraRefDown->cxGrid->horizontalHeader();
+    EXPECT_LE(header->sectionViewportPosition(3) + header->sectionSize(3), header->viewport()->width());
 
     auto plain = opened<TformIndex>(kOddSchema + ".Ix \"q", "Ix \"q", kOddSchema);
     EXPECT_EQ(field(*plain, "cxteedname"), "Ix \"q");

@@ -1,7 +1,9 @@
 #include "platform/store/atomicfile.h"
 #include "platform/store/programfolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -31,6 +33,32 @@ TEST(AtomicFile, FailureLeavesOldFileAndSaysWhy)
     }
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_THROW(readWholeFile(dir.path() + "/missing"), FileError);
+}
+
+// Beyond the file-size limit the write fails with the system's reason and the program lives on
+// (the signal the system sends would otherwise end it); the old file and no scratch file stay.
+TEST(AtomicFile, AWriteBeyondTheFileSizeLimitFailsWithTheSystemsReason)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/file.txt";
+    writeFileAtomically(path, "kept");
+    ignoreFileSizeSignal();
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 1000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    QString message;
+    try {
+        writeFileAtomically(path, QByteArray(5000, 'x'));
+    } catch (const FileError &e) {
+        message = QString::fromUtf8(e.what());
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    EXPECT_TRUE(message.contains("File too large")) << message.toStdString();
+    EXPECT_FALSE(message.contains("Unknown error")) << message.toStdString();
+    EXPECT_EQ(readWholeFile(path), QByteArray("kept"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST(ProgramFolder, TestsRedirectIt)

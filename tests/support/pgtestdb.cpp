@@ -6,6 +6,7 @@
 #include "platform/store/atomicfile.h"
 
 #include <QSet>
+#include <QTest>
 
 namespace qv::test {
 
@@ -92,6 +93,16 @@ QStringList queryColumn(PgConnection &connection, const QString &sql, const QStr
 QString queryValue(PgConnection &connection, const QString &sql, const QStringList &params)
 {
     return queryColumn(connection, sql, params).value(0);
+}
+
+bool waitForRunningStatement(const QString &database, int pid, const QString &text)
+{
+    auto watcher = connectTo(database, true);
+    return QTest::qWaitFor([&] {
+        return queryValue(*watcher, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = $1::int AND "
+                                                   "state = 'active' AND strpos(query, $2) > 0"),
+                          {QString::number(pid), text}) == QLatin1String("1");
+    }, 30000);
 }
 
 } // namespace qv::test

@@ -39,5 +39,8 @@ void runFixture(PgConnection &connection, const QString &name);
 QStringList queryColumn(PgConnection &connection, const QString &sql, const QStringList &params = {});
 // The first column of the first row ("" when there is none).
 QString queryValue(PgConnection &connection, const QString &sql, const QStringList &params = {});
+// Waits (bounded) until the server shows the backend `pid` running a statement that contains
+// `text`, looking from a connection of its own to `database`.
+bool waitForRunningStatement(const QString &database, int pid, const QString &text);
 
 } // namespace qv::test

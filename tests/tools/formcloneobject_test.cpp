@@ -74,8 +74,11 @@ TEST_F(CloneObjectTest, CopiesStructureAndRowsUnderNewNameIntoAnotherSchema)
     // "item" occurs inside column names and data; "sales" inside a column name and data
     const QString target = QStringLiteral("Other \"Side\"");
     window.cobodb->setCurrentIndex(window.cobodb->findText(target));
+    prompter.answerMessage(QMessageBox::Ok);
     window.Button2->click();
     EXPECT_TRUE(window.DCloneState);
+    EXPECT_EQ(prompter.records().back().text,
+              QStringLiteral("Table sales.item was cloned as Other \"Side\".item_new with 3 rows."));
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(columns(target, QStringLiteral("item_new")), columns(QStringLiteral("sales"), QStringLiteral("item")));
     EXPECT_EQ(rows(target, QStringLiteral("item_new")), rows(QStringLiteral("sales"), QStringLiteral("item")));
@@ -92,6 +95,7 @@ TEST_F(CloneObjectTest, AForeignKeyIntoAnotherSchemaKeepsItsReferencedTable)
     ASSERT_TRUE(selectTable(window, QStringLiteral("orders")));
     const QString target = QStringLiteral("Other \"Side\"");
     window.cobodb->setCurrentIndex(window.cobodb->findText(target));
+    prompter.answerMessage(QMessageBox::Ok);   // what was cloned
     window.Button2->click();
     ASSERT_TRUE(window.DCloneState);
     EXPECT_EQ(rows(target, QStringLiteral("orders_new")), rows(QStringLiteral("sales"), QStringLiteral("orders")));
@@ -109,8 +113,11 @@ TEST_F(CloneObjectTest, WithoutDataTheCopyIsEmptyAndKeepsItsOwnSequence)
     ASSERT_TRUE(selectTable(window, QStringLiteral("customers")));
     window.ednewname->setText(QStringLiteral("Customer Copy"));
     window.chkdata->setChecked(false);
+    prompter.answerMessage(QMessageBox::Ok);
     window.Button2->click();
     ASSERT_TRUE(window.DCloneState);
+    EXPECT_EQ(prompter.records().back().text,
+              QStringLiteral("Table sales.customers was cloned as sales.Customer Copy with no rows."));
     EXPECT_EQ(columns(QStringLiteral("sales"), QStringLiteral("Customer Copy")),
               columns(QStringLiteral("sales"), QStringLiteral("customers")));
     EXPECT_TRUE(rows(QStringLiteral("sales"), QStringLiteral("Customer Copy")).isEmpty());
@@ -165,8 +172,13 @@ TEST_F(CloneObjectTest, HostileNamesGiveAnEqualCopyAndChangeNothingElse)
     EXPECT_EQ(window.cobodb->currentText(), schema);
     ASSERT_TRUE(selectTable(window, table));
     window.ednewname->setText(copy);
+    prompter.answerMessage(QMessageBox::Ok);
     window.Button2->click();
     ASSERT_TRUE(window.DCloneState);
+    // the names travel whole into the closing message, "%1" and all
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("Table ") + schema + QLatin1Char('.') + table +
+                                                  QStringLiteral(" was cloned as ") + schema + QLatin1Char('.') + copy +
+                                                  QStringLiteral(" with 4 rows."));
     EXPECT_EQ(columns(schema, copy), columns(schema, table));
     EXPECT_EQ(rows(schema, copy), rows(schema, table));
     EXPECT_EQ(constraints(schema, copy), constraints(schema, table));

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -70,7 +71,14 @@ TEST_F(ExportDbTest, FullDatabaseScriptRestoresEqualObjectsAndRows)
     const QString script = exported(window);
     EXPECT_EQ(opened, folder.path() + QStringLiteral("/exp.sql"));
     EXPECT_EQ(window.JvSProgres->value(), 100);
-    EXPECT_EQ(window.JvSProgres->format(), QStringLiteral("100%"));
+    // the outcome stays on the bar: what was written where
+    const QRegularExpression outcome(QStringLiteral("^Exported (\\d+) objects and (\\d+) rows to (.*)\\.$"));
+    const QRegularExpressionMatch said = outcome.match(window.JvSProgres->format());
+    ASSERT_TRUE(said.hasMatch()) << window.JvSProgres->format().toStdString();
+    EXPECT_EQ(said.captured(3), folder.path() + QStringLiteral("/exp.sql"));
+    EXPECT_GE(said.captured(1).toInt(), int(script.count(QStringLiteral("CREATE TABLE "))));
+    EXPECT_GT(int(script.count(QStringLiteral("CREATE TABLE "))), 3);
+    EXPECT_EQ(said.captured(2).toInt(), int(script.count(QStringLiteral("INSERT INTO "))));
 
     recreateDatabase(QStringLiteral("qvt_tools2_restore"));
     auto restored = connectTo(QStringLiteral("qvt_tools2_restore"));

@@ -13,12 +13,19 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace qv;
 using namespace qv::test;
 
 namespace {
+
+// A run ends from the event loop.
+void waitForRun(const TMaintenanceDialog &dialog)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isRunning(); }, 30000));
+}
 
 struct MaintenanceFixture : ::testing::Test {
     TempProgramFolders folders;
@@ -97,11 +104,15 @@ TEST_F(MaintenanceFixture, ReindexRebuildsTheTickedTablesOnly)
     untick(dialog.chktables, {"beta"});
     main.ServerMessages = QStringList({"NOTICE: left over"});
     dialog.btnOk->click();
+    waitForRun(dialog);
     EXPECT_NE(fileNode("maint.alpha_pkey"), alpha);
     EXPECT_NE(fileNode("maint.\"odd\"\"name_pkey\""), odd);   // a name with a double quote is one name
     EXPECT_EQ(fileNode("maint.beta_pkey"), beta);
     EXPECT_EQ(dialog.prgrbar->value(), dialog.prgrbar->maximum());
     EXPECT_FALSE(dialog.cxmemolog->toPlainText().contains("left over"));   // cleared before the run
+    EXPECT_TRUE(dialog.cxmemolog->toPlainText().endsWith(
+        QStringLiteral("Done: REINDEX TABLE on %1 table(s) of maint.").arg(items(dialog.chktables, true).size())))
+        << dialog.cxmemolog->toPlainText().toStdString();
     EXPECT_TRUE(dialog.isVisible());   // the dialog stays open
 }
 
@@ -112,8 +123,9 @@ TEST_F(MaintenanceFixture, AllIndicesRunsOneStatementOnTheDatabase)
     dialog.show();
     dialog.radiAll->click();
     dialog.btnOk->click();
+    waitForRun(dialog);
     EXPECT_NE(fileNode("maint.alpha_pkey"), alpha);
-    EXPECT_EQ(dialog.prgrbar->value(), 100);
+    EXPECT_EQ(dialog.prgrbar->value(), dialog.prgrbar->maximum());
 }
 
 TEST_F(MaintenanceFixture, AFailingTableStopsTheRunWithTheServersMessage)
@@ -126,6 +138,7 @@ TEST_F(MaintenanceFixture, AFailingTableStopsTheRunWithTheServersMessage)
     main.exec("DROP TABLE maint.doomed");
     expectErrorDialog(prompter, "doomed");
     dialog.btnOk->click();
+    waitForRun(dialog);
     EXPECT_EQ(fileNode("maint.gamma_pkey"), gamma);   // after the failing one: not processed
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
@@ -160,11 +173,15 @@ TEST_F(MaintenanceFixture, VacuumFullVerboseLogsTheServersNotices)
     dialog.chkFull->click();
     dialog.chkverbose->click();
     dialog.btnOk->click();
+    waitForRun(dialog);
     EXPECT_NE(fileNode("maint.alpha"), alpha);   // FULL rewrote the table
     EXPECT_EQ(fileNode("maint.beta"), beta);
     const QString log = dialog.cxmemolog->toPlainText();
     EXPECT_TRUE(log.contains("INFO: vacuuming \"maint.alpha\"")) << log.toStdString();
     EXPECT_FALSE(log.contains("beta"));
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Done: VACUUM FULL VERBOSE on %1 table(s) of maint.")
+                                 .arg(items(dialog.chktables, true).size())))
+        << log.toStdString();
 }
 
 TEST_F(MaintenanceFixture, AnalyzeWithNoTableTickedRunsNothing)
@@ -175,12 +192,38 @@ TEST_F(MaintenanceFixture, AnalyzeWithNoTableTickedRunsNothing)
     dialog.chkverbose->click();
     main.ServerMessages = QStringList({"NOTICE: old"});
     dialog.btnOk->click();
+    waitForRun(dialog);
     EXPECT_TRUE(dialog.cxmemolog->toPlainText().isEmpty());
     EXPECT_EQ(dialog.prgrbar->value(), 0);
 
     dialog.chkAll->click();
     dialog.btnOk->click();
+    waitForRun(dialog);
     EXPECT_TRUE(dialog.cxmemolog->toPlainText().contains("analyzing \"maint.alpha\"")) << dialog.cxmemolog->toPlainText().toStdString();
+}
+
+TEST_F(MaintenanceFixture, ARunWaitingOnALockIsCancelledAndTheDialogStays)
+{
+    auto holder = connectTo(main.PgConn->databaseName(), true);
+    holder->startTransaction();
+    holder->executeCommand("LOCK TABLE maint.alpha IN ACCESS EXCLUSIVE MODE");
+    TfrmReindex dialog;
+    dialog.show();
+    untick(dialog.chktables, {"beta", "odd\"name", "hidden_from_md", "gamma"});
+    dialog.btnOk->click();
+    ASSERT_TRUE(dialog.isRunning());
+    EXPECT_FALSE(dialog.btnOk->isEnabled());
+    EXPECT_EQ(dialog.btnClose->text(), "&Cancel");
+    ASSERT_TRUE(waitForRunningStatement(main.PgConn->databaseName(), main.PgConn->backendPid(), "REINDEX"));
+    expectErrorDialog(prompter, "canceling statement due to user request");
+    dialog.btnClose->click();
+    waitForRun(dialog);
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.btnClose->text(), "&Close");
+    EXPECT_TRUE(dialog.btnOk->isEnabled());
+    holder->rollback();
+    EXPECT_EQ(main.value("SELECT 1"), "1");   // the main connection is usable again
 }
 
 } // namespace
@@ -230,8 +273,10 @@ TEST_F(MaintenanceFixture, HostileNamesRewriteExactlyTheTickedTables)
             optimise.radiVacuum->click();
             optimise.chkFull->click();
             optimise.btnOk->click();
+            waitForRun(optimise);
         } else {
             reindex.btnOk->click();
+            waitForRun(reindex);
         }
         const QStringList after = fileNodes(main, schema);
         ASSERT_EQ(after.size(), before.size());

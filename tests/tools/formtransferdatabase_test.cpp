@@ -1,6 +1,7 @@
 #include "copytestenv.h"
 
 #include "common/frmerrormanagerex.h"
+#include "platform/db/pgquote.h"
 #include "platform/store/atomicfile.h"
 #include "support/scriptedprompter.h"
 #include "tools/formtransferdatabase.h"
@@ -87,6 +88,15 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
     expected << QStringLiteral("Finish transfer database ....... qvt_tools2_src.sales")
              << QStringLiteral("Disconect to database ....... qvt_tools2_dst")
              << QStringLiteral("process finished without errors");
+    QString rowCount;
+    {
+        QStringList counts;
+        for (int i = 0; i < window.chktables->count(); ++i)
+            counts << QStringLiteral("(SELECT count(*) FROM sales.") + quoteIdent(window.chktables->item(i)->text(), true) +
+                          QLatin1Char(')');
+        rowCount = queryValue(*main.connection, QStringLiteral("SELECT ") + counts.join(QLatin1Char('+')));
+    }
+    expected << QStringLiteral("Transferred 4 table(s) and ") + rowCount + QStringLiteral(" row(s) to qvt_tools2_dst.");
     EXPECT_EQ(memoLines(window), expected) << window.memoInfo->toPlainText().toStdString();
     EXPECT_EQ(QString::fromUtf8(readWholeFile(TfrmTransferdatabase::logFilePath())), window.memoInfo->toPlainText() + "\n");
     EXPECT_FALSE(window.PgTransConnect->isConnected());
@@ -122,7 +132,8 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.notes_of_target")), QStringLiteral("0"));
     EXPECT_EQ(log.count(QStringLiteral("Connected to database")), 3);
     EXPECT_TRUE(log.contains(QStringLiteral("Transfer  ....... customers\n Errors  \n")));
-    EXPECT_TRUE(log.endsWith(QStringLiteral("process finished with errors\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("process finished with errors\nTransferred 3 table(s) and ")));
+    EXPECT_TRUE(log.endsWith(QStringLiteral(" row(s) to qvt_tools2_dst. Not transferred: customers.\n"))) << log.toStdString();
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.customers")), QStringLiteral("4"));
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.orders")), QStringLiteral("3"));
 }
@@ -139,7 +150,7 @@ TEST_F(TransferTest, DataOnlyFillsExistingTablesOfTheSameSchemaName)
     window.chklog->setChecked(false);
     typeLogin(window, QStringLiteral("sales"));
     window.btnOk->click();
-    EXPECT_EQ(memoLines(window).last(), QStringLiteral("process finished without errors"));
+    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 1 table(s) and 3 row(s) to qvt_tools2_dst."));
     EXPECT_EQ(queryColumn(*target, QStringLiteral("SELECT t::text FROM sales.item t ORDER BY 1")),
               queryColumn(*main.connection, QStringLiteral("SELECT t::text FROM sales.item t ORDER BY 1")));
     EXPECT_FALSE(QFileInfo::exists(TfrmTransferdatabase::logFilePath()));
@@ -156,7 +167,8 @@ TEST_F(TransferTest, NoTableTickedLogsOnlyTheFrame)
                                               QStringLiteral("Init export current database ....... qvt_tools2_src.sales"),
                                               QStringLiteral("Finish transfer database ....... qvt_tools2_src.sales"),
                                               QStringLiteral("Disconect to database ....... qvt_tools2_dst"),
-                                              QStringLiteral("process finished without errors")}));
+                                              QStringLiteral("process finished without errors"),
+                                              QStringLiteral("Transferred 0 table(s) and 0 row(s) to qvt_tools2_dst.")}));
 }
 
 TEST_F(TransferTest, FailedConnectIsShownAndTransfersNothing)
@@ -198,8 +210,9 @@ TEST_F(TransferTest, HostileNamesCopyEqualTablesIntoAnotherSchema)
     ASSERT_EQ(window.chktables->count(), 2);
     typeLogin(window, schema);
     window.btnOk->click();
-    EXPECT_EQ(memoLines(window).last(), QStringLiteral("process finished without errors"))
+    EXPECT_TRUE(memoLines(window).contains(QStringLiteral("process finished without errors")))
         << window.memoInfo->toPlainText().toStdString();
+    EXPECT_TRUE(memoLines(window).last().startsWith(QStringLiteral("Transferred 2 table(s) and ")));
     const QStringList tables = tablesOf(*main.connection, source);
     EXPECT_GT(tables.size(), 10);
     EXPECT_EQ(tablesOf(*target, schema), tables);

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -101,8 +102,13 @@ TEST(SchemaCompare, OnlineScriptAppliedMakesTheSecondComparisonEmpty)
             EXPECT_FALSE(row.contains(QStringLiteral("orders_amount_check")));
         EXPECT_TRUE(w.chkApply->isEnabled());
         w.chkApply->setChecked(true);
+        prompter.answerMessage(QMessageBox::Ok);
         w.JvWizardCompare->finish();
         EXPECT_EQ(w.result(), QDialog::Accepted);
+        const QRegularExpressionMatch applied =
+            QRegularExpression(QStringLiteral("^Applied (\\d+) statements to the target\\.$")).match(prompter.records().back().text);
+        ASSERT_TRUE(applied.hasMatch()) << prompter.records().back().text.toStdString();
+        EXPECT_GE(applied.captured(1).toInt(), rows.size());
         // the script's own search_path does not outlive it on the target session
         EXPECT_EQ(queryValue(*w.sessionServer2(), QStringLiteral("SHOW search_path")), QStringLiteral("\"$user\", public"));
     }
@@ -153,6 +159,7 @@ TEST(SchemaCompare, HostileNamesScriptMakesTheTargetCatalogEqual)
         runOnlineComparison(w, *env.main, schema);
         ASSERT_TRUE(w.chkApply->isEnabled()) << w.MemoLog->toPlainText().toStdString();
         w.chkApply->setChecked(true);
+        prompter.answerMessage(QMessageBox::Ok);   // "Applied ... statements to the target."
         w.JvWizardCompare->finish();
         EXPECT_EQ(w.result(), QDialog::Accepted);
     }
@@ -215,7 +222,11 @@ TEST(SchemaCompare, OfflineScriptsAndPageOrder)
     w.chksaveResult->setChecked(true);
     w.fiedResult->setFileName(dir.filePath(QStringLiteral("r.sql")));
     w.fiedLog->setFileName(dir.filePath(QStringLiteral("l.txt")));
+    prompter.answerMessage(QMessageBox::Ok);
     w.JvWizardCompare->finish();
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("The script was saved to ") + dir.filePath(QStringLiteral("r.sql")) +
+                                                  QStringLiteral(" and the log to ") + dir.filePath(QStringLiteral("l.txt")) +
+                                                  QLatin1Char('.'));
     EXPECT_EQ(QString::fromUtf8(readWholeFile(dir.filePath(QStringLiteral("r.sql")))), script);
     EXPECT_EQ(QString::fromUtf8(readWholeFile(dir.filePath(QStringLiteral("l.txt")))), w.MemoLog->toPlainText());
 }

@@ -3,6 +3,7 @@
 #include "grid/fracxdbgrid.h"
 #include "platform/db/pgquery.h"
 #include "support/pgtestdb.h"
+#include "support/statementrecorder.h"
 #include "support/testenv.h"
 #include "tools/frmservermonitor.h"
 #include "tools/frmsessionmonitor.h"
@@ -90,12 +91,21 @@ TEST_F(MonitorFixture, AutoRefreshRunsTheTimerOnlyWhileTicked)
 {
     auto *window = new TformSessionMonitor;
     EXPECT_EQ(window->windowTitle(), "Session monitor");
-    EXPECT_EQ(window->tmrRefreshCharts->interval(), 5000);
     EXPECT_FALSE(window->tmrRefreshCharts->isActive());
     EXPECT_TRUE(window->radiServer5->isChecked());
+    EXPECT_EQ(window->tmrRefreshCharts->interval(), 10000) << "the interval the selected button shows";
     window->show();
     window->chkAnimated->click();
     EXPECT_TRUE(window->tmrRefreshCharts->isActive());
+    // each button sets the interval, also while the timer runs
+    const std::vector<std::pair<QRadioButton *, int>> buttons = {{window->radiServer2, 5000},
+        {window->radiServer10, 20000}, {window->radiServer15, 30000}, {window->radiServer20, 60000},
+        {window->radiServer5, 10000}};
+    for (const auto &[button, interval] : buttons) {
+        button->click();
+        EXPECT_EQ(window->tmrRefreshCharts->interval(), interval) << button->text().toStdString();
+        EXPECT_TRUE(window->tmrRefreshCharts->isActive());
+    }
     window->chkAnimated->click();
     EXPECT_FALSE(window->tmrRefreshCharts->isActive());
     window->close();
@@ -128,6 +138,29 @@ TEST_F(MonitorFixture, SessionMonitorListsASecondSessionWithItsLockAndRefreshes)
     window->cxpacoMonitor->setCurrentWidget(window->fraDataLocks);
     window->btnRefresh->click();
     EXPECT_EQ(cellOf(window->fraDataLocks, "procpid", pid, "relname"), QString());
+    window->close();
+}
+
+// The automatic refresh is a background look-up: while a statement runs on the connection it
+// is skipped (no statement, no dialog), and it refreshes again once the connection is free.
+TEST_F(MonitorFixture, AutoRefreshSkipsWhileTheConnectionIsBusy)
+{
+    auto *window = new TformSessionMonitor;
+    window->show();
+    window->chkAnimated->click();
+    int ticks = 0;
+    QObject::connect(window->tmrRefreshCharts, &QTimer::timeout, [&] { ++ticks; });
+    window->tmrRefreshCharts->setInterval(0);
+    window->tmrRefreshCharts->start();
+    {
+        StatementRecorder recorder;
+        main.PgConn->setBusyOwner("SQL editor");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 30000));
+        EXPECT_TRUE(recorder.statements.isEmpty()) << recorder.statements.join('\n').toStdString();
+        EXPECT_TRUE(prompter.records().empty());
+        main.PgConn->setBusyOwner(QString());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder.statements.isEmpty(); }, 30000));
+    }
     window->close();
 }
 

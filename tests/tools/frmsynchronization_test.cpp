@@ -5,6 +5,7 @@
 #include "platform/store/atomicfile.h"
 #include "platform/store/programfolder.h"
 #include "support/pgtestdb.h"
+#include "support/cliptest.h"
 #include "support/errordialogs.h"
 #include "support/scriptedprompter.h"
 #include "secondservertestenv.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -100,8 +102,11 @@ TEST(Synchronization, ScriptMakesTheTargetTablesEqual)
         EXPECT_EQ(w.prgrbarSource->value(), w.prgrbarSource->maximum());
         ASSERT_TRUE(w.chkApply->isEnabled());
         w.chkApply->setChecked(true);
+        prompter.answerMessage(QMessageBox::Ok);
         w.JvWizard->finish();
         EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_TRUE(prompter.records().back().text.startsWith(QStringLiteral("Applied ")));
+        EXPECT_TRUE(prompter.records().back().text.endsWith(QStringLiteral(" statements to the target.")));
     }
     auto target = connectTo(kTargetDb);
     for (const QString &table : kTables)
@@ -175,4 +180,28 @@ TEST(Synchronization, ChangingAServerRefillsItsSchemas)
     w.coboServerSource->setCurrentIndex(1);
     emit w.coboServerSource->activated(1);
     EXPECT_NE(w.coboDatabaseSource->findText(QStringLiteral("only_in_target")), -1);
+}
+
+// At the wizard's fixed size every page shows its step list, captions and buttons whole, also
+// with the servers' long names in the combos.
+TEST(Synchronization, NoTextIsCutOffOnAnyPage)
+{
+    ScriptedPrompter prompter;
+    SyncEnv env;
+    TformSynchronization w;
+    w.show();
+    toPairs(w, *env.main);
+    auto *map = w.findChild<QLabel *>(QStringLiteral("RouteMap"));
+    ASSERT_NE(map, nullptr);
+    QFont bold = map->font();
+    bold.setBold(true);
+    for (int page : {2, 1, 0, 3}) {
+        w.JvWizard->showPage(page);
+        QApplication::processEvents();
+        EXPECT_EQ(clippedTexts(w).join(QStringLiteral("; ")).toStdString(), "") << "page " << page;
+        for (int i = 0; i < w.JvWizard->pageCount(); ++i)
+            EXPECT_GE(map->width(), QFontMetrics(bold).horizontalAdvance(w.JvWizard->page(i)->title()))
+                << "page " << page << ": " << w.JvWizard->page(i)->title().toStdString();
+    }
+    EXPECT_EQ(w.width(), 788);
 }

@@ -37,12 +37,12 @@ void PgAsyncRun::unwatch()
 void PgAsyncRun::begin(PgConnection *connection, const QString &owner, Done done)
 {
     m_connection = connection;
-    m_owner = owner;
+    m_owner = owner.isEmpty() ? QStringLiteral("(untitled)") : owner;   // an empty owner would mean "not busy"
     m_done = std::move(done);
     m_running = true;
     m_cancelRequested = false;
     if (connection)
-        connection->setBusyOwner(owner);
+        connection->setBusyOwner(m_owner);
     emit runningChanged(true);
 }
 
@@ -135,6 +135,7 @@ void PgAsyncRun::statementEnded(const std::optional<PgError> &failure)
         return;
     if (!failure) {
         ++m_executed;
+        emit statementSucceeded(m_next);
         ++m_next;
         runNextStatement();
         return;

@@ -49,9 +49,12 @@ public:
     int executedCount() const { return m_executed; }   // statements of a script that succeeded
     int failedCount() const { return m_failed; }
     bool aborted() const { return m_aborted; }          // the script's handler stopped it
+    // The script's statement that ran last (the failing one after a failure).
+    ScriptStatement currentStatement() const { return m_statements.value(m_next); }
 
 signals:
     void runningChanged(bool running);
+    void statementSucceeded(int index);   // a statement of a script ended without failure
 
 private:
     template <class Signal, class F> void watch(PgQuery *query, F handler, Signal signal)

@@ -99,6 +99,8 @@ void PgConnection::open(const PgConnectParams &params)
 
     m_params = params;
     m_params.password.clear();
+    m_newPassword.clear();
+    m_passwordChanged = false;
     m_params.sslpassword.clear();
     trace(QStringLiteral("Connect: %1").arg(displayName()), int(PgTraceKind::Connect));
 
@@ -169,6 +171,14 @@ void PgConnection::close()
 }
 
 bool PgConnection::isConnected() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+
+QString PgConnection::password() const
+{
+    if (m_passwordChanged)
+        return m_newPassword;
+    const char *password = m_conn ? PQpass(m_conn) : nullptr;
+    return password ? QString::fromUtf8(password) : QString();
+}
 
 QString PgConnection::userName() const { return m_conn ? QString::fromUtf8(PQuser(m_conn)) : m_params.user; }
 QString PgConnection::databaseName() const { return m_conn ? QString::fromUtf8(PQdb(m_conn)) : m_params.dbname; }

@@ -55,6 +55,10 @@ public:
 
     // The parameters of the last open(), without the password.
     const PgConnectParams &params() const { return m_params; }
+    // The password a copy of this connection logs in with: the one it opened with, or the one
+    // set by rememberNewPassword after the login's password was changed on this connection.
+    QString password() const;
+    void rememberNewPassword(const QString &password) { m_newPassword = password; m_passwordChanged = true; }
     QString userName() const;
     QString databaseName() const;
     QString host() const;
@@ -151,6 +155,8 @@ private:
     QByteArray m_codecName;
     QString m_lastFatal;
     PgConnectParams m_params;
+    QString m_newPassword;
+    bool m_passwordChanged = false;
     QSocketNotifier *m_notifier = nullptr;
     PgQuery *m_streaming = nullptr;
     bool m_closing = false;

@@ -569,6 +569,34 @@ QString PgQuery::value(qint64 row, int f) const
     return decode(m_rows.value(row, f));
 }
 
+QString PgQuery::valuePrefix(qint64 row, int f, int maxChars, bool *cut) const
+{
+    if (row < 0 || row >= m_rows.rowCount() || f < 0 || f >= m_rows.fieldCount())
+        throw IndexError(f);
+    std::string_view v = m_rows.value(row, f);
+    // no encoding the server speaks takes more than four bytes for a character
+    const size_t maxBytes = size_t(qMax(0, maxChars)) * 4;
+    bool shortened = false;
+    if (v.size() > maxBytes) {
+        size_t n = maxBytes;
+        const bool utf8 = !m_connection || m_connection->clientEncoding().compare(u"UTF8", Qt::CaseInsensitive) == 0;
+        if (utf8) {
+            while (n > 0 && (uchar(v[n]) & 0xC0) == 0x80)
+                --n;   // not inside a character
+        }
+        v = v.substr(0, n);
+        shortened = true;
+    }
+    QString text = decode(v);
+    if (text.size() > maxChars) {
+        text.truncate(maxChars);
+        shortened = true;
+    }
+    if (cut)
+        *cut = shortened;
+    return text;
+}
+
 QByteArray PgQuery::rawValue(qint64 row, int f) const
 {
     if (row < 0 || row >= m_rows.rowCount() || f < 0 || f >= m_rows.fieldCount())

@@ -130,6 +130,8 @@ public:
     void fetchAll();
     // Reads up to `maxRows` more rows, waiting for them; false when the result has ended.
     bool fetchMore(int maxRows);
+    // Reads the rows that have arrived, without waiting (rowsArrived tells of them).
+    void readAvailable() { pumpAvailable(); }
 
     int fieldCount() const { return m_fields.size(); }
     const PgField &field(int i) const;            // throws IndexError
@@ -146,6 +148,9 @@ public:
     // Random access to the rows read so far (grids, exports).
     QString value(qint64 row, int field) const;
     QByteArray rawValue(qint64 row, int field) const;
+    // The first `maxChars` characters of a value, decoding no more of it than needed (a long
+    // value shown in a grid); `cut` tells whether characters were left out.
+    QString valuePrefix(qint64 row, int field, int maxChars, bool *cut = nullptr) const;
     bool isNull(qint64 row, int field) const;
     const PgRowStore &rows() const { return m_rows; }
 

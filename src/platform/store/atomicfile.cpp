@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <csignal>
 
 namespace qv {
 
@@ -17,11 +18,26 @@ void writeFileAtomically(const QString &path, const QByteArray &content, bool pr
         throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()).toStdString());
     if (privateFile)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(content) != content.size() || !file.commit())
+    if (!writeWhole(file, content) || !file.commit())
         throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()).toStdString());
     if (privateFile)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
+
+bool writeWhole(QIODevice &device, const QByteArray &content)
+{
+    qint64 done = 0;
+    while (done < content.size()) {
+        // A short write sets no error; the next call meets the reason and records it.
+        const qint64 written = device.write(content.constData() + done, content.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 QByteArray readWholeFile(const QString &path)
 {

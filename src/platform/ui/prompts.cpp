@@ -3,7 +3,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QStyle>
+#include <QSpacerItem>
 
 namespace qv {
 namespace {
@@ -15,6 +20,34 @@ QWidget *dialogParent() { return QApplication::activeWindow(); }
 
 } // namespace
 
+int captionWidth(const QString &title)
+{
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    // the window manager's title bar: the caption in bold, the window icon and three buttons
+    return QFontMetrics(bold).horizontalAdvance(title) + 160;
+}
+
+void keepCaptionWhole(QDialog &dialog)
+{
+    const int width = captionWidth(dialog.windowTitle());
+    if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+        // a message box fixes its own size from its contents: widen the contents
+        if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+            grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                          grid->columnCount());
+        return;
+    }
+    if (auto *input = qobject_cast<QInputDialog *>(&dialog)) {
+        // an input box sizes itself from its contents as well: widen its text field
+        input->setTextValue(input->textValue());   // makes the field
+        if (auto *edit = input->findChild<QLineEdit *>())
+            edit->setMinimumWidth(width - 2 * input->style()->pixelMetric(QStyle::PM_LayoutLeftMargin));
+        return;
+    }
+    dialog.setMinimumWidth(qMax(dialog.minimumWidth(), width));
+}
+
 Prompter &prompts() { return g_prompter ? *g_prompter : g_realPrompter; }
 void setPrompter(Prompter *prompter) { g_prompter = prompter; }
 
@@ -24,17 +57,22 @@ QMessageBox::StandardButton QtPrompter::messageBox(QMessageBox::Icon icon, const
 {
     QMessageBox box(icon, title, text, buttons, dialogParent());
     box.setDefaultButton(defaultButton);
+    keepCaptionWhole(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 std::optional<QString> QtPrompter::inputText(const QString &title, const QString &label, const QString &initial,
                                              QLineEdit::EchoMode echo)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(dialogParent(), title, label, echo, initial, &ok);
-    if (!ok)
+    QInputDialog dialog(dialogParent());
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextEchoMode(echo);
+    dialog.setTextValue(initial);
+    keepCaptionWhole(dialog);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
 }
 
 QString QtPrompter::openFileName(const QString &title, const QString &folder, const QString &filter)
@@ -57,7 +95,12 @@ QString QtPrompter::existingFolder(const QString &title, const QString &folder)
     return QFileDialog::getExistingDirectory(dialogParent(), title, folder);
 }
 
-int QtPrompter::execDialog(QDialog &dialog) { return dialog.exec(); }
+int QtPrompter::execDialog(QDialog &dialog)
+{
+    if (dialog.maximumWidth() >= captionWidth(dialog.windowTitle()))   // a fixed size stays as it is
+        keepCaptionWhole(dialog);
+    return dialog.exec();
+}
 
 QString qtFileFilter(const QString &pairs)
 {

@@ -57,6 +57,11 @@ public:
 // patterns separated by ";") as the file dialogs take it ("SQL files (*.sql);;All files (*)").
 QString qtFileFilter(const QString &pairs);
 
+// The width a window needs for its caption to show whole in the title bar.
+int captionWidth(const QString &title);
+// Makes a dialog at least that wide (message boxes through their contents, which fix their size).
+void keepCaptionWhole(QDialog &dialog);
+
 // The prompter in use (a QtPrompter unless one was installed).
 Prompter &prompts();
 // Installs a prompter (not owned); nullptr restores the real dialogs.

@@ -28,17 +28,9 @@ struct Outcome {
     bool wait() { return QTest::qWaitFor([this] { return ended; }, 30000); }
 };
 
-// Waits until the server shows the connection's backend running `pg_sleep`.
-bool serverIsSleeping(PgConnection &watcher, int pid)
+bool serverIsSleeping(PgConnection &connection)
 {
-    return QTest::qWaitFor([&] {
-        PgQuery q(&watcher);
-        q.setSQL(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = :pid AND state = 'active' "
-                                "AND query LIKE '%pg_sleep%'"));
-        q.setParam(QStringLiteral("pid"), QString::number(pid));
-        q.open();
-        return q.fieldText(0) == QLatin1String("1");
-    }, 30000);
+    return waitForRunningStatement(ownDatabase(), connection.backendPid(), QStringLiteral("pg_sleep"));
 }
 
 } // namespace
@@ -46,7 +38,6 @@ bool serverIsSleeping(PgConnection &watcher, int pid)
 TEST(PgAsyncRun, ACancelledStatementLeavesTheConnectionUsableAndTheEventLoopRan)
 {
     auto c = connectOwn();
-    auto watcher = connectOwn();
     PgQuery query(c.get());
     query.setParamCheck(false);
     query.setTypedText(true);
@@ -69,7 +60,7 @@ TEST(PgAsyncRun, ACancelledStatementLeavesTheConnectionUsableAndTheEventLoopRan)
     } catch (const PgError &e) {
         EXPECT_TRUE(e.message.contains(QStringLiteral("\"SQL editor\""))) << e.message.toStdString();
     }
-    ASSERT_TRUE(serverIsSleeping(*watcher, c->backendPid()));
+    ASSERT_TRUE(serverIsSleeping(*c));
     // the event loop keeps running during the statement
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 2; }, 30000));
     EXPECT_TRUE(run.isRunning());
@@ -118,7 +109,6 @@ TEST(PgAsyncRun, OpensRowsAndReportsAFailure)
 TEST(PgAsyncRun, ScriptAsksAboutFailuresAndStopsAtACancel)
 {
     auto c = connectOwn();
-    auto watcher = connectOwn();
     c->executeCommand(QStringLiteral("DROP TABLE IF EXISTS async_script"));
     c->executeCommand(QStringLiteral("CREATE TABLE async_script (n int)"));
     const QVector<ScriptStatement> statements = splitScript(QStringLiteral(
@@ -133,7 +123,7 @@ TEST(PgAsyncRun, ScriptAsksAboutFailuresAndStopsAtACancel)
                         return ScriptErrorAction::Continue;
                     },
                     outcome.done());
-    ASSERT_TRUE(serverIsSleeping(*watcher, c->backendPid()));
+    ASSERT_TRUE(serverIsSleeping(*c));
     run.cancel();
     ASSERT_TRUE(outcome.wait());
     ASSERT_TRUE(outcome.failure);
@@ -158,7 +148,7 @@ TEST(PgAsyncRun, AKilledBackendIsOneFailureForTheCaller)
     PgAsyncRun run;
     Outcome outcome;
     run.start(&query, true, QStringLiteral("w"), outcome.done());
-    ASSERT_TRUE(serverIsSleeping(*killer, c->backendPid()));
+    ASSERT_TRUE(serverIsSleeping(*c));
     killer->executeCommand(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {QString::number(c->backendPid())});
     ASSERT_TRUE(outcome.wait());
     ASSERT_TRUE(outcome.failure);
