@@ -67,15 +67,27 @@ char *PgRowStore::reserve(size_t bytes)
     return at;
 }
 
-// `valueOf(f, length)` gives field f's bytes and length (nullptr: NULL).
+// `valueOf(f, length)` gives field f's bytes and length (nullptr: NULL); asked once per field.
 template <typename Value>
 void PgRowStore::append(Value valueOf)
 {
     const int n = m_fields;
+    struct Field {
+        const char *bytes;
+        size_t length;
+    };
+    Field small[32];
+    std::vector<Field> large;
+    Field *fields = small;
+    if (n > 32) {
+        large.resize(size_t(n));
+        fields = large.data();
+    }
     size_t bytes = 0;
     for (int f = 0; f < n; ++f) {
         size_t length = 0;
         const char *v = valueOf(f, length);
+        fields[f] = {v, length};
         bytes += v ? countSize(uint64_t(length) + 1) + length : 1;
     }
     const size_t chunk = size_t(m_count >> kIndexShift);
@@ -86,15 +98,13 @@ void PgRowStore::append(Value valueOf)
         uint32_t(record - m_blocks.back().get());
     auto *out = reinterpret_cast<unsigned char *>(record);
     for (int f = 0; f < n; ++f) {
-        size_t length = 0;
-        const char *v = valueOf(f, length);
-        if (!v) {
+        if (!fields[f].bytes) {
             *out++ = 0;
             continue;
         }
-        out = putCount(out, uint64_t(length) + 1);
-        std::memcpy(out, v, length);
-        out += length;
+        out = putCount(out, uint64_t(fields[f].length) + 1);
+        std::memcpy(out, fields[f].bytes, fields[f].length);
+        out += fields[f].length;
     }
     ++m_count;
 }
