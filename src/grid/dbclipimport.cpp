@@ -139,7 +139,9 @@ int ImportTextToDataSet(const QStringList &lines, QChar separator, TGridDataMode
         QString line = lines.at(l);
         QVector<int> columns;
         GridRow values;
-        for (int t = 0; t < columnMap.size() && !line.isEmpty(); ++t) {
+        // every field the header names gets its value: an empty token is a NULL, also at the end
+        // of the line, where leaving the field out would give it the column's default instead
+        for (int t = 0; t < columnMap.size(); ++t) {
             const QString token = SplitFirstToken(line, separator);
             if (columnMap.at(t) < 0)
                 continue;
