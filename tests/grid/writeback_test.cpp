@@ -244,6 +244,38 @@ TEST_F(EditFixture, TypingReplacesTheCellAndTheMemoKeepsReturnForNewLines)
     EXPECT_EQ(main.value(QStringLiteral("SELECT note FROM ty")), QStringLiteral("left"));
 }
 
+TEST_F(EditFixture, ReturnInAMemoOpenedToLookAtItKeepsTheValue)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS mr; CREATE TABLE mr (id int PRIMARY KEY, note text);"
+                             "INSERT INTO mr VALUES (1, 'keep me'), (2, NULL)"));
+    open(QStringLiteral("SELECT * FROM mr ORDER BY id"));
+    const QString before = table(QStringLiteral("mr"));
+    StatementRecorder recorder;
+    // opened as a double click opens it, the whole value selected: Return closes it unchanged
+    for (int row : {0, 1}) {
+        auto *memo = qobject_cast<TGridMemoEditor *>(openEditor(row, 1));
+        ASSERT_TRUE(memo);
+        EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse) << row;   // looking changes nothing
+        EXPECT_FALSE(frame.DataSetPost1->isEnabled());
+        QPointer<QWidget> guard = memo;
+        QTest::keyClick(memo->text(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->isVisible(); })) << row;
+        EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse) << row;
+    }
+    frame.focusRecord(0, 0);
+    EXPECT_EQ(writes(recorder), QStringList());
+    EXPECT_EQ(table(QStringLiteral("mr")), before);
+    // with the cursor placed in the text, Return starts a new line there
+    auto *memo = qobject_cast<TGridMemoEditor *>(openEditor(0, 1));
+    ASSERT_TRUE(memo);
+    QTest::keyClick(memo->text(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(memo->text(), Qt::Key_Return);
+    QTest::keyClicks(memo->text(), QStringLiteral("too"));
+    memo->okButton()->click();
+    frame.DataSetPost1->trigger();
+    EXPECT_EQ(main.value(QStringLiteral("SELECT note FROM mr WHERE id = 1")), QStringLiteral("keep me\ntoo"));
+}
+
 TEST_F(EditFixture, EnterMovesToTheNextCellWhenTheOptionSaysSo)
 {
     main.exec(QStringLiteral("DROP TABLE IF EXISTS en; CREATE TABLE en (id int PRIMARY KEY, a int, b int, c int);"
