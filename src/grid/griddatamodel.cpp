@@ -319,7 +319,8 @@ bool TGridDataModel::isColumnWritable(int column) const
 {
     if (!m_described)
         return true;
-    return m_target.readOnlyReason.isEmpty() && m_target.columnAttnum.value(column) != 0;
+    return m_target.readOnlyReason.isEmpty() && m_target.columnAttnum.value(column) != 0 &&
+           !m_target.columnGenerated.value(column);
 }
 
 void TGridDataModel::lookUpKey()
@@ -404,6 +405,7 @@ void TGridDataModel::describeTarget()
     target.columnAttnum = QVector<int>(m_columns, 0);
     target.columnName = QVector<QString>(m_columns);
     target.columnHasDefault = QVector<bool>(m_columns, false);
+    target.columnGenerated = QVector<bool>(m_columns, false);
     if (!isActive()) {
         target.readOnlyReason = QStringLiteral("The grid holds no open result");
         m_target = target;
@@ -441,6 +443,7 @@ void TGridDataModel::describeTarget()
                 target.columnAttnum[c] = attnum;
                 target.columnName[c] = info.columnNames.value(attnum);
                 target.columnHasDefault[c] = info.withDefault.contains(attnum);
+                target.columnGenerated[c] = info.generated.contains(attnum);
             }
         }
     }
@@ -493,6 +496,9 @@ void TGridDataModel::setFieldValue(int row, int column, const GridValue &value)
     if (m_target.columnAttnum.value(column) == 0)
         throw EGridError(QStringLiteral("Field '%1' cannot be modified: it is not a column of table %2")
                              .arg(fieldName(column), qualified(m_target.schema, m_target.table)));
+    if (m_target.columnGenerated.value(column))
+        throw EGridError(QStringLiteral("Field '%1' cannot be modified: it is a generated column, the server computes it")
+                             .arg(fieldName(column)));
     m_buffer[column] = value;
     m_modified[column] = true;
     emit dataChanged(index(row, column), index(row, column));
@@ -642,7 +648,8 @@ int TGridDataModel::insertRecord(const QVector<int> &columns, const GridRow &val
     QVector<bool> modified(m_columns, false);
     for (int i = 0; i < columns.size(); ++i) {
         const int c = columns.at(i);
-        if (c < 0 || c >= m_columns || m_target.columnAttnum.at(c) == 0)
+        // a generated column is computed by the server from the others
+        if (c < 0 || c >= m_columns || m_target.columnAttnum.at(c) == 0 || m_target.columnGenerated.at(c))
             continue;
         changed[c] = values.value(i);
         modified[c] = true;

@@ -31,6 +31,7 @@ struct GridUpdateTarget {
     QVector<QString> columnName;       // per result column: the table's column name
     QVector<int> keyColumns;           // result columns forming the key
     QVector<bool> columnHasDefault;    // per result column: INSERT gives it a value of its own
+    QVector<bool> columnGenerated;     // per result column: the server computes it, no statement writes it
     QString readOnlyReason;            // why the result cannot be written (empty: it can)
 };
 

@@ -147,7 +147,7 @@ TableKeyInfo ReadTableKeyInfo(PgConnection &conn, Oid table)
     }
     r = execParams(conn,
                    QStringLiteral("SELECT attnum, attname, attnotnull, "
-                                  "atthasdef OR attidentity <> '' OR attgenerated <> '' "
+                                  "atthasdef OR attidentity <> '' OR attgenerated <> '', attgenerated <> '' "
                                   "FROM pg_catalog.pg_attribute "
                                   "WHERE attrelid = $1 AND attnum > 0 AND NOT attisdropped"),
                    {Param{oid}});
@@ -158,6 +158,8 @@ TableKeyInfo ReadTableKeyInfo(PgConnection &conn, Oid table)
         notNull.insert(attnum, text(conn, r.get(), i, 2) == u"t");
         if (text(conn, r.get(), i, 3) == u"t")
             info.withDefault.insert(attnum);
+        if (text(conn, r.get(), i, 4) == u"t")
+            info.generated.insert(attnum);
     }
     r = execParams(conn,
                    QStringLiteral("SELECT indisprimary, array_to_string(indkey, ' ') FROM pg_catalog.pg_index "

@@ -26,6 +26,7 @@ struct TableKeyInfo {
     QString schema, table;
     QHash<int, QString> columnNames;   // attnum -> name
     QSet<int> withDefault;             // attnums that get a value of their own on INSERT
+    QSet<int> generated;               // attnums the server computes (never written)
     QVector<QVector<int>> keys;        // the primary key first, then unique NOT NULL indexes
 };
 TableKeyInfo ReadTableKeyInfo(PgConnection &connection, Oid table);

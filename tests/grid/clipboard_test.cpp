@@ -236,6 +236,27 @@ TEST_F(ClipFixture, TrailingNullsPasteAsNullNotAsTheColumnDefault)
     EXPECT_EQ(main.value(rows + QStringLiteral("tn_dst t")), main.value(rows + QStringLiteral("tn_src t")));
 }
 
+TEST_F(ClipFixture, PasteLeavesGeneratedColumnsToTheServer)
+{
+    main.exec(QStringLiteral(
+        "DROP TABLE IF EXISTS gc_src, gc_dst;"
+        "CREATE TABLE gc_src (id int PRIMARY KEY, a int, g int GENERATED ALWAYS AS (a * 2) STORED);"
+        "CREATE TABLE gc_dst (LIKE gc_src INCLUDING ALL);"
+        "INSERT INTO gc_src (id, a) VALUES (1, 3), (2, NULL)"));
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM gc_src ORDER BY id"));
+    frame.OpenDataSet();
+    frame.show();
+    frame.actSelectAllRecords->trigger();
+    frame.actCopyRowsToGrid->trigger();
+    TframeCxdbgrid target;
+    target.PgQuery->setSQL(QStringLiteral("SELECT * FROM gc_dst"));
+    target.OpenDataSet();
+    target.actPasteRowToGrid->trigger();
+    EXPECT_EQ(target.model()->rowCount(), 2);
+    const QString rows = QStringLiteral("SELECT string_agg(t::text, ';' ORDER BY id) FROM ");
+    EXPECT_EQ(main.value(rows + QStringLiteral("gc_dst t")), main.value(rows + QStringLiteral("gc_src t")));
+}
+
 TEST_F(ClipFixture, CutKeepsRowsWhoseValuesCouldNotBeCopiedWhole)
 {
     main.exec(QStringLiteral("DROP TABLE IF EXISTS cu; CREATE TABLE cu (id int PRIMARY KEY, t text);"

@@ -312,6 +312,32 @@ TEST_F(EditFixture, WriteBackNamesTheColumnAndKeyWhateverTheyHold)
     }
 }
 
+TEST_F(EditFixture, GeneratedColumnsAreNotEditable)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS gq; CREATE TABLE gq (id int PRIMARY KEY, a int,"
+                             " g int GENERATED ALWAYS AS (a * 2) STORED); INSERT INTO gq (id, a) VALUES (1, 3)"));
+    open(QStringLiteral("SELECT id, g, a FROM gq"));
+    TGridDataModel *m = frame.model();
+    ASSERT_FALSE(m->isReadOnly());
+    EXPECT_TRUE(m->flags(m->index(0, 2)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(openEditor(0, 1));
+    StatementRecorder recorder;
+    try {
+        m->setFieldValue(0, 1, QStringLiteral("9"));
+        FAIL() << "a generated column took a value";
+    } catch (const EGridError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("generated"))) << e.what();
+    }
+    m->cancel();
+    // a new record leaves it to the server, and shows what the server computed
+    m->setFieldValue(m->append(), 0, QStringLiteral("2"));
+    m->setFieldValue(1, 2, QStringLiteral("5"));
+    m->post();
+    EXPECT_EQ(m->displayText(1, 1), QStringLiteral("10"));
+    EXPECT_EQ(table(QStringLiteral("gq")), QStringLiteral("(1,3,6);(2,5,10)"));
+}
+
 TEST_F(EditFixture, CompositeKeyUsesEveryKeyColumn)
 {
     main.exec(QStringLiteral("DROP TABLE IF EXISTS ck; CREATE TABLE ck (a int, b int, v text, PRIMARY KEY (a, b));"
