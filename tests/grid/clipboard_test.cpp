@@ -257,6 +257,28 @@ TEST_F(ClipFixture, PasteLeavesGeneratedColumnsToTheServer)
     EXPECT_EQ(main.value(rows + QStringLiteral("gc_dst t")), main.value(rows + QStringLiteral("gc_src t")));
 }
 
+TEST_F(ClipFixture, PasteTellsColumnsApartThatDifferOnlyInCase)
+{
+    main.exec(QStringLiteral(
+        "DROP TABLE IF EXISTS cs_src, cs_dst;"
+        "CREATE TABLE cs_src (id int PRIMARY KEY, \"Name\" text, name text, \"NAME\" text);"
+        "CREATE TABLE cs_dst (LIKE cs_src INCLUDING ALL);"
+        "INSERT INTO cs_src VALUES (1, 'upper', 'lower', 'caps')"));
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM cs_src"));
+    frame.OpenDataSet();
+    frame.show();
+    frame.actSelectAllRecords->trigger();
+    frame.actCopyRowsToGrid->trigger();
+    TframeCxdbgrid target;
+    target.PgQuery->setSQL(QStringLiteral("SELECT * FROM cs_dst"));
+    target.OpenDataSet();
+    target.actPasteRowToGrid->trigger();   // every field carried: no question
+    EXPECT_EQ(main.value(QStringLiteral("SELECT t::text FROM cs_dst t")), QStringLiteral("(1,upper,lower,caps)"));
+    // a header written in another case still finds its field
+    EXPECT_EQ(ImportTextToDataSet({"ID\tname\tNaMe\tNAME", "2\ta\tb\tc"}, QLatin1Char('\t'), target.model()), 1);
+    EXPECT_EQ(main.value(QStringLiteral("SELECT t::text FROM cs_dst t WHERE id = 2")), QStringLiteral("(2,b,a,c)"));
+}
+
 TEST_F(ClipFixture, CutKeepsRowsWhoseValuesCouldNotBeCopiedWhole)
 {
     main.exec(QStringLiteral("DROP TABLE IF EXISTS cu; CREATE TABLE cu (id int PRIMARY KEY, t text);"
