@@ -147,6 +147,13 @@ bool TGridDataModel::isTextField(int column) const
     return t == FieldType::ftString || t == FieldType::ftMemo || t == FieldType::ftUnknown;
 }
 
+bool TGridDataModel::emptyIsText(int column) const
+{
+    if (m_described && column >= 0 && column < m_target.columnEmptyIsText.size())
+        return m_target.columnEmptyIsText.at(column);
+    return isTextField(column);
+}
+
 bool TGridDataModel::isNumericField(int column) const
 {
     const FieldType t = fieldType(column);
@@ -359,8 +366,8 @@ bool TGridDataModel::setData(const QModelIndex &index, const QVariant &value, in
     GridValue v;
     if (!value.isNull())
         v = value.toString();
-    // an emptied cell of a number, date or other non-text column is NULL, not ''
-    if (v && v->isEmpty() && !isTextField(index.column()))
+    // an emptied cell of a number, date, uuid, json or other non-text column is NULL, not ''
+    if (v && v->isEmpty() && !emptyIsText(index.column()))
         v.reset();
     if (v == this->value(index.row(), index.column()))
         return true;
@@ -434,6 +441,13 @@ void TGridDataModel::describeTarget()
         return;
     }
     const TableKeyInfo info = ReadTableKeyInfo(*conn, table);
+    QVector<Oid> types;
+    for (const PgField &f : m_fields)
+        types.append(f.typeOid);
+    const QSet<Oid> textTypes = ReadTextTypes(*conn, types);
+    target.columnEmptyIsText = QVector<bool>(m_columns, false);
+    for (int c = 0; c < m_columns; ++c)
+        target.columnEmptyIsText[c] = textTypes.contains(fieldTypeOid(c));
     target.schema = info.schema;
     target.table = info.table;
     for (int c = 0; c < m_columns && c < origin.tables.size(); ++c) {

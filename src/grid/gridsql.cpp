@@ -181,6 +181,21 @@ TableKeyInfo ReadTableKeyInfo(PgConnection &conn, Oid table)
     return info;
 }
 
+QSet<Oid> ReadTextTypes(PgConnection &conn, const QVector<Oid> &types)
+{
+    QStringList list;
+    for (Oid t : types)
+        list << QString::number(t);
+    Result r = execParams(conn,
+                          QStringLiteral("SELECT oid FROM pg_catalog.pg_type WHERE oid = ANY ($1::pg_catalog.oid[]) "
+                                         "AND (typcategory = 'S' OR oid = 'pg_catalog.xml'::pg_catalog.regtype)"),
+                          {Param{QStringLiteral("{") + list.join(QLatin1Char(',')) + QStringLiteral("}")}});
+    QSet<Oid> text;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        text.insert(Oid(QByteArray(PQgetvalue(r.get(), i, 0)).toULong()));
+    return text;
+}
+
 GridRow ExecuteInsert(PgConnection &conn, const GridWrite &w)
 {
     QStringList names, placeholders;

@@ -31,6 +31,10 @@ struct TableKeyInfo {
 };
 TableKeyInfo ReadTableKeyInfo(PgConnection &connection, Oid table);
 
+// Of the given types, those whose values are texts (the string category, domains over it,
+// xml): there '' is a value of its own; for the others an emptied cell means NULL.
+QSet<Oid> ReadTextTypes(PgConnection &connection, const QVector<Oid> &types);
+
 // One record to write: the table's columns present in the result.
 struct GridWrite {
     QString schema, table;

@@ -176,6 +176,38 @@ TEST_F(EditFixture, TextEditorsWriteNothingUnchangedAndEmptyNumbersAreNull)
               QStringLiteral("t/t/2024-02-29"));
 }
 
+TEST_F(EditFixture, AnEmptiedCellIsEmptyTextOnlyWhereTheTypeIsText)
+{
+    main.exec(QStringLiteral(
+        "DROP TABLE IF EXISTS em; DROP TYPE IF EXISTS em_mood; DROP DOMAIN IF EXISTS em_text;"
+        "CREATE TYPE em_mood AS ENUM ('ok', 'sad'); CREATE DOMAIN em_text AS text;"
+        "CREATE TABLE em (id int PRIMARY KEY, u uuid, j jsonb, i inet, a int[], e em_mood, t text, v varchar(5),"
+        " c char(3), d em_text, x xml);"
+        "INSERT INTO em VALUES (1, 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', '{\"k\": 1}', '10.0.0.1', '{1,2}', 'ok',"
+        " 't', 'v', 'c', 'd', '<p/>')"));
+    open(QStringLiteral("SELECT * FROM em"));
+    for (int column = 1; column <= 10; ++column) {
+        QWidget *editor = openEditor(0, column);
+        ASSERT_TRUE(editor) << column;
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            line->clear();
+        } else {
+            auto *memo = qobject_cast<TGridMemoEditor *>(editor);
+            ASSERT_TRUE(memo) << column;
+            memo->text()->clear();
+            memo->okButton()->click();
+            continue;
+        }
+        pressEnter(editor);
+    }
+    frame.DataSetPost1->trigger();
+    EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
+    // NULL where '' is no value of the type; '' where it is a text of its own
+    EXPECT_EQ(main.value(QStringLiteral("SELECT concat_ws(',', u IS NULL, j IS NULL, i IS NULL, a IS NULL, e IS NULL,"
+                                        " t = '', v = '', c = '', d = '', x::text = '') FROM em")),
+              QStringLiteral("t,t,t,t,t,t,t,t,t,t"));
+}
+
 TEST_F(EditFixture, TypingReplacesTheCellAndTheMemoKeepsReturnForNewLines)
 {
     main.exec(QStringLiteral("DROP TABLE IF EXISTS ty; CREATE TABLE ty (id int PRIMARY KEY, name varchar(20), note text);"
