@@ -30,6 +30,93 @@ void FinishCellEdit(QAbstractItemView *view, bool commit)
                                                           : QAbstractItemDelegate::RevertModelCache);
 }
 
+namespace {
+struct NumberKey {
+    int rank = 1;   // 0 -Infinity, 1 a finite number, 2 Infinity, 3 NaN
+    bool negative = false;
+    QStringView integer, fraction;   // digits without leading (integer) or trailing (fraction) zeros
+    bool exponent = false;           // written with an exponent: compared as a double
+    double value = 0;
+};
+
+// Reads the text in place (a sort compares millions of pairs): views into `text`.
+std::optional<NumberKey> numberKey(QStringView text)
+{
+    NumberKey key;
+    if (text == u"NaN") {
+        key.rank = 3;
+        return key;
+    }
+    if (text == u"Infinity" || text == u"-Infinity") {
+        key.rank = text.startsWith(u'-') ? 0 : 2;
+        return key;
+    }
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        key.negative = text[i++] == u'-';
+    const qsizetype intStart = i;
+    while (i < text.size() && text[i].isDigit())
+        ++i;
+    const qsizetype intEnd = i, fracStart = i < text.size() && text[i] == u'.' ? ++i : i;
+    while (i < text.size() && text[i].isDigit())
+        ++i;
+    const qsizetype fracEnd = i;
+    if (i < text.size() || (intEnd == intStart && fracEnd == fracStart)) {
+        bool ok = false;   // a float written with an exponent
+        key.value = text.toDouble(&ok);
+        key.exponent = true;
+        return ok ? std::optional<NumberKey>(key) : std::nullopt;
+    }
+    key.integer = text.mid(intStart, intEnd - intStart);
+    while (!key.integer.isEmpty() && key.integer.front() == u'0')
+        key.integer = key.integer.mid(1);
+    key.fraction = text.mid(fracStart, fracEnd - fracStart);
+    while (!key.fraction.isEmpty() && key.fraction.back() == u'0')
+        key.fraction.chop(1);
+    if (key.integer.isEmpty() && key.fraction.isEmpty())
+        key.negative = false;   // -0 is 0
+    return key;
+}
+
+int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+} // namespace
+
+std::optional<int> CompareNumberText(const QString &a, const QString &b)
+{
+    const std::optional<NumberKey> x = numberKey(a), y = numberKey(b);
+    if (!x || !y)
+        return std::nullopt;
+    if (x->rank != y->rank)
+        return x->rank < y->rank ? -1 : 1;
+    if (x->rank != 1)
+        return 0;
+    if (x->exponent || y->exponent) {
+        const double p = x->exponent ? x->value : a.toDouble(), q = y->exponent ? y->value : b.toDouble();
+        return p < q ? -1 : (q < p ? 1 : 0);
+    }
+    if (x->negative != y->negative)
+        return x->negative ? -1 : 1;
+    int magnitude = x->integer.size() != y->integer.size() ? (x->integer.size() < y->integer.size() ? -1 : 1) : 0;
+    if (magnitude == 0)
+        magnitude = sign(x->integer.compare(y->integer));
+    if (magnitude == 0)
+        magnitude = sign(x->fraction.compare(y->fraction));
+    return x->negative ? -magnitude : magnitude;
+}
+
+bool TGridSortFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    const auto *model = qobject_cast<const TGridDataModel *>(sourceModel());
+    if (model && model->isNumericField(left.column())) {
+        const QVariant a = left.data(TGridDataModel::ServerTextRole), b = right.data(TGridDataModel::ServerTextRole);
+        if (!a.isNull() && !b.isNull()) {
+            if (const std::optional<int> order = CompareNumberText(a.toString(), b.toString()))
+                return *order < 0;
+        }
+    }
+    return QSortFilterProxyModel::lessThan(left, right);
+}
+
 void TGridSortFilterProxy::withAllRows(std::function<void()> then)
 {
     auto *m = qobject_cast<TGridDataModel *>(sourceModel());

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSortFilterProxyModel>
 #include <functional>
+#include <optional>
 #include <QTableView>
 
 namespace qv {
@@ -16,6 +17,10 @@ namespace qv {
 void FinishCellEdit(QAbstractItemView *view, bool commit = true);
 
 // Sorting and filtering of the table view; both read every record first.
+// -1, 0 or 1 as the server orders two number texts (integer, numeric, real, double); nullopt
+// when either is no number text.
+std::optional<int> CompareNumberText(const QString &a, const QString &b);
+
 class TGridSortFilterProxy : public QSortFilterProxyModel {
     Q_OBJECT
 public:
@@ -33,6 +38,9 @@ public:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    // Number columns compare their server text as the server orders the values: every digit
+    // counts, NaN above all numbers, the infinities at either end.
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
     QSet<int> m_unsortable;
