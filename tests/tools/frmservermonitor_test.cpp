@@ -2,6 +2,7 @@
 // visible tab, and the auto-refresh timer.
 #include "grid/fracxdbgrid.h"
 #include "platform/db/pgquery.h"
+#include "support/cliptest.h"
 #include "support/pgtestdb.h"
 #include "support/statementrecorder.h"
 #include "support/testenv.h"
@@ -68,6 +69,9 @@ TEST_F(MonitorFixture, StatisticsShowATablesCountersAndRefreshOnlyTheVisibleTab)
     EXPECT_FALSE(cellOf(window->fraDatabases, "datname", tools1Database(), "numbackends").isEmpty());
     // the grid's columns are the view's fields
     EXPECT_EQ(window->fraTables->model()->columnCount(), 10);
+    // every caption and table name whole, not equal shares that cut the long names
+    window->resize(1000, 600);
+    EXPECT_EQ(clippedColumns(*window->fraTables->cxGridDBTable).join(QStringLiteral("; ")).toStdString(), "");
 
     // Refresh on the "Index" tab leaves the tables' counters as they were
     main.exec("INSERT INTO stats.stats_t VALUES (4), (5)");
