@@ -134,6 +134,7 @@ void TMonitorWindow::fitFirstGrid()
     const int extra = needed < room ? (room - needed) / int(widths.size()) : 0;
     for (int c = 0; c < widths.size(); ++c)
         view->setColumnWidth(c, widths[c] + extra);
+    view->resizeRowsToContents();   // heights measured at the widths just set, not the earlier ones
 }
 
 void TMonitorWindow::resizeEvent(QResizeEvent *event)
