@@ -153,6 +153,16 @@ void TMonitorWindow::openFrames(const std::vector<int> &order, bool defaultColum
             frame->GetDefaultColumns(QString());
         else
             frame->DataSetChanged();   // one column per field of the new result
+        if (frame != m_frames.front()) {
+            // the other tabs open with their columns fitted once (a long value capped), not
+            // the grid's narrow default that cuts names, lock modes and times; the user's own
+            // widths then stay through refreshes
+            TGridTableView *view = frame->cxGridDBTable;
+            for (int c = 0; view->model() && c < view->model()->columnCount(); ++c)
+                view->setColumnWidth(c, qMin(qMax(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c),
+                                                  view->horizontalHeader()->sectionSizeHint(c)),
+                                             240));
+        }
     }
     fitFirstGrid();
 }

@@ -128,6 +128,11 @@ TEST_F(MonitorFixture, SessionMonitorListsASecondSessionWithItsLockAndRefreshes)
     EXPECT_EQ(cellOf(window->fraDataSessions, "pid", pid, "application_name"), "qvt_tools1_other");
     EXPECT_EQ(cellOf(window->fraDataLocks, "procpid", pid, "relname"), "md_customer");
     EXPECT_EQ(cellOf(window->fraDataLocks, "procpid", pid, "mode"), "ShareLock");
+    // the Locks tab opens with names, modes and times whole (only a long query may be cut)
+    window->cxpacoMonitor->setCurrentWidget(window->fraDataLocks);
+    QStringList cut = clippedColumns(*window->fraDataLocks->cxGridDBTable);
+    cut.removeAll(QStringLiteral("current_query"));
+    EXPECT_EQ(cut.join(QStringLiteral("; ")).toStdString(), "");
     EXPECT_FALSE(cellOf(window->fraDataServerSettings, "name", "work_mem", "setting").isEmpty());
     // the monitor only looks: no action on a session or a lock
     EXPECT_TRUE(window->fraDataSessions->cxGridDBTable->actions().isEmpty());
