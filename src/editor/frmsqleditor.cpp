@@ -173,6 +173,13 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
         if (m_showingRunRows)
             showRowsAffected();
     });
+    // the statement can still fail after its first rows were shown; a lost connection is
+    // reported by the main window, a failed read for a sort or filter by the grid
+    connect(fraData->PgQuery, &PgQuery::fetchFailed, this, [this] {
+        const std::optional<PgError> failure = fraData->PgQuery->fetchError();
+        if (m_showingRunRows && failure && !failure->connectionLost && !fraData->isFetchingAll())
+            runGuarded([&] { throw *failure; });
+    });
 
     guarded([&] { fraSQL->InitAutoComplet(); });
     guarded([&] { fraSQL->InitEditorCharset(); });

@@ -213,6 +213,33 @@ TEST_F(EditorFixture, FailingStatementShowsMessageAndSqlstateAndIsRecorded)
     EXPECT_EQ(historyRows()[0][THsitory::fSql], QStringLiteral("select * from no_such_table"));
 }
 
+// The rows before a failure arrive first; the failure that ends the result must still be shown.
+TEST_F(EditorFixture, AFailureAfterTheFirstRowsIsShown)
+{
+    PgConnection holder;
+    holder.open(test::serverParams(false, kDatabase));
+    holder.executeCommand(QStringLiteral("select pg_advisory_lock(4242)"));
+    setText(QStringLiteral("select g, repeat('x', 200) as filler,\n"
+                           "  case when g > 150 then 1 / (select 0 from pg_advisory_lock(4242)) end as boom\n"
+                           "from generate_series(1, 300) g"));
+    QString message;
+    expectErrorDialog(&message);
+    editor->actRunSQL->trigger();
+    waitForRun();
+    ASSERT_TRUE(message.isEmpty()) << message.toStdString();
+    ASSERT_GT(editor->fraData->model()->rowCount(), 0);
+    holder.executeCommand(QStringLiteral("select pg_advisory_unlock(4242)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !message.isEmpty(); }, 30000));
+    EXPECT_TRUE(message.contains(QStringLiteral("division by zero"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("SQLSTATE: 22012"))) << message.toStdString();
+
+    setText(QStringLiteral("select 7"));
+    editor->actRunSQL->trigger();
+    waitForRun();
+    EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(), QStringLiteral("7"));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
 TEST_F(EditorFixture, MacroValuesRunTheRightStatement)
 {
     struct Case {
