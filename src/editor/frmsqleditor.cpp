@@ -156,6 +156,7 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
     // the grid's reading of every record for a sort or filter is cancelled from here too
     fraData->actCancelFetch->setShortcut(QKeySequence());
     connect(fraData->actCancelFetch, &QAction::enabledChanged, this, [this] { runningChanged(isRunning()); });
+    connect(fraData->actCancelFetch, &QAction::triggered, this, [this] { m_readStopped = true; });
 
     // The editor's pop-up menus, with the main window's templates action.
     fraSQL->setMemoPopup(fraSQL->PopupEditor);
@@ -177,8 +178,11 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
     // reported by the main window, a failed read for a sort or filter by the grid
     connect(fraData->PgQuery, &PgQuery::fetchFailed, this, [this] {
         const std::optional<PgError> failure = fraData->PgQuery->fetchError();
-        if (m_showingRunRows && failure && !failure->connectionLost && !fraData->isFetchingAll())
-            runGuarded([&] { throw *failure; });
+        if (!m_showingRunRows || !failure || failure->connectionLost || fraData->isFetchingAll())
+            return;
+        if (m_readStopped && failure->sqlState == QLatin1String("57014"))
+            return;   // the user stopped the reading
+        runGuarded([&] { throw *failure; });
     });
 
     guarded([&] { fraSQL->InitAutoComplet(); });
@@ -274,6 +278,7 @@ void TformSQLEditor::RunStatement(const QString &text, bool explain)
     runGuarded([&] {
         PgQuery &query = *fraData->PgQuery;
         m_showingRunRows = false;
+        m_readStopped = false;
         query.close();
         if (!explain) {
             query.setConnection(&connectedMain());

@@ -240,6 +240,28 @@ TEST_F(EditorFixture, AFailureAfterTheFirstRowsIsShown)
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
+// The user stops the reading of every record that a sort needs: the statement ends
+// cancelled, and that is no error to show.
+TEST_F(EditorFixture, StoppingTheReadForASortShowsNoError)
+{
+    setText(QStringLiteral("select g from generate_series(1, 3000000) g"));
+    editor->actRunSQL->trigger();
+    waitForRun();
+    ASSERT_FALSE(editor->fraData->PgQuery->fetchFinished());
+    editor->fraData->cxGridDBTable->sortByColumn(0, Qt::DescendingOrder);
+    ASSERT_TRUE(editor->fraData->isFetchingAll());
+    editor->actCancel->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return editor->fraData->PgQuery->fetchFinished() && !editor->fraData->isFetchingAll(); }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.records().empty());
+
+    setText(QStringLiteral("select 8"));
+    editor->actRunSQL->trigger();
+    waitForRun();
+    EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(), QStringLiteral("8"));
+}
+
 TEST_F(EditorFixture, MacroValuesRunTheRightStatement)
 {
     struct Case {
