@@ -46,6 +46,18 @@ PgConnection &connectedMain()
     return *connection;
 }
 
+// A blank text, or one of comments only: the server would find no statement in it.
+bool holdsNoStatement(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return true;
+    try {
+        return splitScript(text).isEmpty();
+    } catch (const PgError &) {
+        return false;   // an unterminated quote or comment: the server reports it
+    }
+}
+
 QString secondsText(qint64 milliseconds) { return QString::number(double(milliseconds) / 1000.0); }
 
 // Runs a handler body; a database error is shown with its SQLSTATE.
@@ -268,7 +280,7 @@ void TformSQLEditor::recordInHistory(const QString &text)
 
 void TformSQLEditor::RunStatement(const QString &text, bool explain)
 {
-    if (text.trimmed().isEmpty()) {
+    if (holdsNoStatement(text)) {
         stbaSQL->showMessage(kNothingToRun);
         return;
     }
@@ -360,7 +372,7 @@ void TformSQLEditor::actRunSQLSelectedExecute() { actRunSQLExecute(); }
 void TformSQLEditor::actExplainQueryExecute()
 {
     const QString text = fraSQL->SynecSQL->text();
-    if (text.trimmed().isEmpty()) {
+    if (holdsNoStatement(text)) {
         stbaSQL->showMessage(kNothingToRun);   // nothing to explain
         return;
     }
@@ -433,6 +445,10 @@ void TformSQLEditor::actRunScriptExecute()
         PgConnection &connection = connectedMain();
         script.setConnection(&connection);
         const QVector<ScriptStatement> statements = splitScript(script.sql());
+        if (statements.isEmpty()) {
+            stbaSQL->showMessage(kNothingToRun);
+            return;
+        }
         formppal->sbOraErrors.clear();
         fraSQL->setDFErrorLine(-1);
         fraSQL->SynecSQL->viewport()->update();

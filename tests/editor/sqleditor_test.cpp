@@ -518,18 +518,26 @@ TEST_F(EditorFixture, TypingOverASelectionRunsWhatTheEditorShows)
     ASSERT_EQ(historyRows().size(), 1);
     EXPECT_EQ(historyRows()[0][THsitory::fSql], QStringLiteral("select 'new' || 1"));
 
-    // a blank text is neither run, explained nor recorded
-    for (const QString &text : {QString(), QStringLiteral("   ")}) {
+    // a blank text, or one of comments only, is neither run, explained nor recorded
+    for (const QString &text : {QString(), QStringLiteral("   "), QStringLiteral("-- just a note"),
+                                QStringLiteral("/* a block */ -- and a line ;")}) {
         test::StatementRecorder recorder;
         setText(QStringLiteral("select 2"));
         QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(memo, Qt::Key_Delete);
         QTest::keyClicks(memo, text);
         QTest::keyClick(memo, Qt::Key_F9);
+        waitForRun();
+        EXPECT_EQ(editor->stbaSQL->currentMessage(), QStringLiteral("Nothing to run")) << text.toStdString();
+        editor->stbaSQL->clearMessage();
         editor->actExplainQuery->trigger();
         waitForRun();
-        EXPECT_TRUE(recorder.statements.isEmpty());
-        EXPECT_EQ(editor->stbaSQL->currentMessage(), QStringLiteral("Nothing to run"));
+        EXPECT_EQ(editor->stbaSQL->currentMessage(), QStringLiteral("Nothing to run")) << text.toStdString();
+        editor->stbaSQL->clearMessage();
+        editor->actRunScript->trigger();
+        waitForRun();
+        EXPECT_EQ(editor->stbaSQL->currentMessage(), QStringLiteral("Nothing to run")) << text.toStdString();
+        EXPECT_TRUE(recorder.statements.isEmpty()) << recorder.statements.join(QLatin1Char('|')).toStdString();
     }
     EXPECT_EQ(historyRows().size(), 1);
     EXPECT_TRUE(prompter.records().empty());
