@@ -20,6 +20,8 @@ PgAsyncRun::~PgAsyncRun()
 {
     for (const auto &c : m_watches)
         disconnect(c);
+    for (const auto &c : m_connectionWatches)
+        disconnect(c);
     if (m_running && m_connection) {
         m_connection->cancelRunning();
         m_connection->setBusyOwner(QString());
@@ -41,8 +43,17 @@ void PgAsyncRun::begin(PgConnection *connection, const QString &owner, Done done
     m_done = std::move(done);
     m_running = true;
     m_cancelRequested = false;
-    if (connection)
+    m_connectionLost = false;
+    if (connection) {
         connection->setBusyOwner(m_owner);
+        m_connectionWatches << connect(connection, &PgConnection::connectionLost, this, [this] { m_connectionLost = true; });
+        m_connectionWatches << connect(connection, &PgConnection::disconnected, this, [this] {
+            if (m_connectionLost)
+                return;   // the failure reaches `done`
+            m_done = nullptr;
+            finish(std::nullopt);
+        });
+    }
     emit runningChanged(true);
 }
 
@@ -188,6 +199,9 @@ void PgAsyncRun::finishLater(const std::optional<PgError> &failure)
 void PgAsyncRun::finish(const std::optional<PgError> &failure)
 {
     unwatch();
+    for (const auto &c : m_connectionWatches)
+        disconnect(c);
+    m_connectionWatches.clear();
     if (!m_running)
         return;
     m_running = false;

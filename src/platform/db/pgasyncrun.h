@@ -22,7 +22,8 @@ class PgQuery;
 // the running statement; it then fails with SQLSTATE 57014 and the connection stays usable.
 //
 // `done` is called once, from the event loop, when the run has ended: with no value on
-// success, else with the failure (the cancel included).
+// success, else with the failure (the cancel included). A run whose connection the program
+// closes on purpose ends at once without calling `done`: there is no one left to tell.
 class PgAsyncRun : public QObject {
     Q_OBJECT
 public:
@@ -79,6 +80,8 @@ private:
     bool m_cancelRequested = false;
     bool m_fetchingAll = false;
     QList<QMetaObject::Connection> m_watches;
+    QList<QMetaObject::Connection> m_connectionWatches;
+    bool m_connectionLost = false;
 
     // a script
     std::unique_ptr<PgQuery> m_statement;

@@ -159,6 +159,8 @@ void PgConnection::close()
     if (!m_conn)
         return;
     if (m_streaming) {
+        // the connection goes, and the user's transaction with it: the statement need not be waited out
+        cancelRunning();
         PgQuery *query = m_streaming;
         m_streaming = nullptr;
         query->abandonStream();

@@ -158,3 +158,33 @@ TEST(PgAsyncRun, AKilledBackendIsOneFailureForTheCaller)
     ASSERT_EQ(lost.size(), 1);
     EXPECT_TRUE(c->lossShownByCaller());   // the listener of the loss leaves the dialog to the caller
 }
+
+// The program closes the connection (its main window closes) while a statement runs inside the
+// user's transaction: the statement is stopped, not waited out, and the run ends unreported.
+TEST(PgAsyncRun, ClosingTheConnectionEndsARunWithoutWaitOrReport)
+{
+    auto c = connectOwn();
+    c->executeCommand(QStringLiteral("drop sequence if exists closing_seq"));
+    c->executeCommand(QStringLiteral("create sequence closing_seq"));
+    c->executeCommand(QStringLiteral("begin"));
+    PgQuery query(c.get());
+    query.setParamCheck(false);
+    query.setTypedText(true);
+    // the sequence advances only when the sleep was waited out
+    query.setSQL(QStringLiteral("select pg_sleep(5), nextval('closing_seq')"));
+    PgAsyncRun run;
+    Outcome outcome;
+    run.start(&query, true, QStringLiteral("SQL editor"), outcome.done());
+    ASSERT_TRUE(serverIsSleeping(*c));
+    c->close();
+    EXPECT_FALSE(run.isRunning());
+    EXPECT_FALSE(c->isBusy());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(outcome.ended);
+
+    auto other = connectOwn();
+    PgQuery sequence(other.get());
+    sequence.setSQL(QStringLiteral("select is_called from closing_seq"));
+    sequence.open();
+    EXPECT_EQ(sequence.fieldText(0), QStringLiteral("f"));
+}
