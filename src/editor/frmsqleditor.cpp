@@ -185,10 +185,12 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
     connect(fraData->PgQuery, &PgQuery::fetchFinishedSignal, this, [this] {
         if (m_showingRunRows)
             showRowsAffected();
+        runningChanged(isRunning());
     });
     // the statement can still fail after its first rows were shown; a lost connection is
     // reported by the main window, a failed read for a sort or filter by the grid
     connect(fraData->PgQuery, &PgQuery::fetchFailed, this, [this] {
+        runningChanged(isRunning());
         const std::optional<PgError> failure = fraData->PgQuery->fetchError();
         if (!m_showingRunRows || !failure || failure->connectionLost || fraData->isFetchingAll())
             return;
@@ -340,7 +342,8 @@ void TformSQLEditor::runningChanged(bool running)
 {
     for (QAction *a : {actRunSQL, actRunSQLSelected, actRunScript, actExecuteSelected, actExplainQuery, actClearEditor})
         a->setEnabled(!running);
-    actCancel->setEnabled(running || fraData->isFetchingAll());
+    // the rows of a result still arriving can be stopped too
+    actCancel->setEnabled(running || fraData->isFetchingAll() || !fraData->PgQuery->fetchFinished());
     if (running) {
         setCursor(Qt::BusyCursor);
         stbaSQL->showMessage(kRunningMessage);
@@ -353,8 +356,14 @@ void TformSQLEditor::runningChanged(bool running)
 
 void TformSQLEditor::actCancelExecute()
 {
-    if (fraData->isFetchingAll())
+    if (fraData->isFetchingAll()) {
         fraData->actCancelFetch->trigger();
+    } else if (!m_run->isRunning() && !fraData->PgQuery->fetchFinished()) {
+        m_readStopped = true;
+        if (PgConnection *connection = fraData->PgQuery->connection())
+            connection->cancelRunning();
+        return;
+    }
     if (!m_run->isRunning())
         return;
     m_run->cancel();

@@ -242,8 +242,23 @@ TEST_F(EditorFixture, AFailureAfterTheFirstRowsIsShown)
 
 // The user stops the reading of every record that a sort needs: the statement ends
 // cancelled, and that is no error to show.
-TEST_F(EditorFixture, StoppingTheReadForASortShowsNoError)
+TEST_F(EditorFixture, StoppingTheReadOfTheRemainingRowsShowsNoError)
 {
+    // while the rows arrive, the connection is busy for this window, and Cancel stops them
+    setText(QStringLiteral("select g from generate_series(1, 3000000) g"));
+    editor->actRunSQL->trigger();
+    waitForRun();
+    ASSERT_FALSE(editor->fraData->PgQuery->fetchFinished());
+    EXPECT_TRUE(connection.isBusy());
+    EXPECT_TRUE(editor->actCancel->isEnabled());
+    editor->actCancel->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->fraData->PgQuery->fetchFinished(); }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(connection.isBusy());
+    EXPECT_FALSE(editor->actCancel->isEnabled());
+    EXPECT_TRUE(prompter.records().empty());
+
+    // and so it stops the reading of them all for a sort
     setText(QStringLiteral("select g from generate_series(1, 3000000) g"));
     editor->actRunSQL->trigger();
     waitForRun();

@@ -66,7 +66,7 @@ private:
         });
     }
     void unwatch();
-    void refuseWhenBusy(PgConnection *connection) const;
+    void refuseWhenBusy(PgConnection *connection, PgQuery *query = nullptr) const;
     void begin(PgConnection *connection, const QString &owner, Done done);
     void finishLater(const std::optional<PgError> &failure);
     void finish(const std::optional<PgError> &failure);
@@ -74,6 +74,7 @@ private:
     void statementEnded(const std::optional<PgError> &failure);
 
     QPointer<PgConnection> m_connection;
+    QPointer<PgQuery> m_query;   // the rows' query of start() and fetchAll()
     QString m_owner;
     Done m_done;
     bool m_running = false;

@@ -188,3 +188,36 @@ TEST(PgAsyncRun, ClosingTheConnectionEndsARunWithoutWaitOrReport)
     sequence.open();
     EXPECT_EQ(sequence.fieldText(0), QStringLiteral("f"));
 }
+
+// The first rows have arrived and the rest still streams in: a statement sent meanwhile would
+// wait for every remaining row, so it is refused, naming the window, until the stream ends.
+TEST(PgAsyncRun, RowsStillArrivingKeepTheConnectionBusyForTheirWindow)
+{
+    auto c = connectOwn();
+    PgQuery query(c.get());
+    query.setParamCheck(false);
+    query.setTypedText(true);
+    query.setSQL(QStringLiteral("select g, repeat('x', 300), pg_sleep(0.01) from generate_series(1, 1000) g"));
+    PgAsyncRun run;
+    Outcome outcome;
+    run.start(&query, true, QStringLiteral("SQL editor 2"), outcome.done());
+    ASSERT_TRUE(outcome.wait());
+    ASSERT_FALSE(outcome.failure);
+    ASSERT_FALSE(query.fetchFinished());
+    EXPECT_FALSE(run.isRunning());
+    EXPECT_TRUE(c->isBusy());
+    try {
+        c->executeCommand(QStringLiteral("select 1"));
+        ADD_FAILURE() << "a statement was sent while rows were still arriving";
+    } catch (const PgError &e) {
+        EXPECT_TRUE(e.message.contains(QStringLiteral("\"SQL editor 2\""))) << e.message.toStdString();
+    }
+    // the window itself may still read them all
+    Outcome all;
+    run.fetchAll(&query, QStringLiteral("SQL editor 2"), all.done());
+    ASSERT_TRUE(all.wait());
+    EXPECT_FALSE(all.failure);
+    EXPECT_EQ(query.recordCount(), 1000);
+    EXPECT_FALSE(c->isBusy());
+    EXPECT_EQ(c->executeCommand(QStringLiteral("select 1")), 1);
+}
