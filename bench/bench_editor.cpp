@@ -1,7 +1,9 @@
 // The SQL editor frame: how long the object-name list takes to open for a typed prefix with
 // 10,000 cached names (99th percentile over many prefixes), and how long colouring a
-// 100,000-line script takes (analysis, style runs and fold levels).
-// Prints: completion_p99_ms=... colour_100k_ms=...
+// 100,000-line script takes (analysis, style runs and fold levels), and how long one typed
+// character in the middle of that script takes until the screen shows it coloured (99th
+// percentile over 200 characters).
+// Prints: completion_p99_ms=... colour_100k_ms=... recolour_keystroke_ms=...
 
 #include "common/iformppal.h"
 #include "editor/fraecsql.h"
@@ -9,8 +11,9 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QElapsedTimer>
-#include <benchmark/benchmark.h>
+#include "benchmain.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +24,7 @@ namespace {
 qv::IFormPpal g_main;
 std::vector<double> g_completionMs;
 double g_colourMs = 0;
+std::vector<double> g_keystrokeMs;
 
 QString script100k()
 {
@@ -92,19 +96,48 @@ BENCHMARK(BM_Analyze100k)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Colour100k)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Key presses in the middle of the coloured script, each until the editor has painted again:
+// names, numbers, blanks and symbols typed and deleted (a quote that opens a string to the end
+// of the text re-colours all of the rest and is not what this measures).
+void BM_RecolourKeystroke(benchmark::State &state)
+{
+    qv::TframeecSQL frame;
+    frame.resize(800, 600);
+    frame.show();
+    frame.SynecSQL->setText(script100k());
+    frame.SyntAnalyzer->analyzeNow();
+    frame.SynecSQL->setCursorPosition(50000, 20);
+    frame.SynecSQL->ensureLineVisible(50000);
+    QCoreApplication::processEvents();
+    static const Qt::Key keys[] = {Qt::Key_X, Qt::Key_1, Qt::Key_Space, Qt::Key_Semicolon, Qt::Key_Comma,
+                                   Qt::Key_Backspace, Qt::Key_ParenLeft, Qt::Key_Minus, Qt::Key_Backspace, Qt::Key_Y};
+    int round = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(frame.SynecSQL, keys[round++ % std::size(keys)]);
+        frame.SynecSQL->viewport()->repaint();
+        g_keystrokeMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+}
+BENCHMARK(BM_RecolourKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    qv::bench::initBenchmark(argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_completionMs.empty())
         return 1;
     std::sort(g_completionMs.begin(), g_completionMs.end());
     const double p99 = g_completionMs[std::min(g_completionMs.size() - 1, size_t(g_completionMs.size() * 0.99))];
-    std::printf("completion_p99_ms=%.2f colour_100k_ms=%.1f\n", p99, g_colourMs);
+    std::sort(g_keystrokeMs.begin(), g_keystrokeMs.end());
+    const double keyP99 =
+        g_keystrokeMs.empty() ? 0 : g_keystrokeMs[std::min(g_keystrokeMs.size() - 1, size_t(g_keystrokeMs.size() * 0.99))];
+    std::printf("completion_p99_ms=%.2f colour_100k_ms=%.1f recolour_keystroke_ms=%.2f\n", p99, g_colourMs, keyP99);
     return 0;
 }

@@ -187,7 +187,7 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], kChildArgument) == 0)
         return childFormat(argv[2]);
-    benchmark::Initialize(&argc, argv);
+    qv::bench::initBenchmark(argc, argv);
     qv::bench::SizeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();

@@ -58,7 +58,7 @@ BENCHMARK(parseScript)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    qv::bench::initBenchmark(argc, argv);
     qv::bench::SizeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();

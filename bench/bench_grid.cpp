@@ -8,9 +8,14 @@
 // shows its first window> peak_mb=<peak resident growth of a child doing only the grid
 // fetch> raw_mb=<sum of PQgetlength over all values> huge_value_show_ms=<median time from the
 // arrival of a one-row result holding a 50 MB text value until the grid's first screen is
-// painted> huge_value_peak_mb=<peak resident growth meanwhile, in a child of its own>.
+// painted> huge_value_peak_mb=<peak resident growth meanwhile, in a child of its own>
+// sort_1m_ms=<the slower of the two sorts below> sort_int_1m_ms=<the grid's sort of every
+// fetched row by an integer column> sort_text_1m_ms=<the same by a text column> (each the
+// median of three sorts; with QV_BENCH_SORT_BASELINE set, also sort_qvariant_1m_ms: a plain
+// proxy comparing the model's sort values, as the grid sorted before).
 #include "benchsupport.h"
 #include "grid/griddatamodel.h"
+#include "grid/gridsortproxy.h"
 #include "grid/gridviews.h"
 
 #include <QApplication>
@@ -132,7 +137,53 @@ HugeFigures hugeValueFigures()
 struct Results {
     double ratio = 0, peakMb = 0, rawMb = 0, firstScreenMs = 0;
     HugeFigures huge;
+    double sortIntMs = 0, sortTextMs = 0, sortBaselineMs = 0;
 } g_results;
+
+// Every row of the fetch table in the grid's model, sorted through the grid's proxy by `column`.
+void BM_Sort(benchmark::State &state)
+{
+    qv::PgConnection c;
+    c.open(layerParams());
+    prepareTable(c);
+    qv::PgQuery q(&c);
+    q.setSQL(QString::fromLatin1(kSelect));
+    q.open();
+    qv::TGridDataModel model;
+    model.setQuery(&q);
+    model.fetchAllRows();
+    if (model.rowCount() != benchRows())
+        die(QStringLiteral("the grid holds %1 rows").arg(model.rowCount()));
+    auto sortMs = [&](QSortFilterProxyModel &proxy, int column) {
+        std::vector<double> ms;
+        for (int i = 0; i < 3; ++i) {
+            proxy.sort(-1);
+            QElapsedTimer clock;
+            clock.start();
+            proxy.sort(column, i % 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
+            ms.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        return median(ms);
+    };
+    for (auto _ : state) {
+        qv::TGridSortFilterProxy proxy;
+        proxy.setSortRole(qv::TGridDataModel::SortRole);
+        proxy.setSourceModel(&model);
+        g_results.sortIntMs = sortMs(proxy, 0);
+        g_results.sortTextMs = sortMs(proxy, 2);
+        if (qEnvironmentVariableIsSet("QV_BENCH_SORT_BASELINE")) {
+            QSortFilterProxyModel plain;
+            plain.setSortRole(qv::TGridDataModel::SortRole);
+            plain.setSourceModel(&model);
+            plain.sort(-1);
+            QElapsedTimer clock;
+            clock.start();
+            plain.sort(0);
+            g_results.sortBaselineMs = clock.nsecsElapsed() / 1e6;
+        }
+    }
+}
+BENCHMARK(BM_Sort)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_GridHugeValue(benchmark::State &state)
 {
@@ -169,8 +220,13 @@ int main(int argc, char **argv)
     if (argc > 1 && qstrcmp(argv[1], kChildHugeArgument) == 0)
         return childHuge();
     runBenchmarks(argc, argv);
-    std::printf("ratio=%.3f first_screen_ms=%.2f peak_mb=%.1f raw_mb=%.1f huge_value_show_ms=%.2f huge_value_peak_mb=%.1f\n",
+    std::printf("ratio=%.3f first_screen_ms=%.2f peak_mb=%.1f raw_mb=%.1f huge_value_show_ms=%.2f huge_value_peak_mb=%.1f "
+                "sort_1m_ms=%.1f sort_int_1m_ms=%.1f sort_text_1m_ms=%.1f",
                 g_results.ratio, g_results.firstScreenMs, g_results.peakMb, g_results.rawMb, g_results.huge.ms,
-                g_results.huge.peakMb);
+                g_results.huge.peakMb, std::max(g_results.sortIntMs, g_results.sortTextMs), g_results.sortIntMs,
+                g_results.sortTextMs);
+    if (g_results.sortBaselineMs > 0)
+        std::printf(" sort_qvariant_1m_ms=%.1f", g_results.sortBaselineMs);
+    std::printf("\n");
     return 0;
 }

@@ -13,7 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
-#include <benchmark/benchmark.h>
+#include "benchmain.h"
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -236,9 +236,9 @@ inline void requireConnString()
         die(QStringLiteral("set QV_BENCH_PGCONN to a libpq connection string"));
 }
 
-inline void runBenchmarks(int &argc, char **argv)
+inline void runBenchmarks(int &argc, char **&argv)
 {
-    benchmark::Initialize(&argc, argv);
+    initBenchmark(argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 }

@@ -1,7 +1,7 @@
 // The benchmarks that run one case per script size (the argument, in MB) record the seconds
 // per iteration of each size with this reporter, for the figures they print last.
 #pragma once
-#include <benchmark/benchmark.h>
+#include "benchmain.h"
 
 #include <map>
 #include <string>
@@ -12,6 +12,8 @@ namespace qv::bench {
 // Console output plus the seconds per iteration of each run, by size in MB.
 class SizeRecorder : public benchmark::ConsoleReporter {
 public:
+    // no colour codes: the figures line is parsed from a pipe as well as a terminal
+    SizeRecorder() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);

@@ -2,8 +2,9 @@
 //   qvdump [--schema NAME]... [--schema-only|--data-only] CONNINFO
 // Writes the dump of the named schemas (every user schema when none is named) to standard
 // output: every object kind the dumper knows, schema and data, constraints on, drops first,
-// no header. CONNINFO is a libpq connection string. Objects the script cannot make are named
-// on standard error ("qvdump: not written: ..."). On failure it prints "qvdump: message" on
+// no header; with no schema named, the database's own default privileges too. CONNINFO is a
+// libpq connection string. Objects the script cannot make (of the database too, when no schema
+// is named) are named on standard error ("qvdump: not written: ..."). On failure it prints "qvdump: message" on
 // standard error and exits with 1.
 
 #include "catalog/pgdumper.h"
@@ -107,11 +108,15 @@ int main(int argc, char **argv)
         dumper.Mode = mode;
         dumper.ObjectTypes = qv::kAllDumpObjectsButDatabase;
         dumper.SchemaNames = schemas.isEmpty() ? userSchemas(connection) : schemas;
+        dumper.WholeDatabase = schemas.isEmpty();
         dumper.GenerateHeader = false;
         dumper.AddDrop = true;
         dumper.CreateConstraints = true;
         QFile out;
         if (!out.open(stdout, QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write to standard output");
+        // the dumper writes UTF-8 whatever the database's encoding: psql must read it as such
+        if (out.write("SET client_encoding = 'UTF8';\n\n") < 0)
             throw std::runtime_error("cannot write to standard output");
         dumper.Backup(out);
         if (!out.flush())

@@ -7,6 +7,8 @@
 // On a scan or syntax error it prints "error: line N: message" on standard error
 // and exits with 1. Input that is not UTF-8 is refused the same way, before anything
 // is printed: decoding it would put U+FFFD in place of the bytes that do not fit.
+// A byte order mark in front of the text is set aside and written back in front of
+// the output.
 
 #include "formatter/plsql.h"
 #include "formatter/plsqlformatter.h"
@@ -15,6 +17,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringDecoder>
 
 #include <cstdio>
 #include <cstring>
@@ -45,12 +48,20 @@ bool isUtf8(const QByteArray &source)
     const qsizetype bad = qv::yFirstInvalidUtf8(source);
     if (bad < 0)
         return true;
-    const qsizetype lineStart = source.lastIndexOf('\n', bad) + 1;
+    // lines end as the formatter counts them: CR LF, LF or a lone CR
+    long long line = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < bad; ++i) {
+        const char c = source.at(i);
+        if (c == '\n' || (c == '\r' && (i + 1 >= source.size() || source.at(i + 1) != '\n'))) {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
     std::fprintf(stderr,
                  "error: line %lld: the input is not valid UTF-8 (byte 0x%02X at column %lld); "
                  "convert it to UTF-8 first, nothing was formatted\n",
-                 static_cast<long long>(source.left(bad).count('\n') + 1),
-                 static_cast<unsigned>(static_cast<unsigned char>(source.at(bad))),
+                 line, static_cast<unsigned>(static_cast<unsigned char>(source.at(bad))),
                  static_cast<long long>(bad - lineStart + 1));
     return false;
 }
@@ -63,14 +74,18 @@ int printTree(const qv::YParseTree &tree)
     return 0;
 }
 
-int printFormatted(const QByteArray &source, const char *optionsFile)
+int printFormatted(const QByteArray &source, const QByteArray &bom, const char *optionsFile)
 {
     qv::TPLSQLFormatter formatter;
     formatter.applyMainWindowDefaults();
     if (optionsFile)
         formatter.setAttributes(QString::fromLocal8Bit(optionsFile));
-    formatter.setSource(QString::fromUtf8(source));
-    const QByteArray text = formatter.Formatted().toUtf8();
+    // decoded as it is: a second byte order mark stays a character of the text
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    formatter.setSource(decode(source));
+    // a text of blanks formats to nothing; like the editor, leave it as it is
+    const QString formatted = formatter.Formatted();
+    const QByteArray text = bom + (formatted.isEmpty() ? source : formatted.toUtf8());
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     if (formatter.ErrorLine() != -1) {
         std::fprintf(stderr, "error: line %d: %s\n", formatter.ErrorLine(),
@@ -92,11 +107,16 @@ int run(int argc, char **argv)
         optionsFile = argv[2];
     else if (argc != 1)
         return usage();
-    const QByteArray source = readStandardInput();
+    QByteArray source = readStandardInput();
     if (!isUtf8(source))
         return 1;
+    QByteArray bom;
+    if (source.startsWith("\xef\xbb\xbf")) {
+        bom = source.left(3);
+        source.remove(0, 3);
+    }
     if (mode == Mode::Format)
-        return printFormatted(source, optionsFile);
+        return printFormatted(source, bom, optionsFile);
 
     qv::TPLSQLParser parser(source);
     parser.Execute();

@@ -22,7 +22,7 @@ const QString D1 = sqlLines({"SELECT CASE WHEN p.proretset THEN 'setof ' ELSE ''
                              "  l.lanname as \"Language\",",
                              "  p.prosrc as \"Source code\",",
                              "  pg_catalog.obj_description(p.oid, 'pg_proc') as \"Description\",",
-                             "  p.proisstrict, p.probin",
+                             "  p.proisstrict, p.probin, p.oid",
                              "FROM pg_catalog.pg_proc p",
                              "     LEFT JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace",
                              "     LEFT JOIN pg_catalog.pg_language l ON l.oid = p.prolang",
@@ -179,6 +179,10 @@ QString GetFunctionDDL(const QString &schema, const QString &functionName, bool 
     auto query = OpenQueryParams2(D1, QStringLiteral("schema"), QStringLiteral("name"), schema, functionName, false);
     QString text;
     while (!query->eof()) {
+        if (!functionOid.isEmpty() && query->fieldText(10) != functionOid) {
+            query->next();   // the node's own overload, not the last of its name
+            continue;
+        }
         const QString source = query->fieldText(6);
         const QString language = query->fieldText(5);
         const QString tag = dollarTag(source);

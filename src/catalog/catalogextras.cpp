@@ -10,24 +10,33 @@ namespace qv {
 namespace {
 
 // Extensions of the schema, and those whose objects the schema's objects use (a column of an
-// extension's type): the script creates them when missing. Their own objects are never dumped.
+// extension's type, a default, check or view calling its function): the script creates them
+// when missing. Their own objects are never dumped. The last column lists the tables that use
+// the extension (a dump of some tables brings only theirs).
 const QString kExtensions = QStringLiteral(
-    "SELECT e.oid, e.extname, n.nspname, pg_catalog.obj_description(e.oid, 'pg_extension'),"
-    " (SELECT pg_catalog.string_agg(DISTINCT d.objid::pg_catalog.text, ',') FROM pg_catalog.pg_depend m"
-    "   JOIN pg_catalog.pg_depend d ON d.refclassid = m.classid AND d.refobjid = m.objid AND d.deptype = 'n'"
-    "   WHERE m.refclassid = 'pg_catalog.pg_extension'::pg_catalog.regclass AND m.refobjid = e.oid AND m.deptype = 'e'"
-    "   AND d.classid = 'pg_catalog.pg_class'::pg_catalog.regclass)"
+    "WITH used AS ("
+    "  SELECT m.refobjid AS ext, d.classid, d.objid FROM pg_catalog.pg_depend m"
+    "  JOIN pg_catalog.pg_depend d ON d.refclassid = m.classid AND d.refobjid = m.objid AND d.deptype = 'n'"
+    "  WHERE m.refclassid = 'pg_catalog.pg_extension'::pg_catalog.regclass AND m.deptype = 'e'),"
+    " users AS ("
+    "  SELECT u.ext, x.rel, x.nsp FROM used u CROSS JOIN LATERAL ("
+    "   SELECT c.oid, c.relnamespace FROM pg_catalog.pg_class c"
+    "     WHERE u.classid = 'pg_catalog.pg_class'::pg_catalog.regclass AND c.oid = u.objid"
+    "   UNION ALL SELECT c.oid, c.relnamespace FROM pg_catalog.pg_attrdef a JOIN pg_catalog.pg_class c ON c.oid = a.adrelid"
+    "     WHERE u.classid = 'pg_catalog.pg_attrdef'::pg_catalog.regclass AND a.oid = u.objid"
+    "   UNION ALL SELECT NULLIF(k.conrelid, 0), k.connamespace FROM pg_catalog.pg_constraint k"
+    "     WHERE u.classid = 'pg_catalog.pg_constraint'::pg_catalog.regclass AND k.oid = u.objid"
+    "   UNION ALL SELECT c.oid, c.relnamespace FROM pg_catalog.pg_rewrite r JOIN pg_catalog.pg_class c ON c.oid = r.ev_class"
+    "     WHERE u.classid = 'pg_catalog.pg_rewrite'::pg_catalog.regclass AND r.oid = u.objid"
+    "   UNION ALL SELECT NULL, p.pronamespace FROM pg_catalog.pg_proc p"
+    "     WHERE u.classid = 'pg_catalog.pg_proc'::pg_catalog.regclass AND p.oid = u.objid"
+    "   UNION ALL SELECT NULL, t.typnamespace FROM pg_catalog.pg_type t"
+    "     WHERE u.classid = 'pg_catalog.pg_type'::pg_catalog.regclass AND t.oid = u.objid) x(rel, nsp)"
+    "  JOIN pg_catalog.pg_namespace un ON un.oid = x.nsp WHERE un.nspname = :schema)"
+    " SELECT e.oid, e.extname, n.nspname, pg_catalog.obj_description(e.oid, 'pg_extension'),"
+    " (SELECT pg_catalog.string_agg(DISTINCT s.rel::pg_catalog.text, ',') FROM users s WHERE s.ext = e.oid)"
     " FROM pg_catalog.pg_extension e JOIN pg_catalog.pg_namespace n ON n.oid = e.extnamespace"
-    " WHERE e.oid >= 16384 AND (n.nspname = :schema OR EXISTS ("
-    "   SELECT 1 FROM pg_catalog.pg_depend m"
-    "   JOIN pg_catalog.pg_depend d ON d.refclassid = m.classid AND d.refobjid = m.objid AND d.deptype = 'n'"
-    "   WHERE m.refclassid = 'pg_catalog.pg_extension'::pg_catalog.regclass AND m.refobjid = e.oid AND m.deptype = 'e'"
-    "   AND ((d.classid = 'pg_catalog.pg_class'::pg_catalog.regclass AND d.objid IN (SELECT c.oid FROM pg_catalog.pg_class c"
-    "          JOIN pg_catalog.pg_namespace cn ON cn.oid = c.relnamespace WHERE cn.nspname = :schema))"
-    "     OR (d.classid = 'pg_catalog.pg_proc'::pg_catalog.regclass AND d.objid IN (SELECT p.oid FROM pg_catalog.pg_proc p"
-    "          JOIN pg_catalog.pg_namespace pn ON pn.oid = p.pronamespace WHERE pn.nspname = :schema))"
-    "     OR (d.classid = 'pg_catalog.pg_type'::pg_catalog.regclass AND d.objid IN (SELECT t.oid FROM pg_catalog.pg_type t"
-    "          JOIN pg_catalog.pg_namespace tn ON tn.oid = t.typnamespace WHERE tn.nspname = :schema)))))"
+    " WHERE e.oid >= 16384 AND (n.nspname = :schema OR EXISTS (SELECT 1 FROM users s WHERE s.ext = e.oid))"
     " ORDER BY e.extname");
 
 // The locale columns changed names across server versions: read through the row as JSON.
@@ -96,6 +105,26 @@ const QString kLeftOut = QStringLiteral(
     "   WHERE e.classid = o.cls AND e.objid = o.oid AND e.deptype IN ('e', 'i'))"
     " ORDER BY o.k, o.w");
 
+// Objects of the database itself (no schema) that the dumper does not write.
+const QString kDatabaseLeftOut = QStringLiteral(
+    "SELECT o.w FROM ("
+    " SELECT 1 AS k, 'pg_catalog.pg_event_trigger'::pg_catalog.regclass AS cls, x.oid, 'event trigger ' || x.evtname AS w"
+    "   FROM pg_catalog.pg_event_trigger x"
+    " UNION ALL SELECT 2, 'pg_catalog.pg_publication'::pg_catalog.regclass, x.oid, 'publication ' || x.pubname"
+    "   FROM pg_catalog.pg_publication x"
+    " UNION ALL SELECT 3, 'pg_catalog.pg_cast'::pg_catalog.regclass, x.oid,"
+    "   'cast (' || pg_catalog.format_type(x.castsource, NULL) || ' AS ' || pg_catalog.format_type(x.casttarget, NULL) || ')'"
+    "   FROM pg_catalog.pg_cast x WHERE x.oid >= 16384"
+    " UNION ALL SELECT 4, 'pg_catalog.pg_foreign_data_wrapper'::pg_catalog.regclass, x.oid, 'foreign-data wrapper ' || x.fdwname"
+    "   FROM pg_catalog.pg_foreign_data_wrapper x"
+    " UNION ALL SELECT 5, 'pg_catalog.pg_foreign_server'::pg_catalog.regclass, x.oid, 'foreign server ' || x.srvname"
+    "   FROM pg_catalog.pg_foreign_server x"
+    " UNION ALL SELECT 6, 'pg_catalog.pg_largeobject_metadata'::pg_catalog.regclass, 0,"
+    "   pg_catalog.count(*) || ' large object(s)' FROM pg_catalog.pg_largeobject_metadata HAVING pg_catalog.count(*) > 0"
+    " ) o WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend e"
+    "   WHERE e.classid = o.cls AND e.objid = o.oid AND e.deptype IN ('e', 'i'))"
+    " ORDER BY o.k, o.w");
+
 QString ruleEvent(const QString &type)
 {
     if (type == QLatin1String("1"))
@@ -137,6 +166,9 @@ void CatalogModel::Loader::loadLeftOut()
         return;
     for (const Row &r : rows(kLeftOut))
         m_leftOut << r[0];
+    if (opt.databaseWide)
+        for (const Row &r : rows(kDatabaseLeftOut))
+            m_databaseLeftOut << r[0];
 }
 
 void CatalogModel::Loader::loadCollations()

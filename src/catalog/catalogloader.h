@@ -123,10 +123,11 @@ struct CatalogModel::Loader {
     void loadRules();
     void loadStatistics();
     void loadLeftOut();
-    QStringList m_leftOut;
+    QStringList m_leftOut, m_databaseLeftOut;
     // catalogsecurity.cpp
     void loadPolicies();
     void loadPrivileges();
+    void loadDefaultPrivileges();
 
     // What GRANT names each dumped object by ("TABLE x.t", "FUNCTION x.f(integer)"), by
     // "catalog:oid"; only dumped objects get their privileges written.

@@ -39,7 +39,28 @@ const QString kRelations = QStringLiteral(
     " pg_catalog.format_type(s.seqtypid, NULL), s.seqstart, s.seqincrement, s.seqmin, s.seqmax, s.seqcache, s.seqcycle,"
     " od.refobjid, oa.attname, od.deptype,"
     " CASE WHEN c.relispartition THEN (SELECT pg_catalog.string_agg(pa.relid::pg_catalog.text, ',')"
-    "      FROM pg_catalog.pg_partition_ancestors(c.oid) pa WHERE pa.relid <> c.oid) END"
+    "      FROM pg_catalog.pg_partition_ancestors(c.oid) pa WHERE pa.relid <> c.oid) END,"
+    " c.relreplident,"
+    // a child whose columns are not in the order its parents give (their columns first, then its
+    // own) was made on its own and attached: a partition, or a child whose columns are all its own
+    " CASE WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_inherits i WHERE i.inhrelid = c.oid) AND (c.relispartition OR NOT EXISTS ("
+    "      SELECT 1 FROM pg_catalog.pg_attribute a WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped"
+    "      AND NOT a.attislocal)) THEN"
+    "      (SELECT pg_catalog.array_agg(a.attname ORDER BY a.attnum) FROM pg_catalog.pg_attribute a"
+    "       WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped) IS DISTINCT FROM"
+    "      (SELECT pg_catalog.array_agg(x.attname ORDER BY x.o) FROM ("
+    "         SELECT a.attname, pg_catalog.min(i.inhseqno::pg_catalog.int8 * 100000 + a.attnum) AS o"
+    "         FROM pg_catalog.pg_inherits i JOIN pg_catalog.pg_attribute a ON a.attrelid = i.inhparent"
+    "         WHERE i.inhrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped GROUP BY a.attname"
+    "         UNION ALL SELECT a.attname, 100000000000 + a.attnum FROM pg_catalog.pg_attribute a"
+    "         WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped AND NOT EXISTS (SELECT 1"
+    "           FROM pg_catalog.pg_inherits i JOIN pg_catalog.pg_attribute pa ON pa.attrelid = i.inhparent"
+    "           WHERE i.inhrelid = c.oid AND pa.attname = a.attname AND NOT pa.attisdropped)) x) END,"
+    " (SELECT pg_catalog.string_agg(i.inhparent::pg_catalog.regclass::text, E'\\n' ORDER BY i.inhseqno)"
+    "    FROM pg_catalog.pg_inherits i WHERE i.inhrelid = c.oid),"
+    " (SELECT pg_catalog.string_agg('toast.' || o, ', ') FROM pg_catalog.pg_class tc, pg_catalog.unnest(tc.reloptions) o"
+    "      WHERE tc.oid = c.reltoastrelid),"
+    " CASE WHEN c.reloftype <> 0 THEN pg_catalog.format_type(c.reloftype, NULL) END"
     " FROM pg_catalog.pg_class c"
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
     " LEFT JOIN pg_catalog.pg_type t ON t.oid = c.reltype"
@@ -66,7 +87,9 @@ const QString kColumns = QStringLiteral(
     "      WHERE i.inhrelid = a.attrelid ORDER BY i.inhseqno LIMIT 1) END,"
     " CASE WHEN NOT a.attislocal THEN (SELECT pg_catalog.bool_or(pa.attnotnull)"
     "      FROM pg_catalog.pg_inherits i JOIN pg_catalog.pg_attribute pa ON pa.attrelid = i.inhparent AND pa.attname = a.attname"
-    "      WHERE i.inhrelid = a.attrelid) END"
+    "      WHERE i.inhrelid = a.attrelid) END,"
+    " (SELECT sc.relname FROM pg_catalog.pg_class sc WHERE sc.oid = sd.objid),"
+    " NULLIF(pg_catalog.to_jsonb(a) ->> 'attcompression', '')"
     " FROM pg_catalog.pg_attribute a"
     " JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
@@ -93,7 +116,10 @@ const QString kFunctions = QStringLiteral(
 const QString kAggregates = QStringLiteral(
     "SELECT a.aggfnoid::pg_catalog.oid, tn.nspname, tp.proname, pg_catalog.format_type(a.aggtranstype, NULL), a.aggtransspace,"
     " fn.nspname, fp.proname, a.aggfinalextra, cn.nspname, cp.proname, sn.nspname, sp.proname,"
-    " dn.nspname, dp.proname, a.agginitval, oon.nspname, oo.oprname, p.proparallel, a.aggkind, a.aggfinalmodify"
+    " dn.nspname, dp.proname, a.agginitval, oon.nspname, oo.oprname, p.proparallel, a.aggkind, a.aggfinalmodify,"
+    " a.agginitval IS NOT NULL, mtn.nspname, mtp.proname, min.nspname, mip.proname, mfn.nspname, mfp.proname, a.aggmfinalextra,"
+    " CASE WHEN a.aggmtranstype <> 0 THEN pg_catalog.format_type(a.aggmtranstype, NULL) END, a.aggmtransspace,"
+    " a.aggminitval, a.aggminitval IS NOT NULL, a.aggmfinalmodify"
     " FROM pg_catalog.pg_aggregate a"
     " JOIN pg_catalog.pg_proc p ON p.oid = a.aggfnoid"
     " JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace"
@@ -103,6 +129,9 @@ const QString kAggregates = QStringLiteral(
     " LEFT JOIN pg_catalog.pg_proc sp ON sp.oid = a.aggserialfn LEFT JOIN pg_catalog.pg_namespace sn ON sn.oid = sp.pronamespace"
     " LEFT JOIN pg_catalog.pg_proc dp ON dp.oid = a.aggdeserialfn LEFT JOIN pg_catalog.pg_namespace dn ON dn.oid = dp.pronamespace"
     " LEFT JOIN pg_catalog.pg_operator oo ON oo.oid = a.aggsortop LEFT JOIN pg_catalog.pg_namespace oon ON oon.oid = oo.oprnamespace"
+    " LEFT JOIN pg_catalog.pg_proc mtp ON mtp.oid = a.aggmtransfn LEFT JOIN pg_catalog.pg_namespace mtn ON mtn.oid = mtp.pronamespace"
+    " LEFT JOIN pg_catalog.pg_proc mip ON mip.oid = a.aggminvtransfn LEFT JOIN pg_catalog.pg_namespace min ON min.oid = mip.pronamespace"
+    " LEFT JOIN pg_catalog.pg_proc mfp ON mfp.oid = a.aggmfinalfn LEFT JOIN pg_catalog.pg_namespace mfn ON mfn.oid = mfp.pronamespace"
     " WHERE n.nspname = :schema");
 
 const QString kOperators = QStringLiteral(
@@ -137,44 +166,11 @@ const QString kEnumLabels = QStringLiteral(
     " WHERE n.nspname = :schema ORDER BY e.enumtypid, e.enumsortorder");
 
 const QString kDomainConstraints = QStringLiteral(
-    "SELECT c.contypid, c.oid, c.conname, pg_catalog.pg_get_constraintdef(c.oid)"
+    "SELECT c.contypid, c.oid, c.conname, pg_catalog.pg_get_constraintdef(c.oid), c.convalidated,"
+    " pg_catalog.obj_description(c.oid, 'pg_constraint')"
     " FROM pg_catalog.pg_constraint c JOIN pg_catalog.pg_type t ON t.oid = c.contypid"
     " JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace"
     " WHERE n.nspname = :schema AND c.contype = 'c' ORDER BY c.contypid, c.conname");
-
-const QString kIndexes = QStringLiteral(
-    "SELECT i.indexrelid, ic.relname, i.indrelid, tc.relname, pg_catalog.pg_get_indexdef(i.indexrelid),"
-    " pg_catalog.obj_description(i.indexrelid, 'pg_class'), i.indisclustered"
-    " FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid"
-    " JOIN pg_catalog.pg_class tc ON tc.oid = i.indrelid JOIN pg_catalog.pg_namespace n ON n.oid = tc.relnamespace"
-    " WHERE n.nspname = :schema AND tc.relkind IN ('r', 'p', 'm')"
-    " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_constraint k WHERE k.conindid = i.indexrelid"
-    "                 AND k.conrelid = i.indrelid AND k.contype IN ('p', 'u', 'x'))"
-    " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_inherits h WHERE h.inhrelid = i.indexrelid)");
-
-const QString kConstraints = QStringLiteral(
-    "SELECT k.oid, k.conname, k.contype, k.conrelid, c.relname, pg_catalog.pg_get_constraintdef(k.oid),"
-    " pg_catalog.obj_description(k.oid, 'pg_constraint'),"
-    " EXISTS (SELECT 1 FROM pg_catalog.pg_index x WHERE x.indexrelid = k.conindid AND x.indisclustered AND k.contype <> 'f'),"
-    " k.confrelid, (SELECT rn.nspname FROM pg_catalog.pg_class rc JOIN pg_catalog.pg_namespace rn ON rn.oid = rc.relnamespace"
-    "     WHERE rc.oid = k.confrelid), (SELECT rc.relname FROM pg_catalog.pg_class rc WHERE rc.oid = k.confrelid),"
-    " EXISTS (SELECT 1 FROM pg_catalog.pg_depend v WHERE v.classid = 'pg_catalog.pg_rewrite'::pg_catalog.regclass"
-    "         AND v.refclassid = 'pg_catalog.pg_constraint'::pg_catalog.regclass AND v.refobjid = k.oid)"
-    " FROM pg_catalog.pg_constraint k JOIN pg_catalog.pg_class c ON c.oid = k.conrelid"
-    " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-    " WHERE n.nspname = :schema AND c.relkind IN ('r', 'p') AND k.contype IN ('p', 'u', 'c', 'f', 'x')"
-    " AND k.conislocal AND k.conparentid = 0");
-
-// Triggers cloned onto partitions depend on their parent's trigger ('P'); internal ones
-// belong to constraints.
-const QString kTriggers = QStringLiteral(
-    "SELECT t.oid, t.tgname, t.tgrelid, c.relname, pg_catalog.pg_get_triggerdef(t.oid, true),"
-    " pg_catalog.obj_description(t.oid, 'pg_trigger'), t.tgenabled"
-    " FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid"
-    " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-    " WHERE n.nspname = :schema AND NOT t.tgisinternal"
-    " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid = 'pg_catalog.pg_trigger'::pg_catalog.regclass"
-    "                 AND d.objid = t.oid AND d.deptype = 'P')");
 
 const QString kViewRules = QStringLiteral(
     "SELECT r.oid, r.ev_class FROM pg_catalog.pg_rewrite r JOIN pg_catalog.pg_class c ON c.oid = r.ev_class"
@@ -281,10 +277,18 @@ void CatalogModel::Loader::loadTypes()
             labels[r[0]] << quoteLiteral(r[1]);
     QHash<QString, QString> checks;
     QHash<QString, QStringList> checkKeys;
+    QHash<QString, QVector<Row>> checksAfterRows;   // NOT VALID: CREATE DOMAIN cannot hold them
+    QHash<QString, QVector<Row>> checkComments;
     if (domains)
         for (const Row &r : rows(kDomainConstraints)) {
+            if (!isTrue(r[4])) {
+                checksAfterRows[r[0]] << r;
+                continue;
+            }
             checks[r[0]] += QStringLiteral("\n    CONSTRAINT ") + q(r[2]) + QLatin1Char(' ') + r[3];
             checkKeys[r[0]] << key(QStringLiteral("pg_constraint"), r[1]);
+            if (!r[5].isEmpty())
+                checkComments[r[0]] << r;
         }
     for (const Row &r : rows(kTypes)) {
         const bool isDomain = r[2] == QLatin1String("d");
@@ -305,6 +309,19 @@ void CatalogModel::Loader::loadTypes()
                 sql += QStringLiteral(" NOT NULL");
             sql += checks.value(r[0]);
             o.createSql = sql + QStringLiteral(";\n") + comment(QStringLiteral("DOMAIN ") + name, r[8]);
+            for (const Row &c : checkComments.value(r[0]))
+                o.createSql += comment(QStringLiteral("CONSTRAINT ") + q(c[2]) + QStringLiteral(" ON DOMAIN ") + name, c[5]);
+            for (const Row &c : checksAfterRows.value(r[0])) {
+                CatalogObject check;
+                check.kind = CatalogKind::Constraint;
+                check.oid = c[1].toUInt();
+                check.name = c[2];
+                check.table = r[1];
+                check.createSql = QStringLiteral("ALTER DOMAIN ") + name + QStringLiteral(" ADD CONSTRAINT ") + q(c[2]) +
+                                  QLatin1Char(' ') + c[3] + QStringLiteral(";\n") +
+                                  comment(QStringLiteral("CONSTRAINT ") + q(c[2]) + QStringLiteral(" ON DOMAIN ") + name, c[5]);
+                add(check);
+            }
             o.dropSql = QStringLiteral("DROP DOMAIN IF EXISTS ") + name + QStringLiteral(";\n");
             m_grantTargets.insert(key(QStringLiteral("pg_type"), r[0]), QStringLiteral("DOMAIN ") + name);
         } else {
@@ -323,10 +340,10 @@ namespace {
 
 struct Column {
     QString name, type, defaultExpr, identity, generated, collationSchema, collation, comment, attrdef;
-    QString statistics, storage;        // set where not the default
+    QString statistics, storage, compression;   // set where not the default
     QString parentDefault;              // inherited columns: the parent's default
     bool notNull = false, local = true, parentNotNull = false;
-    QStringList identityOptions;   // start, increment, min, max, cache, cycle
+    QStringList identityOptions;   // start, increment, min, max, cache, cycle, sequence name
 };
 
 QString sequenceOptions(const QString &start, const QString &increment, const QString &min, const QString &max,
@@ -371,8 +388,9 @@ void CatalogModel::Loader::loadRelations()
         c.local = isTrue(r[9]);
         c.comment = r[10];
         if (!c.identity.isEmpty())
-            c.identityOptions = {r[11], r[12], r[13], r[14], r[15], r[16]};
+            c.identityOptions = {r[11], r[12], r[13], r[14], r[15], r[16], r[22]};
         c.statistics = r[18];
+        c.compression = r[23];
         c.storage = r[19];
         c.parentDefault = r[20];
         c.parentNotNull = isTrue(r[21]);
@@ -397,7 +415,8 @@ void CatalogModel::Loader::loadRelations()
         o.name = r[1];
         o.table = owningTable;
         const QString sequence = t(name);
-        o.createSql = QStringLiteral("CREATE SEQUENCE ") + sequence + QStringLiteral(" AS ") + r[14] + QLatin1Char(' ') +
+        o.createSql = QStringLiteral("CREATE ") + (r[3] == QLatin1String("u") ? QStringLiteral("UNLOGGED ") : QString()) +
+                      QStringLiteral("SEQUENCE ") + sequence + QStringLiteral(" AS ") + r[14] + QLatin1Char(' ') +
                       sequenceOptions(r[15], r[16], r[17], r[18], r[19], isTrue(r[20])) + QStringLiteral(";\n") +
                       comment(QStringLiteral("SEQUENCE ") + sequence, r[7]);
         o.dropSql = QStringLiteral("DROP SEQUENCE IF EXISTS ") + sequence + QStringLiteral(";\n");
@@ -475,6 +494,7 @@ void CatalogModel::Loader::loadRelations()
             }
         } else {
             o.kind = isComposite ? CatalogKind::CompositeType : CatalogKind::Table;
+            const bool attached = isTrue(r[26]);   // made on its own, then attached: its columns as they are
             QStringList lines;
             QString comments;
             for (const Column &c : columns.value(oid)) {
@@ -486,7 +506,11 @@ void CatalogModel::Loader::loadRelations()
                     comments += alter + QStringLiteral(" SET STATISTICS ") + c.statistics + QStringLiteral(";\n");
                 if (!c.storage.isEmpty())
                     comments += alter + QStringLiteral(" SET STORAGE ") + storageWord(c.storage) + QStringLiteral(";\n");
-                if (!c.local) {
+                if (c.compression == QLatin1String("p") || c.compression == QLatin1String("l"))
+                    comments += alter + QStringLiteral(" SET COMPRESSION ") +
+                                (c.compression == QLatin1String("l") ? QStringLiteral("lz4") : QStringLiteral("pglz")) +
+                                QStringLiteral(";\n");
+                if (!c.local && !attached) {
                     // inherited from a parent (or a partitioned table): only what differs is written
                     if (c.generated.isEmpty() && c.identity.isEmpty() && c.defaultExpr != c.parentDefault)
                         comments += alter +
@@ -510,6 +534,9 @@ void CatalogModel::Loader::loadRelations()
                     line += QStringLiteral(" GENERATED ") +
                             (c.identity == QLatin1String("a") ? QStringLiteral("ALWAYS") : QStringLiteral("BY DEFAULT")) +
                             QStringLiteral(" AS IDENTITY (") +
+                            (s[6].isEmpty() || s[6] == r[1] + QLatin1Char('_') + c.name + QStringLiteral("_seq")
+                                 ? QString()   // the name the server gives it
+                                 : QStringLiteral("SEQUENCE NAME ") + t(derivedName(r[1], s[6])) + QLatin1Char(' ')) +
                             sequenceOptions(s[0], s[1], s[2], s[3], s[4], isTrue(s[5])) + QLatin1Char(')');
                 }
                 if (c.notNull && c.identity.isEmpty())
@@ -527,26 +554,52 @@ void CatalogModel::Loader::loadRelations()
                 const bool partition = isTrue(r[11]);
                 sql = QStringLiteral("CREATE ") + (r[3] == QLatin1String("u") ? QStringLiteral("UNLOGGED ") : QString()) +
                       QStringLiteral("TABLE ") + qname;
-                if (partition) {
+                if (!r[29].isEmpty() && !partition) {
+                    // a typed table: its columns are the type's; only their defaults and NOT NULL are its own
+                    QStringList own;
+                    for (const Column &c : columns.value(oid))
+                        if (!c.defaultExpr.isEmpty() || c.notNull)
+                            own << QStringLiteral("    ") + q(c.name) + QStringLiteral(" WITH OPTIONS") +
+                                       (c.defaultExpr.isEmpty() ? QString() : QStringLiteral(" DEFAULT ") + c.defaultExpr) +
+                                       (c.notNull ? QStringLiteral(" NOT NULL") : QString());
+                    sql += QStringLiteral(" OF ") + r[29];
+                    if (!own.isEmpty())
+                        sql += QStringLiteral(" (\n") + own.join(QStringLiteral(",\n")) + QStringLiteral("\n)");
+                } else if (partition && attached) {
+                    sql += QStringLiteral(" (\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n)");
+                } else if (partition) {
                     sql += QStringLiteral(" PARTITION OF ") + r[6];
                     if (!lines.isEmpty())
                         sql += QStringLiteral(" (\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n)");
                     sql += QLatin1Char(' ') + r[5];
                 } else {
                     sql += QStringLiteral(" (\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n)");
-                    if (!r[6].isEmpty())
+                    if (!r[6].isEmpty() && !attached)
                         sql += QStringLiteral(" INHERITS (") + r[6] + QLatin1Char(')');
                 }
                 if (!r[4].isEmpty())
                     sql += QStringLiteral(" PARTITION BY ") + r[4];
-                if (!r[8].isEmpty())
-                    sql += QStringLiteral(" WITH (") + r[8] + QLatin1Char(')');
+                QStringList options;   // the table's, then its TOAST table's
+                for (const QString &list : {r[8], r[28]})
+                    if (!list.isEmpty())
+                        options << list;
+                if (!options.isEmpty())
+                    sql += QStringLiteral(" WITH (") + options.join(QStringLiteral(", ")) + QLatin1Char(')');
                 sql += QStringLiteral(";\n");
+                if (partition && attached)
+                    sql += QStringLiteral("ALTER TABLE ONLY ") + r[6] + QStringLiteral(" ATTACH PARTITION ") + qname +
+                           QLatin1Char(' ') + r[5] + QStringLiteral(";\n");
+                else if (attached)
+                    for (const QString &parent : r[27].split(QLatin1Char('\n')))
+                        sql += QStringLiteral("ALTER TABLE ONLY ") + qname + QStringLiteral(" INHERIT ") + parent + QStringLiteral(";\n");
                 for (const Row *s : ownedSequences.value(oid)) {
                     addSequence(*s, derivedName(r[1], (*s)[1]), r[1]);
                     sql += QStringLiteral("ALTER SEQUENCE ") + t(derivedName(r[1], (*s)[1])) + QStringLiteral(" OWNED BY ") +
                            qname + QLatin1Char('.') + q((*s)[22]) + QStringLiteral(";\n");
                 }
+                if (r[25] == QLatin1String("f") || r[25] == QLatin1String("n"))
+                    sql += QStringLiteral("ALTER TABLE ONLY ") + qname + QStringLiteral(" REPLICA IDENTITY ") +
+                           (r[25] == QLatin1String("f") ? QStringLiteral("FULL") : QStringLiteral("NOTHING")) + QStringLiteral(";\n");
                 sql += comment(QStringLiteral("TABLE ") + qname, r[7]);
                 o.dropSql = QStringLiteral("DROP TABLE IF EXISTS ") + qname + QStringLiteral(";\n");
                 m_tableTargets.insert(oid, qname);
@@ -557,6 +610,17 @@ void CatalogModel::Loader::loadRelations()
         }
         o.createSql = sql;
         add(o, keys);
+    }
+
+    // An identity's sequence is made by its table, yet its privileges and comment are its own.
+    for (const Row &r : relations) {
+        if (r[2] != QLatin1String("S") || r[23] != QLatin1String("i") || !m_tableTargets.contains(r[21]))
+            continue;
+        const QString sequence = t(derivedName(relationNames.value(r[21]), r[1]));
+        m_grantTargets.insert(key(QStringLiteral("pg_class"), r[0]), QStringLiteral("SEQUENCE ") + sequence);
+        for (Pending &p : items)
+            if (p.object.kind == CatalogKind::Table && QString::number(p.object.oid) == r[21])
+                p.object.createSql += comment(QStringLiteral("SEQUENCE ") + sequence, r[7]);
     }
 
     if (!opt.withData)
@@ -651,8 +715,25 @@ void CatalogModel::Loader::loadFunctions()
                 parts << QStringLiteral("SERIALFUNC = ") + ref(a[10], a[11]);
             if (!a[13].isEmpty())
                 parts << QStringLiteral("DESERIALFUNC = ") + ref(a[12], a[13]);
-            if (!a[14].isNull() && !a[14].isEmpty())
+            if (isTrue(a[20]))   // an empty initial value is not a missing one
                 parts << QStringLiteral("INITCOND = ") + quoteLiteral(a[14]);
+            // the moving-aggregate mode
+            if (!a[22].isEmpty())
+                parts << QStringLiteral("MSFUNC = ") + ref(a[21], a[22]) << QStringLiteral("MINVFUNC = ") + ref(a[23], a[24])
+                      << QStringLiteral("MSTYPE = ") + a[28];
+            if (!a[22].isEmpty() && a[29] != QLatin1String("0") && !a[29].isEmpty())
+                parts << QStringLiteral("MSSPACE = ") + a[29];
+            if (!a[26].isEmpty())
+                parts << QStringLiteral("MFINALFUNC = ") + ref(a[25], a[26]);
+            if (isTrue(a[27]))
+                parts << QStringLiteral("MFINALFUNC_EXTRA");
+            if (!a[26].isEmpty() && !a[32].isEmpty() && a[32] != (plain ? QLatin1String("r") : QLatin1String("w")))
+                parts << QStringLiteral("MFINALFUNC_MODIFY = ") +
+                             (a[32] == QLatin1String("r")   ? QStringLiteral("READ_ONLY")
+                              : a[32] == QLatin1String("s") ? QStringLiteral("SHAREABLE")
+                                                            : QStringLiteral("READ_WRITE"));
+            if (isTrue(a[31]))
+                parts << QStringLiteral("MINITCOND = ") + quoteLiteral(a[30]);
             if (!a[16].isEmpty())
                 parts << QStringLiteral("SORTOP = ") + opRef(a[15], a[16]);
             if (a[17] == QLatin1String("s"))
@@ -726,138 +807,6 @@ void CatalogModel::Loader::loadOperators()
         add(o, {key(QStringLiteral("pg_operator"), r[0])});
     }
 }
-
-// The server wrote a table of the source schema without its schema. A referenced table that
-// is dumped too follows the script (and its new name); with referencesStay any other stays in
-// its real schema (a copy beside its original points at the same table).
-QString CatalogModel::Loader::foreignKeyTarget(const QString &def, const QString &refOid, const QString &refName) const
-{
-    QString replacement;
-    if (includedTables.contains(refOid)) {
-        if (renamedTable(refName) == refName)
-            return def;
-        replacement = quoteIdent(renamedTable(refName), opt.quoteNames);
-    } else if (opt.referencesStay) {
-        replacement = qualified(source, refName, opt.quoteNames);
-    } else {
-        return def;
-    }
-    const QString word = QStringLiteral("REFERENCES ");
-    bool quoted = false;
-    for (int i = 0; i < def.size(); ++i) {
-        if (def[i] == QLatin1Char('"'))
-            quoted = !quoted;
-        else if (!quoted && QStringView(def).mid(i).startsWith(word)) {
-            const int at = i + int(word.size());
-            const QString written = quoteIdent(refName);
-            if (QStringView(def).mid(at).startsWith(written))
-                return def.left(at) + replacement + def.mid(at + written.size());
-            break;
-        }
-    }
-    throw std::runtime_error(
-        QStringLiteral("Unexpected definition of a foreign key from the server: %1").arg(def).toStdString());
-}
-
-void CatalogModel::Loader::loadPostData()
-{
-    auto tableWanted = [&](const QString &table) { return opt.tableNames.isEmpty() || opt.tableNames.contains(table); };
-    if (kindWanted(doIndexes)) {
-        for (const Row &r : rows(kIndexes)) {
-            if (!nameWanted(r[1]) || !tableWanted(r[3]))
-                continue;
-            const QString &def = r[4];
-            QString head = def.startsWith(QLatin1String("CREATE UNIQUE INDEX ")) ? QStringLiteral("CREATE UNIQUE INDEX ")
-                                                                                  : QStringLiteral("CREATE INDEX ");
-            QString expected = head + quoteIdent(r[1]) + QStringLiteral(" ON ");
-            const QString table = qualified(source, r[3]) + QStringLiteral(" USING ");
-            int rest = -1;
-            if (def.startsWith(expected + table))
-                rest = int((expected + table).size());
-            else if (def.startsWith(expected + QStringLiteral("ONLY ") + table))
-                rest = int((expected + QStringLiteral("ONLY ") + table).size());
-            if (rest < 0)
-                throw std::runtime_error(
-                    QStringLiteral("Unexpected definition of index %1 from the server").arg(r[1]).toStdString());
-            CatalogObject o;
-            o.kind = CatalogKind::Index;
-            o.oid = r[0].toUInt();
-            o.name = r[1];
-            o.table = r[3];
-            const QString name = q(derivedName(r[3], r[1]));
-            o.createSql = head + name + QStringLiteral(" ON ") + t(renamedTable(r[3])) + QStringLiteral(" USING ") +
-                          def.mid(rest) + QStringLiteral(";\n") + comment(QStringLiteral("INDEX ") + t(derivedName(r[3], r[1])), r[5]);
-            if (isTrue(r[6]))
-                o.createSql += QStringLiteral("ALTER TABLE ") + t(renamedTable(r[3])) + QStringLiteral(" CLUSTER ON ") + name +
-                               QStringLiteral(";\n");
-            o.dropSql = QStringLiteral("DROP INDEX IF EXISTS ") + t(derivedName(r[3], r[1])) + QStringLiteral(";\n");
-            add(o);
-        }
-    }
-    if (opt.constraints && kindWanted(doTables)) {
-        for (const Row &r : rows(kConstraints)) {
-            if (!includedTables.contains(r[3]))
-                continue;
-            CatalogObject o;
-            o.kind = r[2] == QLatin1String("f") ? CatalogKind::ForeignKey : CatalogKind::Constraint;
-            o.oid = r[0].toUInt();
-            o.name = r[1];
-            o.table = r[4];
-            const bool indexBacked = r[2] == QLatin1String("p") || r[2] == QLatin1String("u") || r[2] == QLatin1String("x");
-            const QString name = q(indexBacked ? derivedName(r[4], r[1]) : r[1]);
-            const QString table = t(renamedTable(r[4]));
-            QString def = r[5];
-            if (o.kind == CatalogKind::ForeignKey && r[9] == source && (opt.referencesStay || renaming()))
-                def = foreignKeyTarget(def, r[8], r[10]);
-            o.createSql = QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD CONSTRAINT ") + name + QLatin1Char(' ') +
-                          def + QStringLiteral(";\n") + comment(QStringLiteral("CONSTRAINT ") + name + QStringLiteral(" ON ") + table, r[6]);
-            if (isTrue(r[7]))
-                o.createSql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" CLUSTER ON ") + name + QStringLiteral(";\n");
-            o.dropSql = QStringLiteral("ALTER TABLE IF EXISTS ") + table + QStringLiteral(" DROP CONSTRAINT IF EXISTS ") + name +
-                        QStringLiteral(";\n");
-            if (isTrue(r[11]) && o.kind == CatalogKind::Constraint && kindWanted(doTables)) {
-                o.kind = CatalogKind::ViewKey;
-                add(o, {key(QStringLiteral("pg_constraint"), r[0])});
-                continue;
-            }
-            add(o);
-        }
-    }
-    if (kindWanted(doTriggers)) {
-        for (const Row &r : rows(kTriggers)) {
-            if (!nameWanted(r[1]) || !tableWanted(r[3]))
-                continue;
-            CatalogObject o;
-            o.kind = CatalogKind::Trigger;
-            o.oid = r[0].toUInt();
-            o.name = r[1];
-            o.table = r[3];
-            QString def = r[4];
-            const QString table = t(renamedTable(r[3]));
-            if (renamedTable(r[3]) != r[3]) {
-                const QString on = QStringLiteral(" ON ") + quoteIdent(r[3]) + QLatin1Char(' ');
-                const int head = def.indexOf(quoteIdent(r[1]));
-                const int at = def.indexOf(on, head < 0 ? 0 : head + int(quoteIdent(r[1]).size()));
-                if (at < 0)
-                    throw std::runtime_error(
-                        QStringLiteral("Unexpected definition of trigger %1 from the server").arg(r[1]).toStdString());
-                def = def.left(at) + QStringLiteral(" ON ") + quoteIdent(renamedTable(r[3])) + QLatin1Char(' ') +
-                      def.mid(at + on.size());
-            }
-            QString sql = def + QStringLiteral(";\n");
-            if (r[6] == QLatin1String("D"))
-                sql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" DISABLE TRIGGER ") + q(r[1]) + QStringLiteral(";\n");
-            else if (r[6] == QLatin1String("R"))
-                sql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ENABLE REPLICA TRIGGER ") + q(r[1]) + QStringLiteral(";\n");
-            else if (r[6] == QLatin1String("A"))
-                sql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ENABLE ALWAYS TRIGGER ") + q(r[1]) + QStringLiteral(";\n");
-            o.createSql = sql + comment(QStringLiteral("TRIGGER ") + q(r[1]) + QStringLiteral(" ON ") + table, r[5]);
-            o.dropSql = QStringLiteral("DROP TRIGGER IF EXISTS ") + q(r[1]) + QStringLiteral(" ON ") + table + QStringLiteral(";\n");
-            add(o);
-        }
-    }
-}
-
 QVector<CatalogObject> CatalogModel::Loader::order()
 {
     // which pre-data item answers to a catalog key
@@ -906,7 +855,6 @@ QVector<CatalogObject> CatalogModel::Loader::order()
     for (int i = 0; i < n; ++i)
         (items[i].object.postData() ? post : pre) << i;
     std::sort(pre.begin(), pre.end(), less);
-    std::sort(post.begin(), post.end(), less);
     // Repeatedly take the first item (in kind order) whose dependencies are all written;
     // a dependency cycle falls back to the kind order.
     while (!pre.isEmpty()) {
@@ -925,8 +873,20 @@ QVector<CatalogObject> CatalogModel::Loader::order()
         }
         done[pre[pick]] = true;
         ordered << items[pre[pick]].object;
+        ordered.back().keys = items[pre[pick]].depKeys;
         pre.remove(pick);
     }
+    // a materialized view that reads another is refreshed after it, as it was created
+    QHash<quint32, int> created;
+    for (int i = 0; i < ordered.size(); ++i)
+        if (ordered[i].kind == CatalogKind::View)
+            created.insert(ordered[i].oid, i);
+    std::sort(post.begin(), post.end(), [&](int a, int b) {
+        const CatalogObject &x = items[a].object, &y = items[b].object;
+        if (x.kind == CatalogKind::Refresh && y.kind == CatalogKind::Refresh)
+            return created.value(x.oid) < created.value(y.oid);
+        return less(a, b);
+    });
     for (int i : post)
         ordered << items[i].object;
     return ordered;
@@ -949,12 +909,14 @@ void CatalogModel::load(PgConnection &connection, const Options &options)
     loader.loadStatistics();
     loader.loadPolicies();
     loader.loadPrivileges();
+    loader.loadDefaultPrivileges();
     loader.loadLeftOut();
     m_objects = loader.order();
     m_tables = loader.m_tablesOut;
     m_sequences = loader.m_sequencesOut;
     m_target = loader.target;
     m_leftOut = loader.m_leftOut;
+    m_databaseLeftOut = loader.m_databaseLeftOut;
 }
 
 } // namespace qv

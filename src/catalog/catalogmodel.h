@@ -38,6 +38,7 @@ enum class CatalogKind {
     Refresh,     // REFRESH of a populated materialized view
     Policy,      // row level security and its policies
     Privilege,   // GRANT and REVOKE of one object
+    DefaultPrivilege,   // ALTER DEFAULT PRIVILEGES: last, so that they shape none of the objects above
 };
 
 // One object of a schema, with the statements that create and drop it, already written
@@ -50,6 +51,7 @@ struct CatalogObject {
     QString identity;    // argument types of functions, aggregates and operators
     QString createSql;   // statements, each ending with ";\n"
     QString dropSql;     // DROP ... IF EXISTS ...;\n (empty: never dropped)
+    QStringList keys;    // "catalog:oid" of what it makes, for dependencies across schemas
     bool postData() const { return kind >= CatalogKind::Index; }
 };
 
@@ -91,6 +93,7 @@ public:
         bool constraints = true;
         bool withData = false;      // collect tables and sequences for the rows
         bool referencesStay = false;   // foreign keys to tables left out name their real schema
+        bool databaseWide = false;     // also the database's own default privileges, and its objects left out
     };
 
     // Reads the model. The session's search_path must be the source schema alone, so that the
@@ -105,6 +108,9 @@ public:
     // Objects of the schema that no script of the dumper can make ("foreign table x"); read
     // for whole schemas only.
     const QStringList &leftOut() const { return m_leftOut; }
+    // With databaseWide: objects of the database itself that no script of the dumper makes
+    // ("event trigger x").
+    const QStringList &databaseLeftOut() const { return m_databaseLeftOut; }
 
 private:
     struct Loader;
@@ -113,6 +119,7 @@ private:
     QVector<CatalogSequencePosition> m_sequences;
     QString m_target;
     QStringList m_leftOut;
+    QStringList m_databaseLeftOut;
 };
 
 } // namespace qv

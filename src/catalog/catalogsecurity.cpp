@@ -4,6 +4,8 @@
 
 #include <QMap>
 
+#include "platform/db/pgquery.h"
+
 namespace qv {
 
 namespace {
@@ -59,6 +61,31 @@ const QString kPrivileges = QStringLiteral(
     " LEFT JOIN LATERAL pg_catalog.aclexplode(o.acl) WITH ORDINALITY x(grantor, grantee, privilege_type, is_grantable, i) ON true"
     " LEFT JOIN pg_catalog.pg_roles g ON g.oid = x.grantee"
     " ORDER BY o.cat, o.oid, o.attnum, x.i");
+
+// Default privileges of the schema's (and, with databaseWide, the database's) future
+// objects, one row per entry; an entry whose list is empty gives one row without a grantee.
+const QString kDefaultPrivileges = QStringLiteral(
+    "SELECT d.oid, d.defaclnamespace <> 0, o.rolname, d.defaclobjtype, x.grantee, g.rolname, x.privilege_type, x.is_grantable"
+    " FROM pg_catalog.pg_default_acl d JOIN pg_catalog.pg_roles o ON o.oid = d.defaclrole"
+    " LEFT JOIN pg_catalog.pg_namespace n ON n.oid = d.defaclnamespace"
+    " LEFT JOIN LATERAL pg_catalog.aclexplode(d.defaclacl) WITH ORDINALITY x(grantor, grantee, privilege_type, is_grantable, i)"
+    "   ON true"
+    " LEFT JOIN pg_catalog.pg_roles g ON g.oid = x.grantee"
+    " WHERE n.nspname = :schema OR (d.defaclnamespace = 0 AND :global::pg_catalog.bool)"
+    " ORDER BY d.defaclnamespace, o.rolname, d.defaclobjtype, x.i");
+
+QString defaultObjects(const QString &type)
+{
+    if (type == QLatin1String("r"))
+        return QStringLiteral("TABLES");
+    if (type == QLatin1String("S"))
+        return QStringLiteral("SEQUENCES");
+    if (type == QLatin1String("f"))
+        return QStringLiteral("FUNCTIONS");
+    if (type == QLatin1String("T"))
+        return QStringLiteral("TYPES");
+    return QStringLiteral("SCHEMAS");
+}
 
 QString policyCommand(const QString &cmd)
 {
@@ -184,6 +211,67 @@ void CatalogModel::Loader::loadPrivileges()
         o.createSql = sql + g.columns;
         if (!o.createSql.isEmpty())
             add(o);
+    }
+}
+
+} // namespace qv
+
+namespace qv {
+
+void CatalogModel::Loader::loadDefaultPrivileges()
+{
+    if (!opt.tableNames.isEmpty() || !opt.objectNames.isEmpty())
+        return;
+    PgQuery query(&conn);
+    query.setSQL(kDefaultPrivileges);
+    query.setParam(QStringLiteral("schema"), source);
+    query.setParam(QStringLiteral("global"), opt.databaseWide ? QStringLiteral("true") : QStringLiteral("false"));
+    query.open();
+    query.fetchAll();
+    QStringList order;                               // entries, in the query's order
+    QHash<QString, QString> sql;                     // entry -> its REVOKE statements
+    QHash<QString, QStringList> grantees;            // entry -> "grantee\ngrantable" in order
+    QHash<QString, QStringList> privileges;          // entry + grantee -> privileges
+    QHash<QString, QString> heads, objectsOf;     // entry -> its statements' head, its kind of objects
+    for (qint64 i = 0; i < query.fetchedCount(); ++i) {
+        const QString entry = query.value(i, 0);
+        const bool inSchema = isTrue(query.value(i, 1));
+        if (!heads.contains(entry)) {
+            order << entry;
+            QString head = QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE ") + q(query.value(i, 2));
+            if (inSchema)
+                head += QStringLiteral(" IN SCHEMA ") + q(target);
+            heads.insert(entry, head);
+            const QString objects = defaultObjects(query.value(i, 3));
+            objectsOf.insert(entry, objects);
+            // a database-wide entry replaces the built-in defaults: start from nothing
+            if (!inSchema)
+                sql[entry] = head + QStringLiteral(" REVOKE ALL ON ") + objects + QStringLiteral(" FROM PUBLIC;\n") + head +
+                             QStringLiteral(" REVOKE ALL ON ") + objects + QStringLiteral(" FROM ") + q(query.value(i, 2)) +
+                             QStringLiteral(";\n");
+        }
+        if (query.value(i, 4).isEmpty())
+            continue;
+        const QString grantee = query.value(i, 4) == QLatin1String("0") ? QStringLiteral("PUBLIC") : q(query.value(i, 5));
+        const QString who = grantee + QLatin1Char('\n') + query.value(i, 7);
+        if (!grantees[entry].contains(who))
+            grantees[entry] << who;
+        privileges[entry + QLatin1Char('\n') + who] << query.value(i, 6);
+    }
+    query.close();
+    for (const QString &entry : order) {
+        QString text = sql.value(entry);
+        for (const QString &who : grantees.value(entry))
+            text += heads.value(entry) + QStringLiteral(" GRANT ") +
+                    privileges.value(entry + QLatin1Char('\n') + who).join(QStringLiteral(", ")) + QStringLiteral(" ON ") +
+                    objectsOf.value(entry) + QStringLiteral(" TO ") + who.section(QLatin1Char('\n'), 0, 0) +
+                    (isTrue(who.section(QLatin1Char('\n'), 1)) ? QStringLiteral(" WITH GRANT OPTION;\n") : QStringLiteral(";\n"));
+        CatalogObject o;
+        o.kind = CatalogKind::DefaultPrivilege;
+        o.oid = entry.toUInt();
+        o.name = heads.value(entry);
+        o.createSql = text;
+        add(o);
     }
 }
 

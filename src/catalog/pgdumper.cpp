@@ -331,6 +331,126 @@ const QString kSchemaDependencies = QStringLiteral(
     " WHERE x.nsp <> y.nsp AND d.deptype IN ('n', 'a')"
     " AND a.nspname = ANY (:schemas::pg_catalog.text[]) AND b.nspname = ANY (:schemas::pg_catalog.text[])");
 
+// Every dependency between objects made by users, for the order across schemas.
+const QString kDependencies = QStringLiteral(
+    "SELECT d.classid::pg_catalog.regclass::text, d.objid, d.refclassid::pg_catalog.regclass::text, d.refobjid"
+    " FROM pg_catalog.pg_depend d WHERE d.deptype IN ('n', 'a') AND d.objid >= 16384 AND d.refobjid >= 16384");
+
+struct Placed {
+    int model;
+    const CatalogObject *object;
+};
+
+// The objects before the rows of every schema in one order: each schema's own order kept, and
+// an object that needs an object of another schema after that one (schemas whose objects need
+// each other: a column of the other's type, a view over the other's table).
+QVector<Placed> preDataInOrder(PgConnection &connection, const QVector<CatalogModel> &models)
+{
+    QVector<QVector<const CatalogObject *>> lists(models.size());
+    for (int m = 0; m < models.size(); ++m)
+        for (const CatalogObject &o : models[m].objects())
+            if (!o.postData())
+                lists[m] << &o;
+    QVector<Placed> placed;
+    if (models.size() < 2) {
+        for (int m = 0; m < models.size(); ++m)
+            for (const CatalogObject *o : lists[m])
+                placed << Placed{m, o};
+        return placed;
+    }
+    QHash<QString, QPair<int, const CatalogObject *>> owner;
+    for (int m = 0; m < lists.size(); ++m)
+        for (const CatalogObject *o : lists[m])
+            for (const QString &k : o->keys)
+                owner.insert(k, {m, o});
+    QHash<const CatalogObject *, QSet<const CatalogObject *>> needs;   // of other schemas only
+    PgQuery query(&connection);
+    query.setSQL(kDependencies);
+    query.open();
+    query.fetchAll();
+    for (qint64 r = 0; r < query.fetchedCount(); ++r) {
+        const auto from = owner.value(query.value(r, 0) + QLatin1Char(':') + query.value(r, 1), {-1, nullptr});
+        const auto to = owner.value(query.value(r, 2) + QLatin1Char(':') + query.value(r, 3), {-1, nullptr});
+        if (from.second && to.second && from.first != to.first)
+            needs[from.second].insert(to.second);
+    }
+    query.close();
+    QSet<const CatalogObject *> written;
+    QVector<int> next(models.size(), 0);
+    for (;;) {
+        int pick = -1, first = -1;
+        for (int m = 0; m < lists.size() && pick < 0; ++m) {
+            if (next[m] >= lists[m].size())
+                continue;
+            if (first < 0)
+                first = m;
+            bool ready = true;
+            for (const CatalogObject *other : needs.value(lists[m][next[m]]))
+                ready = ready && written.contains(other);
+            if (ready)
+                pick = m;
+        }
+        if (first < 0)
+            break;
+        if (pick < 0)
+            pick = first;   // a cycle: the given order
+        const CatalogObject *o = lists[pick][next[pick]++];
+        written.insert(o);
+        placed << Placed{pick, o};
+    }
+    return placed;
+}
+
+// Which table's rows need which other table's rows first: the table its foreign key points at
+// (a partitioned table's rows are its partitions').
+const QString kRowNeeds = QStringLiteral(
+    "SELECT k.conrelid, p.relid FROM pg_catalog.pg_constraint k"
+    " CROSS JOIN LATERAL (SELECT k.confrelid UNION SELECT t.relid FROM pg_catalog.pg_partition_tree(k.confrelid) t) p(relid)"
+    " WHERE k.contype = 'f' AND k.conrelid <> k.confrelid");
+
+struct PlacedRows {
+    int model;
+    const CatalogTableData *table;
+};
+
+// The tables whose rows are dumped, over every schema: a table's rows after the rows of the
+// tables it references, so that the rows alone load into tables that have their foreign keys
+// (tables that reference each other keep the schemas' order).
+QVector<PlacedRows> rowsInOrder(PgConnection &connection, const QVector<CatalogModel> &models)
+{
+    QVector<PlacedRows> left, ordered;
+    for (int m = 0; m < models.size(); ++m)
+        for (const CatalogTableData &t : models[m].tables())
+            left << PlacedRows{m, &t};
+    if (left.size() < 2)
+        return left;
+    QHash<quint32, QSet<quint32>> needs;
+    PgQuery query(&connection);
+    query.setSQL(kRowNeeds);
+    query.open();
+    query.fetchAll();
+    for (qint64 r = 0; r < query.fetchedCount(); ++r)
+        needs[query.value(r, 0).toUInt()].insert(query.value(r, 1).toUInt());
+    query.close();
+    auto waits = [&](const PlacedRows &p) {
+        for (quint32 other : needs.value(p.table->oid))
+            for (const PlacedRows &l : std::as_const(left))
+                if (l.table->oid == other && other != p.table->oid)
+                    return true;
+        return false;
+    };
+    while (!left.isEmpty()) {
+        int pick = 0;
+        for (int i = 0; i < left.size(); ++i)
+            if (!waits(left[i])) {
+                pick = i;
+                break;
+            }
+        ordered << left.takeAt(pick);
+    }
+    return ordered;
+}
+
 QString textArray(const QStringList &values)
 {
     QStringList items;
@@ -415,6 +535,9 @@ QVector<CatalogModel> PgDumper::readModels(DumpSession &session, const QStringLi
         options.constraints = CreateConstraints;
         options.withData = withData;
         options.referencesStay = ReferencesStayInSource;
+        // the database's own default privileges go with the last schema, after everything
+        options.databaseWide =
+            WholeDatabase && models.size() == schemas.size() - 1 && TableNames.isEmpty() && ObjectNames.isEmpty();
         CatalogModel model;
         model.load(m_connection, options);
         models << model;
@@ -450,6 +573,9 @@ void PgDumper::Backup(QIODevice &device)
             for (const CatalogObject &o : model.objects())
                 total += (o.postData() ? after : before) ? 1 : 0;
         total += dataPart && rows ? int(model.tables().size()) : 0;
+        if (!schemaPart && after)
+            for (const CatalogObject &o : model.objects())
+                total += o.kind == CatalogKind::Refresh ? 1 : 0;
     }
     auto progress = [&](const QString &name) {
         ++done;
@@ -492,47 +618,62 @@ void PgDumper::Backup(QIODevice &device)
             searchPath(m);
             writeDrops(out, models[m]);
         }
-    for (int m = 0; m < models.size(); ++m) {
-        const CatalogModel &model = models[m];
-        session.set(QStringLiteral("search_path"), quoteIdent(schemas[m], true));
-        if (schemaPart && before) {
-            searchPath(m);
-            for (const CatalogObject &o : model.objects())
-                if (!o.postData()) {
-                    out.write(o.createSql + QLatin1Char('\n'));
-                    ++ObjectsWritten;
-                    progress(o.name);
-                }
-        }
-        if (dataPart) {
-            if (rows)
-                for (const CatalogTableData &table : model.tables()) {
-                    RowsWritten += writeRows(m_connection, out, table, CompleteInserts, QuoteNames);
-                    progress(table.name);
-                }
-            if (after)
-                writeSequencePositions(m_connection, out, model);
+    if (schemaPart && before) {
+        int current = -1;
+        for (const Placed &p : preDataInOrder(m_connection, models)) {
+            if (p.model != current)
+                searchPath(current = p.model);
+            out.write(p.object->createSql + QLatin1Char('\n'));
+            ++ObjectsWritten;
+            progress(p.object->name);
         }
     }
-    // Indexes, constraints, triggers, policies and privileges after the rows of every schema:
-    // a foreign key may point at another schema's table.
-    if (schemaPart && after)
-        for (qsizetype m = 0; m < models.size(); ++m) {
-            searchPath(m);
-            for (const CatalogObject &o : models[m].objects())
-                if (o.postData()) {
+    int reading = -1;   // the schema the session's search_path names
+    if (dataPart && rows)
+        for (const PlacedRows &p : rowsInOrder(m_connection, models)) {
+            if (p.model != reading)
+                session.set(QStringLiteral("search_path"), quoteIdent(schemas[reading = p.model], true));
+            RowsWritten += writeRows(m_connection, out, *p.table, CompleteInserts, QuoteNames);
+            progress(p.table->name);
+        }
+    if (dataPart && after)
+        for (const CatalogModel &model : models)
+            writeSequencePositions(m_connection, out, model);
+    // Indexes, constraints, triggers, policies and privileges after the rows of every schema,
+    // one kind at a time over every schema: a foreign key needs the key of another schema's table.
+    if (schemaPart && after && !models.isEmpty()) {
+        int current = 0;
+        searchPath(current);
+        for (int kind = int(CatalogKind::Index); kind <= int(CatalogKind::DefaultPrivilege); ++kind)
+            for (int m = 0; m < models.size(); ++m)
+                for (const CatalogObject &o : models[m].objects())
+                    if (int(o.kind) == kind) {
+                        if (m != current)
+                            searchPath(current = m);
+                        out.write(o.createSql + QLatin1Char('\n'));
+                        ++ObjectsWritten;
+                        progress(o.name);
+                    }
+    }
+    // a materialized view's rows are data too: the rows alone fill it again
+    if (!schemaPart && dataPart && after)
+        for (const CatalogModel &model : models)
+            for (const CatalogObject &o : model.objects())
+                if (o.kind == CatalogKind::Refresh) {
                     out.write(o.createSql + QLatin1Char('\n'));
                     ++ObjectsWritten;
                     progress(o.name);
                 }
-        }
     if (functions)
         out.write(QStringLiteral("RESET check_function_bodies;\n"));
     LeftOut.clear();
     if (schemaPart)
-        for (qsizetype m = 0; m < models.size(); ++m)
+        for (qsizetype m = 0; m < models.size(); ++m) {
             for (const QString &what : models[m].leftOut())
                 LeftOut << schemas[m] + QStringLiteral(": ") + what;
+            for (const QString &what : models[m].databaseLeftOut())
+                LeftOut << QStringLiteral("database: ") + what;
+        }
     if (!LeftOut.isEmpty()) {
         QString note = QStringLiteral("\n-- Not written (no script of this dump makes them):\n");
         for (QString what : LeftOut)

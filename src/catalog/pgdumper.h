@@ -89,8 +89,13 @@ public:
     // schema somewhere else).
     bool ReferencesStayInSource = false;
 
+    // The schemas are every user schema of the database: the dump also holds the database's own
+    // default privileges (after everything else) and names the database objects it cannot write.
+    bool WholeDatabase = false;
+
     // After Backup: the objects of the dumped schemas that the script could not make, each as
-    // "schema: kind name". The script names them in a comment at its end too.
+    // "schema: kind name"; with WholeDatabase the database's own as "database: kind name".
+    // The script names them in a comment at its end too.
     QStringList LeftOut;
     // What the last Backup wrote: objects created (tables, views, functions, indexes, ...)
     // and table rows.

@@ -10,6 +10,7 @@
 #include "completionsource.h"
 #include "editorformatter.h"
 #include "editorshared.h"
+#include "sqltextedit.h"
 #include "fraecsqlwords.h"
 #include "platform/db/pgconnection.h"
 #include "platform/store/atomicfile.h"
@@ -78,7 +79,7 @@ TframeecSQL::TframeecSQL(QWidget *parent, lexer::RuleSetId ruleSet) : QWidget(pa
     setObjectName(QStringLiteral("frameecSQL"));
     for (int &h : m_bookmarkHandles)
         h = -1;
-    SynecSQL = new QsciScintilla(this);
+    SynecSQL = new SqlTextEdit(this);
     SynecSQL->setObjectName(QStringLiteral("SynecSQL"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,8 +1,84 @@
 #include "lexerengine.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <limits>
 
 namespace qv::lexer {
+
+namespace {
+
+inline char16_t lowered(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    return QChar(c).toLower().unicode();
+}
+
+} // namespace
+
+quint32 WordTable::hashOf(QStringView text, bool lowerCase)
+{
+    quint32 h = 2166136261u;
+    for (const QChar ch : text) {
+        h ^= lowerCase ? lowered(ch.unicode()) : ch.unicode();
+        h *= 16777619u;
+    }
+    return h;
+}
+
+void WordTable::grow()
+{
+    QVector<Slot> old = std::move(m_slots);
+    m_slots = QVector<Slot>(std::max<qsizetype>(64, old.size() * 2));
+    const qsizetype mask = m_slots.size() - 1;
+    for (Slot &s : old) {
+        if (s.word.isNull())
+            continue;
+        qsizetype i = s.hash & mask;
+        while (!m_slots[i].word.isNull())
+            i = (i + 1) & mask;
+        m_slots[i] = std::move(s);
+    }
+}
+
+void WordTable::add(const QString &word, quint64 bits)
+{
+    if ((m_count + 1) * 2 > m_slots.size())
+        grow();
+    const quint32 h = hashOf(word, false);
+    const qsizetype mask = m_slots.size() - 1;
+    qsizetype i = h & mask;
+    while (!m_slots[i].word.isNull()) {
+        if (m_slots[i].hash == h && m_slots[i].word == word) {
+            m_slots[i].bits |= bits;
+            return;
+        }
+        i = (i + 1) & mask;
+    }
+    m_slots[i] = Slot{word.isNull() ? QString(QStringLiteral("")) : word, bits, h};
+    ++m_count;
+}
+
+quint64 WordTable::find(QStringView text, bool lowerCase) const
+{
+    if (m_count == 0)
+        return 0;
+    const quint32 h = hashOf(text, lowerCase);
+    const qsizetype mask = m_slots.size() - 1;
+    for (qsizetype i = h & mask; !m_slots[i].word.isNull(); i = (i + 1) & mask) {
+        const Slot &s = m_slots[i];
+        if (s.hash != h || s.word.size() != text.size())
+            continue;
+        bool same = true;
+        for (qsizetype k = 0; k < text.size() && same; ++k)
+            same = (lowerCase ? lowered(text[k].unicode()) : text[k].unicode()) == s.word[k].unicode();
+        if (same)
+            return s.bits;
+    }
+    return 0;
+}
 
 int RuleSet::findStyle(const QString &styleName) const
 {
@@ -50,6 +126,15 @@ LexerEngine::LexerEngine(std::shared_ptr<const RuleSet> rules) : m_rules(std::mo
     m_tokenRegex.setPatternOptions(QRegularExpression::CaseInsensitiveOption |
                                    QRegularExpression::UseUnicodePropertiesOption);
     m_tokenRegex.optimize();
+    m_firstRule.fill(-1);
+    for (int ch = 0x7f; ch >= 0; --ch)
+        for (int r = 0; r < m_rules->tokenRules.size(); ++r) {
+            const QString firsts = m_rules->tokenHints.value(r).firsts;
+            if (firsts.isEmpty() || firsts.contains(QChar(ch))) {
+                m_firstRule[ch] = qint8(r);
+                break;
+            }
+        }
     const QStringList groupNames = m_tokenRegex.namedCaptureGroups();
     m_ruleGroups.fill(-1, m_rules->tokenRules.size());
     for (int g = 0; g < groupNames.size(); ++g)
@@ -73,14 +158,14 @@ LexerEngine::LexerEngine(std::shared_ptr<const RuleSet> rules) : m_rules(std::mo
                 const QString key = (cond.caseSensitive ? QStringLiteral("1") : QStringLiteral("0")) +
                                     cond.words.join(QChar(0));
                 if (!listBits.contains(key)) {
-                    Q_ASSERT(listBits.size() < 64);
+                    Q_ASSERT(listBits.size() < 63);   // bit 63 marks a made mask
                     const quint64 bit = quint64(1) << listBits.size();
                     listBits.insert(key, bit);
                     for (const QString &w : cond.words) {
                         if (cond.caseSensitive)
-                            m_exactWords[w] |= bit;
+                            m_exactWords.add(w, bit);
                         else
-                            m_lowerWords[w.toLower()] |= bit;
+                            m_lowerWords.add(w.toLower(), bit);
                     }
                 }
                 cc.wordBit = listBits.value(key);
@@ -92,6 +177,8 @@ LexerEngine::LexerEngine(std::shared_ptr<const RuleSet> rules) : m_rules(std::mo
         c.onlyInside = rule.onlyInside.isEmpty() ? -1 : m_rules->findRule(rule.onlyInside);
         c.endRule = rule.endRule.isEmpty() ? -1 : m_rules->findRule(rule.endRule);
         c.closes = rule.closes.isEmpty() ? -1 : m_rules->findRule(rule.closes);
+        c.aliasTree = rule.kind == RuleKind::TreeEntry && rule.name == QLatin1String("Alias to tree");
+        m_reach = std::max({m_reach, int(rule.conditions.size()) - 1, -rule.target, rule.grammar != Grammar::None ? 2 : 0});
         m_compiled.append(c);
     }
 }
@@ -109,14 +196,23 @@ bool LexerEngine::conditionHolds(const CompiledCondition &c, const Analysis &a, 
     return holds != c.negate;
 }
 
+quint64 LexerEngine::lookUpWords(QStringView text) const
+{
+    return m_exactWords.find(text, false) | m_lowerWords.find(text, true);
+}
+
 quint64 LexerEngine::wordMask(const Analysis &a, int token) const
 {
-    if (!m_maskDone[token]) {
-        const QString exact = a.tokenText(token).toString();
-        m_maskCache[token] = m_exactWords.value(exact) | m_lowerWords.value(exact.toLower());
-        m_maskDone[token] = true;
-    }
-    return m_maskCache[token];
+    constexpr quint64 kMade = quint64(1) << 63;
+    const int slot = token - m_maskBase;
+    if (slot < 0)
+        return lookUpWords(a.tokenText(token));
+    if (slot >= m_maskCache.size())
+        m_maskCache.resize(std::max<qsizetype>(slot + 1, m_maskCache.size() * 2));
+    quint64 &m = m_maskCache[slot];
+    if (!(m & kMade))
+        m = lookUpWords(a.tokenText(token)) | kMade;
+    return m & ~kMade;
 }
 
 bool LexerEngine::conditionsHold(const CompiledRule &r, const Analysis &a, int token) const
@@ -219,7 +315,38 @@ bool LexerEngine::grammarMatches(Grammar g, const Analysis &a, int i) const
     return false;
 }
 
-void LexerEngine::closeRange(Analysis &a, QVector<OpenRange> &stack, int stackIndex, int lastToken) const
+namespace {
+
+constexpr int kCheckpointEvery = 256;   // tokens between two checkpoints
+constexpr int kLookAhead = 64;          // tokens a step may read after its own (grammar rules)
+
+quint32 packed(const Token &t) { return quint32(quint16(t.type)) << 16 | quint16(t.style); }
+
+void unpack(Token &t, quint32 v)
+{
+    t.type = short(v >> 16);
+    t.style = short(v & 0xffff);
+}
+
+// Replaces v[at, at + count) by `with`, moving the tail once.
+template <typename T>
+void splice(QVector<T> &v, int at, int count, const QVector<T> &with)
+{
+    const qsizetype tail = v.size() - (at + count);
+    const qsizetype grow = with.size() - count;
+    if (grow > 0)
+        v.resize(v.size() + grow);
+    T *d = v.data();
+    if (grow != 0)
+        std::memmove(static_cast<void *>(d + at + with.size()), d + at + count, size_t(tail) * sizeof(T));
+    if (grow < 0)
+        v.resize(v.size() + grow);
+    std::copy(with.begin(), with.end(), v.data() + at);
+}
+
+} // namespace
+
+void LexerEngine::closeRange(Analysis &a, QVector<OpenRange> &stack, int stackIndex, int lastToken, int step) const
 {
     while (stack.size() > stackIndex) {
         const OpenRange open = stack.takeLast();
@@ -229,7 +356,188 @@ void LexerEngine::closeRange(Analysis &a, QVector<OpenRange> &stack, int stackIn
         r.firstToken = open.firstToken;
         r.lastToken = last;
         r.collapsible = m_rules->blockRules[open.rule].collapsible;
+        r.closedAt = step;
         a.ranges.append(r);
+    }
+}
+
+namespace {
+
+// The end of a [a-z_]\w* match starting at `p` (\w: letters and digits of any script, "_").
+int wordEnd(const QChar *d, int p, int n)
+{
+    int e = p + 1;
+    while (e < n) {
+        const char16_t c = d[e].unicode();
+        if (c < 0x80) {
+            if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'))
+                break;
+            ++e;
+        } else if (QChar::isHighSurrogate(c) && e + 1 < n && QChar::isLowSurrogate(d[e + 1].unicode())) {
+            if (!QChar::isLetterOrNumber(QChar::surrogateToUcs4(c, d[e + 1].unicode())))
+                break;
+            e += 2;
+        } else {
+            if (!QChar::isLetterOrNumber(c))
+                break;
+            ++e;
+        }
+    }
+    return e;
+}
+
+} // namespace
+
+static bool hasLoneSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
+            ++i;
+        else if (QChar::isSurrogate(c))
+            return true;
+    }
+    return false;
+}
+
+template <typename Take>
+void LexerEngine::scanTokens(const QString &text, int from, bool checked, Take take) const
+{
+    // Where a character can only start a token of a rule whose match is plain (a word, a run
+    // of symbols), or of none, the pattern is not run: it would find the same.
+    const int n = int(text.size());
+    const QChar *d = text.constData();
+    const auto &hints = m_rules->tokenHints;
+    int p = from;
+    while (p < n) {
+        const char16_t c = d[p].unicode();
+        if (c < 0x80 && !hints.isEmpty()) {
+            const int r = m_firstRule[c];
+            if (r < 0) {
+                ++p;
+                continue;
+            }
+            const TokenHint &rule = hints[r];
+            if (rule.shape == TokenShape::Word) {
+                const int e = wordEnd(d, p, n);
+                if (!take(p, e - p, r))
+                    return;
+                p = e;
+                continue;
+            }
+            if (rule.shape == TokenShape::Run) {
+                int e = p + 1;
+                while (e < n && d[e].unicode() < 0x80 && rule.firsts.contains(d[e]))
+                    ++e;
+                if (!take(p, e - p, r))
+                    return;
+                p = e;
+                continue;
+            }
+        }
+        // checking the whole subject's UTF-16 on every call would cost the text's length per
+        // token: the text was checked once (`checked`)
+        const QRegularExpressionMatch m = m_tokenRegex.match(
+            text, p, QRegularExpression::NormalMatch,
+            QRegularExpression::AnchorAtOffsetMatchOption |
+                (checked ? QRegularExpression::DontCheckSubjectStringMatchOption : QRegularExpression::NoMatchOption));
+        const int length = m.hasMatch() ? int(m.capturedLength()) : 0;
+        if (length == 0) {
+            ++p;
+            continue;
+        }
+        // the rule is the last one whose group opens at or before the last group that captured
+        const int last = m.lastCapturedIndex();
+        int r = int(std::upper_bound(m_ruleGroups.begin(), m_ruleGroups.end(), last) - m_ruleGroups.begin()) - 1;
+        while (r > 0 && m.capturedStart(m_ruleGroups[r]) < 0)
+            --r;
+        if (!take(p, length, std::max(r, 0)))
+            return;
+        p += length;
+    }
+}
+
+void LexerEngine::resetToRaw(Token &t, quint8 rule) const
+{
+    const TokenRule &r = m_rules->tokenRules[rule];
+    t.type = short(r.type);
+    t.style = short(r.style);
+}
+
+Checkpoint LexerEngine::checkpointAt(const Analysis &a, int token, const QVector<OpenRange> &stack) const
+{
+    Checkpoint c;
+    c.token = token;
+    c.stack = stack;
+    for (int t = std::max(0, token - m_reach); t < token; ++t)
+        c.before.append(packed(a.tokens[t]));
+    return c;
+}
+
+void LexerEngine::runStep(Analysis &a, int i, QVector<OpenRange> &stack) const
+{
+    // "only inside" conditions see the ranges as they were before this token
+    const int innermost = stack.isEmpty() ? -1 : stack.last().rule;
+    for (int ri = 0; ri < m_compiled.size(); ++ri) {
+        const CompiledRule &cr = m_compiled[ri];
+        const BlockRule &rule = *cr.rule;
+        if (cr.firstTypes && !(cr.firstTypes & (1u << a.tokens[i].type)))
+            continue;
+        if (cr.onlyInside >= 0 && innermost != cr.onlyInside)
+            continue;
+        if (!conditionsHold(cr, a, i))
+            continue;
+        switch (rule.kind) {
+        case RuleKind::TagDetect: {
+            const int target = i + rule.target;
+            if (target >= 0) {
+                if (rule.newType >= 0)
+                    a.tokens[target].type = short(rule.newType);
+                if (rule.style >= 0)
+                    a.tokens[target].style = short(rule.style);
+            }
+            break;
+        }
+        case RuleKind::TreeEntry:
+            if (cr.aliasTree)
+                a.aliasPairs.append(AliasPair{i, i - 1});
+            break;
+        case RuleKind::LineBreak:
+            a.separatorTokens.append(i);
+            break;
+        case RuleKind::RangeStart: {
+            if (!stack.isEmpty() && m_rules->blockRules[stack.last().rule].notParent)
+                break;
+            if (rule.closesItself) {
+                for (int s = stack.size() - 1; s >= 0; --s)
+                    if (stack[s].rule == ri) {
+                        closeRange(a, stack, s, i - 1, i);
+                        break;
+                    }
+            }
+            stack.append(OpenRange{ri, i});
+            break;
+        }
+        case RuleKind::RangeEnd: {
+            for (int s = stack.size() - 1; s >= 0; --s) {
+                const int openRule = stack[s].rule;
+                const bool refersToThis = cr.closes >= 0 ? openRule == cr.closes : m_compiled[openRule].endRule == ri;
+                if (!refersToThis)
+                    continue;
+                if (rule.sameIdentifier) {
+                    const int nameToken = stack[s].firstToken + 1;
+                    if (nameToken >= a.tokens.size() ||
+                        a.tokenText(nameToken).compare(a.tokenText(i), Qt::CaseInsensitive) != 0)
+                        break;
+                }
+                closeRange(a, stack, s, rule.endIncludesToken ? i : i - 1, i);
+                break;
+            }
+            break;
+        }
+        }
+        if (rule.cancelsLater)
+            break;
     }
 }
 
@@ -237,101 +545,206 @@ Analysis LexerEngine::analyze(const QString &text) const
 {
     Analysis a;
     a.text = text;
-
-    // Token rules.
-    const QVector<int> &groups = m_ruleGroups;
     a.tokens.reserve(text.size() / 4);
-    QRegularExpressionMatchIterator it = m_tokenRegex.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.capturedLength() == 0)
-            continue;
-        for (int r = 0; r < groups.size(); ++r) {
-            if (m.capturedStart(groups[r]) >= 0) {
-                const TokenRule &rule = m_rules->tokenRules[r];
-                a.tokens.append(Token{int(m.capturedStart()), int(m.capturedLength()), short(rule.type),
-                                      short(rule.style)});
-                break;
-            }
-        }
-    }
+    a.tokenRules.reserve(text.size() / 4);
+    a.wellFormed = !hasLoneSurrogate(a.text);
+    scanTokens(a.text, 0, a.wellFormed, [&](int start, int length, int r) {
+        const TokenRule &rule = m_rules->tokenRules[r];
+        a.tokens.append(Token{start, length, short(rule.type), short(rule.style)});
+        a.tokenRules.append(quint8(r));
+        return true;
+    });
 
     // Block rules, in their order, for every token.
-    m_maskCache = QVector<quint64>(a.tokens.size(), 0);
-    m_maskDone = QVector<bool>(a.tokens.size(), false);
+    const int n = int(a.tokens.size());
+    m_maskBase = 0;
+    m_maskCache = QVector<quint64>(n, 0);
     QVector<OpenRange> stack;
-    for (int i = 0; i < a.tokens.size(); ++i) {
-        // "only inside" conditions see the ranges as they were before this token
-        const int innermost = stack.isEmpty() ? -1 : stack.last().rule;
-        for (int ri = 0; ri < m_compiled.size(); ++ri) {
-            const CompiledRule &cr = m_compiled[ri];
-            const BlockRule &rule = *cr.rule;
-            if (cr.firstTypes && !(cr.firstTypes & (1u << a.tokens[i].type)))
-                continue;
-            if (cr.onlyInside >= 0 && innermost != cr.onlyInside)
-                continue;
-            if (!conditionsHold(cr, a, i))
-                continue;
-            switch (rule.kind) {
-            case RuleKind::TagDetect: {
-                const int target = i + rule.target;
-                if (target >= 0) {
-                    if (rule.newType >= 0)
-                        a.tokens[target].type = short(rule.newType);
-                    if (rule.style >= 0)
-                        a.tokens[target].style = short(rule.style);
-                }
-                break;
-            }
-            case RuleKind::TreeEntry:
-                if (rule.name == QLatin1String("Alias to tree"))
-                    a.aliasPairs.append(AliasPair{i, i - 1});
-                break;
-            case RuleKind::LineBreak:
-                a.separatorTokens.append(i);
-                break;
-            case RuleKind::RangeStart: {
-                if (!stack.isEmpty() && m_rules->blockRules[stack.last().rule].notParent)
-                    break;
-                if (rule.closesItself) {
-                    for (int s = stack.size() - 1; s >= 0; --s)
-                        if (stack[s].rule == ri) {
-                            closeRange(a, stack, s, i - 1);
-                            break;
-                        }
-                }
-                stack.append(OpenRange{ri, i});
-                break;
-            }
-            case RuleKind::RangeEnd: {
-                for (int s = stack.size() - 1; s >= 0; --s) {
-                    const int openRule = stack[s].rule;
-                    const bool refersToThis = cr.closes >= 0 ? openRule == cr.closes
-                                                             : m_compiled[openRule].endRule == ri;
-                    if (!refersToThis)
-                        continue;
-                    if (rule.sameIdentifier) {
-                        const int nameToken = stack[s].firstToken + 1;
-                        if (nameToken >= a.tokens.size() ||
-                            a.tokenText(nameToken).compare(a.tokenText(i), Qt::CaseInsensitive) != 0)
-                            break;
-                    }
-                    closeRange(a, stack, s, rule.endIncludesToken ? i : i - 1);
-                    break;
-                }
-                break;
-            }
-            }
-            if (rule.cancelsLater)
-                break;
-        }
+    for (int i = 0; i < n; ++i) {
+        if (i % kCheckpointEvery == 0)
+            a.checkpoints.append(checkpointAt(a, i, stack));
+        runStep(a, i, stack);
     }
-    closeRange(a, stack, 0, int(a.tokens.size()) - 1);
-    m_maskCache.clear();
-    m_maskDone.clear();
+    closeRange(a, stack, 0, n - 1, n);
+    m_maskCache = QVector<quint64>();
     std::sort(a.ranges.begin(), a.ranges.end(),
               [](const Range &x, const Range &y) { return x.firstToken < y.firstToken; });
     return a;
+}
+
+LexerEngine::Change LexerEngine::update(Analysis &a, int pos, int removed, const QString &inserted) const
+{
+    const int delta = int(inserted.size()) - removed;
+    const int newEnd = pos + int(inserted.size());
+    a.text.replace(pos, removed, inserted);
+    a.wellFormed = a.wellFormed && !hasLoneSurrogate(QStringView(a.text).mid(std::max(0, pos - 1), inserted.size() + 2));
+    QVector<Token> &tokens = a.tokens;
+    const int oldCount = int(tokens.size());
+
+    // Tokens again from the end of the token two before the first one the edit reaches (a
+    // "$" or a symbol run before it may now start a longer token), until a token starts
+    // after the edit where an old one started, with the same length and rule: from there
+    // on the scan meets the same text as before.
+    const int reached = int(std::lower_bound(tokens.begin(), tokens.end(), pos,
+                                             [](const Token &t, int p) { return t.end() < p; }) - tokens.begin());
+    const int first = std::max(0, reached - 1);
+    const int scanFrom = first > 0 ? tokens[first - 1].end() : 0;
+    QVector<Token> fresh;
+    QVector<quint8> freshRules;
+    int sync = oldCount, k = first;
+    scanTokens(a.text, scanFrom, a.wellFormed, [&](int start, int length, int r) {
+        if (start >= newEnd) {
+            while (k < oldCount && tokens[k].start + delta < start)
+                ++k;
+            if (k < oldCount && tokens[k].start + delta == start && tokens[k].length == length &&
+                a.tokenRules[k] == r) {
+                sync = k;
+                return false;
+            }
+        }
+        const TokenRule &rule = m_rules->tokenRules[r];
+        fresh.append(Token{start, length, short(rule.type), short(rule.style)});
+        freshRules.append(quint8(r));
+        return true;
+    });
+    const int tokenDelta = int(fresh.size()) - (sync - first);
+    splice(tokens, first, sync - first, fresh);
+    splice(a.tokenRules, first, sync - first, freshRules);
+    const int n = int(tokens.size());
+    const int windowEnd = first + int(fresh.size());
+    Token *const shifted = tokens.data();
+    for (int t = windowEnd; t < n; ++t)
+        shifted[t].start += delta;
+    auto mapOld = [&](int old) { return old < first ? old : (old >= sync ? old + tokenDelta : -1); };
+
+    // Block rules again from the checkpoint before the edit (far enough for steps that read ahead).
+    QVector<Checkpoint> oldCheckpoints = std::move(a.checkpoints);
+    QVector<Range> oldRanges = std::move(a.ranges);
+    QVector<AliasPair> oldAliases = std::move(a.aliasPairs);
+    QVector<int> oldSeparators = std::move(a.separatorTokens);
+    a.checkpoints.clear();
+    a.ranges.clear();
+    a.aliasPairs.clear();
+    a.separatorTokens.clear();
+    int cp = 0;
+    while (cp + 1 < oldCheckpoints.size() && oldCheckpoints[cp + 1].token <= first - kLookAhead)
+        ++cp;
+    const Checkpoint start = oldCheckpoints.isEmpty() ? Checkpoint() : oldCheckpoints[cp];
+    const int c = std::min(start.token, n);
+    for (int t = 0; t < start.before.size() && c - int(start.before.size()) + t < n; ++t)
+        unpack(tokens[c - int(start.before.size()) + t], start.before[t]);
+    QVector<OpenRange> stack = start.stack;
+
+    int frontier = c;            // tokens [c, frontier) are back at their token rule's type
+    QVector<quint32> backup;     // the old final types of tokens windowEnd, windowEnd + 1, ... as they were reset
+    auto resetUpTo = [&](int limit) {
+        for (limit = std::min(limit, n); frontier < limit; ++frontier) {
+            if (frontier >= windowEnd)
+                backup.append(packed(tokens[frontier]));
+            resetToRaw(tokens[frontier], a.tokenRules[frontier]);
+        }
+    };
+    auto sameState = [&](const Checkpoint &o, int i) {
+        if (o.stack.size() != stack.size() || o.before.size() != std::min(i, m_reach))
+            return false;
+        for (int s = 0; s < stack.size(); ++s) {
+            if (o.stack[s].rule != stack[s].rule || mapOld(o.stack[s].firstToken) != stack[s].firstToken)
+                return false;
+            // a range end may compare the name after the range's first token: it must be an old one
+            if (stack[s].firstToken < first && stack[s].firstToken + 1 >= first)
+                return false;
+        }
+        for (int t = 0; t < o.before.size(); ++t)
+            if (o.before[t] != packed(tokens[i - int(o.before.size()) + t]))
+                return false;
+        return true;
+    };
+    m_maskBase = c;
+    m_maskCache.clear();
+    int oldCp = 0, converged = -1;
+    for (int i = c; i < n; ++i) {
+        if (i >= windowEnd + m_reach + kLookAhead) {
+            while (oldCp < oldCheckpoints.size() && mapOld(oldCheckpoints[oldCp].token) < i)
+                ++oldCp;
+            if (oldCp < oldCheckpoints.size() && mapOld(oldCheckpoints[oldCp].token) == i &&
+                sameState(oldCheckpoints[oldCp], i)) {
+                converged = i;
+                break;
+            }
+        }
+        if ((i - c) % kCheckpointEvery == 0)
+            a.checkpoints.append(checkpointAt(a, i, stack));
+        resetUpTo(i + kLookAhead + 1);
+        runStep(a, i, stack);
+    }
+    m_maskCache = QVector<quint64>();
+    m_maskBase = 0;
+    const int convergedOld = converged >= 0 ? converged - tokenDelta : std::numeric_limits<int>::max();
+    if (converged >= 0) {
+        // from here on every step goes as before: the old final types hold
+        for (int t = converged - m_reach; t < frontier; ++t)
+            if (t >= windowEnd)
+                unpack(tokens[t], backup[t - windowEnd]);
+    } else {
+        closeRange(a, stack, 0, n - 1, n);
+    }
+
+    // Ranges, alias pairs, separators and checkpoints: the old ones of steps before c, the new
+    // ones, and the old ones of steps from the meeting point on (renumbered).
+    QVector<Range> fresher = std::move(a.ranges);
+    std::sort(fresher.begin(), fresher.end(), [](const Range &x, const Range &y) { return x.firstToken < y.firstToken; });
+    // kept in place: the old ranges of steps before c and, renumbered, from the meeting point on
+    Range *const keptData = oldRanges.data();
+    qsizetype keptCount = 0;
+    for (qsizetype k = 0; k < oldRanges.size(); ++k) {
+        Range r = keptData[k];
+        if (r.closedAt >= c && r.closedAt < convergedOld)
+            continue;
+        if (r.closedAt >= c) {
+            r.firstToken = mapOld(r.firstToken);
+            r.lastToken = mapOld(r.lastToken);
+            r.closedAt = mapOld(r.closedAt);
+        }
+        keptData[keptCount++] = r;
+    }
+    oldRanges.resize(keptCount);
+    const QVector<Range> &kept = oldRanges;
+    a.ranges.clear();
+    a.ranges.reserve(kept.size() + fresher.size());
+    std::merge(kept.begin(), kept.end(), fresher.begin(), fresher.end(), std::back_inserter(a.ranges),
+               [](const Range &x, const Range &y) { return x.firstToken < y.firstToken; });
+
+    auto stitch = [&](auto &now, auto &old, auto stepOf, auto renumber) {
+        auto fresherItems = std::move(now);
+        now = decltype(fresherItems)();
+        now.reserve(old.size() + fresherItems.size());
+        for (auto &item : old)
+            if (stepOf(item) < c)
+                now.append(std::move(item));
+        for (auto &item : fresherItems)
+            now.append(std::move(item));
+        for (auto &item : old)
+            if (stepOf(item) >= convergedOld) {
+                renumber(item);
+                now.append(std::move(item));
+            }
+    };
+    stitch(a.aliasPairs, oldAliases, [](const AliasPair &p) { return p.aliasToken; }, [&](AliasPair &p) {
+        p.aliasToken = mapOld(p.aliasToken);
+        p.tableToken = mapOld(p.tableToken);
+    });
+    stitch(a.separatorTokens, oldSeparators, [](int t) { return t; }, [&](int &t) { t = mapOld(t); });
+    stitch(a.checkpoints, oldCheckpoints, [](const Checkpoint &p) { return p.token; }, [&](Checkpoint &p) {
+        p.token = mapOld(p.token);
+        for (OpenRange &o : p.stack)
+            o.firstToken = mapOld(o.firstToken);
+    });
+
+    Change change;
+    const int from = std::max(0, c - m_reach);
+    change.from = std::min(pos, from < n ? tokens[from].start : pos);
+    change.to = converged >= 0 ? tokens[converged - m_reach].start : -1;
+    return change;
 }
 
 } // namespace qv::lexer

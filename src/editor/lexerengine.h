@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -53,6 +54,35 @@ struct TokenRule {
     int type = 0;
     int style = 0;
     QString pattern;   // matched without regard to case
+};
+
+// Optional, for speed, per token rule: the ASCII characters its match can start with (empty:
+// any), and how the match is found without the pattern: `Word` is [a-z_]\w*, `Run` a run of
+// `firsts`.
+enum class TokenShape { Pattern, Word, Run };
+struct TokenHint {
+    QString firsts;
+    TokenShape shape = TokenShape::Pattern;
+};
+
+// Words of one or more lists, each with the bits of the lists that hold it; looked up in a
+// text's own case or lower case without building a string.
+class WordTable {
+public:
+    void add(const QString &word, quint64 bits);
+    bool isEmpty() const { return m_count == 0; }
+    quint64 find(QStringView text, bool lowerCase) const;
+
+private:
+    struct Slot {
+        QString word;
+        quint64 bits = 0;
+        quint32 hash = 0;
+    };
+    static quint32 hashOf(QStringView text, bool lowerCase);
+    void grow();
+    QVector<Slot> m_slots;
+    int m_count = 0;
 };
 
 // One word list, matched exactly as stored (entries with trailing blanks can never equal a token).
@@ -110,6 +140,7 @@ struct RuleSet {
     QStringList tokenTypes;
     QVector<StyleDef> styles;
     QVector<TokenRule> tokenRules;
+    QVector<TokenHint> tokenHints;   // empty, or one per token rule
     QVector<BlockRule> blockRules;
     QVector<WordList> wordLists;
     int defaultStyle = 0;
@@ -130,6 +161,23 @@ struct Range {
     int firstToken = 0;
     int lastToken = 0;
     bool collapsible = true;
+    int closedAt = 0;   // the token whose step closed it (the token count: closed at the end)
+};
+
+// A range still open while the block rules walk the tokens.
+struct OpenRange {
+    int rule;
+    int firstToken;
+    bool operator==(const OpenRange &o) const { return rule == o.rule && firstToken == o.firstToken; }
+};
+
+// The block rules' state before the step of token `token`: the open ranges and the types and
+// styles of the tokens just before it (those the step's conditions and tags can reach), so an
+// edit re-runs the rules from here instead of from the start of the text.
+struct Checkpoint {
+    int token = 0;
+    QVector<OpenRange> stack;
+    QVector<quint32> before;   // (type << 16 | style) of tokens token - before.size() ... token - 1
 };
 
 struct AliasPair {
@@ -140,6 +188,9 @@ struct AliasPair {
 struct Analysis {
     QString text;
     QVector<Token> tokens;
+    QVector<quint8> tokenRules;      // the token rule that matched each token (its type and style before the block rules)
+    QVector<Checkpoint> checkpoints; // in token order
+    bool wellFormed = true;          // the text holds no lone surrogate (valid UTF-16)
     QVector<Range> ranges;
     QVector<AliasPair> aliasPairs;   // tree entries of the rule "Alias to tree", in text order
     QVector<int> separatorTokens;    // tokens where a line-break rule draws a separator
@@ -156,6 +207,17 @@ class LexerEngine {
 public:
     explicit LexerEngine(std::shared_ptr<const RuleSet> rules);
     Analysis analyze(const QString &text) const;
+
+    // What an edit changed: the characters [from, to) of the new text hold every token whose
+    // type or style may differ (to is -1: up to the end of the text).
+    struct Change {
+        int from = 0;
+        int to = -1;
+    };
+    // Brings `a` up to date after `removed` characters at `pos` were replaced by `inserted`:
+    // tokens are matched again only around the edit, and the block rules run again from the
+    // checkpoint before it until their state meets the old analysis again.
+    Change update(Analysis &a, int pos, int removed, const QString &inserted) const;
     const RuleSet &rules() const { return *m_rules; }
 
 private:
@@ -169,24 +231,37 @@ private:
         QVector<CompiledCondition> conditions;
         int onlyInside = -1, endRule = -1, closes = -1;
         unsigned firstTypes = 0;   // the current token's type must be one of these (0: no quick test)
+        bool aliasTree = false;    // the tree entry that records (alias, table) pairs
     };
-    struct OpenRange { int rule; int firstToken; };
     bool conditionHolds(const CompiledCondition &c, const Analysis &a, int token) const;
     bool conditionsHold(const CompiledRule &r, const Analysis &a, int token) const;
     bool grammarMatches(Grammar g, const Analysis &a, int token) const;
-    void closeRange(Analysis &a, QVector<OpenRange> &stack, int stackIndex, int lastToken) const;
+    void closeRange(Analysis &a, QVector<OpenRange> &stack, int stackIndex, int lastToken, int step) const;
+    // Matches the token rules from `from`; `take` gets (start, length, rule) of every token and
+    // returns false to stop.
+    template <typename Take>
+    void scanTokens(const QString &text, int from, bool checked, Take take) const;
+    void runStep(Analysis &a, int i, QVector<OpenRange> &stack) const;
+    Checkpoint checkpointAt(const Analysis &a, int token, const QVector<OpenRange> &stack) const;
+    void resetToRaw(Token &t, quint8 rule) const;
 
     std::shared_ptr<const RuleSet> m_rules;
     QRegularExpression m_tokenRegex;
     QVector<int> m_ruleGroups;   // capture group of each token rule
     // Every word of every condition's list, with the bits of the lists that hold it: one look-up
     // per token tells all list memberships (lower-cased words for lists compared in any case).
-    QHash<QString, quint64> m_lowerWords, m_exactWords;
-    // per token of the analysis under way: list masks, made once when a condition needs them
+    WordTable m_lowerWords, m_exactWords;
+    std::array<signed char, 128> m_firstRule{};   // per ASCII character: the first token rule that may start there (-1: none)
+    template <typename Take>
+    bool scanAt(const QString &text, int &pos, Take &take) const;
+    // per token of the analysis under way, from token m_maskBase on: list masks, made once
+    // when a condition needs them (bit 63: made)
     mutable QVector<quint64> m_maskCache;
-    mutable QVector<bool> m_maskDone;
+    mutable int m_maskBase = 0;
     quint64 wordMask(const Analysis &a, int token) const;
+    quint64 lookUpWords(QStringView text) const;
     QVector<CompiledRule> m_compiled;
+    int m_reach = 1;   // how many tokens before the current one a step reads or tags
 };
 
 } // namespace qv::lexer

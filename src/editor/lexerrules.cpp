@@ -550,6 +550,9 @@ void addOracleTokenRules(RuleSet &s, bool mysqlStrings)
     } else {
         s.tokenRules.append({QStringLiteral("String"), ttString, styleOf(s, QStringLiteral("String")),
                              QStringLiteral(R"((?s)(["']).*?(\g{-2}|\z))")});
+        // $$ ... $$ and $tag$ ... $tag$: the closing tag is compared in its case, as the server does
+        s.tokenRules.append({QStringLiteral("Dollar string"), ttString, styleOf(s, QStringLiteral("String")),
+                             QStringLiteral(R"((?s)\$((?:[a-z_]\w*)?)\$.*?(?:(?-i)\$\g{-1}\$|\z))")});
     }
     s.tokenRules.append({QStringLiteral("Any name"), ttIdentifier, styleOf(s, QStringLiteral("Identifier")),
                          QStringLiteral(R"([a-z_]\w*)")});
@@ -564,6 +567,23 @@ void addOracleTokenRules(RuleSet &s, bool mysqlStrings)
                          QStringLiteral(R"(\#.*)")});
     s.tokenRules.append({QStringLiteral("Symbol"), ttSymbol, styleOf(s, QStringLiteral("Symbol")),
                          QStringLiteral(R"([/,\.;:\(\)=<>\+\-]+)")});
+    // where each rule's match can start, so the engine runs no pattern for names and symbols
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_");
+    const QString digits = QStringLiteral("0123456789");
+    const QHash<QString, TokenHint> starts = {
+        {QStringLiteral("String"), {mysqlStrings ? QStringLiteral("\"") : QStringLiteral("\"'"), TokenShape::Pattern}},
+        {QStringLiteral("String 2"), {QStringLiteral("'"), TokenShape::Pattern}},
+        {QStringLiteral("Dollar string"), {QStringLiteral("$"), TokenShape::Pattern}},
+        {QStringLiteral("Any name"), {letters, TokenShape::Word}},
+        {QStringLiteral("Float"), {digits, TokenShape::Pattern}},
+        {QStringLiteral("Integer"), {digits, TokenShape::Pattern}},
+        {QStringLiteral("Comment"), {QStringLiteral("/"), TokenShape::Pattern}},
+        {QStringLiteral("Comment 2"), {QStringLiteral("-"), TokenShape::Pattern}},
+        {QStringLiteral("Comment 3"), {QStringLiteral("#"), TokenShape::Pattern}},
+        {QStringLiteral("Symbol"), {QStringLiteral("/,.;:()=<>+-"), TokenShape::Run}},
+    };
+    for (const TokenRule &rule : s.tokenRules)
+        s.tokenHints.append(starts.value(rule.name));
 }
 
 QStringList words(std::initializer_list<const char *> list)
@@ -806,6 +826,13 @@ std::shared_ptr<RuleSet> buildPlSql()
         {QStringLiteral("Integer"), ttInteger, st("Number"), QStringLiteral(R"(\d+)")},
         {QStringLiteral("Symbol"), ttSymbol, st("Symbol"), QStringLiteral(R"([/,\.;:\(\)=<>\+\-])")},
     };
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_");
+    const QString digits = QStringLiteral("0123456789");
+    const QString firsts[] = {QStringLiteral("Dd"), letters, QStringLiteral("'"), QStringLiteral("/"), QStringLiteral("-"),
+                              digits, digits, QStringLiteral("/,.;:()=<>+-")};
+    for (const QString &f : firsts)
+        s->tokenHints.append({f, TokenShape::Pattern});
+    s->tokenHints[1].shape = TokenShape::Word;
     const QString semicolon = QStringLiteral(";");
     const Condition endWord = ident({QStringLiteral("end")});
     auto &b = s->blockRules;

@@ -5,45 +5,83 @@
 #include <QApplication>
 #include <QFontDatabase>
 
+#include <algorithm>
+#include <cstring>
+
 namespace qv {
 
-BytePositions::BytePositions(const QString &text)
+void BytePositions::collect(const QString &text, int offset, QVector<Wide> &out)
 {
-    m_bytes.resize(text.size() + 1);
-    int bytes = 0;
-    const int n = text.size();
+    const int n = int(text.size());
     for (int i = 0; i < n; ++i) {
-        m_bytes[i] = bytes;
         const char16_t c = text.at(i).unicode();
-        if (c < 0x80) {
-            bytes += 1;
-        } else if (c < 0x800) {
-            bytes += 2;
+        if (c < 0x80)
+            continue;
+        if (c < 0x800) {
+            out.append({offset + i, 1});
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            m_bytes[++i] = bytes;   // inside a surrogate pair: the pair's start
-            bytes += 4;
+            // inside a surrogate pair is the pair's start; after it, four bytes
+            out.append({offset + i, -1});
+            out.append({offset + i + 1, 3});
+            ++i;
         } else {
-            bytes += 3;
+            out.append({offset + i, 2});
         }
     }
-    m_bytes[n] = bytes;
+}
+
+BytePositions::BytePositions(const QString &text) : m_length(int(text.size()))
+{
+    collect(text, 0, m_wide);
+    int extra = 0;
+    for (Wide &w : m_wide)
+        w.extra = extra += w.extra;
 }
 
 int BytePositions::toByte(int charPos) const
 {
     if (charPos <= 0)
         return 0;
-    if (charPos >= m_bytes.size())
-        return m_bytes.last();
-    return m_bytes[charPos];
+    if (charPos >= m_length)
+        return byteLength();
+    auto it = std::lower_bound(m_wide.begin(), m_wide.end(), charPos, [](const Wide &w, int c) { return w.pos < c; });
+    return charPos + (it == m_wide.begin() ? 0 : (it - 1)->extra);
 }
 
 int BytePositions::toChar(int bytePos) const
 {
-    auto it = std::lower_bound(m_bytes.begin(), m_bytes.end(), bytePos);
-    if (it == m_bytes.end())
-        return int(m_bytes.size()) - 1;
-    return int(it - m_bytes.begin());
+    // the first character boundary at or after the byte
+    int lo = 0, hi = m_length;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (toByte(mid) < bytePos)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void BytePositions::update(int pos, int removed, const QString &inserted)
+{
+    auto at = [&](int c) {
+        return int(std::lower_bound(m_wide.begin(), m_wide.end(), c, [](const Wide &w, int x) { return w.pos < x; }) -
+                   m_wide.begin());
+    };
+    const int lo = at(pos), hi = at(pos + removed);
+    const int delta = int(inserted.size()) - removed;
+    const int base = lo > 0 ? m_wide[lo - 1].extra : 0;
+    QVector<Wide> tail;
+    collect(inserted, pos, tail);
+    for (int k = hi; k < m_wide.size(); ++k)
+        tail.append({m_wide[k].pos + delta, m_wide[k].extra - (k > 0 ? m_wide[k - 1].extra : 0)});
+    m_wide.resize(lo);
+    int extra = base;
+    for (Wide &w : tail) {
+        w.extra = extra += w.extra;
+        m_wide.append(w);
+    }
+    m_length += delta;
 }
 
 SqlLexer::SqlLexer(lexer::RuleSetId id, QObject *parent)
@@ -54,6 +92,9 @@ SqlLexer::SqlLexer(lexer::RuleSetId id, QObject *parent)
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(150);
     connect(&m_debounce, &QTimer::timeout, this, &SqlLexer::analyzeNow);
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(150);
+    connect(&m_pause, &QTimer::timeout, this, &SqlLexer::finishEdits);
 }
 
 const char *SqlLexer::language() const { return m_language.constData(); }
@@ -124,17 +165,48 @@ void SqlLexer::setEditor(QsciScintilla *ed)
         disconnect(editor(), nullptr, this, nullptr);
     QsciLexerCustom::setEditor(ed);
     m_dirty = true;
+    m_restyleFrom = -1;
     if (ed)
-        connect(ed, &QsciScintilla::textChanged, this, [this] {
-            m_dirty = true;
-            m_liveStale = true;
-        });
+        connect(ed, &QsciScintillaBase::SCN_MODIFIED, this,
+                [this](int position, int type, const char *text, int length, int, int, int, int, int, int) {
+                    onModified(position, type, text, length);
+                });
+}
+
+void SqlLexer::onModified(int position, int type, const char *text, int length)
+{
+    if (!(type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)))
+        return;
+    m_liveStale = true;
+    // a long text follows a typing-sized edit around it; anything else is analysed whole
+    constexpr int kFollowBytes = 1 << 16;
+    const bool inserted = type & QsciScintillaBase::SC_MOD_INSERTTEXT;
+    if (m_dirty || length > kFollowBytes || editor()->length() <= kSynchronousLength || (inserted && !text)) {
+        m_dirty = true;
+        m_restyleFrom = -1;
+        return;
+    }
+    const int from = m_positions.toChar(position);
+    const QString added = inserted ? QString::fromUtf8(text, length) : QString();
+    const int removed = inserted ? 0 : m_positions.toChar(position + length) - from;
+    m_positions.update(from, removed, added);
+    const lexer::LexerEngine::Change change = m_engine.update(m_analysis, from, removed, added);
+    const int restyle = m_positions.toByte(change.from);
+    m_restyleFrom = m_restyleFrom < 0 ? restyle : std::min(m_restyleFrom, restyle);
+    m_pause.start();
+}
+
+void SqlLexer::finishEdits()
+{
+    if (!editor() || m_dirty)
+        return;
+    collectAliasNames();
+    applyFoldLevels();
+    emit analysisFinished();
 }
 
 void SqlLexer::styleText(int start, int end)
 {
-    Q_UNUSED(start);
-    Q_UNUSED(end);
     if (!editor())
         return;
     if (m_dirty) {
@@ -145,7 +217,11 @@ void SqlLexer::styleText(int start, int end)
         analyzeNow();
         return;
     }
-    applyStyles();
+    int from = start;
+    if (m_restyleFrom >= 0 && m_restyleFrom < from)
+        from = m_restyleFrom;
+    m_restyleFrom = -1;
+    applyStyles(from, end);
 }
 
 void SqlLexer::analyzeNow()
@@ -153,12 +229,12 @@ void SqlLexer::analyzeNow()
     if (!editor())
         return;
     m_debounce.stop();
+    m_pause.stop();
     m_dirty = false;
+    m_restyleFrom = -1;
     m_analysis = m_engine.analyze(editor()->text());
     m_positions = BytePositions(m_analysis.text);
-    m_aliasNames.clear();
-    for (const auto &pair : m_analysis.aliases())
-        m_aliasNames.insert(pair.first.toLower());
+    collectAliasNames();
     applyStyles();
     applyFoldLevels();
     emit analysisFinished();
@@ -175,15 +251,23 @@ const BytePositions &SqlLexer::currentPositions()
     return m_livePositions;
 }
 
+void SqlLexer::collectAliasNames()
+{
+    m_aliasNames = lexer::WordTable();
+    for (const lexer::AliasPair &p : m_analysis.aliasPairs)
+        if (p.aliasToken >= 0 && p.tableToken >= 0)
+            m_aliasNames.add(m_analysis.tokenText(p.aliasToken).toString().toLower(), 1);
+}
+
 bool SqlLexer::isAliasUse(int tokenIndex) const
 {
     if (m_aliasNames.isEmpty() || tokenIndex < 0 || tokenIndex >= m_analysis.tokens.size() ||
         m_analysis.tokens[tokenIndex].type != lexer::ttIdentifier)
         return false;
-    return m_aliasNames.contains(m_analysis.tokenText(tokenIndex).toString().toLower());
+    return m_aliasNames.find(m_analysis.tokenText(tokenIndex), true) != 0;
 }
 
-void SqlLexer::applyStyles()
+void SqlLexer::applyStyles(int fromByte, int toByte)
 {
     QsciScintilla *ed = editor();
     const int byteLength = int(ed->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
@@ -191,19 +275,32 @@ void SqlLexer::applyStyles()
         m_dirty = true;
         return;
     }
-    QByteArray styles(byteLength, char(m_engine.rules().defaultStyle));
+    if (toByte < 0 || toByte > byteLength)
+        toByte = byteLength;
+    fromByte = std::clamp(fromByte, 0, toByte);
+    if (fromByte == toByte && toByte < byteLength)
+        return;
+    const int fromChar = m_positions.toChar(fromByte);
+    const int toChar = m_positions.toChar(toByte);
+    fromByte = m_positions.toByte(fromChar);
+    QByteArray styles(toByte - fromByte, char(m_engine.rules().defaultStyle));
     const auto &tokens = m_analysis.tokens;
-    for (int i = 0; i < tokens.size(); ++i) {
+    int i = int(std::lower_bound(tokens.begin(), tokens.end(), fromChar,
+                                 [](const lexer::Token &t, int c) { return t.end() <= c; }) - tokens.begin());
+    char *out = styles.data();
+    int hint = 0;
+    for (; i < tokens.size() && tokens[i].start < toChar; ++i) {
         const lexer::Token &t = tokens[i];
         int s = t.style;
         if (m_markAliasUses && isAliasUse(i))
             s = m_aliasUseStyle;
-        const int from = m_positions.toByte(t.start);
-        const int to = m_positions.toByte(t.end());
-        std::fill(styles.begin() + from, styles.begin() + to, char(s));
+        const int from = std::max(m_positions.toByteOnward(t.start, hint), fromByte) - fromByte;
+        const int to = std::min(m_positions.toByteOnward(t.end(), hint), toByte) - fromByte;
+        if (to > from)
+            std::memset(out + from, s, size_t(to - from));
     }
-    startStyling(0);
-    ed->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, byteLength, styles.constData());
+    startStyling(fromByte);
+    ed->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, styles.size(), styles.constData());
 }
 
 void SqlLexer::applyFoldLevels()

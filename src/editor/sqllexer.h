@@ -10,16 +10,32 @@
 namespace qv {
 
 // Maps character offsets of a text to the UTF-8 byte offsets Scintilla counts in, and back.
-// Every conversion between the two goes through this class.
+// Every conversion between the two goes through this class. Only the characters beyond ASCII
+// are stored, so plain SQL costs nothing and an edit updates the map in proportion to them.
 class BytePositions {
 public:
     explicit BytePositions(const QString &text);
     int toByte(int charPos) const;
     int toChar(int bytePos) const;
-    int byteLength() const { return m_bytes.isEmpty() ? 0 : m_bytes.last(); }
+    // toByte for positions that never go back: `hint` starts at 0 and is kept between calls
+    int toByteOnward(int charPos, int &hint) const
+    {
+        while (hint < m_wide.size() && m_wide[hint].pos < charPos)
+            ++hint;
+        return charPos <= 0 ? 0 : charPos + (hint > 0 ? m_wide[hint - 1].extra : 0);
+    }
+    int byteLength() const { return m_length + (m_wide.isEmpty() ? 0 : m_wide.last().extra); }
+    // The text's `removed` characters at `pos` were replaced by `inserted`.
+    void update(int pos, int removed, const QString &inserted);
 
 private:
-    QVector<int> m_bytes;   // byte offset of every character boundary (size = length + 1)
+    struct Wide {
+        int pos;     // a character beyond ASCII (or one half of a surrogate pair)
+        int extra;   // bytes beyond one per character up to and including it
+    };
+    static void collect(const QString &text, int offset, QVector<Wide> &out);   // extra: this character's own
+    int m_length = 0;
+    QVector<Wide> m_wide;
 };
 
 // The editor lexer: runs a rule set through our engine and hands Scintilla the style runs
@@ -62,15 +78,20 @@ public:
     // Whether the display of a style is upper case.
     bool upperCaseStyle(int style) const;
 
-    // Texts above this length are re-analysed after a pause in typing instead of at once.
+    // Texts above this length follow an edit by matching and colouring only around it (fold
+    // levels and the analysisFinished signal wait for a pause in typing); shorter ones are
+    // analysed whole at once.
     static constexpr int kSynchronousLength = 10000;
 
 signals:
     void analysisFinished();
 
 private:
-    void applyStyles();
+    void applyStyles(int fromByte = 0, int toByte = -1);
     void applyFoldLevels();
+    void onModified(int position, int type, const char *text, int length);
+    void finishEdits();
+
 
     lexer::RuleSetId m_id;
     lexer::LexerEngine m_engine;
@@ -79,11 +100,15 @@ private:
     QByteArray m_language;
     int m_aliasUseStyle = 0;
     bool m_markAliasUses = false;
-    QSet<QString> m_aliasNames;   // lower-cased aliases of the last analysis
+    lexer::WordTable m_aliasNames;   // lower-cased aliases of the last analysis
+    void collectAliasNames();
     bool m_dirty = true;
     bool m_liveStale = true;
     BytePositions m_livePositions{QString()};
     QTimer m_debounce;
+    // after edits followed one by one: the first byte whose style may be out of date (-1: none)
+    int m_restyleFrom = -1;
+    QTimer m_pause;   // fold levels and the finished signal after a pause in typing
 };
 
 } // namespace qv

@@ -203,6 +203,27 @@ GridRow TGridDataModel::rowValues(int row) const
     return values;
 }
 
+bool TGridDataModel::cellForSort(int row, int column, std::string_view &bytes, QString &text) const
+{
+    const qint64 source = sourceOf(row);
+    const bool own = source >= 0 && !(row == m_editRow && m_state != State::Browse) && !m_written.contains(source);
+    if (!own || !m_query) {
+        const GridValue v = value(row, column);
+        if (v)
+            text = v->isNull() ? QString(QLatin1String("")) : *v;
+        return v.has_value();
+    }
+    if (source >= m_query->fetchedCount() || m_query->rows().isNull(source, column))
+        return false;
+    bytes = m_query->rows().value(source, column);
+    return true;
+}
+
+bool TGridDataModel::serverBytesAreUtf8() const
+{
+    return !m_query || !m_query->connection() || m_query->connection()->clientUtf8();
+}
+
 QString TGridDataModel::boolText(const QString &serverText)
 {
     if (serverText == u"t")

@@ -7,6 +7,7 @@
 #include <QVector>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -105,6 +106,11 @@ public:
     GridValue value(int row, int column) const;
     // The display text: NULL empty, booleans "True"/"False", bytea "(BLOB)".
     QString displayText(int row, int column) const;
+    // For sort keys: false for NULL; else the server's bytes where the row is the query's own
+    // and unchanged, or (changed here) the value as `text`.
+    bool cellForSort(int row, int column, std::string_view &bytes, QString &text) const;
+    // Whether the server's bytes are UTF-8 (the connection's client encoding).
+    bool serverBytesAreUtf8() const;
     // What the grid paints and measures: the display text, a long one cut after kShownChars
     // characters with an ellipsis (the full value is for editors, the BLOB viewer, copy and
     // export). Only that prefix of the value is decoded.

@@ -1,5 +1,6 @@
 #pragma once
 #include "griddatamodel.h"
+#include "gridsortproxy.h"
 
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
@@ -14,33 +15,6 @@ namespace qv {
 // Hands the value of a view's open cell editor to the model (or drops it) and closes the
 // editor, at once.
 void FinishCellEdit(QAbstractItemView *view, bool commit = true);
-
-// Sorting and filtering of the table view; both read every record first.
-class TGridSortFilterProxy : public QSortFilterProxyModel {
-    Q_OBJECT
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-    void setColumnSortable(int column, bool on);
-    bool isColumnSortable(int column) const { return !m_unsortable.contains(column); }
-    // Rows whose text in `column` holds `text` (ignoring case); an empty text shows all.
-    void setColumnFilter(int column, const QString &text);
-    QString filterText() const { return m_filter; }
-    // Sorting and filtering need every record: with a hook the records are read first by the
-    // hook (without blocking), which calls `then` once they are all there.
-    using FetchAllFirst = std::function<void(std::function<void()> then)>;
-    void setFetchAllFirst(FetchAllFirst hook) { m_fetchAllFirst = std::move(hook); }
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-
-private:
-    QSet<int> m_unsortable;
-    int m_filterColumn = -1;
-    QString m_filter;
-    FetchAllFirst m_fetchAllFirst;
-    void withAllRows(std::function<void()> then);
-};
 
 // The indicator column: row numbers (from 0) in a framed cell of fixed width.
 class TGridIndicator : public QHeaderView {

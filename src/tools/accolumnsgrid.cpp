@@ -54,14 +54,16 @@ TacColumnsGrid::TacColumnsGrid(TacQueryBuilder *builder) : m_builder(builder)
                                QStringLiteral("Aggregate"), QStringLiteral("Criteria")});
     verticalHeader()->setDefaultSectionSize(22);
     verticalHeader()->hide();
-    horizontalHeader()->setStretchLastSection(true);
+    // the expression and criteria cells share what the pane leaves, so the grid fits beside the
+    // metadata and structure trees on a small screen
     setColumnWidth(colOutput, 52);
-    setColumnWidth(colExpression, 220);
-    setColumnWidth(colAlias, 110);
-    setColumnWidth(colSortType, 100);
+    setColumnWidth(colAlias, 80);
+    setColumnWidth(colSortType, 96);
     setColumnWidth(colSortOrder, 70);
     setColumnWidth(colGrouping, 66);
-    setColumnWidth(colAggregate, 90);
+    setColumnWidth(colAggregate, 80);
+    horizontalHeader()->setSectionResizeMode(colExpression, QHeaderView::Stretch);
+    horizontalHeader()->setSectionResizeMode(colCriteria, QHeaderView::Stretch);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) { cellEdited(item); });
@@ -115,11 +117,7 @@ void TacColumnsGrid::sync()
                     for (int r = 0; r < rowCount(); ++r)
                         if (cellWidget(r, colAggregate) == aggregate)
                             guarded([&] {
-                                m_builder->changeQuery([&](TacQuery &query) {
-                                    query.fields[r].aggregate = TacAggregate(index);
-                                    if (index)
-                                        query.fields[r].grouping = false;
-                                });
+                                m_builder->changeQuery([&](TacQuery &query) { query.setAggregate(r, TacAggregate(index)); });
                             });
                 });
                 setCellWidget(row, colAggregate, aggregate);
@@ -188,7 +186,7 @@ void TacColumnsGrid::cellEdited(QTableWidgetItem *item)
             m_builder->changeQuery([&](TacQuery &q) { q.fields[row].sortOrder = order; });
             break;
         }
-        case colGrouping: m_builder->changeQuery([&](TacQuery &q) { q.fields[row].grouping = on; }); break;
+        case colGrouping: m_builder->changeQuery([&](TacQuery &q) { q.setGrouping(row, on); }); break;
         case colCriteria:
             if (!text.isEmpty())
                 checkCriteria(text, m_builder->query().fields[row].aggregate != TacAggregate::None);

@@ -58,6 +58,7 @@ void TacDesignScene::sync()
         for (TacTableBox *b : m_boxes)
             delete b;
         m_boxes.clear();
+        QVector<QRectF> taken;
         for (int i = 0; i < q.sources.size(); ++i) {
             const TacQuerySource &s = q.sources[i];
             auto *b = new TacTableBox(this, i);
@@ -65,9 +66,19 @@ void TacDesignScene::sync()
             const QSizeF size = s.size.isEmpty() ? QSizeF(m_builder->DefaultTableWidth, TacTableBox::defaultHeight(int(s.columns.size())))
                                                  : s.size;
             b->setBoxSize(size);
-            b->setPos(s.pos.isNull() ? freePlace(size.width()) : s.pos);
+            b->setPos(s.pos);
             addItem(b);
             m_boxes << b;
+            if (!s.pos.isNull())
+                taken << QRectF(s.pos, b->boxSize());
+        }
+        // boxes that have no place yet go where they cover none of the others
+        for (int i = 0; i < q.sources.size(); ++i) {
+            TacTableBox *b = m_boxes[i];
+            if (q.sources[i].pos.isNull()) {
+                b->setPos(freePlace(b->boxSize(), taken));
+                taken << QRectF(b->pos(), b->boxSize());
+            }
             m_builder->setSourceGeometry(i, b->pos(), b->boxSize());
         }
     } else {
@@ -101,22 +112,30 @@ void TacDesignScene::fitSceneRect()
     setSceneRect(QRectF(0, 0, std::max(seen.width() - 2, used.right()), std::max(seen.height() - 2, used.bottom())));
 }
 
-QPointF TacDesignScene::freePlace(qreal width) const
+QPointF TacDesignScene::freePlace(const QSizeF &size, const QVector<QRectF> &taken) const
 {
-    // beside the last box in the visible part of the pane, or on a new row under the boxes
+    // the first place, row by row from the top left of the visible pane, where the box covers
+    // no other box: the corner, beside a box or under one; else a new row under them all
+    constexpr qreal margin = 20, gapX = 50, gapY = 30;
     const QRectF seen = visibleRect();
-    qreal x = seen.left() + 20, y = seen.top() + 20, bottom = y;
-    for (const TacTableBox *b : m_boxes) {
-        const QRectF r(b->pos(), b->boxSize());
-        if (!r.intersects(seen))
-            continue;
-        bottom = std::max(bottom, r.bottom() + 30);
-        if (r.top() < y + 40)
-            x = std::max(x, r.right() + 50);
+    QVector<QPointF> candidates{QPointF(seen.left() + margin, seen.top() + margin)};
+    qreal bottom = seen.top() + margin - gapY;
+    for (const QRectF &t : taken) {
+        candidates << QPointF(t.right() + gapX, t.top()) << QPointF(t.left(), t.bottom() + gapY)
+                   << QPointF(seen.left() + margin, t.bottom() + gapY);
+        bottom = std::max(bottom, t.bottom());
     }
-    if (x + width > seen.right() && x > seen.left() + 20)
-        return QPointF(seen.left() + 20, bottom);
-    return QPointF(x, y);
+    std::sort(candidates.begin(), candidates.end(),
+              [](const QPointF &a, const QPointF &b) { return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x(); });
+    for (const QPointF &p : candidates) {
+        const QRectF r(p, size);
+        if (p.y() < seen.top() + margin || p.x() < seen.left() + margin || r.right() > seen.right() - margin)
+            continue;
+        const QRectF spaced = r.adjusted(-gapX / 2, -gapY / 2, gapX / 2, gapY / 2);
+        if (std::none_of(taken.begin(), taken.end(), [&](const QRectF &t) { return spaced.intersects(t); }))
+            return p;
+    }
+    return QPointF(seen.left() + margin, bottom + gapY);
 }
 
 void TacDesignScene::rebuildLinks()
@@ -135,6 +154,7 @@ void TacDesignScene::rebuildLinks()
                                          int(right->columns().indexOf(link.rightColumns.value(p))), link.kind,
                                          m_builder->LinkPainter);
             addItem(item);
+            item->updatePath();   // now that it sees the other boxes
             m_links << item;
         }
     }

@@ -48,7 +48,7 @@ protected:
 private:
     void rebuildLinks();
     QRectF visibleRect() const;
-    QPointF freePlace(qreal width) const;
+    QPointF freePlace(const QSizeF &size, const QVector<QRectF> &taken) const;
 
     TacQueryBuilder *m_builder;
     QVector<TacTableBox *> m_boxes;

@@ -6,6 +6,8 @@
 #include "common/guard.h"
 
 #include <QDragEnterEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMimeData>
 
 namespace qv {
@@ -44,14 +46,14 @@ void TacDesignView::dragMoveEvent(QDragMoveEvent *event)
 
 void TacDesignView::dropEvent(QDropEvent *event)
 {
-    const QStringList parts = QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(kAqbObjectMime))).split(QLatin1Char('\n'));
-    if (parts.size() != 2) {
+    const QJsonArray parts = QJsonDocument::fromJson(event->mimeData()->data(QString::fromLatin1(kAqbObjectMime))).array();
+    if (parts.size() != 2 || !parts[0].isString() || !parts[1].isString()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
     const QPointF at = mapToScene(event->position().toPoint());
-    guarded([&] { m_builder->addObject(parts[0], parts[1], at); });
+    guarded([&] { m_builder->addObject(parts[0].toString(), parts[1].toString(), at); });
 }
 
 } // namespace qv

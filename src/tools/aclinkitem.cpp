@@ -2,6 +2,7 @@
 
 #include "actablebox.h"
 
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QStyleOptionGraphicsItem>
@@ -12,6 +13,29 @@ namespace qv {
 namespace {
 constexpr qreal kStub = 14;
 constexpr qreal kDiamond = 8;
+constexpr qreal kLaneGap = 12;
+
+bool crosses(const QLineF &line, const QRectF &r)
+{
+    if (r.contains(line.p1()) || r.contains(line.p2()))
+        return true;
+    const QLineF edges[] = {{r.topLeft(), r.topRight()}, {r.topRight(), r.bottomRight()},
+                            {r.bottomRight(), r.bottomLeft()}, {r.bottomLeft(), r.topLeft()}};
+    return std::any_of(std::begin(edges), std::end(edges),
+                       [&](const QLineF &e) { return line.intersects(e, nullptr) == QLineF::BoundedIntersection; });
+}
+
+// Whether the route runs under one of the boxes between the stubs that leave its own boxes.
+bool hidden(const QPolygonF &route, QPointF aOut, QPointF bOut, const QVector<QRectF> &boxes)
+{
+    const QPolygonF between = QPolygonF({aOut}) + route.mid(1, route.size() - 2) + QPolygonF({bOut});
+    for (int i = 0; i + 1 < between.size(); ++i)
+        for (const QRectF &box : boxes)
+            if (crosses(QLineF(between[i], between[i + 1]), box))
+                return true;
+    return false;
+}
+
 } // namespace
 
 TacLinkItem::TacLinkItem(int link, int pair, TacTableBox *left, int leftRow, TacTableBox *right, int rightRow,
@@ -55,6 +79,9 @@ void TacLinkItem::updatePath()
     }
     case TacLinkPainter::Simple: m_route = QPolygonF({a, b}); break;
     }
+    m_mark = (m_route[1] + m_route[m_route.size() - 2]) / 2;
+    if (m_painter != TacLinkPainter::Simple)
+        goRoundBoxes(a, aOut, bOut, b);
     m_path = QPainterPath();
     m_path.addPolygon(m_route);
     QString kind;
@@ -66,6 +93,36 @@ void TacLinkItem::updatePath()
     }
     setToolTip(m_left->columns().value(m_leftRow) + QStringLiteral(" = ") + m_right->columns().value(m_rightRow)
                + QStringLiteral(" (") + kind + QLatin1Char(')'));
+}
+
+void TacLinkItem::goRoundBoxes(QPointF a, QPointF aOut, QPointF bOut, QPointF b)
+{
+    if (!scene())
+        return;
+    // a line under a box would seem to join that box's rows and hide its join mark: when the
+    // route runs under one, it takes a lane under (or else over) the boxes between its ends
+    QVector<QRectF> boxes;
+    for (QGraphicsItem *item : scene()->items())
+        if (item->type() == TacTableBox::Type)
+            boxes << item->sceneBoundingRect();
+    if (!hidden(m_route, aOut, bOut, boxes))
+        return;
+    const qreal from = std::min(aOut.x(), bOut.x()), to = std::max(aOut.x(), bOut.x());
+    qreal below = std::max(a.y(), b.y()), above = std::min(a.y(), b.y());
+    for (const QRectF &box : boxes)
+        if (box.right() >= from && box.left() <= to) {
+            below = std::max(below, box.bottom());
+            above = std::min(above, box.top());
+        }
+    for (const qreal lane : {below + kLaneGap, above - kLaneGap}) {
+        const QPolygonF detour({a, aOut, QPointF(aOut.x(), lane), QPointF(bOut.x(), lane), bOut, b});
+        if (!hidden(detour, aOut, bOut, boxes) || lane == below + kLaneGap) {
+            m_route = detour;
+            m_mark = QPointF((aOut.x() + bOut.x()) / 2, lane);
+            if (!hidden(detour, aOut, bOut, boxes))
+                return;
+        }
+    }
 }
 
 QRectF TacLinkItem::boundingRect() const { return m_path.boundingRect().adjusted(-12, -12, 12, 12); }
@@ -101,13 +158,13 @@ void TacLinkItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *optio
     switch (m_painter) {
     case TacLinkPainter::Access: {
         // the arrow points at the side whose rows are matched only
-        const QPointF aOut = m_route[1], bOut = m_route[2];
+        const QPointF aOut = m_route[1], bOut = m_route[m_route.size() - 2];
         painter->drawRect(QRectF(a.x() - 2, a.y() - 2, 4, 4));
         painter->drawRect(QRectF(b.x() - 2, b.y() - 2, 4, 4));
         if (m_kind == TacJoinKind::Left)
-            paintArrow(painter, bOut + (b - bOut) * 0.5, aOut);
+            paintArrow(painter, bOut + (b - bOut) * 0.5, bOut);
         else if (m_kind == TacJoinKind::Right)
-            paintArrow(painter, aOut + (a - aOut) * 0.5, bOut);
+            paintArrow(painter, aOut + (a - aOut) * 0.5, aOut);
         else if (m_kind == TacJoinKind::Full) {
             painter->drawEllipse(aOut, 4, 4);
             painter->drawEllipse(bOut, 4, 4);
@@ -115,7 +172,7 @@ void TacLinkItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *optio
         break;
     }
     case TacLinkPainter::MSSQL: {
-        const QPointF c = (m_route[1] + m_route[2]) / 2;
+        const QPointF c = m_mark;
         const QPolygonF diamond({c + QPointF(0, -kDiamond), c + QPointF(kDiamond, 0), c + QPointF(0, kDiamond), c + QPointF(-kDiamond, 0)});
         painter->setBrush(option->palette.color(QPalette::Base));
         painter->drawPolygon(diamond);

@@ -35,12 +35,14 @@ public:
 
 private:
     void paintArrow(QPainter *painter, QPointF tip, QPointF from) const;
+    void goRoundBoxes(QPointF a, QPointF aOut, QPointF bOut, QPointF b);
     int m_link, m_pair;
     TacTableBox *m_left, *m_right;
     int m_leftRow, m_rightRow;
     TacJoinKind m_kind;
     TacLinkPainter m_painter;
     QPolygonF m_route;
+    QPointF m_mark;   // where the MSSQL style draws its join diamond
     QPainterPath m_path;
 };
 

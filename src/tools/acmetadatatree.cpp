@@ -2,6 +2,8 @@
 
 #include "acdesignview.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMimeData>
 
 namespace qv {
@@ -21,8 +23,9 @@ QMimeData *TacMetadataTree::mimeData(const QList<QTreeWidgetItem *> &items) cons
     if (items.size() != 1 || !items.first()->data(0, kNameRole).isValid())
         return nullptr;
     auto *data = new QMimeData;
-    data->setData(QString::fromLatin1(kAqbObjectMime),
-                  (items.first()->data(0, kSchemaRole).toString() + QLatin1Char('\n') + items.first()->data(0, kNameRole).toString()).toUtf8());
+    // [schema, name] as JSON: a name may hold any character, line breaks included
+    const QJsonArray object{items.first()->data(0, kSchemaRole).toString(), items.first()->data(0, kNameRole).toString()};
+    data->setData(QString::fromLatin1(kAqbObjectMime), QJsonDocument(object).toJson(QJsonDocument::Compact));
     return data;
 }
 

@@ -67,8 +67,17 @@ TacQueryBuilder::~TacQueryBuilder() = default;
 
 void TacQueryBuilder::setSyntaxProvider(std::unique_ptr<TacSyntaxProvider> provider)
 {
-    // the query stays; the next change in the builder writes it in the new dialect
+    // the query stays; the next change in the builder writes it in the new dialect, and a
+    // query the new dialect cannot write says so at once
     m_provider = std::move(provider);
+    if (!m_reason.isEmpty())
+        return;   // the builder is showing why it cannot follow the text
+    try {
+        SQL();
+        showMessage(QString());
+    } catch (const EAqbCannotWrite &e) {
+        showMessage(QStringLiteral("The query cannot be written: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 void TacQueryBuilder::RefreshMetadata()

@@ -1,5 +1,7 @@
 #include "acquerymodel.h"
 
+#include "acsqlreader.h"
+
 #include "platform/db/pgquote.h"
 
 #include <algorithm>
@@ -43,14 +45,24 @@ TacAggregate aggregateFromName(const QString &name)
     return TacAggregate::None;
 }
 
+namespace {
+constexpr int kMaxIdentifierBytes = 63;
+} // namespace
+
 int TacQuery::addSource(const QString &schema, const QString &name, const QString &oid, const QStringList &columns)
 {
     TacQuerySource source{schema, name, QString(), oid, columns, {}, {}};
     auto used = [&](const QString &qualifier) {
         return std::any_of(sources.begin(), sources.end(), [&](const TacQuerySource &s) { return s.qualifier() == qualifier; });
     };
-    for (int n = 1; used(source.qualifier()); ++n)
-        source.alias = name + QLatin1Char('_') + QString::number(n);
+    for (int n = 1; used(source.qualifier()); ++n) {
+        // the server cuts names at 63 bytes: a long name gives up its end to the number
+        const QString suffix = QLatin1Char('_') + QString::number(n);
+        QString base = name;
+        while (!base.isEmpty() && (base + suffix).toUtf8().size() > kMaxIdentifierBytes)
+            base.chop(base.size() > 1 && base.back().isLowSurrogate() ? 2 : 1);
+        source.alias = base + suffix;
+    }
     sources << source;
     return int(sources.size() - 1);
 }
@@ -103,6 +115,7 @@ void TacQuery::setTicked(int source, const QString &column, bool on)
         TacQueryField field;
         field.source = source;
         field.column = column;
+        field.grouping = groups();
         fields << field;
         return;
     }
@@ -110,7 +123,8 @@ void TacQuery::setTicked(int source, const QString &column, bool on)
         TacQueryField &f = fields[i];
         if (f.source != source || f.column != column || !f.output)
             continue;
-        if (f.criteria.isEmpty() && f.sort == TacSortType::None && !f.grouping)
+        // a hidden column would still group the rows: its grouping goes with the tick
+        if (f.criteria.isEmpty() && f.sort == TacSortType::None)
             fields.remove(i);
         else
             f.output = false;
@@ -175,6 +189,7 @@ int TacQuery::addExpression(const QString &expression)
 {
     TacQueryField field;
     field.expression = expression.trimmed();
+    field.grouping = groups() && groupable(field);
     fields << field;
     return int(fields.size() - 1);
 }
@@ -195,6 +210,8 @@ void TacQuery::setSort(int field, TacSortType sort)
         f.sortOrder = 0;
         return;
     }
+    if (sort != TacSortType::None && groupable(f) && groups())
+        f.grouping = true;
     if (f.sort == TacSortType::None) {
         int last = 0;
         for (const TacQueryField &other : fields)
@@ -203,6 +220,40 @@ void TacQuery::setSort(int field, TacSortType sort)
         f.sortOrder = last + 1;
     }
     f.sort = sort;
+}
+
+bool TacQuery::groups() const
+{
+    return std::any_of(fields.begin(), fields.end(),
+                       [](const TacQueryField &f) { return f.grouping || f.aggregate != TacAggregate::None; });
+}
+
+void TacQuery::setAggregate(int field, TacAggregate aggregate)
+{
+    if (field < 0 || field >= fields.size())
+        return;
+    fields[field].aggregate = aggregate;
+    if (aggregate != TacAggregate::None)
+        fields[field].grouping = false;
+    setGrouping(-1, true);
+}
+
+void TacQuery::setGrouping(int field, bool on)
+{
+    if (field >= 0 && field < fields.size())
+        fields[field].grouping = on && fields[field].aggregate == TacAggregate::None;
+    if (!on || !groups())
+        return;   // a row the user ungroups stays so
+    for (TacQueryField &f : fields)
+        if (groupable(f) && (f.output || f.sort != TacSortType::None))
+            f.grouping = true;
+}
+
+bool TacQuery::groupable(const TacQueryField &field)
+{
+    if (field.aggregate != TacAggregate::None)
+        return false;
+    return !field.isExpression() || (!expressionIsConstant(field.expression) && !expressionAggregates(field.expression));
 }
 
 QString TacQuery::fromItem(int source) const
@@ -253,6 +304,10 @@ QString TacQuery::toSql(const TacSyntaxProvider &provider) const
         if (!f.criteria.trimmed().isEmpty())
             (f.aggregate == TacAggregate::None ? where : having)
                 << conditionOf(f.isExpression() ? QLatin1Char('(') + sql + QLatin1Char(')') : sql, f.criteria);
+        if ((f.grouping || f.sort != TacSortType::None) && f.isExpression() && f.aggregate == TacAggregate::None
+            && expressionIsConstant(f.expression))
+            throw EAqbCannotWrite(QStringLiteral("The constant ") + f.expression
+                                  + QStringLiteral(" cannot be sorted or grouped by (the server would take a number for a column position): clear its sort and grouping"));
         if (f.grouping && f.aggregate == TacAggregate::None)
             groupBy << sql;
         if (f.sort != TacSortType::None)
@@ -266,6 +321,8 @@ QString TacQuery::toSql(const TacSyntaxProvider &provider) const
         return out;
     };
 
+    if (columns.isEmpty() && (!groupBy.isEmpty() || !having.isEmpty()))
+        throw EAqbCannotWrite(QStringLiteral("A grouped query cannot show every column (*): tick the columns to show"));
     QString sql = QStringLiteral("SELECT ") + (columns.isEmpty() ? QStringLiteral("*") : columns.join(QStringLiteral(", ")));
     if (provider.joinsInWhere()) {
         QStringList from, joins;

@@ -75,7 +75,7 @@ struct TacQuery {
     // Removes a source with its rows and links.
     void removeSource(int source);
     // A column ticked in the box: an output row at the end of the grid; unticked: its output
-    // rows go (rows that only carry criteria, sort or grouping lose the output flag instead).
+    // rows go (rows that carry criteria or a sort lose the output flag instead).
     void setTicked(int source, const QString &column, bool on);
     bool isTicked(int source, const QString &column) const;
     // Adds the pair "a.ac = b.bc" (kind seen from a) to the link of the two sources, or a new
@@ -89,6 +89,15 @@ struct TacQuery {
     void removeField(int field);
     // Sets a row's sort; a row newly sorted goes last in ORDER BY.
     void setSort(int field, TacSortType sort);
+    // A row's aggregate and grouping. Once a row is aggregated or grouped, every column row
+    // the query shows or sorts by without an aggregate is grouped too (now, and as it is
+    // ticked, added or sorted later), so the statement stays one the server runs.
+    void setAggregate(int field, TacAggregate aggregate);
+    void setGrouping(int field, bool on);
+    bool groups() const;
+    // A row the rule above groups: a column or an expression that is neither a constant nor an
+    // aggregate, without an aggregate of the grid.
+    static bool groupable(const TacQueryField &field);
 
     // "schema.name alias" as the FROM list writes it; "qualifier.column" for a column.
     QString fromItem(int source) const;

@@ -3,6 +3,7 @@
 #include "acmetadata.h"
 #include "platform/db/pgsqlscan.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -131,11 +132,24 @@ bool hasOnlyKeys(const QJsonObject &o, const QStringList &allowed)
     return true;
 }
 
+// What a part of the parse tree the builder cannot show is, in the words the user typed.
+QString partInWords(const QString &key)
+{
+    static const QHash<QString, QString> words = {
+        {"larg", "UNION, INTERSECT or EXCEPT"}, {"rarg", "UNION, INTERSECT or EXCEPT"},
+        {"distinctClause", "DISTINCT"}, {"intoClause", "INTO"}, {"withClause", "WITH"},
+        {"limitCount", "LIMIT or FETCH FIRST"}, {"limitOffset", "OFFSET"}, {"lockingClause", "FOR UPDATE or FOR SHARE"},
+        {"windowClause", "WINDOW"}, {"valuesLists", "VALUES"}, {"groupDistinct", "GROUP BY DISTINCT"},
+        {"catalogname", "a database name"}, {"isNatural", "NATURAL"}, {"usingClause", "USING"},
+        {"join_using_alias", "an alias of the USING columns"}, {"alias", "an alias of the join"}, {"useOp", "USING"}};
+    return words.value(key, QStringLiteral("a clause the builder cannot show"));
+}
+
 void onlyKeys(const QJsonObject &o, const QStringList &allowed, const QString &what)
 {
     for (auto it = o.begin(); it != o.end(); ++it)
         if (!allowed.contains(it.key()))
-            cannot(what + QStringLiteral(" holds ") + it.key());
+            cannot(what + QStringLiteral(" uses ") + partInWords(it.key()));
 }
 
 // COUNT/SUM/AVG/MIN/MAX of one column reference, nothing else.
@@ -147,6 +161,19 @@ TacAggregate aggregateOf(const QJsonObject &node)
     const QJsonArray name = f.value("funcname").toArray();
     const QJsonArray args = f.value("args").toArray();
     if (name.size() != 1 || args.size() != 1 || !args[0].toObject().contains("ColumnRef"))
+        return TacAggregate::None;
+    return aggregateFromName(sval(name[0]));
+}
+
+// COUNT/SUM/AVG/MIN/MAX of one argument that is not a plain column, nothing else.
+TacAggregate aggregateOfExpression(const QJsonObject &node)
+{
+    const QJsonObject f = node.value("FuncCall").toObject();
+    if (f.isEmpty() || !hasOnlyKeys(f, {"funcname", "args", "location", "funcformat"}))
+        return TacAggregate::None;
+    const QJsonArray name = f.value("funcname").toArray();
+    const QJsonArray args = f.value("args").toArray();
+    if (name.size() != 1 || args.size() != 1 || args[0].toObject().contains("ColumnRef"))
         return TacAggregate::None;
     return aggregateFromName(sval(name[0]));
 }
@@ -279,6 +306,8 @@ struct Reader {
         onlyKeys(rv, {"schemaname", "relname", "inh", "relpersistence", "alias", "location"}, QStringLiteral("the FROM item"));
         const QString schema = rv.value("schemaname").toString();
         const QString name = rv.value("relname").toString();
+        if (!rv.value("inh").toBool())
+            cannot(QStringLiteral("ONLY ") + name + QStringLiteral(" leaves out the tables that inherit from it"));
         TacMetadataObject *object = nullptr;
         if (!schema.isEmpty()) {
             object = meta.findRelation(schema, name);
@@ -411,8 +440,10 @@ struct Reader {
         q.fields << f;
         return int(q.fields.size() - 1);
     }
-    // The row a column or aggregate stands for, or an alias of an output row.
-    int rowOfOperand(const QJsonObject &node, const std::function<bool(const TacQueryField &)> &free)
+    // The row a column or aggregate stands for, or an alias of an output row; with the source
+    // text of a GROUP BY or ORDER BY item, also the expression row of that text (a hidden one
+    // when the list has none).
+    int rowOfOperand(const QJsonObject &node, const std::function<bool(const TacQueryField &)> &free, const QString &source = QString())
     {
         if (node.contains("ColumnRef")) {
             const QJsonObject ref = node.value("ColumnRef").toObject();
@@ -421,14 +452,31 @@ struct Reader {
                 for (int i = 0; i < q.fields.size(); ++i)
                     if (q.fields[i].output && !q.fields[i].alias.isEmpty() && q.fields[i].alias == sval(fields[0]) && free(q.fields[i]))
                         return i;
-            auto [source, col] = column(ref);
-            return rowFor(source, col, TacAggregate::None, free);
+            auto [of, col] = column(ref);
+            return rowFor(of, col, TacAggregate::None, free);
         }
         const TacAggregate aggregate = aggregateOf(node);
+        if (aggregate == TacAggregate::None && !source.isEmpty()) {
+            if (node.contains("A_Const"))
+                cannot(QStringLiteral("a grouping or sort by a position in the column list"));
+            try {
+                checkExpression(source);
+            } catch (const std::exception &e) {
+                cannot(QString::fromUtf8(e.what()));
+            }
+            for (int i = 0; i < q.fields.size(); ++i)
+                if (q.fields[i].isExpression() && q.fieldSql(q.fields[i]) == source && free(q.fields[i]))
+                    return i;
+            TacQueryField f;
+            f.expression = source;
+            f.output = false;
+            q.fields << f;
+            return int(q.fields.size() - 1);
+        }
         if (aggregate == TacAggregate::None)
             cannot(QStringLiteral("a condition, grouping or sort on something other than a column or an aggregate of one"));
-        auto [source, col] = column(node.value("FuncCall").toObject().value("args").toArray()[0].toObject().value("ColumnRef").toObject());
-        return rowFor(source, col, aggregate, free);
+        auto [of, col] = column(node.value("FuncCall").toObject().value("args").toArray()[0].toObject().value("ColumnRef").toObject());
+        return rowFor(of, col, aggregate, free);
     }
 
     void targets(const QJsonArray &list)
@@ -455,18 +503,82 @@ struct Reader {
                 std::tie(f.source, f.column) =
                     column(val.value("FuncCall").toObject().value("args").toArray()[0].toObject().value("ColumnRef").toObject());
             } else {
-                int end = segments[i].second;
+                int begin = segments[i].first, end = segments[i].second;
                 if (!f.alias.isEmpty()) {
                     --end;   // the alias
-                    if (end > segments[i].first && toks[end - 1].upper == QLatin1String("AS"))
+                    if (end > begin && toks[end - 1].upper == QLatin1String("AS"))
                         --end;
                 }
-                f.expression = text(segments[i].first, end);
+                // COUNT/SUM/AVG/MIN/MAX of an expression: an expression row with that aggregate
+                const TacAggregate ofExpression = aggregateOfExpression(val);
+                if (ofExpression != TacAggregate::None && end - begin > 3 && toks[begin + 1].upper == QLatin1String("(")
+                    && toks[end - 1].upper == QLatin1String(")")) {
+                    f.aggregate = ofExpression;
+                    begin += 2;
+                    --end;
+                }
+                f.expression = text(begin, end).trimmed();
                 if (f.expression.isEmpty())
                     cannot(QStringLiteral("a column list the builder cannot show"));
             }
             q.fields << f;
         }
+    }
+
+    // The source text of each item of the GROUP BY or ORDER BY clause (without ASC or DESC);
+    // empty when the text does not split into `count` items.
+    QStringList clauseItems(const QString &keyword, int count) const
+    {
+        const int kw = findTop(0, keyword);
+        if (count == 0 || kw < 0 || kw + 1 >= toks.size() || toks[kw + 1].upper != QLatin1String("BY"))
+            return {};
+        QStringList out;
+        for (auto [from, to] : split(kw + 2, clauseEnd(kw + 2), false)) {
+            while (keyword == QLatin1String("ORDER") && to > from && (toks[to - 1].upper == QLatin1String("ASC") || toks[to - 1].upper == QLatin1String("DESC")))
+                --to;
+            out << text(from, to).trimmed();
+        }
+        return out.size() == count ? out : QStringList();
+    }
+
+    // "(expression) criteria", as the builder writes the criteria of an expression row: the
+    // criteria go to the row of that expression (a hidden one when the list has none).
+    bool expressionCriteria(int from, int to, bool having)
+    {
+        if (from >= to || toks[from].upper != QLatin1String("("))
+            return false;
+        int close = from, depth = 0;
+        for (; close < to; ++close) {
+            depth += depthStep(toks[close]);
+            if (depth == 0)
+                break;
+        }
+        if (close >= to - 1)
+            return false;
+        const QString expression = text(from + 1, close).trimmed();
+        const QString criteria = text(close + 1, to);
+        try {
+            checkExpression(expression);
+            checkCriteria(criteria, false);
+        } catch (const std::exception &) {
+            return false;
+        }
+        int row = -1;
+        for (int i = 0; i < q.fields.size() && row < 0; ++i)
+            if (q.fields[i].isExpression() && q.fields[i].criteria.isEmpty()
+                && (q.fields[i].aggregate != TacAggregate::None) == having && q.fieldSql(q.fields[i]) == expression)
+                row = i;
+        if (row < 0 && having)
+            return false;
+        if (row < 0) {
+            TacQueryField f;
+            f.expression = expression;
+            f.output = false;
+            q.fields << f;
+            row = int(q.fields.size() - 1);
+        }
+        q.fields[row].criteria = criteria;
+        return true;
     }
 
     // WHERE or HAVING: links (WHERE only, between objects not joined with ON) and criteria.
@@ -487,6 +599,8 @@ struct Reader {
                 q.addLink(l, lc, r, rc);
                 continue;
             }
+            if (expressionCriteria(segments[i].first, segments[i].second, having))
+                continue;
             const QJsonObject operand = conditionOperand(cond);
             if (operand.isEmpty() || (having == (aggregateOf(operand) == TacAggregate::None)) || (!having && !operand.contains("ColumnRef")))
                 cannot(having ? QStringLiteral("a HAVING condition other than one on an aggregate of a column")
@@ -518,8 +632,10 @@ struct Reader {
         targets(s.value("targetList").toArray());
         if (s.contains("whereClause"))
             conditions(s.value("whereClause").toObject(), QStringLiteral("WHERE"), false);
-        for (const QJsonValue &g : s.value("groupClause").toArray()) {
-            const int row = rowOfOperand(g.toObject(), [](const TacQueryField &f) { return !f.grouping; });
+        const QJsonArray groups = s.value("groupClause").toArray();
+        const QStringList groupTexts = clauseItems(QStringLiteral("GROUP"), int(groups.size()));
+        for (int g = 0; g < groups.size(); ++g) {
+            const int row = rowOfOperand(groups[g].toObject(), [](const TacQueryField &f) { return !f.grouping; }, groupTexts.value(g));
             if (q.fields[row].aggregate != TacAggregate::None)
                 cannot(QStringLiteral("a grouping by an aggregate"));
             q.fields[row].grouping = true;
@@ -527,12 +643,15 @@ struct Reader {
         if (s.contains("havingClause"))
             conditions(s.value("havingClause").toObject(), QStringLiteral("HAVING"), true);
         int order = 0;
-        for (const QJsonValue &v : s.value("sortClause").toArray()) {
-            const QJsonObject by = v.toObject().value("SortBy").toObject();
+        const QJsonArray sorts = s.value("sortClause").toArray();
+        const QStringList sortTexts = clauseItems(QStringLiteral("ORDER"), int(sorts.size()));
+        for (int i = 0; i < sorts.size(); ++i) {
+            const QJsonObject by = sorts[i].toObject().value("SortBy").toObject();
             onlyKeys(by, {"node", "sortby_dir", "sortby_nulls", "location"}, QStringLiteral("the sort"));
             if (by.value("sortby_nulls").toString() != QLatin1String("SORTBY_NULLS_DEFAULT"))
                 cannot(QStringLiteral("a sort with NULLS FIRST or LAST"));
-            const int row = rowOfOperand(by.value("node").toObject(), [](const TacQueryField &f) { return f.sort == TacSortType::None; });
+            const int row = rowOfOperand(by.value("node").toObject(), [](const TacQueryField &f) { return f.sort == TacSortType::None; },
+                                         sortTexts.value(i));
             q.fields[row].sort = by.value("sortby_dir").toString() == QLatin1String("SORTBY_DESC") ? TacSortType::Desc : TacSortType::Asc;
             q.fields[row].sortOrder = ++order;
         }
@@ -617,5 +736,64 @@ void checkExpression(const QString &expression)
         || targets[0].toObject().value("ResTarget").toObject().contains("name"))
         throw std::runtime_error(message.toStdString());
 }
+
+} // namespace qv
+
+namespace qv {
+
+namespace {
+
+// The expression of "SELECT expression", or nothing when the text is not one expression.
+QJsonObject expressionTree(const QString &expression)
+{
+    try {
+        const QJsonArray targets = parseOne(QStringLiteral("SELECT ") + expression).value("SelectStmt").toObject().value("targetList").toArray();
+        if (targets.size() == 1)
+            return targets[0].toObject().value("ResTarget").toObject().value("val").toObject();
+    } catch (const EAqbCannotFollow &) {
+    }
+    return QJsonObject();
+}
+
+bool holdsAggregate(const QJsonValue &node)
+{
+    static const QStringList aggregates = {
+        "count", "sum", "avg", "min", "max", "string_agg", "array_agg", "json_agg", "jsonb_agg", "json_object_agg",
+        "jsonb_object_agg", "xmlagg", "bool_and", "bool_or", "every", "bit_and", "bit_or", "bit_xor", "stddev",
+        "stddev_pop", "stddev_samp", "variance", "var_pop", "var_samp", "corr", "covar_pop", "covar_samp",
+        "regr_avgx", "regr_avgy", "regr_count", "regr_intercept", "regr_r2", "regr_slope", "regr_sxx", "regr_sxy",
+        "regr_syy", "mode", "percentile_cont", "percentile_disc", "range_agg", "range_intersect_agg"};
+    if (node.isArray()) {
+        for (const QJsonValue &item : node.toArray())
+            if (holdsAggregate(item))
+                return true;
+        return false;
+    }
+    if (!node.isObject())
+        return false;
+    const QJsonObject o = node.toObject();
+    const QJsonObject call = o.value("FuncCall").toObject();
+    if (!call.isEmpty()) {
+        const QJsonArray name = call.value("funcname").toArray();
+        if (call.contains("agg_star") || call.contains("agg_distinct") || call.contains("agg_order") || call.contains("agg_filter")
+            || call.contains("over") || call.contains("agg_within_group")
+            || (!name.isEmpty() && aggregates.contains(sval(name.last()).toLower())))
+            return true;
+    }
+    for (auto it = o.begin(); it != o.end(); ++it)
+        if (holdsAggregate(it.value()))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool expressionIsConstant(const QString &expression)
+{
+    const QJsonObject tree = expressionTree(expression);
+    return tree.contains("A_Const") || (tree.contains("TypeCast") && tree.value("TypeCast").toObject().value("arg").toObject().contains("A_Const"));
+}
+
+bool expressionAggregates(const QString &expression) { return holdsAggregate(expressionTree(expression)); }
 
 } // namespace qv

@@ -32,5 +32,10 @@ TacQuery readQuerySql(const QString &sql, TacMetadataContainer &metadata, bool d
 void checkCriteria(const QString &criteria, bool aggregate);
 // An expression row must be one expression without an alias; throws a message otherwise.
 void checkExpression(const QString &expression);
+// What an expression row holds, for grouping: a constant (which GROUP BY and ORDER BY would
+// take as a position or refuse), or a call of an aggregate (a built-in one, or one written
+// with *, DISTINCT, ORDER BY or FILTER), or a window function. False for text that does not parse.
+bool expressionIsConstant(const QString &expression);
+bool expressionAggregates(const QString &expression);
 
 } // namespace qv

@@ -49,6 +49,9 @@ Tfrmaq::Tfrmaq(QWidget *Owner, int indbVersion, const QString &indbOption, const
 {
     setObjectName(QStringLiteral("frmaq"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // the main window takes the editing keys (Ctrl+A, Ctrl+C, Ctrl+Z...) from its documents and
+    // acts on their focused editor only while this is set: the SQL pane needs them
+    setProperty("usesEditMenu", true);
     setWindowTitle(kCaption);
     buildLayout();
     createActions();

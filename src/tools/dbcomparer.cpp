@@ -37,11 +37,14 @@ QJsonObject parseStatement(const QByteArray &utf8)
 
 // The tree without what does not change the object's meaning: positions, schema names (the
 // two sides live in different schemas) and CREATE's OR REPLACE.
+bool isDroppedKey(QStringView key)
+{
+    return key == QLatin1String("location") || key == QLatin1String("stmt_location") || key == QLatin1String("stmt_len") ||
+           key == QLatin1String("schemaname") || key == QLatin1String("replace");
+}
+
 QJsonValue stripped(const QJsonValue &value)
 {
-    static const QSet<QString> dropped = {QStringLiteral("location"), QStringLiteral("stmt_location"),
-                                          QStringLiteral("stmt_len"), QStringLiteral("schemaname"),
-                                          QStringLiteral("replace")};
     if (value.isArray()) {
         QJsonArray out;
         for (const QJsonValue &v : value.toArray())
@@ -53,16 +56,93 @@ QJsonValue stripped(const QJsonValue &value)
     QJsonObject out;
     const QJsonObject in = value.toObject();
     for (auto it = in.begin(); it != in.end(); ++it) {
-        if (dropped.contains(it.key()))
+        const QString key = it.key();
+        if (isDroppedKey(key))
             continue;
-        if (it.key() == QLatin1String("funcname") && it->isArray() && !it->toArray().isEmpty()) {
+        if (key == QLatin1String("funcname") && it->isArray() && !it->toArray().isEmpty()) {
             // a function's own name without its schema
             const QJsonArray names = it->toArray();
-            out.insert(it.key(), QJsonArray{stripped(names.last())});
+            out.insert(key, QJsonArray{stripped(names.last())});
             continue;
         }
-        out.insert(it.key(), stripped(*it));
+        out.insert(key, stripped(*it));
     }
+    return out;
+}
+
+// compact(stripped(value)) written in one pass, without the intermediate tree: the form two
+// objects are compared in (keys in the tree's own sorted order, strings escaped as JSON).
+void writeStripped(const QJsonValue &value, QString &out)
+{
+    switch (value.type()) {
+    case QJsonValue::Array: {
+        out += QLatin1Char('[');
+        const QJsonArray a = value.toArray();
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (i)
+                out += QLatin1Char(',');
+            writeStripped(a.at(i), out);
+        }
+        out += QLatin1Char(']');
+        return;
+    }
+    case QJsonValue::Object: {
+        out += QLatin1Char('{');
+        const QJsonObject o = value.toObject();
+        bool first = true;
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            const QString key = it.key();
+            if (isDroppedKey(key))
+                continue;
+            if (!first)
+                out += QLatin1Char(',');
+            first = false;
+            writeStripped(QJsonValue(key), out);
+            out += QLatin1Char(':');
+            if (key == QLatin1String("funcname") && it->isArray() && !it->toArray().isEmpty()) {
+                out += QLatin1Char('[');
+                writeStripped(it->toArray().last(), out);
+                out += QLatin1Char(']');
+            } else {
+                writeStripped(*it, out);
+            }
+        }
+        out += QLatin1Char('}');
+        return;
+    }
+    case QJsonValue::String: {
+        out += QLatin1Char('"');
+        for (const QChar c : value.toString()) {
+            if (c == u'"' || c == u'\\') {
+                out += QLatin1Char('\\');
+                out += c;
+            } else if (c.unicode() < 0x20) {
+                out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+            } else {
+                out += c;
+            }
+        }
+        out += QLatin1Char('"');
+        return;
+    }
+    case QJsonValue::Double:
+        out += QString::number(value.toDouble(), 'g', 17);
+        return;
+    case QJsonValue::Bool:
+        out += value.toBool() ? QLatin1String("true") : QLatin1String("false");
+        return;
+    default:
+        out += QLatin1String("null");
+        return;
+    }
+}
+
+QString strippedText(const QJsonValue &value)
+{
+    if (!value.isArray() && !value.isObject())
+        return QString();
+    QString out;
+    writeStripped(value, out);
     return out;
 }
 
@@ -241,7 +321,7 @@ void TPgScriptExtract::ExtractFromText(const QString &script, TDBStructure &stru
         const QString text = st.text.trimmed() + QLatin1Char(';');
         TDBObject o;
         o.text = text;
-        o.normalized = compact(stripped(tree));
+        o.normalized = strippedText(tree);
         auto relation = [&](const QJsonObject &rel) {
             o.schema = str(rel, "schemaname");
             return str(rel, "relname");
@@ -269,7 +349,7 @@ void TPgScriptExtract::ExtractFromText(const QString &script, TDBStructure &stru
                     k.type = constraintType(str(inner, "contype"));
                     k.schema = o.schema;
                     k.table = o.name;
-                    k.normalized = compact(stripped(inner));
+                    k.normalized = strippedText(inner);
                     k.name = str(inner, "conname");
                     if (k.name.isEmpty())
                         k.name = k.normalized;
@@ -280,7 +360,7 @@ void TPgScriptExtract::ExtractFromText(const QString &script, TDBStructure &stru
             }
             QJsonObject rest = node;
             rest.remove(QStringLiteral("tableElts"));
-            o.normalized = compact(stripped(rest));
+            o.normalized = strippedText(rest);
             structure.objects.append(o);
             lastTable = int(structure.objects.size()) - 1;
             structure.objects += inlineConstraints;
@@ -367,13 +447,13 @@ void TPgScriptExtract::ExtractFromText(const QString &script, TDBStructure &stru
             o.table = relation(obj(node, "relation"));
             o.name = str(k, "conname");
             if (o.name.isEmpty())
-                o.name = compact(stripped(k));
+                o.name = strippedText(k);
             structure.objects.append(o);
         } else if (kind == QLatin1String("CommentStmt")) {
             o.type = dboDescription;
             QJsonObject target = node;
             target.remove(QStringLiteral("comment"));
-            o.name = compact(stripped(target));
+            o.name = strippedText(target);
             static const QRegularExpression literal(QStringLiteral("\\bIS\\s+(E?'(?:[^']|'')*'|NULL)\\s*;$"),
                                                     QRegularExpression::CaseInsensitiveOption |
                                                         QRegularExpression::DotMatchesEverythingOption);

@@ -1,4 +1,5 @@
 #include "formexportdb.h"
+#include "tabletransfer.h"
 #include "tooldialogs.h"
 
 #include "catalog/catalogaccess.h"
@@ -294,13 +295,15 @@ QString TfrmExportDb::runDump()
         m_rows = PgDump->RowsWritten;
         return script;
     }
-    QStringList scripts;
+    QStringList checked, scripts;
     m_objects = 0;
     m_rows = 0;
-    for (int i = 0; i < chktables->count(); ++i) {
-        if (chktables->item(i)->checkState() != Qt::Checked)
-            continue;
-        PgDump->TableNames = QStringList{chktables->item(i)->text()};
+    for (int i = 0; i < chktables->count(); ++i)
+        if (chktables->item(i)->checkState() == Qt::Checked)
+            checked << chktables->item(i)->text();
+    // one script per table, each after the scripts of the tables it references
+    for (const QString &table : TablesInCreationOrder(connectedMainConnection(), schema, checked)) {
+        PgDump->TableNames = QStringList{table};
         PgDump->SchemaNames = QStringList{schema};
         scripts << PgDump->Backup();
         m_objects += PgDump->ObjectsWritten;

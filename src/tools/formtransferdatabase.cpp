@@ -261,7 +261,7 @@ void TfrmTransferdatabase::transfer()
                 addLine(QStringLiteral("Init export current database ....... ") + database + QLatin1Char('.') + sourceSchema);
                 if (!replaced.isEmpty())
                     addLine(QStringLiteral("Tables replaced in the target ....... ") + replaced.join(QStringLiteral(", ")));
-                for (const QString &table : chosen)
+                for (const QString &table : mover.inTransferOrder(chosen))
                     transferTable(mover, table);
                 addLine(QStringLiteral("Finish transfer database ....... ") + database + QLatin1Char('.') + sourceSchema);
             }

@@ -8,6 +8,7 @@
 #include "platform/db/pgquote.h"
 #include "platform/db/pgscript.h"
 
+#include <QHash>
 #include <libpq-fe.h>
 
 namespace qv {
@@ -20,6 +21,16 @@ const QString kCopyColumns = QStringLiteral(
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
     " WHERE n.nspname = :schema AND c.relname = :name AND a.attnum > 0 AND NOT a.attisdropped AND a.attgenerated = ''"
     " ORDER BY a.attnum");
+
+// Which table of the schema needs which other one first: the table its foreign key points at,
+// its parent.
+const QString kTableNeeds = QStringLiteral(
+    "SELECT c.relname, r.relname FROM pg_catalog.pg_constraint k JOIN pg_catalog.pg_class c ON c.oid = k.conrelid"
+    " JOIN pg_catalog.pg_class r ON r.oid = k.confrelid JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+    " WHERE k.contype = 'f' AND n.nspname = :schema AND r.relnamespace = c.relnamespace"
+    " UNION SELECT c.relname, p.relname FROM pg_catalog.pg_inherits i JOIN pg_catalog.pg_class c ON c.oid = i.inhrelid"
+    " JOIN pg_catalog.pg_class p ON p.oid = i.inhparent JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+    " WHERE n.nspname = :schema AND p.relnamespace = c.relnamespace");
 
 // Takes the result and throws its error unless it has the expected status.
 void expectStatus(PgConnection &connection, PGresult *result, ExecStatusType status)
@@ -125,6 +136,40 @@ QStringList TableTransfer::existingInTarget(const QStringList &tables)
     for (qint64 r = 0; r < query.fetchedCount(); ++r)
         found << query.value(r, 0);
     return found;
+}
+
+QStringList TableTransfer::inTransferOrder(const QStringList &tables)
+{
+    return TablesInCreationOrder(m_source, m_sourceSchema, tables);
+}
+
+QStringList TablesInCreationOrder(PgConnection &connection, const QString &schema, const QStringList &tables)
+{
+    PgQuery query(&connection);
+    query.setSQL(kTableNeeds);
+    query.setParam(QStringLiteral("schema"), schema);
+    query.open();
+    query.fetchAll();
+    QHash<QString, QStringList> needs;
+    for (qint64 r = 0; r < query.fetchedCount(); ++r)
+        if (query.value(r, 0) != query.value(r, 1))
+            needs[query.value(r, 0)] << query.value(r, 1);
+    query.close();
+    QStringList left = tables, ordered;
+    while (!left.isEmpty()) {
+        int pick = 0;
+        for (int i = 0; i < left.size(); ++i) {
+            bool ready = true;
+            for (const QString &other : needs.value(left[i]))
+                ready = ready && !left.contains(other);
+            if (ready) {
+                pick = i;
+                break;
+            }
+        }
+        ordered << left.takeAt(pick);
+    }
+    return ordered;
 }
 
 qint64 TableTransfer::copyRows(const QString &table)

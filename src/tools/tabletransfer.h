@@ -25,6 +25,11 @@ public:
     // with definitions replaces. Throws PgError.
     QStringList existingInTarget(const QStringList &tables);
 
+    // The tables in the order a transfer makes them: a table after the tables of the list it
+    // references or inherits from, otherwise in the given order (tables that need each other
+    // keep it). Throws PgError.
+    QStringList inTransferOrder(const QStringList &tables);
+
     // Transfers the table; returns the number of rows moved. Throws PgError or
     // std::runtime_error after rolling the target back.
     qint64 transfer(const QString &table);
@@ -36,6 +41,11 @@ private:
     PgConnection &m_source, &m_target;
     QString m_sourceSchema, m_targetSchema;
 };
+
+// Of these tables of the schema, the order in which scripts of one table each make them: a table
+// after the tables of the list it references or inherits from, otherwise in the given order
+// (tables that need each other keep it). Throws PgError.
+QStringList TablesInCreationOrder(PgConnection &connection, const QString &schema, const QStringList &tables);
 
 // Copies rows with COPY: `copyOut` (COPY ... TO STDOUT) on the source, `copyIn` (COPY ... FROM
 // STDIN) on the target, the data passed through as it arrives. Returns the target's row count.

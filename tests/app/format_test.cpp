@@ -98,4 +98,36 @@ TEST_F(FormatInTheSqlEditor, ARefusalSaysWhyInTheStatusBarAndASuccessTakesItAway
     EXPECT_EQ(editor.panelText(3), QStringLiteral("SQL Executed : 0.2 secs"));
 }
 
+// A selection that starts in the middle of a line, behind characters of four UTF-8 bytes: the
+// text before it stays as it was, and a refusal names the editor's line.
+TEST_F(FormatInTheSqlEditor, ASelectionStartingMidLineBehindWideCharactersIsFormattedAlone)
+{
+    Tformppal window;
+    TformSQLEditor editor;
+    QsciScintilla *memo = editor.fraSQL->SynecSQL;
+    const QString head = QStringLiteral("select '\U0001F600\U0001D11E' from t; ");
+    const struct { QString tail; QString message; QString selected; } cases[] = {
+        {QStringLiteral("select b\nfrom t\nwhere and;"), QStringLiteral("Not formatted: syntax error at line 3"),
+         QStringLiteral("where and;")},
+        {QStringLiteral("select b\r\nfrom t\r\nwhere c = 'it''s \U0001F600';"), QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        memo->setText(head + c.tail);
+        // the selection runs from behind the first statement to the end of the text
+        memo->setSelection(0, int(head.toUcs4().size()), memo->lines() - 1, memo->lineLength(memo->lines() - 1));
+        ASSERT_EQ(memo->selectedText(), c.tail);
+        editor.fraSQL->Format();
+        EXPECT_EQ(editor.panelText(3), c.message);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(memo->text(), head + c.tail);
+            EXPECT_EQ(memo->selectedText(), c.selected);
+            continue;
+        }
+        const QString text = memo->text();
+        EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
+        EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("'it''s \U0001F600';"))) << text.toStdString();
+        EXPECT_NE(text, head + c.tail) << "the selection was not formatted";
+    }
+}
+
 } // namespace

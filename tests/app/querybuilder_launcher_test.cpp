@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
@@ -48,5 +49,15 @@ TEST(QueryBuilderLauncher, OpensAMaximisedBuilderOnTheMainConnection)
     EXPECT_EQ(found.size(), 1);
     builder->acQueryBuilder->addObject("qb_sales", "customer");
     EXPECT_EQ(builder->fraSQL->SynecSQL->text(), "SELECT * FROM qb_sales.customer");
+
+    // the editing keys the main window takes from its documents reach the builder's editor
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QsciScintilla *memo = builder->fraSQL->SynecSQL;
+    memo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->hasFocus(); }));
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(memo->selectedText(), "SELECT * FROM qb_sales.customer");
     sub->close();
 }

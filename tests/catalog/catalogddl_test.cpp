@@ -147,6 +147,7 @@ TEST_F(CatalogDdl, TriggerText)
 TEST_F(CatalogDdl, TextsOfOneObject)
 {
     const QString addOne = value(QStringLiteral("SELECT '\"Tables\".add_one(integer)'::regprocedure::oid"));
+    const QString absInteger = value(QStringLiteral("SELECT 'pg_catalog.abs(integer)'::regprocedure::oid"));
     const QString plainTrigger = value(QStringLiteral(
         "SELECT oid FROM pg_trigger WHERE tgname = 'same trig' AND tgrelid = '\"Tables\".plain'::regclass"));
     struct Case {
@@ -165,6 +166,9 @@ TEST_F(CatalogDdl, TextsOfOneObject)
         {"a C function of a system schema", GetFunctionDDL(QStringLiteral("pg_catalog"), QStringLiteral("plpgsql_call_handler"), true),
          {QStringLiteral("'$libdir/plpgsql', $body$plpgsql_call_handler$body$"), QStringLiteral(" LANGUAGE c ")},
          {}},
+        {"one overload of a system schema by its oid", GetFunctionDDL(QStringLiteral("pg_catalog"), QStringLiteral("abs"), true, absInteger),
+         {QStringLiteral("CREATE OR REPLACE FUNCTION \"pg_catalog\".\"abs\" (integer) RETURNS integer AS")},
+         {QStringLiteral("numeric"), QStringLiteral("bigint")}},
     };
     for (const Case &c : cases) {
         for (const QString &p : c.present)

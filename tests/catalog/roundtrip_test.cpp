@@ -4,6 +4,7 @@
 // the same rows, and a dump of the copy must equal the first dump.
 #include "catalog/pgdumper.h"
 #include "platform/db/pgquery.h"
+#include "platform/db/pgquote.h"
 #include "support/pgtestdb.h"
 
 #include <QDir>
@@ -141,6 +142,29 @@ TEST(DumpRoundTrip, EveryKindOfObjectComesBackTheSame)
               QStringLiteral("f"));
 }
 
+// The rows alone load into the tables a schema-only script made, foreign keys and all.
+TEST(DumpRoundTrip, RowsAloneLoadIntoTheSchemaMadeBefore)
+{
+    const QString source = fixtureDatabase(QStringLiteral("qvt_roundtrip"), QStringLiteral("roundtrip.sql"), true);
+    const QString copy = source + QStringLiteral("_parts");
+    recreateDatabase(copy);
+    QTemporaryDir dir;
+    for (const QString &part : {QStringLiteral("--schema-only"), QStringLiteral("--data-only")}) {
+        const ToolRun dump = run(QStringLiteral(QV_QVDUMP), {part, conninfo(source)});
+        ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+        const QString script = dir.filePath(part.mid(2) + QStringLiteral(".sql"));
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(dump.out);
+        file.close();
+        const ToolRun load = run(pgBin("psql"), serverArguments(copy) << QStringLiteral("-X") << QStringLiteral("-q")
+                                                                      << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1")
+                                                                      << QStringLiteral("-f") << script);
+        ASSERT_EQ(load.exitCode, 0) << part.toStdString() << ": " << load.err.toStdString();
+    }
+    EXPECT_EQ(rowChecksums(copy), rowChecksums(source));
+}
+
 // The demo database: a view grouped by its table's key needs that key before the view.
 TEST(DumpRoundTrip, TheDemoDatabaseComesBackTheSame)
 {
@@ -161,17 +185,85 @@ TEST(DumpRoundTrip, TheToolSaysWhyItFailed)
     EXPECT_TRUE(schema.err.contains("no such schema")) << schema.err.toStdString();
 }
 
-// A dump of some tables brings the extensions those tables use, and no other.
+// A dump of some tables or of a schema brings the extensions they use, and no other.
 TEST(DumpRoundTrip, ATableBringsTheExtensionOfItsColumns)
 {
     const QString source = fixtureDatabase(QStringLiteral("qvt_roundtrip"), QStringLiteral("roundtrip.sql"), true);
     auto c = connectTo(source, true);
     const QString create = QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext WITH SCHEMA public;");
-    for (const auto &[table, wanted] : {std::pair{QStringLiteral("customers"), true}, std::pair{QStringLiteral("audit_log"), false}}) {
+    struct Case {
+        QString schema, table;   // no table: the whole schema
+        bool wanted;
+    };
+    const Case cases[] = {{QStringLiteral("sales"), QStringLiteral("customers"), true},
+                          {QStringLiteral("sales"), QStringLiteral("audit_log"), false},
+                          {QStringLiteral("Archive Q"), QStringLiteral("tagged"), true},   // a default calls its function
+                          {QStringLiteral("Archive Q"), QString(), true}};
+    for (const Case &k : cases) {
         PgDumper dump(*c);
         dump.GenerateHeader = false;
-        dump.SchemaNames = {QStringLiteral("sales")};
-        dump.TableNames = {table};
-        EXPECT_EQ(dump.Backup().contains(create), wanted) << table.toStdString();
+        dump.SchemaNames = {k.schema};
+        if (!k.table.isEmpty())
+            dump.TableNames = {k.table};
+        EXPECT_EQ(dump.Backup().contains(create), k.wanted) << k.schema.toStdString() << "." << k.table.toStdString();
     }
+}
+
+// Objects of the database itself that the dumper does not write are named, never dropped silently.
+TEST(DumpRoundTrip, TheToolNamesTheDatabaseObjectsItLeavesOut)
+{
+    const QString database = QStringLiteral("qvt_roundtrip_leftout");
+    recreateDatabase(database);
+    auto c = connectTo(database, true);
+    for (const char *sql : {"CREATE FUNCTION public.on_ddl() RETURNS event_trigger LANGUAGE plpgsql AS $$BEGIN END$$",
+                            "CREATE EVENT TRIGGER \"on ddl\" ON ddl_command_start EXECUTE FUNCTION public.on_ddl()",
+                            "CREATE TYPE public.pt AS (a integer)", "CREATE CAST (public.pt AS text) WITH INOUT",
+                            "CREATE PUBLICATION every_table FOR ALL TABLES", "CREATE FOREIGN DATA WRAPPER nowhere",
+                            "CREATE SERVER far FOREIGN DATA WRAPPER nowhere", "SELECT lo_from_bytea(0, 'a file')",
+                            "SELECT lo_from_bytea(0, 'another')"})
+        c->executeCommand(QString::fromUtf8(sql));
+    const ToolRun dump = run(QStringLiteral(QV_QVDUMP), {conninfo(database)});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+    for (const char *what : {"qvdump: not written: database: event trigger on ddl\n",
+                             "qvdump: not written: database: publication every_table\n",
+                             "qvdump: not written: database: cast (pt AS text)\n",
+                             "qvdump: not written: database: foreign-data wrapper nowhere\n",
+                             "qvdump: not written: database: foreign server far\n",
+                             "qvdump: not written: database: 2 large object(s)\n"})
+        EXPECT_TRUE(dump.err.contains(what)) << what << dump.err.toStdString();
+    EXPECT_TRUE(dump.out.contains("--   database: event trigger on ddl\n"));
+}
+
+// The script is UTF-8 and says so: loaded into a database of another encoding, names and
+// values keep their letters.
+TEST(DumpRoundTrip, TheScriptSaysItsEncoding)
+{
+    const QString source = QStringLiteral("qvt_roundtrip_latin1"), copy = source + QStringLiteral("_copy");
+    {
+        auto admin = connectTo(QStringLiteral("postgres"), true);
+        for (const QString &database : {source, copy}) {
+            admin->executeCommand(QStringLiteral("DROP DATABASE IF EXISTS ") + quoteIdent(database) + QStringLiteral(" WITH (FORCE)"));
+            admin->executeCommand(QStringLiteral("CREATE DATABASE ") + quoteIdent(database) +
+                                  QStringLiteral(" ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0"));
+        }
+    }
+    auto c = connectTo(source, true);
+    runScript(*c, QStringLiteral("CREATE TABLE public.\"grüße\" (\"straße\" text); INSERT INTO public.\"grüße\" VALUES ('Ärger ½');"
+                                 "COMMENT ON TABLE public.\"grüße\" IS 'für'"));
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("dump.sql"));
+    const ToolRun dump = run(QStringLiteral(QV_QVDUMP), {conninfo(source)});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(dump.out);
+    file.close();
+    const ToolRun load = run(pgBin("psql"), serverArguments(copy) << QStringLiteral("-X") << QStringLiteral("-q")
+                                                                  << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1")
+                                                                  << QStringLiteral("-f") << script);
+    ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
+    auto restored = connectTo(copy, true);
+    EXPECT_EQ(queryValue(*restored, QStringLiteral("SELECT \"straße\" || ' ' || obj_description('public.\"grüße\"'::regclass, 'pg_class')"
+                                                   " FROM public.\"grüße\"")),
+              QStringLiteral("Ärger ½ für"));
 }

@@ -1,11 +1,15 @@
 #include "editor/lexerengine.h"
 #include "editor/lexerrules.h"
 #include "editor/sqllexer.h"
+#include "editor/sqltextedit.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QElapsedTimer>
 #include <QCoreApplication>
+#include <QAccessible>
+#include <QInputMethodQueryEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -66,8 +70,16 @@ const StyleCase kStyleCases[] = {
     {RuleSetId::OracleSql, "a - b -- rest\n/* x\ny */ # hash\n);",
      "a|2|Identifier; -|3|Symbol; b|2|Identifier; -- rest|1|Comment; /* x\ny */|1|Comment; # hash|1|Comment; );|3|Symbol"},
     {RuleSetId::OracleSql, "1.5e3 42 3.14", "1.5e3|6|Number; 42|5|Number; 3.14|6|Number"},
-    // characters no rule matches ("*", "$") give no token; dollar-quoted bodies are not strings here
-    {RuleSetId::OracleSql, "$$ x $$ *", "x|2|Identifier"},
+    // characters no rule matches ("*", a lone "$") give no token
+    {RuleSetId::OracleSql, "$1 * $x", "1|5|Number; x|2|Identifier"},
+    // dollar-quoted strings are one string: no keywords inside, a ";" inside ends nothing; the
+    // closing tag must repeat the opening one in its case; unterminated runs to the end
+    {RuleSetId::OracleSql, "as $$ select 1; $$; select", "as|11|Operators; $$ select 1; $$|4|String; ;|3|Symbol; select|10|Reserved word"},
+    {RuleSetId::OracleSql, "$fn$ a $$ b $Fn$ c $fn$ x", "$fn$ a $$ b $Fn$ c $fn$|4|String; x|2|Identifier"},
+    {RuleSetId::OracleSql, "$_t1$\nfrom\n$_t1$", "$_t1$\nfrom\n$_t1$|4|String"},
+    {RuleSetId::OracleSql, "$body$ delete", "$body$ delete|4|String"},
+    {RuleSetId::OracleSqlMainOutput, "do $$ begin end $$", "do|11|Operators; $$ begin end $$|4|String"},
+    {RuleSetId::PlSqlOutputPane, "$q$ select $q$", "$q$ select $q$|4|String"},
     // non-ASCII text: a name continues through letters beyond ASCII
     {RuleSetId::OracleSql, "select naïve, 'größe' from t",
      "select|10|Reserved word; naïve|2|Identifier; ,|3|Symbol; 'größe'|4|String; from|10|Reserved word; t|2|Identifier"},
@@ -132,6 +144,20 @@ TEST(LexerLists, TranscribedCountsAndTrailingBlanks)
     EXPECT_TRUE(wordList(QStringLiteral("MySQL Reserved words")).contains(QStringLiteral("INNODB ")));
     EXPECT_TRUE(wordList(QStringLiteral("MySQL datatypes")).contains(QStringLiteral("INYTEXT")));
     EXPECT_FALSE(wordList(QStringLiteral("SQL Functions")).contains(QStringLiteral("COUNT")));
+}
+
+TEST(LexerRanges, SemicolonInsideDollarQuotesEndsNoStatement)
+{
+    LexerEngine engine(ruleSet(RuleSetId::OracleSql));
+    const Analysis a = engine.analyze(
+        QStringLiteral("create function f() returns int as $$ select 1; drop table t; $$ language sql;\nselect 2"));
+    const int dropRule = engine.rules().findRule(QStringLiteral("drop"));
+    QStringList spans;
+    for (const Range &r : a.ranges)
+        if (r.rule == dropRule)
+            spans << a.tokenText(r.firstToken).toString() + QLatin1String("..") + a.tokenText(r.lastToken).toString() +
+                         QLatin1Char('@') + QString::number(a.tokens[r.lastToken].start);
+    EXPECT_EQ(spans, QStringList{QStringLiteral("create..;@77")});
 }
 
 TEST(LexerRanges, FromRangeClosesAtNextSection)
@@ -223,6 +249,106 @@ TEST(SqlLexerAdapter, BytePositionsRoundTrip)
         EXPECT_EQ(p.toChar(p.toByte(c)), c);
 }
 
+// Everything an analysis holds, as comparable text.
+std::string snapshot(const Analysis &a)
+{
+    QStringList out;
+    for (int i = 0; i < a.tokens.size(); ++i)
+        out << QStringLiteral("%1+%2:%3/%4").arg(QString::number(a.tokens[i].start), QString::number(a.tokens[i].length),
+                                                  QString::number(a.tokens[i].type), QString::number(a.tokens[i].style));
+    QStringList ranges;
+    for (const Range &r : a.ranges)
+        ranges << QStringLiteral("%1:%2-%3%4").arg(QString::number(r.rule), QString::number(r.firstToken),
+                                                   QString::number(r.lastToken), r.collapsible ? QString() : QStringLiteral("!"));
+    ranges.sort();
+    out << ranges;
+    for (const AliasPair &p : a.aliasPairs)
+        out << QStringLiteral("alias %1=%2").arg(QString::number(p.aliasToken), QString::number(p.tableToken));
+    for (int t : a.separatorTokens)
+        out << QStringLiteral("separator %1").arg(t);
+    return out.join(QLatin1Char('\n')).toStdString();
+}
+
+QString mixedScript(int blocks)
+{
+    static const char *block =
+        "select o.id, o.name nm, 'it''s' from orders o join lines l on l.id = o.id where o.x > 1.5e3;\n"
+        "/* note\n   two lines */ update t set a = $$ select; $$ where b = -1; -- tail\n"
+        "create or replace function f(a int, b text) returns int as $body$\nbegin\n  return a;\nend\n$body$;\n"
+        "procedure p is begin if x then null; end if; loop exit; end loop; end p;\n"
+        "insert into t (a, b) values (1, 'naïve 😀');\n";
+    QString text;
+    for (int i = 0; i < blocks; ++i)
+        text += QString::fromUtf8(block);
+    return text;
+}
+
+// An edit followed around its place gives exactly what a whole analysis of the new text gives.
+TEST(LexerIncremental, EditsMatchAWholeAnalysis)
+{
+    struct Edit {
+        const char *anchor;   // the edit is at this text's occurrence in the middle of the script
+        int offset, removed;
+        const char *inserted;
+    };
+    const Edit edits[] = {
+        {"select o.id", 3, 0, "x"},           // inside a keyword: no keyword any more
+        {"select o.id", 6, 0, "\n"},          // a line break between tokens
+        {"orders o", 6, 0, " "},              // splits a name
+        {"/* note", 0, 2, ""},                // a comment loses its start
+        {"update t", 0, 0, "/*"},             // an unclosed comment runs to the end
+        {"= $$ select", 2, 2, ""},            // a dollar quote loses its opening
+        {"update t", 0, 0, "$q$"},            // an unclosed dollar quote
+        {"returns int", 0, 0, "'"},           // an unclosed string
+        {"where b = -1;", 12, 1, ""},         // a statement loses its end
+        {"procedure p is", 10, 1, "q"},       // the name an "end p" must repeat
+        {"end p;", 4, 1, "q"},
+        {"loop exit", 0, 4, "LOOP"},
+        {"values (1", 0, 6, "naïve😀"},
+        {"nm, ", 0, 2, "as nm2 from x y"},
+        {"select o.id", 0, 90, ""},           // a whole line goes
+    };
+    const QString script = mixedScript(16);
+    for (RuleSetId set : {RuleSetId::OracleSql, RuleSetId::PlSql, RuleSetId::MySql, RuleSetId::PlSqlOutputPane}) {
+        LexerEngine engine(ruleSet(set));
+        for (const Edit &e : edits) {
+            const QString anchor = QString::fromUtf8(e.anchor);
+            const int pos = int(script.indexOf(anchor, script.size() / 2)) + e.offset;
+            ASSERT_GE(pos, e.offset) << e.anchor;
+            Analysis a = engine.analyze(script);
+            const QString inserted = QString::fromUtf8(e.inserted);
+            engine.update(a, pos, e.removed, inserted);
+            QString edited = script;
+            edited.replace(pos, e.removed, inserted);
+            ASSERT_EQ(a.text, edited);
+            EXPECT_EQ(snapshot(a), snapshot(engine.analyze(edited))) << e.anchor << " in set " << int(set);
+        }
+    }
+}
+
+// Many edits in a row, each followed on the analysis the one before left.
+TEST(LexerIncremental, TypingAndDeletingInARow)
+{
+    const QString palette = QStringLiteral("a1;'$ \n-/*().e");
+    for (RuleSetId set : {RuleSetId::OracleSql, RuleSetId::PlSql}) {
+        LexerEngine engine(ruleSet(set));
+        Analysis a = engine.analyze(mixedScript(6));
+        quint32 seed = 12345;
+        auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % quint32(n));
+        };
+        for (int round = 0; round < 120; ++round) {
+            const int pos = next(int(a.text.size()) + 1);
+            if (next(3) == 0 && pos < a.text.size())
+                engine.update(a, pos, 1 + next(std::min<int>(3, int(a.text.size()) - pos)), QString());
+            else
+                engine.update(a, pos, 0, QString(palette[next(int(palette.size()))]));
+            ASSERT_EQ(snapshot(a), snapshot(engine.analyze(a.text))) << "round " << round << " set " << int(set);
+        }
+    }
+}
+
 TEST(LexerEngineLimits, LargeTextIsAnalysedQuickly)
 {
     QString text;
@@ -241,7 +367,7 @@ TEST(LexerEngineLimits, LargeTextIsAnalysedQuickly)
 
 namespace {
 
-TEST(SqlLexerAdapter, LargeTextsAreReanalysedAfterAPause)
+TEST(SqlLexerAdapter, TypingInALargeTextRecoloursAtOnceAndFoldsAfterAPause)
 {
     QsciScintilla ed;
     SqlLexer lexer(RuleSetId::OracleSql);
@@ -253,12 +379,42 @@ TEST(SqlLexerAdapter, LargeTextsAreReanalysedAfterAPause)
     lexer.analyzeNow();
     ed.resize(400, 300);
     ed.show();
-    ed.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "select 1;\n");
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(lexer.analysisCurrent());   // typing does not wait for a whole analysis
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lexer.analysisCurrent(); }, 10000));
-    EXPECT_EQ(lexer.description(int(ed.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0L))).toStdString(), "Reserved word");
+    QSignalSpy finished(&lexer, &SqlLexer::analysisFinished);
+    const long line = 1000;
+    const long at = long(ed.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
+    ed.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, at, "select x,\n y;\n");
+    ed.SendScintilla(QsciScintillaBase::SCI_COLOURISE, at, at + 40);
+    // no pause needed for the colours, and they are those of a whole analysis
+    EXPECT_TRUE(lexer.analysisCurrent());
+    EXPECT_EQ(lexer.description(int(ed.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, at))).toStdString(), "Reserved word");
+    EXPECT_EQ(lexer.description(int(ed.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, at - 3))).toStdString(), "String");
+    LexerEngine engine(ruleSet(RuleSetId::OracleSql));
+    EXPECT_EQ(snapshot(lexer.analysis()), snapshot(engine.analyze(ed.text())));
+    EXPECT_EQ(finished.count(), 0);
+    // the fold point of the new two-line statement comes after the pause
+    QTRY_COMPARE(finished.count(), 1);
+    EXPECT_TRUE(ed.SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, line) & QsciScintillaBase::SC_FOLDLEVELHEADERFLAG);
     ed.setLexer(nullptr);
+}
+
+// Input methods and assistive tools see the editor's text in characters (UTF-16 offsets):
+// input methods the caret's line only, assistive tools the whole text when they ask.
+TEST(SqlTextEdit, InputMethodsGetTheCaretLineAndAssistiveToolsTheText)
+{
+    SqlTextEdit ed;
+    ed.setText(QStringLiteral("select 1;\nsélect 😀 x;\nselect 3;"));
+    ed.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 22UL);   // after the emoji: 10 + 8 + 4 bytes
+    QInputMethodQueryEvent query(Qt::ImSurroundingText | Qt::ImCursorPosition);
+    QCoreApplication::sendEvent(&ed, &query);
+    EXPECT_EQ(query.value(Qt::ImSurroundingText).toString(), QStringLiteral("sélect 😀 x;"));
+    EXPECT_EQ(query.value(Qt::ImCursorPosition).toInt(), 9);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&ed);
+    ASSERT_TRUE(iface && iface->textInterface());
+    EXPECT_EQ(iface->textInterface()->characterCount(), ed.text().size());
+    EXPECT_EQ(iface->textInterface()->cursorPosition(), 10 + 9);
+    EXPECT_EQ(iface->textInterface()->text(10, 16), QStringLiteral("sélect"));
+    iface->textInterface()->setSelection(0, 10, 16);
+    EXPECT_EQ(ed.selectedText(), QStringLiteral("sélect"));
 }
 
 } // namespace

@@ -234,4 +234,40 @@ TEST_F(ModelFixture, AFailedKeyLookUpIsAskedAgainLater)
     EXPECT_EQ(main.value(QStringLiteral("SELECT age FROM people WHERE id = 1")), QStringLiteral("33"));
 }
 
+// Sorting by the proxy: whole numbers exactly (beyond a double's precision), floats with the
+// server's NaN and infinities, text in the order of its UTF-16 form (characters beyond U+FFFF
+// before U+E000..U+FFFF), NULL after every value; a value changed here sorts by its new text.
+TEST_F(ModelFixture, SortKeysFollowTheColumnType)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS sorted; CREATE TABLE sorted (id int PRIMARY KEY, b bigint, f float8, t text);"
+                             "INSERT INTO sorted VALUES (1, 9007199254740993, 'NaN', 'b'), (2, 9007199254740992, 'Infinity', U&'\\FFFD'),"
+                             "(3, -5, '-Infinity', U&'\\+01F600'), (4, NULL, 2.5, NULL), (5, 10, NULL, 'B'), (6, 2, 1e-3, 'é')"));
+    open(QStringLiteral("SELECT id, b, f, t FROM sorted ORDER BY id"));
+    TGridSortFilterProxy proxy;
+    proxy.setSourceModel(&model);
+    proxy.setSortRole(TGridDataModel::SortRole);
+    auto order = [&](int column, Qt::SortOrder direction) {
+        proxy.sort(column, direction);
+        QStringList ids;
+        for (int r = 0; r < proxy.rowCount(); ++r)
+            ids << proxy.index(r, 0).data().toString();
+        return ids.join(QLatin1Char(' '));
+    };
+    const struct {
+        int column;
+        Qt::SortOrder direction;
+        const char *ids;
+    } cases[] = {
+        {1, Qt::AscendingOrder, "3 6 5 2 1 4"},
+        {1, Qt::DescendingOrder, "4 1 2 5 6 3"},
+        {2, Qt::AscendingOrder, "3 6 4 2 1 5"},
+        {3, Qt::AscendingOrder, "5 1 6 3 2 4"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(order(c.column, c.direction).toStdString(), std::string(c.ids)) << c.column;
+    model.setFieldValue(model.rowCount() - 1, 3, QStringLiteral("A"));   // id 6
+    model.post();
+    EXPECT_EQ(order(3, Qt::AscendingOrder).toStdString(), "6 5 1 3 2 4");
+}
+
 } // namespace

@@ -70,3 +70,28 @@ TEST(ProgramFolder, TestsRedirectIt)
     EXPECT_EQ(QFileInfo(programFolder()).permissions() & 0x0077, QFileDevice::Permissions());
     setProgramFolderForTests(QString());
 }
+
+TEST(ProgramFolder, ShippedFilesAreCopiedOnceWithoutIconsAndAFailureIsNamed)
+{
+    QTemporaryDir dir;
+    setProgramFolderForTests(dir.path() + "/data");
+    installShippedFiles();
+    const QString options = programFolder() + "/formatter/conf-formatter.xml";
+    EXPECT_TRUE(QFileInfo::exists(options));
+    EXPECT_FALSE(QFileInfo::exists(programFolder() + "/icons"));   // built into the program
+    writeFileAtomically(options, "mine");
+    installShippedFiles();
+    EXPECT_EQ(readWholeFile(options), QByteArray("mine"));   // never replaced
+
+    // a file standing where a shipped folder belongs: the copy fails and says where
+    QTemporaryDir second;
+    setProgramFolderForTests(second.path() + "/data");
+    writeFileAtomically(programFolder() + "/formatter", "in the way");
+    try {
+        installShippedFiles();
+        ADD_FAILURE() << "no error";
+    } catch (const FileError &e) {
+        EXPECT_NE(QString::fromUtf8(e.what()).indexOf("/formatter/conf-formatter.xml"), -1) << e.what();
+    }
+    setProgramFolderForTests(QString());
+}

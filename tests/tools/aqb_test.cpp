@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -174,25 +175,38 @@ TEST_F(AqbFixture, WrittenSqlReadsBackInEveryDialectAndOtherStatementsAreRefused
         EXPECT_EQ(qb().query().sources[2].alias, "customer_1");
         main.connection->executeCommand(sql);   // and it runs
     }
-    const char *refused[] = {
-        "select name from qb_sales.customer union select item from qb_sales.\"Order Line\"",
-        "select distinct name from qb_sales.customer",
-        "select name from qb_sales.customer limit 2",
-        "select * from (select 1) s",
-        "select c.name from qb_sales.customer c left join qb_sales.\"Order Line\" o on o.item = 'x'",
-        "select c.name from qb_sales.customer c join qb_sales.\"Order Line\" o using (id)",
-        "select name from qb_sales.customer where id > 1 or id < 0",
-        "select name from qb_sales.customer where (id > 1)",
-        "select name from qb_sales.customer where id + 1 > 2",
-        "select name from qb_sales.customer order by upper(name)",
-        "select name from qb_sales.customer order by name nulls first",
-        "select id from qb_sales.customer, qb_sales.\"Order Line\"",   // ambiguous column
-        "update qb_sales.customer set name = 'x'",
-        "select 1; select 2",
+    // refused, with a reason in the user's words (what the statement uses, not parser terms)
+    const struct {
+        const char *sql, *reason;
+    } refused[] = {
+        {"select name from qb_sales.customer union select item from qb_sales.\"Order Line\"", "UNION"},
+        {"select distinct name from qb_sales.customer", "DISTINCT"},
+        {"select name from qb_sales.customer limit 2", "LIMIT"},
+        {"select name from qb_sales.customer offset 2", "OFFSET"},
+        {"with c as (select 1) select name from qb_sales.customer", "WITH"},
+        {"select name from qb_sales.customer for update", "FOR UPDATE"},
+        {"select name from only qb_sales.customer", "ONLY"},
+        {"select * from (select 1) s", ""},
+        {"select c.name from qb_sales.customer c left join qb_sales.\"Order Line\" o on o.item = 'x'", ""},
+        {"select c.name from qb_sales.customer c join qb_sales.\"Order Line\" o using (id)", "USING"},
+        {"select c.name from qb_sales.customer c natural join qb_sales.\"Order Line\" o", "NATURAL"},
+        {"select name from qb_sales.customer where id > 1 or id < 0", ""},
+        {"select name from qb_sales.customer where (id > 1)", ""},
+        {"select name from qb_sales.customer where id + 1 > 2", ""},
+        {"select name from qb_sales.customer order by 1", "position"},
+        {"select name from qb_sales.customer order by name nulls first", "NULLS"},
+        {"select id from qb_sales.customer, qb_sales.\"Order Line\"", "ambiguous"},
+        {"update qb_sales.customer set name = 'x'", ""},
+        {"select 1; select 2", "more than one statement"},
     };
-    for (const char *sql : refused) {
-        EXPECT_FALSE(qb().followSQL(QString::fromUtf8(sql))) << sql;
-        EXPECT_FALSE(qb().cannotFollowReason().isEmpty()) << sql;
+    const QRegularExpression parserTerm("\\b[a-z]+[A-Z][A-Za-z]*\\b");
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_FALSE(qb().followSQL(QString::fromUtf8(c.sql)));
+        const QString reason = qb().cannotFollowReason();
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << reason.toStdString();
+        EXPECT_FALSE(parserTerm.match(reason).hasMatch()) << reason.toStdString();
     }
 }
 
@@ -309,6 +323,20 @@ TEST_F(AqbFixture, SaveAndOpenRoundTripAndDecideWhetherToAsk)
     window->tbiProviderPostgreSQL->trigger();
     EXPECT_EQ(qb().SyntaxProvider()->name(), "PostgreSQL");
     EXPECT_EQ(editor(), "SELECT customer.name, customer.id FROM qb_sales.customer");
+
+    // a query with an outer join kept into ANSI 89, which cannot write it, says so at once
+    qb().addObject("qb_sales", "Order Line");
+    qb().setJoinKind(0, TacJoinKind::Left);
+    const QString outer = editor();
+    ASSERT_TRUE(outer.contains("LEFT OUTER JOIN"));
+    prompter.answerMessage(QMessageBox::Yes);
+    window->tbiProvider89->trigger();
+    EXPECT_EQ(editor(), outer);
+    EXPECT_FALSE(qb().lblFollow->isHidden());
+    EXPECT_TRUE(qb().lblFollow->text().contains("inner joins only")) << qb().lblFollow->text().toStdString();
+    prompter.answerMessage(QMessageBox::Yes);
+    window->tbiProviderPostgreSQL->trigger();
+    EXPECT_TRUE(qb().lblFollow->isHidden());
 
     // a missing file is reported and changes nothing
     prompter.answerFile(path + "-missing.sql");

@@ -13,10 +13,12 @@
 #include "tools/actablebox.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QTableWidget>
 #include <QWheelEvent>
 
@@ -199,6 +201,38 @@ TEST_F(AqbDesign, GridRowsWriteWhereGroupingHavingAndOrderThatRunAndReadBack)
          },
          "SELECT customer.name, upper(customer.name) || '!' AS loud" + from + " WHERE \"Order Line\".item is not null",
          {"Ann/ANN!", "Ann/ANN!", "Bob/BOB!"}},
+        {"criteria on an expression row, shown and not shown",
+         [](TacQuery &q) {
+             const int e = q.addExpression("upper(customer.name)");
+             q.fields[e].criteria = "<> 'BOB'";
+             const int hidden = q.addExpression("length(\"Order Line\".item) + 1");
+             q.fields[hidden].output = false;
+             q.fields[hidden].criteria = "= 4";
+         },
+         "SELECT customer.name, \"Order Line\".item, upper(customer.name)" + from
+             + " WHERE (upper(customer.name)) <> 'BOB' AND (length(\"Order Line\".item) + 1) = 4",
+         {"Ann/ink/ANN", "Ann/pen/ANN"}},
+        {"an aggregate of an expression row with criteria and a sort",
+         [](TacQuery &q) {
+             const int e = q.addExpression("customer.id * 10");
+             q.setAggregate(e, TacAggregate::Max);
+             q.fields[e].criteria = "> 10";
+             q.setSort(e, TacSortType::Desc);
+         },
+         "SELECT customer.name, \"Order Line\".item, MAX(customer.id * 10)" + from
+             + " GROUP BY customer.name, \"Order Line\".item HAVING (MAX(customer.id * 10)) > 10 ORDER BY MAX(customer.id * 10) DESC",
+         {"Bob/pad/20"}},
+        {"an expression row grouped and sorted",
+         [](TacQuery &q) {
+             q.setTicked(0, "name", false);
+             const int e = q.addExpression("upper(customer.name)");
+             q.fields[e].grouping = true;
+             q.setSort(e, TacSortType::Desc);
+             q.setAggregate(0, TacAggregate::Count);
+         },
+         "SELECT COUNT(\"Order Line\".item), upper(customer.name)" + from
+             + " GROUP BY upper(customer.name) ORDER BY upper(customer.name) DESC",
+         {"1/BOB", "2/ANN"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,6 +250,164 @@ TEST_F(AqbDesign, GridRowsWriteWhereGroupingHavingAndOrderThatRunAndReadBack)
             EXPECT_EQ(describe(read), describe(q));
         }
     }
+}
+
+// Names that need quoting everywhere, a key of two columns, a table joined to itself and the
+// same long-named table three times: the SQL runs in each dialect and reads back the same.
+TEST_F(AqbDesign, AwkwardNamesAndKeysWriteRunAndReadBack)
+{
+    const QString odd = "Odd 'S\";%1", longName = QString(31, QChar(0xfc)) + "x";
+    const struct {
+        const char *what;
+        std::function<void()> build;
+        QStringList rows;
+    } cases[] = {
+        {"quoted names and a foreign key between them",
+         [&] {
+             qb().addObject(odd, "Tab 'T\";%1");
+             qb().addObject(odd, "Ref %1");
+             qb().setFieldTicked(0, "Val 'V\";%1", true);
+             qb().setFieldTicked(1, "id", true);
+             qb().changeQuery([](TacQuery &q) {
+                 q.fields[0].alias = "A \"%1\";";
+                 q.fields[0].criteria = "like 'o''%1%'";
+             });
+         },
+         {"o'ne;%1/10", "o'ne;%1/11"}},
+        {"a key of two columns",
+         [&] {
+             qb().addObject("qb_sales", "pair_parent");
+             qb().addObject("qb_sales", "pair_child");
+             qb().setFieldTicked(0, "label", true);
+             qb().setFieldTicked(1, "id", true);
+         },
+         {"1a/100", "1b/101"}},
+        {"a table joined to itself",
+         [&] {
+             qb().addObject("qb_sales", "staff");
+             qb().addObject("qb_sales", "staff");
+             qb().setFieldTicked(0, "name", true);
+             qb().setFieldTicked(1, "name", true);
+             qb().addLink(0, "boss", 1, "id");
+         },
+         {"Ida/Eve", "Max/Eve"}},
+        {"a name of 63 bytes three times",
+         [&] {
+             for (int i = 0; i < 3; ++i)
+                 qb().addObject("qb_sales", longName);
+             qb().setFieldTicked(2, "id", true);
+         },
+         {"7"}},
+    };
+    for (const QString provider : {"ANSI 89", "ANSI 92", "PostgreSQL"})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(provider.toStdString() + ": " + c.what);
+            window->ChooseSyntaxProvider(provider);
+            qb().clearQuery();
+            c.build();
+            const QString sql = qb().SQL();
+            EXPECT_EQ(rowsOf(*main.connection, sql), c.rows) << sql.toStdString();
+            const TacQuery built = qb().query();
+            ASSERT_TRUE(qb().followSQL(sql)) << sql.toStdString() << ": " << qb().cannotFollowReason().toStdString();
+            EXPECT_EQ(describe(qb().query()), describe(built));
+        }
+    qb().clearQuery();
+    qb().addObject("qb_sales", "pair_parent");
+    qb().addObject("qb_sales", "pair_child");
+    ASSERT_EQ(qb().query().links.size(), 1);
+    EXPECT_EQ(qb().query().links[0].leftColumns, QStringList({"k2", "k1"}));
+    EXPECT_EQ(qb().query().links[0].rightColumns, QStringList({"p2", "p1"}));
+}
+
+// Once a row is aggregated or grouped, every other column the query shows or sorts by is
+// grouped too, so what the grid builds is a statement the server runs.
+TEST_F(AqbDesign, AGroupedQueryGroupsTheColumnsItShowsOrSorts)
+{
+    const QString from = " FROM qb_sales.customer INNER JOIN qb_sales.\"Order Line\" ON customer.id = \"Order Line\".customer_id";
+    const struct {
+        const char *what;
+        std::function<void(TacQuery &)> edit;
+        QString sql;
+        QStringList rows;
+    } cases[] = {
+        {"an aggregate",
+         [](TacQuery &q) { q.setAggregate(1, TacAggregate::Count); },
+         "SELECT customer.name, COUNT(\"Order Line\".item)" + from + " GROUP BY customer.name", {"Ann/2", "Bob/1"}},
+        {"an aggregate sorted, a column ticked after it",
+         [](TacQuery &q) {
+             q.setAggregate(1, TacAggregate::Max);
+             q.setSort(1, TacSortType::Desc);
+             q.setTicked(0, "id", true);
+         },
+         "SELECT customer.name, MAX(\"Order Line\".item), customer.id" + from
+             + " GROUP BY customer.name, customer.id ORDER BY MAX(\"Order Line\".item) DESC",
+         {"Ann/pen/1", "Bob/pad/2"}},
+        {"expressions: one of columns is grouped, an aggregate one and a constant are not",
+         [](TacQuery &q) {
+             q.addExpression("upper(customer.name)");
+             q.addExpression("count(*)");
+             q.addExpression("'x'");
+             q.setAggregate(1, TacAggregate::Count);
+             q.setSort(q.addExpression("length(customer.name)"), TacSortType::Asc);
+         },
+         "SELECT customer.name, COUNT(\"Order Line\".item), upper(customer.name), count(*), 'x', length(customer.name)" + from
+             + " GROUP BY customer.name, upper(customer.name), length(customer.name) ORDER BY length(customer.name) ASC",
+         {"Ann/2/ANN/2/x/3", "Bob/1/BOB/1/x/3"}},
+        {"a grouping, and a sort on a column that is not shown",
+         [](TacQuery &q) {
+             q.setGrouping(0, true);
+             q.setTicked(1, "item", false);
+             TacQueryField hidden;
+             hidden.source = 0;
+             hidden.column = "id";
+             hidden.output = false;
+             q.fields << hidden;
+             q.setSort(1, TacSortType::Asc);
+         },
+         "SELECT customer.name" + from + " GROUP BY customer.name, customer.id ORDER BY customer.id ASC", {"Ann", "Bob"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TacQuery q;
+        const int customer = add(q, "customer"), line = add(q, "Order Line");
+        q.setTicked(customer, "name", true);
+        q.setTicked(line, "item", true);
+        q.addLink(customer, "id", line, "customer_id");
+        c.edit(q);
+        const QString sql = q.toSql(TacPGSQLSyntaxProvider());
+        EXPECT_EQ(sql, c.sql);
+        EXPECT_EQ(rowsOf(*main.connection, sql), c.rows);
+    }
+
+    // a constant is no sort or grouping the server takes as such ("2" would be a position)
+    for (const QString constant : {"2", "'x'"}) {
+        TacQuery q;
+        add(q, "customer");
+        q.setSort(q.addExpression(constant), TacSortType::Asc);
+        EXPECT_THROW(q.toSql(TacPGSQLSyntaxProvider()), EAqbCannotWrite) << constant.toStdString();
+        q.setSort(0, TacSortType::None);
+        q.fields[0].grouping = true;
+        EXPECT_THROW(q.toSql(TacPGSQLSyntaxProvider()), EAqbCannotWrite) << constant.toStdString();
+    }
+
+    // a grouped query that shows no column cannot show "*" either
+    {
+        TacQuery q;
+        add(q, "customer");
+        q.setTicked(0, "name", true);
+        q.setAggregate(0, TacAggregate::Count);
+        q.fields[0].criteria = "> 0";
+        q.fields[0].output = false;
+        EXPECT_THROW(q.toSql(TacPGSQLSyntaxProvider()), EAqbCannotWrite);
+    }
+
+    // the grid's aggregate cell takes the same road
+    window->ChooseSyntaxProvider("PostgreSQL");
+    type("select customer.name, \"Order Line\".item" + from);
+    ASSERT_EQ(qb().grColumns->rowCount(), 3);
+    qb().grColumns->aggregateCombo(1)->activated(int(TacAggregate::Count));
+    EXPECT_EQ(qb().grColumns->item(0, TacColumnsGrid::colGrouping)->checkState(), Qt::Checked);
+    EXPECT_EQ(rowsOf(*main.connection, editor()), QStringList({"Ann/2", "Bob/1"}));
 }
 
 TEST_F(AqbDesign, TypedConditionsKeepTheirTextAsCriteria)
@@ -278,16 +470,16 @@ TEST_F(AqbDesign, TypedStatementFillsTheGridAndGridEditsRewriteIt)
         EXPECT_EQ(qb().query().fields[0].criteria, "= 'Bob'");
         EXPECT_TRUE(prompter.allAnswersUsed());
     }
-    QTRY_COMPARE(grid.item(0, TacColumnsGrid::colCriteria)->text(), QString("= 'Bob'"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.item(0, TacColumnsGrid::colCriteria)->text() == "= 'Bob'"; }));
 
     // a new expression typed in the last row becomes a row of its own; one that ends the
     // statement is refused
     expectErrorDialog(prompter, "is not one expression");
     grid.item(2, TacColumnsGrid::colExpression)->setText("1; drop table qb_sales.customer");
-    QTRY_VERIFY(prompter.allAnswersUsed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.allAnswersUsed(); }));
     EXPECT_EQ(qb().query().fields.size(), 2);
     grid.item(2, TacColumnsGrid::colExpression)->setText("length(c.name)");
-    QTRY_COMPARE(grid.rowCount(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.rowCount() == 4; }));
     EXPECT_TRUE(editor().startsWith("SELECT c.name, COUNT(o.id) AS n, length(c.name) FROM"));
     grid.sortCombo(2)->activated(1);
     EXPECT_TRUE(editor().endsWith("ORDER BY COUNT(o.id) DESC, length(c.name) ASC"));
@@ -374,6 +566,119 @@ TEST_F(AqbDesign, DraggingAColumnOntoAnotherBoxWithTheMouseJoinsThem)
     ASSERT_EQ(qb().query().sources.size(), 1);
     EXPECT_TRUE(qb().scDesign->linkItems().isEmpty());
     EXPECT_EQ(editor(), "SELECT * FROM qb_sales.item_note");
+}
+
+// A table dragged from the metadata tree onto the design pane becomes a box where it is
+// dropped, whatever its name holds.
+TEST_F(AqbDesign, TablesDraggedFromTheTreeAreAddedWhereDropped)
+{
+    window->resize(1200, 800);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QStringList names = {"customer", "two\nlines"};
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        QTreeWidgetItem *item = metadataItem("qb_sales", names[i]);
+        ASSERT_NE(item, nullptr);
+        QTreeWidget *tree = qb().tvMetadata;
+        std::unique_ptr<QMimeData> mime(tree->model()->mimeData({tree->indexFromItem(item)}));
+        ASSERT_NE(mime, nullptr);
+        const QPoint at(60 + 200 * i, 80);
+        // as a drag does: the pane accepts it on entering, then takes the drop
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(qb().gvDesign->viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(qb().gvDesign->viewport(), &drop);
+        ASSERT_EQ(qb().query().sources.size(), i + 1);
+        EXPECT_EQ(qb().query().sources[i].name, names[i]);
+        EXPECT_EQ(qb().scDesign->box(i)->pos(), qb().gvDesign->mapToScene(at));
+    }
+}
+
+// A box added without a place goes where it covers no other box, also beside boxes the user
+// dropped lower down the pane.
+TEST_F(AqbDesign, BoxesAddedWithoutAPlaceCoverNoOtherBox)
+{
+    window->resize(1200, 800);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    qb().addObject("qb_sales", "customer", QPointF(30, 150));
+    qb().addObject("qb_sales", "Order Line", QPointF(400, 60));
+    for (const QString name : {"item_note", "staff", "pair_parent", "pair_child", "big_customer", "customer"})
+        qb().addObject("qb_sales", name);
+    const QRectF seen = qb().gvDesign->mapToScene(qb().gvDesign->viewport()->rect()).boundingRect();
+    const auto &boxes = qb().scDesign->boxes();
+    ASSERT_EQ(boxes.size(), 8);
+    for (int i = 0; i < boxes.size(); ++i) {
+        const QRectF r = boxes[i]->sceneBoundingRect();
+        EXPECT_LE(r.right(), seen.right()) << boxes[i]->title().toStdString();
+        for (int j = 0; j < i; ++j)
+            EXPECT_FALSE(r.intersects(boxes[j]->sceneBoundingRect()))
+                << boxes[i]->title().toStdString() << " covers " << boxes[j]->title().toStdString();
+    }
+}
+
+// A link between two boxes with a third one between them goes round that box, so it is not
+// taken for a link of the middle box and its join mark shows.
+TEST_F(AqbDesign, ALinkGoesRoundTheBoxesBetweenItsEnds)
+{
+    auto crosses = [](const QLineF &line, const QRectF &r) {
+        if (r.contains(line.p1()) || r.contains(line.p2()))
+            return true;
+        const QLineF edges[] = {{r.topLeft(), r.topRight()}, {r.topRight(), r.bottomRight()},
+                                {r.bottomRight(), r.bottomLeft()}, {r.bottomLeft(), r.topLeft()}};
+        return std::any_of(std::begin(edges), std::end(edges),
+                           [&](const QLineF &e) { return line.intersects(e, nullptr) == QLineF::BoundedIntersection; });
+    };
+    for (const QString style : {"MS Access style", "SQL Server Enterpise Manager style"}) {
+        SCOPED_TRACE(style.toStdString());
+        WriteUserString("Link painting style", style, kAqbKey);
+        open();
+        window->resize(1200, 800);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        qb().addObject("qb_sales", "customer", QPointF(20, 40));
+        qb().addObject("qb_sales", "item_note", QPointF(200, 40));
+        qb().addObject("qb_sales", "pair_parent", QPointF(380, 40));
+        qb().addLink(0, "name", 2, "label");
+        ASSERT_EQ(qb().scDesign->linkItems().size(), 1);
+        const QPolygonF route = qb().scDesign->linkItems()[0]->route();
+        const QRectF middle = qb().scDesign->box(1)->sceneBoundingRect();
+        for (int i = 0; i + 1 < route.size(); ++i)
+            EXPECT_FALSE(crosses(QLineF(route[i], route[i + 1]), middle)) << "segment " << i;
+        // it still starts and ends at the rows it joins
+        EXPECT_EQ(route.first(), qb().scDesign->box(0)->rowAnchor(1, true));
+        EXPECT_EQ(route.last(), qb().scDesign->box(2)->rowAnchor(2, false));
+        // and follows when the middle box moves away
+        qb().scDesign->box(1)->setPos(200, 300);
+        EXPECT_EQ(qb().scDesign->linkItems()[0]->route().size(), 4);
+    }
+}
+
+// In the main window on a 1280 x 800 screen, beside the schema browser, every column of the
+// grid shows whole, the criteria cell last, also with the query structure tree open.
+TEST_F(AqbDesign, TheColumnsGridFitsTheWindowOnASmallScreen)
+{
+    window->resize(990, 690);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    TacColumnsGrid &grid = *qb().grColumns;
+    const QHeaderView *header = grid.horizontalHeader();
+    for (const bool tree : {false, true}) {
+        SCOPED_TRACE(tree ? "with the structure tree" : "without the structure tree");
+        window->actTreeSQL->setChecked(tree);
+        // (QTRY_* failures do not reach the test runner: the waits assert)
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            // the splitter has made room for the tree
+            return qb().tvQueryStructure->isVisible() == tree
+                   && (!tree || (qb().tvQueryStructure->width() > 0 && qb().tvQueryStructure->x() + qb().tvQueryStructure->width() <= qb().width()
+                                 && grid.mapTo(&qb(), QPoint(grid.width(), 0)).x() <= qb().tvQueryStructure->x()));
+        }));
+        EXPECT_LE(header->sectionViewportPosition(TacColumnsGrid::colCriteria) + header->sectionSize(TacColumnsGrid::colCriteria),
+                  grid.viewport()->width());
+        EXPECT_GE(header->sectionSize(TacColumnsGrid::colCriteria), 60);
+        for (int c = 0; c < grid.columnCount(); ++c) {
+            const QString caption = grid.horizontalHeaderItem(c)->text();
+            EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(caption) + 8) << caption.toStdString();
+        }
+    }
 }
 
 TEST_F(AqbDesign, TheThreeLinkStylesDrawDifferentLines)

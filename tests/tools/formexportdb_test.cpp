@@ -220,3 +220,37 @@ TEST_F(ExportDbTest, HostileNamesFullScriptRestoresEqualObjectsAndRows)
     EXPECT_GT(expected.size(), 15);
     EXPECT_EQ(schemaSummary(*restored, schema), expected);
 }
+
+// With some tables left out, each table's script comes after the scripts of the tables it
+// references, so that the whole file restores with its foreign keys.
+TEST_F(ExportDbTest, PerTableScriptsComeAfterTheTablesTheyReference)
+{
+    const QString schema = QStringLiteral("Key \"Order\"");
+    main.connection->startTransaction();   // the dump sees the session's work; rolled back after
+    runScript(*main.connection,
+              QStringLiteral("CREATE SCHEMA \"Key \"\"Order\"\"\"; SET search_path = \"Key \"\"Order\"\"\";"
+                             "CREATE TABLE z_head (id integer PRIMARY KEY);"
+                             "CREATE TABLE a_line (id integer PRIMARY KEY, head integer REFERENCES z_head);"
+                             "CREATE TABLE m_left_out (x integer);"
+                             "INSERT INTO z_head VALUES (1); INSERT INTO a_line VALUES (7, 1); RESET search_path"));
+    main.connection->setSchema(schema);
+    TfrmExportDb window;
+    window.show();
+    ASSERT_EQ(window.chktables->count(), 3);
+    window.chkCreateCons->setChecked(true);
+    window.direeditChange(folder.path());
+    for (int i = 0; i < window.chktables->count(); ++i)
+        if (window.chktables->item(i)->text() == QStringLiteral("m_left_out"))
+            window.chktables->item(i)->setCheckState(Qt::Unchecked);
+    const QString script = exported(window);
+    main.connection->rollback();
+
+    recreateDatabase(QStringLiteral("qvt_tools2_restore"));
+    auto restored = connectTo(QStringLiteral("qvt_tools2_restore"));
+    runScript(*restored, QStringLiteral("CREATE SCHEMA \"Key \"\"Order\"\"\";") + script);
+    EXPECT_EQ(queryValue(*restored, QStringLiteral("SELECT count(*) FROM \"Key \"\"Order\"\"\".a_line JOIN"
+                                                   " \"Key \"\"Order\"\"\".z_head ON z_head.id = a_line.head")),
+              QStringLiteral("1"));
+    EXPECT_EQ(queryValue(*restored, QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'a_line_head_fkey'")),
+              QStringLiteral("1"));
+}

@@ -217,3 +217,30 @@ TEST_F(TransferTest, HostileNamesCopyEqualTablesIntoAnotherSchema)
     EXPECT_GT(tables.size(), 10);
     EXPECT_EQ(tablesOf(*target, schema), tables);
 }
+
+// A table whose name comes first may reference one that comes later: the referenced table is
+// copied first, so that the key finds it and both tables arrive whole.
+TEST_F(TransferTest, ReferencedTablesAreCopiedBeforeTheTablesThatReferenceThem)
+{
+    const QString schema = QStringLiteral("Key Order");
+    runScript(*main.connection,
+              QStringLiteral("CREATE SCHEMA \"Key Order\"; SET search_path = \"Key Order\";"
+                             "CREATE TABLE z_head (id integer PRIMARY KEY, note text);"
+                             "CREATE TABLE a_line (id integer PRIMARY KEY, head integer REFERENCES z_head, up integer REFERENCES a_line);"
+                             "CREATE TABLE m_mid (id integer PRIMARY KEY, line integer REFERENCES a_line);"
+                             "INSERT INTO z_head VALUES (1, 'one'); INSERT INTO a_line VALUES (1, 1, NULL), (2, 1, 1);"
+                             "INSERT INTO m_mid VALUES (5, 2); RESET search_path"));
+    main.connection->setSchema(schema);
+    runScript(*target, QStringLiteral("CREATE SCHEMA \"Key Order\""));
+    TfrmTransferdatabase window;
+    window.show();
+    ASSERT_EQ(window.chktables->count(), 3);
+    typeLogin(window, schema);
+    window.btnOk->click();
+    EXPECT_TRUE(memoLines(window).contains(QStringLiteral("process finished without errors")))
+        << window.memoInfo->toPlainText().toStdString();
+    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 3 table(s) and 4 row(s) to qvt_tools2_dst."));
+    const QStringList tables = tablesOf(*main.connection, schema);
+    EXPECT_GT(tables.size(), 8);
+    EXPECT_EQ(tablesOf(*target, schema), tables);
+}

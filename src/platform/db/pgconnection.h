@@ -106,6 +106,7 @@ public:
     // Text to and from the client encoding of the connection.
     QByteArray toServer(const QString &text) const;
     QString fromServer(const char *bytes, qsizetype length) const;
+    bool clientUtf8() const { return m_utf8; }
     // A failed statement: reports it (monitor, error signal) and notices a lost connection.
     // `callerGetsIt`: the failure goes on to a caller who shows it (see lossShownByCaller()).
     void reportFailure(PgError &error, bool callerGetsIt = true);

@@ -11,14 +11,15 @@ typedef struct pg_result PGresult;
 
 namespace qv {
 
-// Compact in-memory rows of a result: every row is one record (the end offsets of its
-// values, then the bytes of the values) in large blocks, so a million rows cost little more
-// than their text. Values are kept exactly as the server sent them (text format).
+// Compact in-memory rows of a result, so a million rows cost little more than their text:
+// every row is one record in large blocks, each value a variable-length count (its length
+// plus one, 0 for NULL; one byte below 127) followed by its bytes, and the row index is one
+// 32-bit offset per row. Values are kept exactly as the server sent them (text format).
 class PgRowStore {
 public:
     void reset(int fieldCount);
     int fieldCount() const { return m_fields; }
-    qint64 rowCount() const { return qint64(m_rows.size()); }
+    qint64 rowCount() const { return m_count; }
 
     // Appends row `row` of a libpq result.
     void appendRow(const PGresult *result, int row);
@@ -32,15 +33,23 @@ public:
     size_t memoryUsed() const;
 
 private:
+    template <typename Value>
+    void append(Value valueOf);
     char *reserve(size_t bytes);
+    const unsigned char *record(qint64 row) const;
+    // The field's value: nullptr for NULL.
+    const char *locate(qint64 row, int field, size_t &length) const;
 
-    static constexpr uint32_t kNullBit = 0x80000000u;
     static constexpr size_t kBlockSize = 1u << 20;
+    static constexpr int kIndexShift = 16;   // rows per index chunk: 65536
     int m_fields = 0;
+    qint64 m_count = 0;
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::vector<size_t> m_blockSizes;
-    size_t m_used = 0;           // bytes used in the last block
-    std::vector<const char *> m_rows;
+    std::vector<qint64> m_blockFirstRow;   // the first row whose record is in each block
+    size_t m_used = 0;                     // bytes used in the last block
+    // offset of every row's record in its block, in chunks (no reallocation peak)
+    std::vector<std::unique_ptr<uint32_t[]>> m_index;
 };
 
 } // namespace qv

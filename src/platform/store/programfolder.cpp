@@ -1,4 +1,5 @@
 #include "programfolder.h"
+#include "atomicfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,17 +71,27 @@ void installShippedFiles()
     if (source.isEmpty())
         return;
     const QString target = programFolder();
+    QStringList failures;
     QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString from = it.next();
         const QString relative = QDir(source).relativeFilePath(from);
+        // the icons are built into the program; the user's folder needs no copy of them
+        if (relative.startsWith(QLatin1String("icons/")))
+            continue;
         const QString to = target + QLatin1Char('/') + relative;
         if (QFileInfo::exists(to))
             continue;
-        QDir().mkpath(QFileInfo(to).absolutePath());
-        if (QFile::copy(from, to))
-            QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile file(from);
+        if (!QDir().mkpath(QFileInfo(to).absolutePath()) || !file.copy(to)) {
+            failures << to + QStringLiteral(": ") + file.errorString();
+            continue;
+        }
+        QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
+    if (!failures.isEmpty())
+        throw FileError("Some of the program's files could not be put into its folder:\n" +
+                        failures.join(QLatin1Char('\n')).toStdString());
 }
 
 } // namespace qv

@@ -122,6 +122,32 @@ TEST(PgQuery, LargeResultStreamsAndLeavesNoTransactionOpen)
     EXPECT_EQ(q.value(299999, 0), QStringLiteral("300000"));
 }
 
+// Rows are kept compactly (lengths of one byte or more, many blocks, a value larger than a
+// block): every value comes back exactly, NULL distinct from the empty string.
+TEST(PgQuery, EveryValueComesBackExactly)
+{
+    auto c = connectOwn();
+    PgQuery q(c.get());
+    q.setSQL(QStringLiteral("SELECT g, CASE g % 4 WHEN 0 THEN NULL WHEN 1 THEN '' ELSE repeat(chr(97 + g % 26), g % 300) END, "
+                            "CASE WHEN g = 69999 THEN repeat('é', 700000) END FROM generate_series(1, 70000) g"));
+    q.open();
+    q.fetchAll();
+    ASSERT_EQ(q.fetchedCount(), 70000);
+    int wrong = 0;
+    for (qint64 row = 0; row < 70000; ++row) {
+        const int g = int(row + 1);
+        const QString expected = g % 4 == 1 ? QString() : QString(g % 300, QChar(u'a' + g % 26));
+        wrong += q.value(row, 0) != QString::number(g) || q.isNull(row, 1) != (g % 4 == 0) ||
+                 (g % 4 != 0 && q.value(row, 1) != expected) || q.isNull(row, 2) != (g != 69999);
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_FALSE(q.isNull(0, 1));
+    EXPECT_FALSE(q.value(0, 1).isNull());
+    EXPECT_TRUE(q.value(0, 1).isEmpty());
+    EXPECT_EQ(q.value(69998, 2), QString(700000, QChar(u'é')));
+    EXPECT_EQ(q.rawValue(69998, 2).size(), 1400000);
+}
+
 TEST(PgQuery, AnotherStatementReadsAStreamingResultFirst)
 {
     auto c = connectOwn();

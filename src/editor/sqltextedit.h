@@ -1,0 +1,20 @@
+#pragma once
+#include <Qsci/qsciscintilla.h>
+
+namespace qv {
+
+// The SQL editor's text widget. Two answers of the base class cost the whole text on every key
+// press: input-method queries get the paragraph around the caret (in a script without blank
+// lines, the whole text), and its accessibility support counts the characters from the start
+// of the text to the caret after every change. Here input methods get the caret's line, and
+// the accessible text is read only when an assistive tool asks for it.
+class SqlTextEdit : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit SqlTextEdit(QWidget *parent = nullptr);
+
+protected:
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+};
+
+} // namespace qv

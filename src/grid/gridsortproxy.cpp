@@ -1,0 +1,252 @@
+#include "gridsortproxy.h"
+
+#include "griddatamodel.h"
+
+#include <QPointer>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace qv {
+
+// --- sort keys -------------------------------------------------------------------------------
+
+namespace {
+
+// UTF-8 texts in the order of their UTF-16 forms: byte order is code point order, except that
+// characters beyond U+FFFF (surrogates in UTF-16) come before U+E000..U+FFFF there.
+int compareUtf8AsUtf16(std::string_view a, std::string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    if (i == n)
+        return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    size_t start = i;   // the start of the character that differs (same in both)
+    while (start > 0 && (static_cast<unsigned char>(a[start]) & 0xc0) == 0x80)
+        --start;
+    const auto la = static_cast<unsigned char>(a[start]), lb = static_cast<unsigned char>(b[start]);
+    const bool aBeyond = la >= 0xf0, bBeyond = lb >= 0xf0;
+    const bool aHigh = la == 0xee || la == 0xef, bHigh = lb == 0xee || lb == 0xef;
+    if (aBeyond && bHigh)
+        return -1;
+    if (bBeyond && aHigh)
+        return 1;
+    return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+}
+
+} // namespace
+
+void GridSortKeys::clear()
+{
+    m_column = -1;
+    m_rows = 0;
+    m_null = {};
+    m_integers = {};
+    m_reals = {};
+    m_bytes = {};
+    m_ownBytes = {};
+    m_texts = {};
+}
+
+void GridSortKeys::build(const TGridDataModel &model, int column)
+{
+    clear();
+    m_column = column;
+    m_rows = model.rowCount();
+    switch (model.fieldType(column)) {
+    case FieldType::ftSmallint: case FieldType::ftInteger: case FieldType::ftLargeint: case FieldType::ftOid:
+        m_kind = Kind::Integer;
+        m_integers.resize(size_t(m_rows));
+        break;
+    case FieldType::ftFloat:
+        m_kind = Kind::Real;
+        m_reals.resize(size_t(m_rows));
+        break;
+    default:
+        m_kind = model.serverBytesAreUtf8() ? Kind::Bytes : Kind::Text;
+        if (m_kind == Kind::Bytes)
+            m_bytes.resize(size_t(m_rows));
+        else
+            m_texts.resize(size_t(m_rows));
+        break;
+    }
+    m_null.assign(size_t(m_rows), 0);
+    for (int row = 0; row < m_rows; ++row)
+        take(model, row);
+}
+
+void GridSortKeys::refresh(const TGridDataModel &model, int firstRow, int lastRow)
+{
+    for (int row = std::max(0, firstRow); row <= lastRow && row < m_rows; ++row)
+        take(model, row);
+}
+
+void GridSortKeys::take(const TGridDataModel &model, int row)
+{
+    std::string_view bytes;
+    QString text;   // set instead of `bytes` for values changed here
+    const bool present = model.cellForSort(row, m_column, bytes, text);
+    m_null[size_t(row)] = !present;
+    if (!present)
+        return;
+    if (m_kind == Kind::Text) {
+        m_texts[size_t(row)] = text.isNull() ? model.value(row, m_column).value_or(QString()) : text;
+        return;
+    }
+    if (!text.isNull()) {
+        m_ownBytes.push_back(text.toStdString());
+        bytes = m_ownBytes.back();
+    }
+    const char *b = bytes.data(), *e = b + bytes.size();
+    switch (m_kind) {
+    case Kind::Integer: {
+        qint64 v = 0;
+        std::from_chars(b, e, v);
+        m_integers[size_t(row)] = v;
+        break;
+    }
+    case Kind::Real: {
+        // what the server writes: digits, "NaN", "Infinity", "-Infinity"; anything else is 0
+        double v = 0;
+        if (std::from_chars(b, e, v).ec != std::errc())
+            v = 0;
+        m_reals[size_t(row)] = v;
+        break;
+    }
+    default:
+        m_bytes[size_t(row)] = bytes;
+        break;
+    }
+}
+
+bool GridSortKeys::less(int left, int right) const
+{
+    const bool ln = m_null[size_t(left)], rn = m_null[size_t(right)];
+    if (ln || rn)
+        return !ln && rn;
+    switch (m_kind) {
+    case Kind::Integer:
+        return m_integers[size_t(left)] < m_integers[size_t(right)];
+    case Kind::Real: {
+        // NaN after every number, as the server orders it
+        const double l = m_reals[size_t(left)], r = m_reals[size_t(right)];
+        if (std::isnan(l) || std::isnan(r))
+            return !std::isnan(l) && std::isnan(r);
+        return l < r;
+    }
+    case Kind::Bytes:
+        return compareUtf8AsUtf16(m_bytes[size_t(left)], m_bytes[size_t(right)]) < 0;
+    case Kind::Text:
+        return m_texts[size_t(left)] < m_texts[size_t(right)];
+    }
+    return false;
+}
+
+// --- proxy -----------------------------------------------------------------------------------
+
+void TGridSortFilterProxy::setSourceModel(QAbstractItemModel *source)
+{
+    if (sourceModel())
+        disconnect(sourceModel(), nullptr, this, nullptr);
+    m_keys.clear();
+    if (!source) {
+        QSortFilterProxyModel::setSourceModel(source);
+        return;
+    }
+    // keys follow changed values (before the proxy sorts the changed rows again: connected
+    // first); other changes make them anew at the next sort
+    connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+        if (auto *m = qobject_cast<TGridDataModel *>(sourceModel()); m && m_keys.builtFor(sortColumn(), m->rowCount()))
+            m_keys.refresh(*m, from.row(), to.row());
+    });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(source, signal, this, [this] { m_keys.clear(); });
+    connect(source, &QAbstractItemModel::modelReset, this, [this] { m_keys.clear(); });
+    connect(source, &QAbstractItemModel::layoutChanged, this, [this] { m_keys.clear(); });
+    QSortFilterProxyModel::setSourceModel(source);
+}
+
+bool TGridSortFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    auto *m = qobject_cast<const TGridDataModel *>(sourceModel());
+    if (!m || left.column() != right.column() || sortRole() != TGridDataModel::SortRole)
+        return QSortFilterProxyModel::lessThan(left, right);
+    if (!m_keys.builtFor(left.column(), m->rowCount()))
+        m_keys.build(*m, left.column());
+    return m_keys.less(left.row(), right.row());
+}
+
+void TGridSortFilterProxy::withAllRows(std::function<void()> then)
+{
+    auto *m = qobject_cast<TGridDataModel *>(sourceModel());
+    if (!m || m->allRowsShown() || !m_fetchAllFirst) {
+        if (m)
+            m->fetchAllRows();
+        then();
+        return;
+    }
+    m_fetchAllFirst([m = QPointer<TGridDataModel>(m), then] {
+        if (m)
+            m->fetchAllRows();   // every row has arrived: this only shows them
+        then();
+    });
+}
+
+void TGridSortFilterProxy::sort(int column, Qt::SortOrder order)
+{
+    if (column >= 0 && !isColumnSortable(column))
+        return;
+    if (column < 0) {
+        QSortFilterProxyModel::sort(column, order);
+        return;
+    }
+    withAllRows([self = QPointer<TGridSortFilterProxy>(this), column, order] {
+        if (self)
+            self->QSortFilterProxyModel::sort(column, order);
+    });
+}
+
+void TGridSortFilterProxy::setColumnSortable(int column, bool on)
+{
+    if (on)
+        m_unsortable.remove(column);
+    else
+        m_unsortable.insert(column);
+}
+
+void TGridSortFilterProxy::setColumnFilter(int column, const QString &text)
+{
+    auto apply = [self = QPointer<TGridSortFilterProxy>(this), column, text] {
+        if (!self)
+            return;
+        self->m_filterColumn = column;
+        self->m_filter = text;
+        self->invalidateFilter();
+    };
+    if (text.isEmpty())
+        apply();
+    else
+        withAllRows(apply);
+}
+
+bool TGridSortFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    if (m_filter.isEmpty())
+        return true;
+    const QAbstractItemModel *m = sourceModel();
+    auto matches = [&](int column) {
+        return m->index(sourceRow, column, sourceParent).data(Qt::EditRole).toString().contains(m_filter, Qt::CaseInsensitive);
+    };
+    if (m_filterColumn >= 0)
+        return matches(m_filterColumn);
+    for (int c = 0; c < m->columnCount(sourceParent); ++c) {
+        if (matches(c))
+            return true;
+    }
+    return false;
+}
+
+} // namespace qv

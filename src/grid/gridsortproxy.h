@@ -1,0 +1,74 @@
+#pragma once
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+class TGridDataModel;
+
+// The sort keys of one column of the grid's model, made once for a sort instead of a text
+// conversion per comparison, typed by the column: whole numbers as integers, other numbers as
+// doubles, everything else as its text in UTF-16 order (the server's UTF-8 bytes compared so
+// that the order is the same). NULL sorts after every value.
+class GridSortKeys {
+public:
+    void build(const TGridDataModel &model, int column);
+    // Takes the rows' values again (after they changed).
+    void refresh(const TGridDataModel &model, int firstRow, int lastRow);
+    void clear();
+    bool builtFor(int column, int rows) const { return m_column == column && m_column >= 0 && m_rows == rows; }
+    bool less(int left, int right) const;
+
+private:
+    enum class Kind { Integer, Real, Bytes, Text };
+    void take(const TGridDataModel &model, int row);
+
+    int m_column = -1;
+    int m_rows = 0;
+    Kind m_kind = Kind::Bytes;
+    std::vector<unsigned char> m_null;
+    std::vector<qint64> m_integers;
+    std::vector<double> m_reals;
+    std::vector<std::string_view> m_bytes;
+    std::deque<std::string> m_ownBytes;   // UTF-8 of values changed here (stable addresses)
+    std::vector<QString> m_texts;
+};
+
+// Sorting and filtering of the table view; both read every record first.
+class TGridSortFilterProxy : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void setSourceModel(QAbstractItemModel *source) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    void setColumnSortable(int column, bool on);
+    bool isColumnSortable(int column) const { return !m_unsortable.contains(column); }
+    // Rows whose text in `column` holds `text` (ignoring case); an empty text shows all.
+    void setColumnFilter(int column, const QString &text);
+    QString filterText() const { return m_filter; }
+    // Sorting and filtering need every record: with a hook the records are read first by the
+    // hook (without blocking), which calls `then` once they are all there.
+    using FetchAllFirst = std::function<void(std::function<void()> then)>;
+    void setFetchAllFirst(FetchAllFirst hook) { m_fetchAllFirst = std::move(hook); }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+
+private:
+    QSet<int> m_unsortable;
+    int m_filterColumn = -1;
+    QString m_filter;
+    FetchAllFirst m_fetchAllFirst;
+    void withAllRows(std::function<void()> then);
+    mutable GridSortKeys m_keys;   // made by the first comparison of a sort, kept while the rows stay
+};
+
+} // namespace qv
