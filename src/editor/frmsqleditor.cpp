@@ -102,6 +102,7 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
     optionsLayout->addWidget(TBToolbar1);
     fraSQL = new TframeecSQL(paneEditor);
     fraSQL->setObjectName(QStringLiteral("fraSQL"));
+    setFocusProxy(fraSQL->SynecSQL);   // typing in a window just opened goes to its text
     auto *editorLayout = new QVBoxLayout(paneEditor);
     editorLayout->setContentsMargins(0, 0, 0, 0);
     editorLayout->setSpacing(0);

@@ -277,6 +277,16 @@ TEST_F(EditorFixture, StoppingTheReadOfTheRemainingRowsShowsNoError)
     EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(), QStringLiteral("8"));
 }
 
+// A window that is given the focus (a new document window) passes it on to its text, so
+// what the user types at once is not lost.
+TEST_F(EditorFixture, TheWindowsFocusGoesToItsText)
+{
+    editor->show();
+    editor->activateWindow();
+    editor->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->fraSQL->SynecSQL->hasFocus(); }, 5000));
+}
+
 TEST_F(EditorFixture, MacroValuesRunTheRightStatement)
 {
     struct Case {
