@@ -920,10 +920,8 @@ void TframeCxdbgrid::actCopyAllRecordsToClipExecute()
 
 void TframeCxdbgrid::actSelectAllRecordsExecute()
 {
-    fetchAllThen([this] {
-        m_model->fetchAllRows();
-        cxGridDBTable->selectAll();
-    });
+    m_model->fetchAllRows();
+    cxGridDBTable->selectAll();
 }
 
 bool TframeCxdbgrid::handleClipboardKey(QKeyEvent *event, QObject *watched)
