@@ -192,8 +192,16 @@ void TframeCxdbgrid::createActions()
             else if (which == 2)
                 row = qMin(rows - 1, row + 1);
             else {
-                m_model->fetchAllRows();
-                row = shown->rowCount() - 1;
+                // the rows still to come arrive as a statement that can be cancelled; the last
+                // one is focused when they are all there
+                fetchAllThen([this] {
+                    m_model->fetchAllRows();
+                    QAbstractItemModel *now = cxGridDBTable->model();
+                    if (now->rowCount() > 0)
+                        cxGridDBTable->setCurrentIndex(
+                            now->index(now->rowCount() - 1, qMax(0, cxGridDBTable->currentIndex().column())));
+                });
+                return;
             }
             if (row >= 0 && row < shown->rowCount())
                 cxGridDBTable->setCurrentIndex(shown->index(row, qMax(0, cxGridDBTable->currentIndex().column())));
@@ -850,8 +858,9 @@ void TframeCxdbgrid::actClearCellExecute()
     const int column = focusedColumn();
     if (row < 0 || column < 0)
         return;
-    // text columns get the empty text, the others NULL (an empty text is no number or date)
-    m_model->setFieldValue(row, column, m_model->isTextField(column) ? GridValue(QString()) : GridValue());
+    // text columns get the empty text, the others NULL (an empty text is no number, date or uuid)
+    m_model->updateTarget();
+    m_model->setFieldValue(row, column, m_model->emptyIsText(column) ? GridValue(QString()) : GridValue());
 }
 
 void TframeCxdbgrid::actCopyRowsToGridExecute()
