@@ -1,4 +1,5 @@
 #include "pgdumper.h"
+#include "dependencyorder.h"
 
 #include "catalogmodel.h"
 #include "platform/db/pgconnection.h"
@@ -471,25 +472,11 @@ QStringList orderSchemas(PgConnection &connection, const QStringList &schemas)
     query.setParam(QStringLiteral("schemas"), textArray(schemas));
     query.open();
     query.fetchAll();
-    QHash<QString, QSet<QString>> needs;
+    QHash<QString, QStringList> needs;
     for (qint64 r = 0; r < query.fetchedCount(); ++r)
-        needs[query.value(r, 0)].insert(query.value(r, 1));
+        needs[query.value(r, 0)] << query.value(r, 1);
     query.close();
-    QStringList left = schemas, ordered;
-    while (!left.isEmpty()) {
-        int pick = 0;
-        for (int i = 0; i < left.size(); ++i) {
-            bool ready = true;
-            for (const QString &other : std::as_const(needs[left[i]]))
-                ready = ready && !left.contains(other);
-            if (ready) {
-                pick = i;
-                break;
-            }
-        }
-        ordered << left.takeAt(pick);
-    }
-    return ordered;
+    return OrderAfterNeeds(schemas, needs);
 }
 
 } // namespace

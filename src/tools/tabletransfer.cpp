@@ -1,5 +1,6 @@
 #include "tabletransfer.h"
 
+#include "catalog/dependencyorder.h"
 #include "catalog/pgdumper.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgerror.h"
@@ -155,21 +156,7 @@ QStringList TablesInCreationOrder(PgConnection &connection, const QString &schem
         if (query.value(r, 0) != query.value(r, 1))
             needs[query.value(r, 0)] << query.value(r, 1);
     query.close();
-    QStringList left = tables, ordered;
-    while (!left.isEmpty()) {
-        int pick = 0;
-        for (int i = 0; i < left.size(); ++i) {
-            bool ready = true;
-            for (const QString &other : needs.value(left[i]))
-                ready = ready && !left.contains(other);
-            if (ready) {
-                pick = i;
-                break;
-            }
-        }
-        ordered << left.takeAt(pick);
-    }
-    return ordered;
+    return OrderAfterNeeds(tables, needs);
 }
 
 qint64 TableTransfer::copyRows(const QString &table)

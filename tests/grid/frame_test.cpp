@@ -584,20 +584,28 @@ TEST_F(FrameFixture, Screenshots)
     }
 }
 
+// A focused grid showing the first rows of a result whose row 150 makes the server sleep for a
+// minute (rows wide enough for the server to send the first ones before it sleeps).
+void openResultThatStallsAtRow150(TframeCxdbgrid &frame)
+{
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.cxGridDBTable->setFocus();
+    frame.PgQuery->setSQL(QStringLiteral("SELECT g, repeat('x', 2000) AS w, CASE WHEN g = 150 THEN pg_sleep(60) END AS s "
+                                         "FROM generate_series(1, 200) g"));
+    frame.OpenDataSet();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.PgQuery->fetchedCount() >= 50; }, 30000));
+}
+
 // Sorting needs every record: they are read without blocking, under the busy state, and the
 // reading can be cancelled, leaving the rows unsorted and the connection usable.
 TEST_F(FrameFixture, ReadingEveryRecordForASortIsCancelled)
 {
     TframeCxdbgrid frame;
-    frame.show();
-    frame.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
-    frame.cxGridDBTable->setFocus();
-    // rows wide enough for the server to send the first ones before it sleeps
-    frame.PgQuery->setSQL(QStringLiteral("SELECT g, repeat('x', 2000) AS w, CASE WHEN g = 150 THEN pg_sleep(60) END AS s "
-                                         "FROM generate_series(1, 200) g"));
-    frame.OpenDataSet();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.PgQuery->fetchedCount() >= 50; }, 30000));
+    openResultThatStallsAtRow150(frame);
+    if (HasFatalFailure())
+        return;
     frame.cxGridDBTable->sortByColumn(0, Qt::DescendingOrder);
     ASSERT_TRUE(frame.isFetchingAll());
     EXPECT_TRUE(frame.actCancelFetch->isEnabled());
@@ -623,14 +631,9 @@ TEST_F(FrameFixture, ReadingEveryRecordForASortIsCancelled)
 TEST_F(FrameFixture, LastReadsTheRemainingRecordsWithoutBlocking)
 {
     TframeCxdbgrid frame;
-    frame.show();
-    frame.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
-    frame.cxGridDBTable->setFocus();
-    frame.PgQuery->setSQL(QStringLiteral("SELECT g, repeat('x', 2000) AS w, CASE WHEN g = 150 THEN pg_sleep(60) END AS s "
-                                         "FROM generate_series(1, 200) g"));
-    frame.OpenDataSet();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.PgQuery->fetchedCount() >= 50; }, 30000));
+    openResultThatStallsAtRow150(frame);
+    if (HasFatalFailure())
+        return;
     frame.DataSetLast1->trigger();   // returns at once: the server is still sleeping
     ASSERT_TRUE(frame.isFetchingAll());
     ASSERT_TRUE(waitForRunningStatement(main.connection->databaseName(), main.connection->backendPid(), "pg_sleep"));
