@@ -152,10 +152,18 @@ bool TTableDataComparer::CompareTables()
         return parts.join(QStringLiteral(" AND "));
     };
 
-    // n copies of a keyless row; a row address repeats from one partition to the next
-    auto deleteCopies = [&](const QString &condition, int n) {
-        return QStringLiteral("DELETE FROM %1 WHERE (tableoid, ctid) IN (SELECT tableoid, ctid FROM %1 WHERE %2 LIMIT %3);")
-            .arg(changed, condition, QString::number(n));
+    // The target's current keyless row and the equal rows after it go, in one statement (a row
+    // address repeats from one partition to the next, hence the table oid)
+    auto deleteTargetRun = [&] {
+        const QString condition = where();
+        int n = 0;
+        do {
+            ++n;
+            targetRows.next();
+        } while (!targetRows.atEnd() && targetRows.sameAsPrevious());
+        deletes << QStringLiteral("DELETE FROM %1 WHERE (tableoid, ctid) IN (SELECT tableoid, ctid FROM %1 WHERE %2 LIMIT %3);")
+                       .arg(changed, condition, QString::number(n));
+        m_deleted += n;
     };
 
     while (!masterRows.atEnd() || !targetRows.atEnd()) {
@@ -170,15 +178,7 @@ bool TTableDataComparer::CompareTables()
             ++m_deleted;
             targetRows.next();
         } else if (c > 0) {
-            // equal rows of a keyless table are adjacent: one statement for the whole run
-            const QString condition = where();
-            int n = 0;
-            do {
-                ++n;
-                targetRows.next();
-            } while (!targetRows.atEnd() && targetRows.sameAsPrevious());
-            deletes << deleteCopies(condition, n);
-            m_deleted += n;
+            deleteTargetRun();   // equal rows of a keyless table are adjacent
         } else if (!key.isEmpty()) {
             QStringList sets;
             for (int f = 0; f < names.size(); ++f)
@@ -202,14 +202,7 @@ bool TTableDataComparer::CompareTables()
                     masterRows.next();
                 }
             } else if (moreTarget && !moreMaster) {
-                const QString condition = where();
-                int n = 0;
-                do {
-                    ++n;
-                    targetRows.next();
-                } while (!targetRows.atEnd() && targetRows.sameAsPrevious());
-                deletes << deleteCopies(condition, n);
-                m_deleted += n;
+                deleteTargetRun();
             }
             // both with more copies: the next turn compares them again as equal
         }
