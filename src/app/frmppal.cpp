@@ -836,7 +836,16 @@ void Tformppal::showEvent(QShowEvent *event)
 void Tformppal::closeEvent(QCloseEvent *event)
 {
     bool mayClose = true;
-    guarded([&] { mayClose = CloseQueryDocuments(); });
+    // a running statement would be cut off together with the user's open transaction, without
+    // the question about it (the transaction looks idle while the statement runs)
+    guarded([&] {
+        if (PgConn && PgConn->isBusy()) {
+            mayClose = false;
+            throw PgError(PgConn->busyMessage());
+        }
+    });
+    if (mayClose)
+        guarded([&] { mayClose = CloseQueryDocuments(); });
     if (mayClose)   // an open transaction of the main connection: commit or roll back first
         guarded([&] { mayClose = TformSQLEditor::CloseQueryTransaction(); });
     if (!mayClose) {

@@ -144,7 +144,8 @@ TEST_F(RoadTest, SharedKeysReachOneHandlerInAFocusedEditor)
     EXPECT_EQ(prompter.records().size(), 1u);
 }
 
-// While an editor's statement runs, the main window's commands on the connection are refused
+// While an editor's statement runs, the main window's commands on the connection (and closing the
+// program) are refused
 // with a message naming that window; the statement goes on and the connection stays open.
 TEST_F(RoadTest, CommandsOnTheBusyConnectionNameTheWindowWhoseStatementRuns)
 {
@@ -165,6 +166,13 @@ TEST_F(RoadTest, CommandsOnTheBusyConnectionNameTheWindowWhoseStatementRuns)
         EXPECT_TRUE(connection->isConnected());
         EXPECT_TRUE(editor->isRunning());
     }
+    // nor does the program close under it (the open transaction would go without a question)
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    test::expectErrorDialog(prompter, QStringLiteral("\"SQL editor\""));
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    EXPECT_TRUE(connection->isConnected());
+    EXPECT_TRUE(editor->isRunning());
     QString cancelled;
     test::expectErrorDialog(prompter, QStringLiteral("57014"), &cancelled);
     editor->actCancel->trigger();
