@@ -339,11 +339,16 @@ void TGridDateTimeDelegate::setModelData(QWidget *editor, QAbstractItemModel *mo
         TGridTextDelegate::setModelData(editor, model, index);
         return;
     }
-    if (edit->dateTime() == edit->property(kInitial).toDateTime())
+    const QDateTime initial = edit->property(kInitial).toDateTime();
+    if (edit->dateTime() == initial)
         return;
+    // The value is shown in the session's time zone. Its old offset still holds within the same
+    // hour (and there tells the two readings of a repeated hour apart); another date or hour
+    // may lie across a daylight-saving change, so there the server applies the session's zone.
+    const bool sameHour = edit->dateTime().date() == initial.date() && edit->dateTime().time().hour() == initial.time().hour();
     model->setData(index,
                    FormatServerTimestamp(edit->dateTime(), edit->property(kFraction).toString(),
-                                         edit->property(kZone).toString()),
+                                         sameHour ? edit->property(kZone).toString() : QString()),
                    Qt::EditRole);
 }
 

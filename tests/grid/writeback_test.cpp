@@ -148,6 +148,33 @@ TEST_F(EditFixture, DateTimeCellsWriteOnlyWhatTheUserChanged)
     EXPECT_EQ(main.value(QStringLiteral("SELECT (tz IS NULL)::text FROM dt WHERE id = 2")), QStringLiteral("true"));
 }
 
+// The calendar shows a time stamp with zone in the session's zone; moved across a daylight-saving
+// change, it keeps the wall-clock time the user chose (not the old offset).
+TEST_F(EditFixture, ACalendarChangeAcrossADaylightSavingChangeKeepsTheChosenTime)
+{
+    main.exec(QStringLiteral("SET TIME ZONE 'America/New_York';"
+                             "DROP TABLE IF EXISTS dst; CREATE TABLE dst (id int PRIMARY KEY, tz timestamptz);"
+                             "INSERT INTO dst VALUES (1, '2024-01-15 12:00:00.25-05'), (2, '2024-11-03 01:30:00-04')"));
+    open(QStringLiteral("SELECT * FROM dst ORDER BY id"));
+    const struct {
+        int row;
+        QDateTime chosen;
+        QString stored;
+    } cases[] = {
+        {0, QDateTime(QDate(2024, 7, 15), QTime(12, 0, 0), Qt::UTC), QStringLiteral("2024-07-15 12:00:00.25-04")},
+        // within the same hour the old offset still tells the two 01:30 of that night apart
+        {1, QDateTime(QDate(2024, 11, 3), QTime(1, 45, 0), Qt::UTC), QStringLiteral("2024-11-03 01:45:00-04")},
+    };
+    for (const auto &c : cases) {
+        auto *editor = qobject_cast<QDateTimeEdit *>(openEditor(c.row, 1));
+        ASSERT_TRUE(editor);
+        editor->setDateTime(c.chosen);
+        pressEnter(editor);
+        frame.focusRecord(1 - c.row, 0);   // leaving the record posts it
+        EXPECT_EQ(main.value(QStringLiteral("SELECT tz::text FROM dst WHERE id = ") + QString::number(c.row + 1)), c.stored);
+    }
+}
+
 TEST_F(EditFixture, TextEditorsWriteNothingUnchangedAndEmptyNumbersAreNull)
 {
     main.exec(QStringLiteral("DROP TABLE IF EXISTS te; CREATE TABLE te (id int PRIMARY KEY, name varchar(20), n int, "
