@@ -271,11 +271,11 @@ void TGridSortFilterProxy::setSourceModel(QAbstractItemModel *source)
 
 bool TGridSortFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
+    if (!m_ranks.empty())   // the order a sort thread found, shown now
+        return m_ranks[size_t(left.row())] < m_ranks[size_t(right.row())];
     auto *m = qobject_cast<const TGridDataModel *>(sourceModel());
     if (!m || left.column() != right.column() || sortRole() != TGridDataModel::SortRole)
         return QSortFilterProxyModel::lessThan(left, right);
-    if (!m_ranks.empty())
-        return m_ranks[size_t(left.row())] < m_ranks[size_t(right.row())];
     if (!m_keys.builtFor(left.column(), m->rowCount()))
         m_keys.build(*m, left.column());
     return m_keys.less(left.row(), right.row());
