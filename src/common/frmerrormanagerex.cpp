@@ -56,6 +56,8 @@ TExceptionDialog::TExceptionDialog(QWidget *parent)
     TextLabel->setBackgroundRole(QPalette::Window);
     TextLabel->viewport()->setBackgroundRole(QPalette::Window);
     TextLabel->setToolTip(QStringLiteral("Use Ctrl+C to copy the report to the clipboard"));
+    // the server's hints come indented by a tab: a small indent, not the 80-pixel default
+    TextLabel->setTabStopDistance(TextLabel->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 4);
 
     const auto makeButton = [this](const char *name, const QString &caption) {
         auto *button = new QPushButton(caption, this);

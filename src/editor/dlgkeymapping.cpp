@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeySequenceEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <Qsci/qscicommand.h>
@@ -69,7 +70,13 @@ TKeyMappingDialog::TKeyMappingDialog(QsciScintilla &target, QVector<QsciScintill
     layout->addWidget(lvwCommands, 1);
     layout->addLayout(keyRow);
     layout->addWidget(buttons);
-    resize(560, 480);
+    // the key columns as wide as their longest key, the commands taking the rest
+    lvwCommands->resizeColumnToContents(1);
+    lvwCommands->resizeColumnToContents(2);
+    const int wanted = static_cast<QAbstractItemView *>(lvwCommands)->sizeHintForColumn(0) + lvwCommands->columnWidth(1) + lvwCommands->columnWidth(2) +
+                       lvwCommands->verticalScrollBar()->sizeHint().width() + 2 * lvwCommands->frameWidth() +
+                       layout->contentsMargins().left() + layout->contentsMargins().right();
+    resize(qMax(560, wanted), 480);
 }
 
 void TKeyMappingDialog::showRow(int row)

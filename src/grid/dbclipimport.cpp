@@ -5,6 +5,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QSet>
+#include <algorithm>
 
 namespace qv {
 
@@ -104,19 +106,42 @@ QString SplitFirstToken(QString &line, QChar separator)
     return token.mid(a, b - a);
 }
 
+QVector<int> MapHeaderToFields(const QStringList &names, const TGridDataModel &dataset)
+{
+    // the exact name first, then a name in another case, each field taken once: columns whose
+    // names differ only in case keep their own values
+    QVector<int> map(names.size(), -1);
+    QSet<int> taken;
+    for (int t = 0; t < names.size(); ++t) {
+        for (int c = 0; c < dataset.columnCount(); ++c) {
+            if (!taken.contains(c) && dataset.fieldName(c) == names.at(t)) {
+                map[t] = c;
+                taken.insert(c);
+                break;
+            }
+        }
+    }
+    for (int t = 0; t < names.size(); ++t) {
+        for (int c = 0; map.at(t) < 0 && c < dataset.columnCount(); ++c) {
+            if (!taken.contains(c) && dataset.fieldName(c).compare(names.at(t), Qt::CaseInsensitive) == 0) {
+                map[t] = c;
+                taken.insert(c);
+            }
+        }
+    }
+    return map;
+}
+
 int ImportTextToDataSet(const QStringList &lines, QChar separator, TGridDataModel *dataset)
 {
     if (!dataset || lines.size() < 2)
         return 0;
     QString header = lines.first();
-    QVector<int> columnMap;
-    bool anyField = false;
-    while (!header.isEmpty() && columnMap.size() < kMaxTokens) {
-        const int field = dataset->fieldIndex(SplitFirstToken(header, separator));
-        columnMap.append(field);
-        anyField = anyField || field >= 0;
-    }
-    if (!anyField)
+    QStringList names;
+    while (!header.isEmpty() && names.size() < kMaxTokens)
+        names << SplitFirstToken(header, separator);
+    const QVector<int> columnMap = MapHeaderToFields(names, *dataset);
+    if (std::all_of(columnMap.begin(), columnMap.end(), [](int field) { return field < 0; }))
         return 0;
 
     // columns of the table that the text does not fill and that have no default get NULL
@@ -139,7 +164,9 @@ int ImportTextToDataSet(const QStringList &lines, QChar separator, TGridDataMode
         QString line = lines.at(l);
         QVector<int> columns;
         GridRow values;
-        for (int t = 0; t < columnMap.size() && !line.isEmpty(); ++t) {
+        // every field the header names gets its value: an empty token is a NULL, also at the end
+        // of the line, where leaving the field out would give it the column's default instead
+        for (int t = 0; t < columnMap.size(); ++t) {
             const QString token = SplitFirstToken(line, separator);
             if (columnMap.at(t) < 0)
                 continue;

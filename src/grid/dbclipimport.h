@@ -49,6 +49,10 @@ QString SplitFirstToken(QString &line, QChar separator);
 // (those stay). Returns the number of rows added.
 int ImportTextToDataSet(const QStringList &lines, QChar separator, TGridDataModel *dataset);
 
+// The field of each header name (-1: none): the exactly named field first, then one named in
+// another case, each field at most once.
+QVector<int> MapHeaderToFields(const QStringList &names, const TGridDataModel &dataset);
+
 // The clipboard's text, split into lines, imported with TAB as the separator.
 int PasteClipboardText(TGridDataModel *dataset);
 

@@ -888,8 +888,9 @@ void TframeCxdbgrid::actClearCellExecute()
     const int column = focusedColumn();
     if (row < 0 || column < 0)
         return;
-    // text columns get the empty text, the others NULL (an empty text is no number or date)
-    m_model->setFieldValue(row, column, m_model->isTextField(column) ? GridValue(QString()) : GridValue());
+    // text columns get the empty text, the others NULL (an empty text is no number, date or uuid)
+    m_model->updateTarget();
+    m_model->setFieldValue(row, column, m_model->emptyIsText(column) ? GridValue(QString()) : GridValue());
 }
 
 void TframeCxdbgrid::actCopyRowsToGridExecute()

@@ -104,12 +104,14 @@ QString TRKSGridClipbrdcx::CopyText(QStringList *uncutCells)
     return writer.text();
 }
 
-void TRKSGridClipbrdcx::copyToClipboard()
+bool TRKSGridClipbrdcx::copyToClipboard(const QString &afterMessage)
 {
     QStringList uncut;
     QGuiApplication::clipboard()->setText(CopyText(&uncut));
-    if (!uncut.isEmpty())
-        showWarning(QStringLiteral("Copy rows to grid"), UncutCellsMessage(uncut));
+    if (uncut.isEmpty())
+        return true;
+    showWarning(QStringLiteral("Copy rows to grid"), UncutCellsMessage(uncut) + afterMessage);
+    return false;
 }
 
 int TRKSGridClipbrdcx::Copy()
@@ -150,8 +152,9 @@ int TRKSGridClipbrdcx::Cut()
     checkReady();
     StatusScope scope(m_status, gcsCutting);
     WaitCursor wait;
-    copyToClipboard();
-    deleteSelected();
+    // a row is deleted only when the clipboard holds all of it
+    if (copyToClipboard(QStringLiteral("\n\nNo record was deleted: the clipboard does not hold them whole.")))
+        deleteSelected();
     return 0;
 }
 

@@ -53,7 +53,8 @@ public:
 private:
     TGridDataModel *checkReady() const;
     // Puts the copy on the clipboard and names the cells it could not carry whole.
-    void copyToClipboard();
+    // False when some value could not be copied whole (the user was told, with afterMessage added).
+    bool copyToClipboard(const QString &afterMessage = QString());
     int deleteSelected();
 
     QPointer<QAbstractItemView> m_view;

@@ -147,6 +147,13 @@ bool TGridDataModel::isTextField(int column) const
     return t == FieldType::ftString || t == FieldType::ftMemo || t == FieldType::ftUnknown;
 }
 
+bool TGridDataModel::emptyIsText(int column) const
+{
+    if (m_described && column >= 0 && column < m_target.columnEmptyIsText.size())
+        return m_target.columnEmptyIsText.at(column);
+    return isTextField(column);
+}
+
 bool TGridDataModel::isNumericField(int column) const
 {
     const FieldType t = fieldType(column);
@@ -340,7 +347,8 @@ bool TGridDataModel::isColumnWritable(int column) const
 {
     if (!m_described)
         return true;
-    return m_target.readOnlyReason.isEmpty() && m_target.columnAttnum.value(column) != 0;
+    return m_target.readOnlyReason.isEmpty() && m_target.columnAttnum.value(column) != 0 &&
+           !m_target.columnGenerated.value(column);
 }
 
 void TGridDataModel::lookUpKey()
@@ -379,8 +387,8 @@ bool TGridDataModel::setData(const QModelIndex &index, const QVariant &value, in
     GridValue v;
     if (!value.isNull())
         v = value.toString();
-    // an emptied cell of a number, date or other non-text column is NULL, not ''
-    if (v && v->isEmpty() && !isTextField(index.column()))
+    // an emptied cell of a number, date, uuid, json or other non-text column is NULL, not ''
+    if (v && v->isEmpty() && !emptyIsText(index.column()))
         v.reset();
     if (v == this->value(index.row(), index.column()))
         return true;
@@ -425,6 +433,7 @@ void TGridDataModel::describeTarget()
     target.columnAttnum = QVector<int>(m_columns, 0);
     target.columnName = QVector<QString>(m_columns);
     target.columnHasDefault = QVector<bool>(m_columns, false);
+    target.columnGenerated = QVector<bool>(m_columns, false);
     if (!isActive()) {
         target.readOnlyReason = QStringLiteral("The grid holds no open result");
         m_target = target;
@@ -453,6 +462,13 @@ void TGridDataModel::describeTarget()
         return;
     }
     const TableKeyInfo info = ReadTableKeyInfo(*conn, table);
+    QVector<Oid> types;
+    for (const PgField &f : m_fields)
+        types.append(f.typeOid);
+    const QSet<Oid> textTypes = ReadTextTypes(*conn, types);
+    target.columnEmptyIsText = QVector<bool>(m_columns, false);
+    for (int c = 0; c < m_columns; ++c)
+        target.columnEmptyIsText[c] = textTypes.contains(fieldTypeOid(c));
     target.schema = info.schema;
     target.table = info.table;
     for (int c = 0; c < m_columns && c < origin.tables.size(); ++c) {
@@ -462,6 +478,7 @@ void TGridDataModel::describeTarget()
                 target.columnAttnum[c] = attnum;
                 target.columnName[c] = info.columnNames.value(attnum);
                 target.columnHasDefault[c] = info.withDefault.contains(attnum);
+                target.columnGenerated[c] = info.generated.contains(attnum);
             }
         }
     }
@@ -514,6 +531,9 @@ void TGridDataModel::setFieldValue(int row, int column, const GridValue &value)
     if (m_target.columnAttnum.value(column) == 0)
         throw EGridError(QStringLiteral("Field '%1' cannot be modified: it is not a column of table %2")
                              .arg(fieldName(column), qualified(m_target.schema, m_target.table)));
+    if (m_target.columnGenerated.value(column))
+        throw EGridError(QStringLiteral("Field '%1' cannot be modified: it is a generated column, the server computes it")
+                             .arg(fieldName(column)));
     m_buffer[column] = value;
     m_modified[column] = true;
     emit dataChanged(index(row, column), index(row, column));
@@ -663,7 +683,8 @@ int TGridDataModel::insertRecord(const QVector<int> &columns, const GridRow &val
     QVector<bool> modified(m_columns, false);
     for (int i = 0; i < columns.size(); ++i) {
         const int c = columns.at(i);
-        if (c < 0 || c >= m_columns || m_target.columnAttnum.at(c) == 0)
+        // a generated column is computed by the server from the others
+        if (c < 0 || c >= m_columns || m_target.columnAttnum.at(c) == 0 || m_target.columnGenerated.at(c))
             continue;
         changed[c] = values.value(i);
         modified[c] = true;

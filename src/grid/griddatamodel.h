@@ -32,6 +32,8 @@ struct GridUpdateTarget {
     QVector<QString> columnName;       // per result column: the table's column name
     QVector<int> keyColumns;           // result columns forming the key
     QVector<bool> columnHasDefault;    // per result column: INSERT gives it a value of its own
+    QVector<bool> columnGenerated;     // per result column: the server computes it, no statement writes it
+    QVector<bool> columnEmptyIsText;   // per result column: '' is a value of its type (else empty is NULL)
     QString readOnlyReason;            // why the result cannot be written (empty: it can)
 };
 
@@ -99,6 +101,8 @@ public:
     bool isBlobField(int column) const { return fieldType(column) == FieldType::ftBlob; }
     bool isMemoField(int column) const { return fieldType(column) == FieldType::ftMemo; }
     bool isTextField(int column) const;
+    // Whether an emptied cell stores '' (a text type) rather than NULL; known once the key was read.
+    bool emptyIsText(int column) const;
     bool isNumericField(int column) const;
     int fieldIndex(const QString &name) const;   // case-insensitive, -1 when absent
 

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -24,6 +25,7 @@ const char *const kInitial = "qvInitialValue";
 const char *const kFraction = "qvFraction";
 const char *const kZone = "qvZone";
 const char *const kCell = "qvCell";
+const char *const kLoading = "qvLoading";
 const QString kTimestampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // The user began to change the editor's value: the record goes into Edit state.
@@ -136,7 +138,8 @@ TGridMemoEditor::TGridMemoEditor(QWidget *parent) : QFrame(parent)
     layout->setSpacing(2);
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("memoText"));
-    m_text->setToolTip(QStringLiteral("Return starts a new line; Ctrl+Enter or OK finishes, Escape cancels"));
+    m_text->setToolTip(QStringLiteral("Return starts a new line (on the untouched value, all selected, it finishes); "
+                                     "Ctrl+Enter or OK finishes, Escape cancels"));
     layout->addWidget(m_text, 1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
@@ -155,10 +158,16 @@ bool TGridMemoEditor::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && watched == m_text) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            (key->modifiers() & Qt::ControlModifier)) {
-            emit accepted();
-            return true;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Return on the untouched value, all of it selected as the editor opens, finishes:
+            // it would otherwise replace the whole value with a line break
+            const QTextCursor cursor = m_text->textCursor();
+            const bool untouchedAndSelected = !m_text->document()->isModified() && cursor.selectionStart() == 0 &&
+                                              cursor.selectionEnd() == m_text->document()->characterCount() - 1;
+            if ((key->modifiers() & Qt::ControlModifier) || untouchedAndSelected) {
+                emit accepted();
+                return true;
+            }
         }
     } else if (event->type() == QEvent::FocusOut) {
         // looked at once the focus has settled: the view may be closing this editor itself, and
@@ -180,9 +189,9 @@ QWidget *TGridMemoDelegate::createEditor(QWidget *parent, const QStyleOptionView
     auto *editor = new TGridMemoEditor(parent);
     const QPersistentModelIndex cell(index);
     editor->setProperty(kCell, QVariant::fromValue(cell));
-    // setPlainText clears the document's modified flag; the user's first change sets it
-    connect(editor->text()->document(), &QTextDocument::modificationChanged, editor, [cell](bool modified) {
-        if (modified)
+    // setPlainText sets the flag while it loads the text: only a change after loading counts
+    connect(editor->text()->document(), &QTextDocument::modificationChanged, editor, [editor, cell](bool modified) {
+        if (modified && !editor->property(kLoading).toBool())
             beginEdit(cell);
     });
     auto *self = const_cast<TGridMemoDelegate *>(this);
@@ -218,7 +227,9 @@ void TGridMemoDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
 {
     auto *memo = static_cast<TGridMemoEditor *>(editor);
     const QString text = editText(index);
+    memo->setProperty(kLoading, true);
     memo->text()->setPlainText(text);
+    memo->setProperty(kLoading, false);
     memo->text()->selectAll();   // typing replaces the value, as in a one-line cell
     memo->setProperty(kInitial, text);
 }

@@ -1,6 +1,7 @@
 #include "gridimportwizard.h"
 
 #include "common/guard.h"
+#include "dbclipimport.h"
 #include "griddatamodel.h"
 #include "gridfilecontrols.h"
 #include "platform/db/pgconnection.h"
@@ -233,6 +234,10 @@ void TGridImportWizard::ReadColumns()
                           edQuote->text().isEmpty() ? QChar() : edQuote->text().at(0));
     const QStringList first = records.value(0);
     tblMapping->setRowCount(int(first.size()));
+    QStringList headerNames;
+    for (const QString &name : first)
+        headerNames << name.trimmed();
+    const QVector<int> headerMap = MapHeaderToFields(headerNames, *m_model);
     for (int i = 0; i < first.size(); ++i) {
         const QString name = chkHeader->isChecked() ? first.at(i) : QStringLiteral("Column %1").arg(i + 1);
         tblMapping->setItem(i, 0, new QTableWidgetItem(name));
@@ -241,7 +246,7 @@ void TGridImportWizard::ReadColumns()
         combo->addItem(QStringLiteral("(none)"), -1);
         for (int c = 0; c < m_model->columnCount(); ++c)
             combo->addItem(m_model->fieldName(c), c);
-        const int match = chkHeader->isChecked() ? m_model->fieldIndex(first.at(i).trimmed()) : (i < m_model->columnCount() ? i : -1);
+        const int match = chkHeader->isChecked() ? headerMap.at(i) : (i < m_model->columnCount() ? i : -1);
         combo->setCurrentIndex(match + 1);
         tblMapping->setCellWidget(i, 1, combo);
     }

@@ -123,9 +123,12 @@ int TGridReportLink::print(QPrinter &printer)
     const int columns = int(m_source.columns.size());
     // natural widths from the header and the first rows, then fitted to the page
     QVector<double> widths(columns, 0);
+    QFont boldFont = font;   // the captions print bold
+    boldFont.setBold(true);
+    const QFontMetrics boldMetrics(boldFont, painter.device());
     for (int i = 0; i < columns; ++i) {
         const int c = m_source.columns.at(i);
-        widths[i] = metrics.horizontalAdvance(model->fieldName(c)) + 2 * padding;
+        widths[i] = boldMetrics.horizontalAdvance(model->fieldName(c)) + 2 * padding;
         for (int k = 0; k < m_source.rows.size() && k < 200; ++k) {
             const QString text = model->displayText(m_source.rows.at(k), c).left(200);
             widths[i] = qMax(widths[i], double(metrics.horizontalAdvance(text.section(QLatin1Char('\n'), 0, 0)) + 2 * padding));
@@ -157,8 +160,8 @@ int TGridReportLink::print(QPrinter &printer)
             const QString text = texts.value(i).section(QLatin1Char('\n'), 0, 0);
             const int room = int(clipped.width()) - 2 * padding;
             // elidedText measures a little differently from horizontalAdvance: cut only what does not fit
-            const QString shown =
-                metrics.horizontalAdvance(text) <= room ? text : metrics.elidedText(text, Qt::ElideRight, room);
+            const QFontMetrics &m = bold ? boldMetrics : metrics;
+            const QString shown = m.horizontalAdvance(text) <= room ? text : m.elidedText(text, Qt::ElideRight, room);
             painter.drawText(clipped.adjusted(padding, 0, -padding, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
             x += widths[i];
         }

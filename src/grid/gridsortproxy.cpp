@@ -39,6 +39,67 @@ int compareUtf8AsUtf16(std::string_view a, std::string_view b)
     return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
 }
 
+// Two plain decimals ("-12.50", "0.000000000000000001") compared digit by digit, so that values a
+// double cannot tell apart (numeric and bigint beyond 15 digits) keep the server's order. 0 when
+// equal or when either is not a plain decimal (an exponent, NaN, Infinity).
+int compareDecimalText(std::string_view a, std::string_view b)
+{
+    struct Parts {
+        bool negative = false;
+        std::string_view integer, fraction;
+    };
+    auto split = [](std::string_view t, Parts &p) {
+        size_t i = 0;
+        if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+            p.negative = t[i++] == '-';
+        const size_t intStart = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i;
+        p.integer = t.substr(intStart, i - intStart);
+        if (i < t.size() && t[i] == '.') {
+            const size_t fracStart = ++i;
+            while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+                ++i;
+            p.fraction = t.substr(fracStart, i - fracStart);
+        }
+        while (!p.integer.empty() && p.integer.front() == '0')
+            p.integer.remove_prefix(1);
+        while (!p.fraction.empty() && p.fraction.back() == '0')
+            p.fraction.remove_suffix(1);
+        if (p.integer.empty() && p.fraction.empty())
+            p.negative = false;   // -0 is 0
+        return i == t.size() && i > 0;
+    };
+    Parts x, y;
+    if (!split(a, x) || !split(b, y))
+        return 0;
+    if (x.negative != y.negative)
+        return x.negative ? -1 : 1;
+    int magnitude = x.integer.size() != y.integer.size() ? (x.integer.size() < y.integer.size() ? -1 : 1) : 0;
+    if (magnitude == 0)
+        magnitude = x.integer.compare(y.integer);
+    if (magnitude == 0)
+        magnitude = x.fraction.compare(y.fraction);
+    magnitude = magnitude < 0 ? -1 : (magnitude > 0 ? 1 : 0);
+    return x.negative ? -magnitude : magnitude;
+}
+
+// What the server writes for a float, numeric or money value as a double: digits, "NaN",
+// "Infinity", "-Infinity", or money's currency text ("-$1,234.50", "($5.00)").
+double realOf(std::string_view t)
+{
+    double v = 0;
+    if (std::from_chars(t.data(), t.data() + t.size(), v).ec == std::errc())
+        return v;
+    std::string digits;
+    for (char c : t)
+        if ((c >= '0' && c <= '9') || c == '.')
+            digits += c;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), v).ec != std::errc())
+        return 0;
+    return t.find('-') != std::string_view::npos || t.find('(') != std::string_view::npos ? -v : v;
+}
+
 } // namespace
 
 void GridSortKeys::clear()
@@ -66,6 +127,7 @@ void GridSortKeys::build(const TGridDataModel &model, int column)
     case FieldType::ftFloat:
         m_kind = Kind::Real;
         m_reals.resize(size_t(m_rows));
+        m_bytes.resize(size_t(m_rows));   // the exact digits, for values a double cannot tell apart
         break;
     default:
         m_kind = model.serverBytesAreUtf8() ? Kind::Bytes : Kind::Text;
@@ -110,14 +172,10 @@ void GridSortKeys::take(const TGridDataModel &model, int row)
         m_integers[size_t(row)] = v;
         break;
     }
-    case Kind::Real: {
-        // what the server writes: digits, "NaN", "Infinity", "-Infinity"; anything else is 0
-        double v = 0;
-        if (std::from_chars(b, e, v).ec != std::errc())
-            v = 0;
-        m_reals[size_t(row)] = v;
+    case Kind::Real:
+        m_reals[size_t(row)] = realOf(bytes);
+        m_bytes[size_t(row)] = bytes;
         break;
-    }
     default:
         m_bytes[size_t(row)] = bytes;
         break;
@@ -137,7 +195,9 @@ bool GridSortKeys::less(int left, int right) const
         const double l = m_reals[size_t(left)], r = m_reals[size_t(right)];
         if (std::isnan(l) || std::isnan(r))
             return !std::isnan(l) && std::isnan(r);
-        return l < r;
+        if (l != r)
+            return l < r;
+        return compareDecimalText(m_bytes[size_t(left)], m_bytes[size_t(right)]) < 0;
     }
     case Kind::Bytes:
         return compareUtf8AsUtf16(m_bytes[size_t(left)], m_bytes[size_t(right)]) < 0;

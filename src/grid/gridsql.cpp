@@ -147,7 +147,7 @@ TableKeyInfo ReadTableKeyInfo(PgConnection &conn, Oid table)
     }
     r = execParams(conn,
                    QStringLiteral("SELECT attnum, attname, attnotnull, "
-                                  "atthasdef OR attidentity <> '' OR attgenerated <> '' "
+                                  "atthasdef OR attidentity <> '' OR attgenerated <> '', attgenerated <> '' "
                                   "FROM pg_catalog.pg_attribute "
                                   "WHERE attrelid = $1 AND attnum > 0 AND NOT attisdropped"),
                    {Param{oid}});
@@ -158,6 +158,8 @@ TableKeyInfo ReadTableKeyInfo(PgConnection &conn, Oid table)
         notNull.insert(attnum, text(conn, r.get(), i, 2) == u"t");
         if (text(conn, r.get(), i, 3) == u"t")
             info.withDefault.insert(attnum);
+        if (text(conn, r.get(), i, 4) == u"t")
+            info.generated.insert(attnum);
     }
     r = execParams(conn,
                    QStringLiteral("SELECT indisprimary, array_to_string(indkey, ' ') FROM pg_catalog.pg_index "
@@ -177,6 +179,21 @@ TableKeyInfo ReadTableKeyInfo(PgConnection &conn, Oid table)
             info.keys.append(key);
     }
     return info;
+}
+
+QSet<Oid> ReadTextTypes(PgConnection &conn, const QVector<Oid> &types)
+{
+    QStringList list;
+    for (Oid t : types)
+        list << QString::number(t);
+    Result r = execParams(conn,
+                          QStringLiteral("SELECT oid FROM pg_catalog.pg_type WHERE oid = ANY ($1::pg_catalog.oid[]) "
+                                         "AND (typcategory = 'S' OR oid = 'pg_catalog.xml'::pg_catalog.regtype)"),
+                          {Param{QStringLiteral("{") + list.join(QLatin1Char(',')) + QStringLiteral("}")}});
+    QSet<Oid> text;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        text.insert(Oid(QByteArray(PQgetvalue(r.get(), i, 0)).toULong()));
+    return text;
 }
 
 GridRow ExecuteInsert(PgConnection &conn, const GridWrite &w)

@@ -26,9 +26,14 @@ struct TableKeyInfo {
     QString schema, table;
     QHash<int, QString> columnNames;   // attnum -> name
     QSet<int> withDefault;             // attnums that get a value of their own on INSERT
+    QSet<int> generated;               // attnums the server computes (never written)
     QVector<QVector<int>> keys;        // the primary key first, then unique NOT NULL indexes
 };
 TableKeyInfo ReadTableKeyInfo(PgConnection &connection, Oid table);
+
+// Of the given types, those whose values are texts (the string category, domains over it,
+// xml): there '' is a value of its own; for the others an emptied cell means NULL.
+QSet<Oid> ReadTextTypes(PgConnection &connection, const QVector<Oid> &types);
 
 // One record to write: the table's columns present in the result.
 struct GridWrite {

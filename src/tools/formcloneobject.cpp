@@ -83,7 +83,8 @@ void TfrmCloneObject::FormCreate()
         const int charset = GetCharsetByName(formppal->edCharset);
         fraListView->liviData->setProperty("fontCharset", charset);
         ednewname->setProperty("fontCharset", charset);
-    }    // the main window's small images: the table's is the one this list shows
+    }
+    // the main window's small images: the table's is the one this list shows
     QList<QIcon> images(kTableImage + 1);
     images[kTableImage] = themeIcon(QStringLiteral("table"));
     fraListView->liviData->setProperty(kListViewImagesProperty, QVariant::fromValue(images));

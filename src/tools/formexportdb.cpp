@@ -224,11 +224,14 @@ void TfrmExportDb::PgDumpBackupProgress(const QString &objectName, int percent)
     JvSProgres->setValue(percent);
 }
 
-// The export's outcome stays on the progress bar, where the user watched it run.
+// The export's outcome stays on the progress bar, where the user watched it run: shortened in
+// the middle of a long path so both ends show, whole in the tool tip.
 void TfrmExportDb::showResult(const QString &text)
 {
+    QFont bold = JvSProgres->font();   // the style may draw the bar's text bold
+    bold.setBold(true);
     JvSProgres->setValue(100);
-    JvSProgres->setFormat(text);
+    JvSProgres->setFormat(QFontMetrics(bold).elidedText(text, Qt::ElideMiddle, JvSProgres->contentsRect().width() - 12));
     JvSProgres->setToolTip(text);
 }
 

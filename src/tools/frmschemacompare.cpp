@@ -367,6 +367,9 @@ void TformSchemaCompare::buildSummary()
             continue;
         new QTreeWidgetItem(cxtrStatistics, {s.objectName, type, operationWord(s.operation), s.lines.join(QLatin1Char('\n'))});
     }
+    // names, types and operations whole; the statement's text takes the rest
+    for (int c = 0; c + 1 < cxtrStatistics->columnCount(); ++c)
+        cxtrStatistics->resizeColumnToContents(c);
 }
 
 void TformSchemaCompare::JvWizardCompareFinishButtonClick()

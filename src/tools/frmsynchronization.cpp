@@ -361,6 +361,8 @@ void TformSynchronization::comparePairs()
                     QStringLiteral(" : ") + QString::fromUtf8(e.what()));
         }
     }
+    for (int c = 0; c < cxtrStatistics->columnCount(); ++c)
+        cxtrStatistics->resizeColumnToContents(c);   // the pairs' names whole, not cut to the default width
     fraSourceSQL->SynecSQL->setText(script.join(QLatin1Char('\n')));
     const QString folder = programFolder() + QLatin1Char('/');
     fiedResult->setFileName(folder + QStringLiteral("SynSQL") + coboDatabaseSource->currentText() + QStringLiteral(".sql"));

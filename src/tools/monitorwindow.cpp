@@ -102,16 +102,17 @@ void TMonitorWindow::FormCreate(const std::vector<Tab> &tabs)
         frame->PgQuery->setOIDAsInt(true);
     }
     if (!m_frames.empty()) {
-        // the first tab's grid: cell auto-height and column auto-width
+        // the first tab's grid: cell auto-height; its column auto-width is fitFirstGrid's
         TGridTableView *first = m_frames.front()->cxGridDBTable;
         first->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-        first->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     }
 }
 
-// Column auto-width as long as every column keeps room for its caption; a view with more
-// columns than the width holds (the sessions' twenty-odd) scrolls sideways instead of cutting
-// every caption down to a few letters.
+// Column auto-width: each column as wide as its caption and the rows read so far (a long value
+// capped), the room left over shared out so the columns fill the view. A view with more columns
+// than the width holds (the sessions' twenty-odd) scrolls sideways instead of cutting every
+// caption down to a few letters; plain equal shares would cut the table names while the
+// counters' columns stay half empty.
 void TMonitorWindow::fitFirstGrid()
 {
     if (m_frames.empty())
@@ -119,24 +120,21 @@ void TMonitorWindow::fitFirstGrid()
     TGridTableView *view = m_frames.front()->cxGridDBTable;
     QHeaderView *header = view->horizontalHeader();
     QAbstractItemModel *model = view->model();
-    if (!model)
+    if (!model || model->columnCount() == 0)
         return;
-    QVector<int> captions;
+    QVector<int> widths;
     int needed = 0;
     for (int c = 0; c < model->columnCount(); ++c) {
-        const QString caption = model->headerData(c, Qt::Horizontal).toString();
-        captions << header->fontMetrics().horizontalAdvance(caption) + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
-        needed += captions.last();
-    }
-    if (needed <= view->viewport()->width()) {
-        header->setSectionResizeMode(QHeaderView::Stretch);
-        return;
+        const int content = qMin(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c), 240);
+        widths << qMax(header->sectionSizeHint(c), content);
+        needed += widths.last();
     }
     header->setSectionResizeMode(QHeaderView::Interactive);
-    for (int c = 0; c < captions.size(); ++c) {
-        view->resizeColumnToContents(c);
-        view->setColumnWidth(c, qMax(captions[c], qMin(view->columnWidth(c), 240)));
-    }
+    const int room = view->viewport()->width();
+    const int extra = needed < room ? (room - needed) / int(widths.size()) : 0;
+    for (int c = 0; c < widths.size(); ++c)
+        view->setColumnWidth(c, widths[c] + extra);
+    view->resizeRowsToContents();   // heights measured at the widths just set, not the earlier ones
 }
 
 void TMonitorWindow::resizeEvent(QResizeEvent *event)
@@ -155,6 +153,16 @@ void TMonitorWindow::openFrames(const std::vector<int> &order, bool defaultColum
             frame->GetDefaultColumns(QString());
         else
             frame->DataSetChanged();   // one column per field of the new result
+        if (frame != m_frames.front()) {
+            // the other tabs open with their columns fitted once (a long value capped), not
+            // the grid's narrow default that cuts names, lock modes and times; the user's own
+            // widths then stay through refreshes
+            TGridTableView *view = frame->cxGridDBTable;
+            for (int c = 0; view->model() && c < view->model()->columnCount(); ++c)
+                view->setColumnWidth(c, qMin(qMax(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c),
+                                                  view->horizontalHeader()->sectionSizeHint(c)),
+                                             240));
+        }
     }
     fitFirstGrid();
 }

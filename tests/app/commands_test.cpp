@@ -12,6 +12,7 @@
 #include "editor/fraecsql.h"
 #include "editor/frmsqleditor.h"
 #include "platform/store/programfolder.h"
+#include "support/cliptest.h"
 #include "support/scriptedprompter.h"
 
 #include <QApplication>
@@ -385,6 +386,18 @@ TEST_F(Commands, KeyMappingGivesAKeyToOneCommand)
     EXPECT_EQ(target->key(), newKey);
     EXPECT_EQ(holder->key(), 0);
     EXPECT_EQ(pane->standardCommands()->boundTo(newKey), target);
+}
+
+TEST_F(Commands, KeyMappingShowsEveryKeyWhole)
+{
+    prompter.answerDialog([](QDialog &d) {
+        auto &dialog = dynamic_cast<qv::TKeyMappingDialog &>(d);
+        dialog.show();
+        EXPECT_EQ(qv::test::clippedColumns(*dialog.lvwCommands).join(QStringLiteral("; ")).toStdString(), "");
+        EXPECT_LE(dialog.width(), 1280);
+        return int(QDialog::Rejected);
+    });
+    window.ecCustomizeKeyMappingAction1->trigger();
 }
 
 TEST_F(Commands, AutoReplaceEditsTheOneList)

@@ -5,6 +5,7 @@
 #include "grid/gridclipcx.h"
 #include "gridtestenv.h"
 #include "platform/db/pgquery.h"
+#include "support/qstringprinter.h"
 #include "support/testenv.h"
 
 #include <QAction>
@@ -212,6 +213,90 @@ TEST_F(ClipFixture, ThousandRowsOfEveryKindRoundTrip)
                                         " UNION ALL (SELECT t::text FROM rt_dst t EXCEPT SELECT s::text FROM rt_src s)) d")),
               QStringLiteral("0"));
     EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM rt_dst WHERE note IS NULL")), QStringLiteral("333"));
+}
+
+TEST_F(ClipFixture, TrailingNullsPasteAsNullNotAsTheColumnDefault)
+{
+    main.exec(QStringLiteral(
+        "DROP TABLE IF EXISTS tn_src, tn_dst;"
+        "CREATE TABLE tn_src (id int PRIMARY KEY, name text, flag boolean DEFAULT true, made date DEFAULT '2000-01-01');"
+        "CREATE TABLE tn_dst (LIKE tn_src INCLUDING ALL);"
+        "INSERT INTO tn_src VALUES (1, 'a', NULL, NULL), (2, 'b', false, NULL), (3, NULL, NULL, '2024-02-29')"));
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM tn_src ORDER BY id"));
+    frame.OpenDataSet();
+    frame.show();
+    frame.actSelectAllRecords->trigger();
+    frame.actCopyRowsToGrid->trigger();
+    EXPECT_TRUE(prompter.records().empty());
+    TframeCxdbgrid target;
+    target.PgQuery->setSQL(QStringLiteral("SELECT * FROM tn_dst"));
+    target.OpenDataSet();
+    target.actPasteRowToGrid->trigger();
+    const QString rows = QStringLiteral("SELECT string_agg(t::text, ';' ORDER BY id) FROM ");
+    EXPECT_EQ(main.value(rows + QStringLiteral("tn_dst t")), main.value(rows + QStringLiteral("tn_src t")));
+}
+
+TEST_F(ClipFixture, PasteLeavesGeneratedColumnsToTheServer)
+{
+    main.exec(QStringLiteral(
+        "DROP TABLE IF EXISTS gc_src, gc_dst;"
+        "CREATE TABLE gc_src (id int PRIMARY KEY, a int, g int GENERATED ALWAYS AS (a * 2) STORED);"
+        "CREATE TABLE gc_dst (LIKE gc_src INCLUDING ALL);"
+        "INSERT INTO gc_src (id, a) VALUES (1, 3), (2, NULL)"));
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM gc_src ORDER BY id"));
+    frame.OpenDataSet();
+    frame.show();
+    frame.actSelectAllRecords->trigger();
+    frame.actCopyRowsToGrid->trigger();
+    TframeCxdbgrid target;
+    target.PgQuery->setSQL(QStringLiteral("SELECT * FROM gc_dst"));
+    target.OpenDataSet();
+    target.actPasteRowToGrid->trigger();
+    EXPECT_EQ(target.model()->rowCount(), 2);
+    const QString rows = QStringLiteral("SELECT string_agg(t::text, ';' ORDER BY id) FROM ");
+    EXPECT_EQ(main.value(rows + QStringLiteral("gc_dst t")), main.value(rows + QStringLiteral("gc_src t")));
+}
+
+TEST_F(ClipFixture, PasteTellsColumnsApartThatDifferOnlyInCase)
+{
+    main.exec(QStringLiteral(
+        "DROP TABLE IF EXISTS cs_src, cs_dst;"
+        "CREATE TABLE cs_src (id int PRIMARY KEY, \"Name\" text, name text, \"NAME\" text);"
+        "CREATE TABLE cs_dst (LIKE cs_src INCLUDING ALL);"
+        "INSERT INTO cs_src VALUES (1, 'upper', 'lower', 'caps')"));
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM cs_src"));
+    frame.OpenDataSet();
+    frame.show();
+    frame.actSelectAllRecords->trigger();
+    frame.actCopyRowsToGrid->trigger();
+    TframeCxdbgrid target;
+    target.PgQuery->setSQL(QStringLiteral("SELECT * FROM cs_dst"));
+    target.OpenDataSet();
+    target.actPasteRowToGrid->trigger();   // every field carried: no question
+    EXPECT_EQ(main.value(QStringLiteral("SELECT t::text FROM cs_dst t")), QStringLiteral("(1,upper,lower,caps)"));
+    // a header written in another case still finds its field
+    EXPECT_EQ(ImportTextToDataSet({"ID\tname\tNaMe\tNAME", "2\ta\tb\tc"}, QLatin1Char('\t'), target.model()), 1);
+    EXPECT_EQ(main.value(QStringLiteral("SELECT t::text FROM cs_dst t WHERE id = 2")), QStringLiteral("(2,b,a,c)"));
+}
+
+TEST_F(ClipFixture, CutKeepsRowsWhoseValuesCouldNotBeCopiedWhole)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS cu; CREATE TABLE cu (id int PRIMARY KEY, t text);"
+                             "INSERT INTO cu VALUES (1, E'two\\nlines'), (2, 'plain')"));
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM cu ORDER BY id"));
+    frame.OpenDataSet();
+    frame.show();
+    frame.cxGridDBTable->selectAll();
+    prompter.answerMessage(QMessageBox::Ok);
+    frame.actDeleteRecords->trigger();
+    // the line break would not come back from the clipboard: nothing is deleted, and the message says so
+    ASSERT_EQ(prompter.records().size(), 1u);
+    EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("row 1, t"))) << prompter.records().back().text.toStdString();
+    EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("No record was deleted")))
+        << prompter.records().back().text.toStdString();
+    EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM cu")), QStringLiteral("2"));
+    EXPECT_EQ(frame.model()->rowCount(), 2);
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
 TEST_F(ClipFixture, CutAnsweredNoKeepsRowsYesDeletesThem)

@@ -106,6 +106,22 @@ TEST_F(ExportFixture, CsvThroughTheExportDialogImportsBackEqual)
     EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM ex_dst WHERE txt IS NULL")), QStringLiteral("17"));
 }
 
+TEST_F(ExportFixture, ImportMapsEachHeaderToItsOwnFieldWhateverTheCase)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS im_case; CREATE TABLE im_case (id int PRIMARY KEY, \"Name\" text,"
+                             " name text, \"NAME\" text)"));
+    const QString file = path(QStringLiteral("case.csv"));
+    writeFileAtomically(file, "name,NaMe,id,NAME\na,b,1,c\n");
+    TframeCxdbgrid target;
+    target.PgQuery->setSQL(QStringLiteral("SELECT * FROM im_case"));
+    target.OpenDataSet();
+    TGridImportWizard wizard(target.model());
+    wizard.edFileName->setText(file);
+    wizard.btnReadColumns->click();
+    // the exact name first; a name in another case takes a field no other header names
+    EXPECT_EQ(wizard.settings().mapping, QVector<int>({2, 1, 0, 3}));
+}
+
 TEST_F(ExportFixture, AFailingRowRollsTheImportBackUnlessSkipped)
 {
     const QString file = path(QStringLiteral("bad.csv"));

@@ -8,6 +8,7 @@
 #include "gridtestenv.h"
 #include "platform/db/pgquery.h"
 #include "support/pgtestdb.h"
+#include "support/qstringprinter.h"
 #include "support/testenv.h"
 
 #include <QImage>
@@ -298,6 +299,42 @@ TEST_F(FrameFixture, ANewStatementShowsTheServersOrder)
     frame.OpenDataSet();
     EXPECT_EQ(view->model()->index(0, 0).data().toString(), QStringLiteral("1"));
     EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), -1);
+}
+
+TEST_F(FrameFixture, NumbersSortAsTheServerSortsThem)
+{
+    // digits beyond a double's precision, NaN above every number, infinities, minus zero
+    struct Case {
+        QString type, values;
+    };
+    const Case cases[] = {
+        {"numeric", "'12345678901234567890.2', '12345678901234567890.1', 'NaN', '3', '-1', '-0.5', '0', '100', '-100.25'"},
+        {"bigint", "9007199254740993, 9007199254740992, -9007199254740993, 1, -9007199254740992"},
+        {"double precision", "'NaN', 'Infinity', '-Infinity', '1e+300', '-0', '1.5', '-1e-300', '2'"},
+        {"real", "'NaN', '3.5', '-Infinity', '1', 'NaN', '0.25'"},
+        {"money", "'-1234.5', '5', '-0.25', '1000', '12', '-3'"},
+    };
+    for (const Case &c : cases) {
+        const QString values = QStringLiteral("SELECT v::") + c.type + QStringLiteral(" AS v FROM unnest(ARRAY[") +
+                               c.values + QStringLiteral("]::") + c.type + QStringLiteral("[]) v");
+        TframeCxdbgrid frame;
+        frame.PgQuery->setSQL(values);
+        frame.OpenDataSet();
+        frame.show();
+        QTableView *view = frame.cxGridDBTable;
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            view->sortByColumn(0, order);
+            QStringList shown;
+            for (int r = 0; r < view->model()->rowCount(); ++r)
+                shown << view->model()->index(r, 0).data().toString();
+            const QString direction = order == Qt::AscendingOrder ? QStringLiteral("") : QStringLiteral(" DESC");
+            // -0 and 0 are equal numbers: the server's text of each is compared, in its place
+            EXPECT_EQ(shown.join(QLatin1Char(' ')),
+                      main.value(QStringLiteral("SELECT string_agg(v::text, ' ' ORDER BY v") + direction +
+                                 QStringLiteral(") FROM (") + values + QStringLiteral(") s")))
+                << c.type.toStdString();
+        }
+    }
 }
 
 TEST_F(FrameFixture, RecordCountQuotesItsNames)

@@ -176,6 +176,38 @@ TEST_F(EditFixture, TextEditorsWriteNothingUnchangedAndEmptyNumbersAreNull)
               QStringLiteral("t/t/2024-02-29"));
 }
 
+TEST_F(EditFixture, AnEmptiedCellIsEmptyTextOnlyWhereTheTypeIsText)
+{
+    main.exec(QStringLiteral(
+        "DROP TABLE IF EXISTS em; DROP TYPE IF EXISTS em_mood; DROP DOMAIN IF EXISTS em_text;"
+        "CREATE TYPE em_mood AS ENUM ('ok', 'sad'); CREATE DOMAIN em_text AS text;"
+        "CREATE TABLE em (id int PRIMARY KEY, u uuid, j jsonb, i inet, a int[], e em_mood, t text, v varchar(5),"
+        " c char(3), d em_text, x xml);"
+        "INSERT INTO em VALUES (1, 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', '{\"k\": 1}', '10.0.0.1', '{1,2}', 'ok',"
+        " 't', 'v', 'c', 'd', '<p/>')"));
+    open(QStringLiteral("SELECT * FROM em"));
+    for (int column = 1; column <= 10; ++column) {
+        QWidget *editor = openEditor(0, column);
+        ASSERT_TRUE(editor) << column;
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            line->clear();
+        } else {
+            auto *memo = qobject_cast<TGridMemoEditor *>(editor);
+            ASSERT_TRUE(memo) << column;
+            memo->text()->clear();
+            memo->okButton()->click();
+            continue;
+        }
+        pressEnter(editor);
+    }
+    frame.DataSetPost1->trigger();
+    EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
+    // NULL where '' is no value of the type; '' where it is a text of its own
+    EXPECT_EQ(main.value(QStringLiteral("SELECT concat_ws(',', u IS NULL, j IS NULL, i IS NULL, a IS NULL, e IS NULL,"
+                                        " t = '', v = '', c = '', d = '', x::text = '') FROM em")),
+              QStringLiteral("t,t,t,t,t,t,t,t,t,t"));
+}
+
 TEST_F(EditFixture, TypingReplacesTheCellAndTheMemoKeepsReturnForNewLines)
 {
     main.exec(QStringLiteral("DROP TABLE IF EXISTS ty; CREATE TABLE ty (id int PRIMARY KEY, name varchar(20), note text);"
@@ -244,6 +276,38 @@ TEST_F(EditFixture, TypingReplacesTheCellAndTheMemoKeepsReturnForNewLines)
     EXPECT_EQ(main.value(QStringLiteral("SELECT note FROM ty")), QStringLiteral("left"));
 }
 
+TEST_F(EditFixture, ReturnInAMemoOpenedToLookAtItKeepsTheValue)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS mr; CREATE TABLE mr (id int PRIMARY KEY, note text);"
+                             "INSERT INTO mr VALUES (1, 'keep me'), (2, NULL)"));
+    open(QStringLiteral("SELECT * FROM mr ORDER BY id"));
+    const QString before = table(QStringLiteral("mr"));
+    StatementRecorder recorder;
+    // opened as a double click opens it, the whole value selected: Return closes it unchanged
+    for (int row : {0, 1}) {
+        auto *memo = qobject_cast<TGridMemoEditor *>(openEditor(row, 1));
+        ASSERT_TRUE(memo);
+        EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse) << row;   // looking changes nothing
+        EXPECT_FALSE(frame.DataSetPost1->isEnabled());
+        QPointer<QWidget> guard = memo;
+        QTest::keyClick(memo->text(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->isVisible(); })) << row;
+        EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse) << row;
+    }
+    frame.focusRecord(0, 0);
+    EXPECT_EQ(writes(recorder), QStringList());
+    EXPECT_EQ(table(QStringLiteral("mr")), before);
+    // with the cursor placed in the text, Return starts a new line there
+    auto *memo = qobject_cast<TGridMemoEditor *>(openEditor(0, 1));
+    ASSERT_TRUE(memo);
+    QTest::keyClick(memo->text(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(memo->text(), Qt::Key_Return);
+    QTest::keyClicks(memo->text(), QStringLiteral("too"));
+    memo->okButton()->click();
+    frame.DataSetPost1->trigger();
+    EXPECT_EQ(main.value(QStringLiteral("SELECT note FROM mr WHERE id = 1")), QStringLiteral("keep me\ntoo"));
+}
+
 TEST_F(EditFixture, EnterMovesToTheNextCellWhenTheOptionSaysSo)
 {
     main.exec(QStringLiteral("DROP TABLE IF EXISTS en; CREATE TABLE en (id int PRIMARY KEY, a int, b int, c int);"
@@ -278,6 +342,32 @@ TEST_F(EditFixture, WriteBackNamesTheColumnAndKeyWhateverTheyHold)
         m->deleteRow(1);
         EXPECT_EQ(table(QStringLiteral("\"h%2\"")), QStringLiteral("(1,new,a%2,q%1,2,2)")) << key.toStdString();
     }
+}
+
+TEST_F(EditFixture, GeneratedColumnsAreNotEditable)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS gq; CREATE TABLE gq (id int PRIMARY KEY, a int,"
+                             " g int GENERATED ALWAYS AS (a * 2) STORED); INSERT INTO gq (id, a) VALUES (1, 3)"));
+    open(QStringLiteral("SELECT id, g, a FROM gq"));
+    TGridDataModel *m = frame.model();
+    ASSERT_FALSE(m->isReadOnly());
+    EXPECT_TRUE(m->flags(m->index(0, 2)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(openEditor(0, 1));
+    StatementRecorder recorder;
+    try {
+        m->setFieldValue(0, 1, QStringLiteral("9"));
+        FAIL() << "a generated column took a value";
+    } catch (const EGridError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("generated"))) << e.what();
+    }
+    m->cancel();
+    // a new record leaves it to the server, and shows what the server computed
+    m->setFieldValue(m->append(), 0, QStringLiteral("2"));
+    m->setFieldValue(1, 2, QStringLiteral("5"));
+    m->post();
+    EXPECT_EQ(m->displayText(1, 1), QStringLiteral("10"));
+    EXPECT_EQ(table(QStringLiteral("gq")), QStringLiteral("(1,3,6);(2,5,10)"));
 }
 
 TEST_F(EditFixture, CompositeKeyUsesEveryKeyColumn)

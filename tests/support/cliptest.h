@@ -6,8 +6,10 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStringList>
+#include <QTableView>
 #include <QStyle>
 #include <QWidget>
 
@@ -42,6 +44,21 @@ inline QStringList clippedTexts(QWidget &window)
             if (!group->title().isEmpty() && group->width() < needed)
                 note(w, group->title());
         }
+    }
+    return clipped;
+}
+
+// The columns of a shown table whose cells or caption do not fit, as "caption".
+inline QStringList clippedColumns(QTableView &view)
+{
+    QApplication::processEvents();
+    QStringList clipped;
+    for (int c = 0; view.model() && c < view.model()->columnCount(); ++c) {
+        if (view.isColumnHidden(c))
+            continue;
+        const int needed = qMax(static_cast<QAbstractItemView &>(view).sizeHintForColumn(c), view.horizontalHeader()->sectionSizeHint(c));
+        if (view.columnWidth(c) < needed)
+            clipped << view.model()->headerData(c, Qt::Horizontal).toString();
     }
     return clipped;
 }

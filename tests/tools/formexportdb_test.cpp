@@ -66,16 +66,23 @@ TEST_F(ExportDbTest, FullDatabaseScriptRestoresEqualObjectsAndRows)
     EXPECT_FALSE(window.chktable->isChecked());
     window.chkOpenFile->setChecked(true);
     window.chkCreateCons->setChecked(true);
-    window.direeditChange(folder.path());
+    // a deep folder: the outcome's path is longer than the bar
+    const QString deep = folder.path() + QStringLiteral("/exports of the sales schema/") + QString(40, u'd');
+    ASSERT_TRUE(QDir().mkpath(deep));
+    window.direeditChange(deep);
 
     const QString script = exported(window);
-    EXPECT_EQ(opened, folder.path() + QStringLiteral("/exp.sql"));
+    EXPECT_EQ(opened, deep + QStringLiteral("/exp.sql"));
     EXPECT_EQ(window.JvSProgres->value(), 100);
     // the outcome stays on the bar: what was written where
     const QRegularExpression outcome(QStringLiteral("^Exported (\\d+) objects and (\\d+) rows to (.*)\\.$"));
-    const QRegularExpressionMatch said = outcome.match(window.JvSProgres->format());
-    ASSERT_TRUE(said.hasMatch()) << window.JvSProgres->format().toStdString();
-    EXPECT_EQ(said.captured(3), folder.path() + QStringLiteral("/exp.sql"));
+    const QRegularExpressionMatch said = outcome.match(window.JvSProgres->toolTip());
+    ASSERT_TRUE(said.hasMatch()) << window.JvSProgres->toolTip().toStdString();
+    // on the bar itself it fits, a long path shortened in the middle
+    const QString shown = window.JvSProgres->format();
+    EXPECT_LE(window.JvSProgres->fontMetrics().horizontalAdvance(shown), window.JvSProgres->contentsRect().width() - 12);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Exported ")) && shown.endsWith(QStringLiteral("exp.sql."))) << shown.toStdString();
+    EXPECT_EQ(said.captured(3), deep + QStringLiteral("/exp.sql"));
     EXPECT_GE(said.captured(1).toInt(), int(script.count(QStringLiteral("CREATE TABLE "))));
     EXPECT_GT(int(script.count(QStringLiteral("CREATE TABLE "))), 3);
     EXPECT_EQ(said.captured(2).toInt(), int(script.count(QStringLiteral("INSERT INTO "))));

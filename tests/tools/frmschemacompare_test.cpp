@@ -82,6 +82,8 @@ TEST(SchemaCompare, OnlineScriptAppliedMakesTheSecondComparisonEmpty)
         const QString script = w.fraMemoScript->SynecSQL->text();
         EXPECT_TRUE(script.startsWith(QStringLiteral("SET search_path = sales;"))) << script.toStdString();
         const QStringList rows = summaryRows(w.cxtrStatistics);
+        for (int c = 0; c < 3; ++c)   // names, types and operations whole
+            EXPECT_GE(w.cxtrStatistics->columnWidth(c), static_cast<QAbstractItemView *>(w.cxtrStatistics)->sizeHintForColumn(c)) << c;
         for (const QString &row : {QStringLiteral("only_target|TABLE|DROP"), QStringLiteral("Only Source|TABLE|CREATE"),
                                    QStringLiteral("customers.phone|FIELD|DROP"), QStringLiteral("customers.email|FIELD|CREATE"),
                                    QStringLiteral("customers.name|FIELD|ALTER"), QStringLiteral("orders.orders_amount_idx|INDEX|DROP"),

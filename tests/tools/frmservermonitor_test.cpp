@@ -2,6 +2,7 @@
 // visible tab, and the auto-refresh timer.
 #include "grid/fracxdbgrid.h"
 #include "platform/db/pgquery.h"
+#include "support/cliptest.h"
 #include "support/pgtestdb.h"
 #include "support/statementrecorder.h"
 #include "support/testenv.h"
@@ -68,6 +69,9 @@ TEST_F(MonitorFixture, StatisticsShowATablesCountersAndRefreshOnlyTheVisibleTab)
     EXPECT_FALSE(cellOf(window->fraDatabases, "datname", tools1Database(), "numbackends").isEmpty());
     // the grid's columns are the view's fields
     EXPECT_EQ(window->fraTables->model()->columnCount(), 10);
+    // every caption and table name whole, not equal shares that cut the long names
+    window->resize(1000, 600);
+    EXPECT_EQ(clippedColumns(*window->fraTables->cxGridDBTable).join(QStringLiteral("; ")).toStdString(), "");
 
     // Refresh on the "Index" tab leaves the tables' counters as they were
     main.exec("INSERT INTO stats.stats_t VALUES (4), (5)");
@@ -124,6 +128,11 @@ TEST_F(MonitorFixture, SessionMonitorListsASecondSessionWithItsLockAndRefreshes)
     EXPECT_EQ(cellOf(window->fraDataSessions, "pid", pid, "application_name"), "qvt_tools1_other");
     EXPECT_EQ(cellOf(window->fraDataLocks, "procpid", pid, "relname"), "md_customer");
     EXPECT_EQ(cellOf(window->fraDataLocks, "procpid", pid, "mode"), "ShareLock");
+    // the Locks tab opens with names, modes and times whole (only a long query may be cut)
+    window->cxpacoMonitor->setCurrentWidget(window->fraDataLocks);
+    QStringList cut = clippedColumns(*window->fraDataLocks->cxGridDBTable);
+    cut.removeAll(QStringLiteral("current_query"));
+    EXPECT_EQ(cut.join(QStringLiteral("; ")).toStdString(), "");
     EXPECT_FALSE(cellOf(window->fraDataServerSettings, "name", "work_mem", "setting").isEmpty());
     // the monitor only looks: no action on a session or a lock
     EXPECT_TRUE(window->fraDataSessions->cxGridDBTable->actions().isEmpty());

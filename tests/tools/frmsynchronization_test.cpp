@@ -89,6 +89,8 @@ TEST(Synchronization, ScriptMakesTheTargetTablesEqual)
             auto *item = w.cxtrStatistics->topLevelItem(i);
             summary << QStringList{item->text(0), item->text(1), item->text(2), item->text(3)}.join(QLatin1Char('|'));
         }
+        for (int c = 0; c < w.cxtrStatistics->columnCount(); ++c)   // the pairs' names whole
+            EXPECT_GE(w.cxtrStatistics->columnWidth(c), static_cast<QAbstractItemView *>(w.cxtrStatistics)->sizeHintForColumn(c)) << c;
         EXPECT_EQ(summary, QStringList({QStringLiteral("ident : ident|1|0|1"), QStringLiteral("items : items|2|1|1"),
                                         QStringLiteral("nokey : nokey|1|3|0")}));
         const QString log = w.fraLogSQL->SynecSQL->text();
