@@ -125,7 +125,7 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
     connect(m_proxy, &TGridSortFilterProxy::sortSettled, this, [this] {
         QHeaderView *header = cxGridDBTable->horizontalHeader();
         const QSignalBlocker block(header);
-        header->setSortIndicator(m_proxy->sortColumn(), m_proxy->sortOrder());
+        header->setSortIndicator(m_proxy->indicatorColumn(), m_proxy->indicatorOrder());
         header->viewport()->update();
     });
     attachViewModel(m_proxy);

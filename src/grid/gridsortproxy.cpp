@@ -276,6 +276,8 @@ void TGridSortFilterProxy::startBackgroundSort(int column, Qt::SortOrder order)
     auto job = std::make_shared<GridSortJob>();
     job->keys.build(*m, column);
     m_sortJob = job;
+    m_runningColumn = column;
+    m_runningOrder = order;
     m_sortThread = QThread::create([job] { runSortJob(*job); });
     connect(m_sortThread, &QThread::finished, this, [this, job, column, order] { sortDone(job, column, order); });
     m_sortThread->start(QThread::LowPriority);

@@ -63,6 +63,9 @@ public:
     bool isSorting() const { return m_sortThread != nullptr; }
     // Stops a running sort; the rows keep their previous order.
     void cancelSort();
+    // The column and order the header shows: those of a running sort, else sortColumn().
+    int indicatorColumn() const { return m_sortThread ? m_runningColumn : sortColumn(); }
+    Qt::SortOrder indicatorOrder() const { return m_sortThread ? m_runningOrder : sortOrder(); }
     void setColumnSortable(int column, bool on);
     bool isColumnSortable(int column) const { return !m_unsortable.contains(column); }
     // Rows whose text in `column` holds `text` (ignoring case); an empty text shows all.
@@ -91,6 +94,8 @@ private:
     mutable GridSortKeys m_keys;   // made by the first comparison of a sort, kept while the rows stay
     std::shared_ptr<GridSortJob> m_sortJob;
     QThread *m_sortThread = nullptr;
+    int m_runningColumn = -1;
+    Qt::SortOrder m_runningOrder = Qt::AscendingOrder;
     std::vector<int> m_ranks;      // the finished job's order, read while it is applied
     void startBackgroundSort(int column, Qt::SortOrder order);
     void sortDone(const std::shared_ptr<GridSortJob> &job, int column, Qt::SortOrder order);

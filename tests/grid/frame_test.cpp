@@ -643,6 +643,7 @@ TEST_F(FrameFixture, ALargeSortRunsOffTheEventLoop)
     EXPECT_FALSE(frame.DataSetEdit1->isEnabled());
     EXPECT_EQ(frame.cxGridDBTable->editTriggers(), QAbstractItemView::NoEditTriggers);
     frame.cxGridDBTable->sortByColumn(0, Qt::AscendingOrder);   // refused
+    EXPECT_EQ(frame.cxGridDBTable->horizontalHeader()->sortIndicatorSection(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 60000));
     EXPECT_TRUE(firedWhileSorting);
     EXPECT_FALSE(cancelButtonShown(frame));
