@@ -717,6 +717,7 @@ void Tformppal::addDocumentWindow(QWidget *window)
     leaveSharedKeysToMainWindow(window);
     window->show();
     mdiArea->setActiveSubWindow(sub);
+    window->setFocus();   // the keys go to the new document, not to the control used to open it
     updateWindowActions();
     rebuildWindowLists();
 }

@@ -572,9 +572,10 @@ void TframeecSQL::onCharAdded(int ch)
     if (ch == '.') {
         showDotCompletion();
     } else if (ch == '(') {
-        const int caret = caretChar();
-        const QString text = SynecSQL->text();
-        if (caret >= 2 && isWordChar(text.at(caret - 2)))
+        // the character before the bracket, read alone: the whole text is long to copy on every key
+        const long bracket = SynecSQL->SendScintilla(SB::SCI_POSITIONBEFORE, SynecSQL->SendScintilla(SB::SCI_GETCURRENTPOS));
+        const long before = SynecSQL->SendScintilla(SB::SCI_POSITIONBEFORE, bracket);
+        if (before < bracket && isWordChar(SynecSQL->text(int(before), int(bracket)).front()))
             showParamHint();
     } else if (ch == ')') {
         SynecSQL->SendScintilla(SB::SCI_CALLTIPCANCEL);

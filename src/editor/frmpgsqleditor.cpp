@@ -80,6 +80,7 @@ TformPgSQLEditor::TformPgSQLEditor(QWidget *parent) : QWidget(parent)
     paneEditor = newPane("paneEditor", cxtabSource);
     fraSQL = new TframeecSQL(paneEditor, lexer::RuleSetId::PlSql);
     fraSQL->setObjectName(QStringLiteral("fraSQL"));
+    setFocusProxy(fraSQL->SynecSQL);   // typing in a window just opened goes to its text
     paneEditor->layout()->addWidget(fraSQL);
 
     paneBottom = newPane("paneBottom", cxtabSource);

@@ -46,6 +46,18 @@ PgConnection &connectedMain()
     return *connection;
 }
 
+// A blank text, or one of comments only: the server would find no statement in it.
+bool holdsNoStatement(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return true;
+    try {
+        return splitScript(text).isEmpty();
+    } catch (const PgError &) {
+        return false;   // an unterminated quote or comment: the server reports it
+    }
+}
+
 QString secondsText(qint64 milliseconds) { return QString::number(double(milliseconds) / 1000.0); }
 
 // Runs a handler body; a database error is shown with its SQLSTATE.
@@ -90,6 +102,7 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
     optionsLayout->addWidget(TBToolbar1);
     fraSQL = new TframeecSQL(paneEditor);
     fraSQL->setObjectName(QStringLiteral("fraSQL"));
+    setFocusProxy(fraSQL->SynecSQL);   // typing in a window just opened goes to its text
     auto *editorLayout = new QVBoxLayout(paneEditor);
     editorLayout->setContentsMargins(0, 0, 0, 0);
     editorLayout->setSpacing(0);
@@ -157,6 +170,7 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
     fraData->actCancelFetch->setShortcut(QKeySequence());
     fraData->setCancelButtonShown(false);
     connect(fraData->actCancelFetch, &QAction::enabledChanged, this, [this] { runningChanged(isRunning()); });
+    connect(fraData->actCancelFetch, &QAction::triggered, this, [this] { m_readStopped = true; });
 
     // The editor's pop-up menus, with the main window's templates action.
     fraSQL->setMemoPopup(fraSQL->PopupEditor);
@@ -173,6 +187,18 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
     connect(fraData->PgQuery, &PgQuery::fetchFinishedSignal, this, [this] {
         if (m_showingRunRows)
             showRowsAffected();
+        runningChanged(isRunning());
+    });
+    // the statement can still fail after its first rows were shown; a lost connection is
+    // reported by the main window, a failed read for a sort or filter by the grid
+    connect(fraData->PgQuery, &PgQuery::fetchFailed, this, [this] {
+        runningChanged(isRunning());
+        const std::optional<PgError> failure = fraData->PgQuery->fetchError();
+        if (!m_showingRunRows || !failure || failure->connectionLost || fraData->isFetchingAll())
+            return;
+        if (m_readStopped && failure->sqlState == QLatin1String("57014"))
+            return;   // the user stopped the reading
+        runGuarded([&] { throw *failure; });
     });
 
     guarded([&] { fraSQL->InitAutoComplet(); });
@@ -258,7 +284,7 @@ void TformSQLEditor::recordInHistory(const QString &text)
 
 void TformSQLEditor::RunStatement(const QString &text, bool explain)
 {
-    if (text.trimmed().isEmpty()) {
+    if (holdsNoStatement(text)) {
         stbaSQL->showMessage(kNothingToRun);
         return;
     }
@@ -268,6 +294,7 @@ void TformSQLEditor::RunStatement(const QString &text, bool explain)
     runGuarded([&] {
         PgQuery &query = *fraData->PgQuery;
         m_showingRunRows = false;
+        m_readStopped = false;
         query.close();
         if (!explain) {
             query.setConnection(&connectedMain());
@@ -317,7 +344,8 @@ void TformSQLEditor::runningChanged(bool running)
 {
     for (QAction *a : {actRunSQL, actRunSQLSelected, actRunScript, actExecuteSelected, actExplainQuery, actClearEditor})
         a->setEnabled(!running);
-    actCancel->setEnabled(running || fraData->isFetchingAll());
+    // the rows of a result still arriving can be stopped too
+    actCancel->setEnabled(running || fraData->isFetchingAll() || !fraData->PgQuery->fetchFinished());
     if (running) {
         setCursor(Qt::BusyCursor);
         stbaSQL->showMessage(kRunningMessage);
@@ -330,8 +358,14 @@ void TformSQLEditor::runningChanged(bool running)
 
 void TformSQLEditor::actCancelExecute()
 {
-    if (fraData->isFetchingAll())
+    if (fraData->isFetchingAll()) {
         fraData->actCancelFetch->trigger();
+    } else if (!m_run->isRunning() && !fraData->PgQuery->fetchFinished()) {
+        m_readStopped = true;
+        if (PgConnection *connection = fraData->PgQuery->connection())
+            connection->cancelRunning();
+        return;
+    }
     if (!m_run->isRunning())
         return;
     m_run->cancel();
@@ -349,7 +383,7 @@ void TformSQLEditor::actRunSQLSelectedExecute() { actRunSQLExecute(); }
 void TformSQLEditor::actExplainQueryExecute()
 {
     const QString text = fraSQL->SynecSQL->text();
-    if (text.trimmed().isEmpty()) {
+    if (holdsNoStatement(text)) {
         stbaSQL->showMessage(kNothingToRun);   // nothing to explain
         return;
     }
@@ -422,6 +456,10 @@ void TformSQLEditor::actRunScriptExecute()
         PgConnection &connection = connectedMain();
         script.setConnection(&connection);
         const QVector<ScriptStatement> statements = splitScript(script.sql());
+        if (statements.isEmpty()) {
+            stbaSQL->showMessage(kNothingToRun);
+            return;
+        }
         formppal->sbOraErrors.clear();
         fraSQL->setDFErrorLine(-1);
         fraSQL->SynecSQL->viewport()->update();

@@ -108,6 +108,7 @@ private:
     QString FFileName;
     SaveChangesQuestion m_saveQuestion;
     bool m_showingRunRows = false;
+    bool m_readStopped = false;   // the user stopped the reading of the rest of the rows
     PgAsyncRun *m_run;
     QElapsedTimer m_clock;
 };

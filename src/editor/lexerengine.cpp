@@ -709,9 +709,9 @@ LexerEngine::Change LexerEngine::update(Analysis &a, int pos, int removed, const
     }
     oldRanges.resize(keptCount);
     const QVector<Range> &kept = oldRanges;
-    a.ranges.clear();
-    a.ranges.reserve(kept.size() + fresher.size());
-    std::merge(kept.begin(), kept.end(), fresher.begin(), fresher.end(), std::back_inserter(a.ranges),
+    // into place, not appended one by one: there is a range for every statement of the text
+    a.ranges.resize(kept.size() + fresher.size());
+    std::merge(kept.begin(), kept.end(), fresher.begin(), fresher.end(), a.ranges.data(),
                [](const Range &x, const Range &y) { return x.firstToken < y.firstToken; });
 
     auto stitch = [&](auto &now, auto &old, auto stepOf, auto renumber) {

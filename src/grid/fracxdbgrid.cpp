@@ -204,8 +204,16 @@ void TframeCxdbgrid::createActions()
             else if (which == 2)
                 row = qMin(rows - 1, row + 1);
             else {
-                m_model->fetchAllRows();
-                row = shown->rowCount() - 1;
+                // the rows still to come arrive as a statement that can be cancelled; the last
+                // one is focused when they are all there
+                fetchAllThen([this] {
+                    m_model->fetchAllRows();
+                    QAbstractItemModel *now = cxGridDBTable->model();
+                    if (now->rowCount() > 0)
+                        cxGridDBTable->setCurrentIndex(
+                            now->index(now->rowCount() - 1, qMax(0, cxGridDBTable->currentIndex().column())));
+                });
+                return;
             }
             if (row >= 0 && row < shown->rowCount())
                 cxGridDBTable->setCurrentIndex(shown->index(row, qMax(0, cxGridDBTable->currentIndex().column())));

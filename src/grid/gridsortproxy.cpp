@@ -39,65 +39,64 @@ int compareUtf8AsUtf16(std::string_view a, std::string_view b)
     return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
 }
 
-// Two plain decimals ("-12.50", "0.000000000000000001") compared digit by digit, so that values a
-// double cannot tell apart (numeric and bigint beyond 15 digits) keep the server's order. 0 when
-// equal or when either is not a plain decimal (an exponent, NaN, Infinity).
-int compareDecimalText(std::string_view a, std::string_view b)
+// Two numeric values as the server writes them (an optional "-", digits, an optional fraction,
+// never an exponent; "NaN" and the infinities), compared exactly whatever their digit count.
+// NaN after every number, as the server orders it.
+int compareDecimal(std::string_view a, std::string_view b)
 {
-    struct Parts {
-        bool negative = false;
-        std::string_view integer, fraction;
+    auto rank = [](std::string_view v) {   // -1: -Infinity, 1: Infinity, 2: NaN, 0: a number
+        if (v == "NaN")
+            return 2;
+        if (v == "Infinity")
+            return 1;
+        return v == "-Infinity" ? -1 : 0;
     };
-    auto split = [](std::string_view t, Parts &p) {
-        size_t i = 0;
-        if (i < t.size() && (t[i] == '-' || t[i] == '+'))
-            p.negative = t[i++] == '-';
-        const size_t intStart = i;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
-            ++i;
-        p.integer = t.substr(intStart, i - intStart);
-        if (i < t.size() && t[i] == '.') {
-            const size_t fracStart = ++i;
-            while (i < t.size() && t[i] >= '0' && t[i] <= '9')
-                ++i;
-            p.fraction = t.substr(fracStart, i - fracStart);
-        }
-        while (!p.integer.empty() && p.integer.front() == '0')
-            p.integer.remove_prefix(1);
-        while (!p.fraction.empty() && p.fraction.back() == '0')
-            p.fraction.remove_suffix(1);
-        if (p.integer.empty() && p.fraction.empty())
-            p.negative = false;   // -0 is 0
-        return i == t.size() && i > 0;
+    const int ra = rank(a), rb = rank(b);
+    if (ra || rb)
+        return ra < rb ? -1 : (ra > rb ? 1 : 0);
+    const bool na = !a.empty() && a.front() == '-', nb = !b.empty() && b.front() == '-';
+    if (na)
+        a.remove_prefix(1);
+    if (nb)
+        b.remove_prefix(1);
+    auto split = [](std::string_view v, std::string_view &whole, std::string_view &fraction) {
+        const size_t dot = v.find('.');
+        whole = v.substr(0, dot);
+        fraction = dot == std::string_view::npos ? std::string_view() : v.substr(dot + 1);
+        while (!whole.empty() && whole.front() == '0')
+            whole.remove_prefix(1);
+        while (!fraction.empty() && fraction.back() == '0')
+            fraction.remove_suffix(1);
     };
-    Parts x, y;
-    if (!split(a, x) || !split(b, y))
-        return 0;
-    if (x.negative != y.negative)
-        return x.negative ? -1 : 1;
-    int magnitude = x.integer.size() != y.integer.size() ? (x.integer.size() < y.integer.size() ? -1 : 1) : 0;
+    std::string_view wa, fa, wb, fb;
+    split(a, wa, fa);
+    split(b, wb, fb);
+    const bool za = wa.empty() && fa.empty(), zb = wb.empty() && fb.empty();   // "-0" is 0
+    const int sa = za ? 0 : (na ? -1 : 1), sb = zb ? 0 : (nb ? -1 : 1);
+    if (sa != sb)
+        return sa < sb ? -1 : 1;
+    int magnitude = wa.size() != wb.size() ? (wa.size() < wb.size() ? -1 : 1) : wa.compare(wb);
     if (magnitude == 0)
-        magnitude = x.integer.compare(y.integer);
-    if (magnitude == 0)
-        magnitude = x.fraction.compare(y.fraction);
+        magnitude = fa.compare(fb);
     magnitude = magnitude < 0 ? -1 : (magnitude > 0 ? 1 : 0);
-    return x.negative ? -magnitude : magnitude;
+    return sa < 0 ? -magnitude : magnitude;
 }
 
-// What the server writes for a float, numeric or money value as a double: digits, "NaN",
-// "Infinity", "-Infinity", or money's currency text ("-$1,234.50", "($5.00)").
-double realOf(std::string_view t)
+// A money value as the server writes it for its monetary locale ("$1,234.56", "-$5.00",
+// "(1.234,56 EUR)"): every value of a column has the same number of fraction digits, so its
+// digits read as one whole number are the amount in the smallest unit.
+qint64 moneyUnits(std::string_view v)
 {
-    double v = 0;
-    if (std::from_chars(t.data(), t.data() + t.size(), v).ec == std::errc())
-        return v;
-    std::string digits;
-    for (char c : t)
-        if ((c >= '0' && c <= '9') || c == '.')
-            digits += c;
-    if (std::from_chars(digits.data(), digits.data() + digits.size(), v).ec != std::errc())
-        return 0;
-    return t.find('-') != std::string_view::npos || t.find('(') != std::string_view::npos ? -v : v;
+    uint64_t units = 0;
+    bool negative = false;
+    for (const char c : v) {
+        if (c >= '0' && c <= '9')
+            units = units * 10 + uint64_t(c - '0');
+        else if (c == '-' || c == '(')
+            negative = true;
+    }
+    // the smallest amount's units do not fit a positive qint64
+    return negative ? qint64(0 - units) : qint64(units);
 }
 
 } // namespace
@@ -125,9 +124,16 @@ void GridSortKeys::build(const TGridDataModel &model, int column)
         m_integers.resize(size_t(m_rows));
         break;
     case FieldType::ftFloat:
-        m_kind = Kind::Real;
-        m_reals.resize(size_t(m_rows));
-        m_bytes.resize(size_t(m_rows));   // the exact digits, for values a double cannot tell apart
+        if (model.fieldTypeOid(column) == kMoneyOid) {
+            m_kind = Kind::Money;
+            m_integers.resize(size_t(m_rows));
+        } else if (model.fieldTypeOid(column) == kNumericOid) {
+            m_kind = Kind::Decimal;
+            m_bytes.resize(size_t(m_rows));
+        } else {
+            m_kind = Kind::Real;
+            m_reals.resize(size_t(m_rows));
+        }
         break;
     default:
         m_kind = model.serverBytesAreUtf8() ? Kind::Bytes : Kind::Text;
@@ -172,10 +178,17 @@ void GridSortKeys::take(const TGridDataModel &model, int row)
         m_integers[size_t(row)] = v;
         break;
     }
-    case Kind::Real:
-        m_reals[size_t(row)] = realOf(bytes);
-        m_bytes[size_t(row)] = bytes;
+    case Kind::Money:
+        m_integers[size_t(row)] = moneyUnits(bytes);
         break;
+    case Kind::Real: {
+        // what the server writes: digits, "NaN", "Infinity", "-Infinity"; anything else is 0
+        double v = 0;
+        if (std::from_chars(b, e, v).ec != std::errc())
+            v = 0;
+        m_reals[size_t(row)] = v;
+        break;
+    }
     default:
         m_bytes[size_t(row)] = bytes;
         break;
@@ -189,15 +202,16 @@ bool GridSortKeys::less(int left, int right) const
         return !ln && rn;
     switch (m_kind) {
     case Kind::Integer:
+    case Kind::Money:
         return m_integers[size_t(left)] < m_integers[size_t(right)];
+    case Kind::Decimal:
+        return compareDecimal(m_bytes[size_t(left)], m_bytes[size_t(right)]) < 0;
     case Kind::Real: {
         // NaN after every number, as the server orders it
         const double l = m_reals[size_t(left)], r = m_reals[size_t(right)];
         if (std::isnan(l) || std::isnan(r))
             return !std::isnan(l) && std::isnan(r);
-        if (l != r)
-            return l < r;
-        return compareDecimalText(m_bytes[size_t(left)], m_bytes[size_t(right)]) < 0;
+        return l < r;
     }
     case Kind::Bytes:
         return compareUtf8AsUtf16(m_bytes[size_t(left)], m_bytes[size_t(right)]) < 0;

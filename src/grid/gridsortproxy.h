@@ -18,9 +18,10 @@ namespace qv {
 class TGridDataModel;
 
 // The sort keys of one column of the grid's model, made once for a sort instead of a text
-// conversion per comparison, typed by the column: whole numbers as integers, other numbers as
-// doubles, everything else as its text in UTF-16 order (the server's UTF-8 bytes compared so
-// that the order is the same). NULL sorts after every value.
+// conversion per comparison, typed by the column: whole numbers and money amounts as integers,
+// numeric values by their digits, floats as doubles, everything else as its text in UTF-16
+// order (the server's UTF-8 bytes compared so that the order is the same). NULL sorts after
+// every value.
 class GridSortKeys {
 public:
     void build(const TGridDataModel &model, int column);
@@ -32,7 +33,8 @@ public:
     int rows() const { return m_rows; }
 
 private:
-    enum class Kind { Integer, Real, Bytes, Text };
+    enum class Kind { Integer, Money, Decimal, Real, Bytes, Text };
+    static constexpr unsigned kMoneyOid = 790, kNumericOid = 1700;
     void take(const TGridDataModel &model, int row);
 
     int m_column = -1;

@@ -702,10 +702,18 @@ TEST_F(FrameFixture, DotCompletionAgainstTheServer)
         EXPECT_EQ(ed->text().section(QStringLiteral(" from"), 0, 0), QString::fromUtf8(t.text)) << t.keys;
         EXPECT_EQ(w.frame->activePopup(), nullptr) << t.keys;
     }
-    ed->setText(QStringLiteral("select add_tax"));
-    ed->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
-    QTest::keyClicks(ed, QStringLiteral("("));
-    EXPECT_EQ(w.frame->paramHintText(), QStringLiteral("amount numeric\nrate numeric"));
+    // a bracket typed right after a function's name shows its parameters; after anything else not
+    struct Bracket { const char *text; bool hint; };
+    for (const Bracket &b : {Bracket{"select add_tax", true}, Bracket{"select add_tax ", false},
+                             Bracket{"", false}, Bracket{"select ad\xc3\xa9", false}, Bracket{"select \xf0\x9f\x98\x80", false}}) {
+        ed->SendScintilla(QsciScintillaBase::SCI_CALLTIPCANCEL);
+        ed->setText(QString::fromUtf8(b.text));
+        ed->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        QTest::keyClicks(ed, QStringLiteral("("));
+        EXPECT_EQ(ed->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE) != 0, b.hint) << b.text;
+        if (b.hint)
+            EXPECT_EQ(w.frame->paramHintText(), QStringLiteral("amount numeric\nrate numeric"));
+    }
 }
 
 } // namespace

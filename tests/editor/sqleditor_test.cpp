@@ -213,6 +213,80 @@ TEST_F(EditorFixture, FailingStatementShowsMessageAndSqlstateAndIsRecorded)
     EXPECT_EQ(historyRows()[0][THsitory::fSql], QStringLiteral("select * from no_such_table"));
 }
 
+// The rows before a failure arrive first; the failure that ends the result must still be shown.
+TEST_F(EditorFixture, AFailureAfterTheFirstRowsIsShown)
+{
+    PgConnection holder;
+    holder.open(test::serverParams(false, kDatabase));
+    holder.executeCommand(QStringLiteral("select pg_advisory_lock(4242)"));
+    setText(QStringLiteral("select g, repeat('x', 200) as filler,\n"
+                           "  case when g > 150 then 1 / (select 0 from pg_advisory_lock(4242)) end as boom\n"
+                           "from generate_series(1, 300) g"));
+    QString message;
+    expectErrorDialog(&message);
+    editor->actRunSQL->trigger();
+    waitForRun();
+    ASSERT_TRUE(message.isEmpty()) << message.toStdString();
+    ASSERT_GT(editor->fraData->model()->rowCount(), 0);
+    holder.executeCommand(QStringLiteral("select pg_advisory_unlock(4242)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !message.isEmpty(); }, 30000));
+    EXPECT_TRUE(message.contains(QStringLiteral("division by zero"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("SQLSTATE: 22012"))) << message.toStdString();
+
+    setText(QStringLiteral("select 7"));
+    editor->actRunSQL->trigger();
+    waitForRun();
+    EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(), QStringLiteral("7"));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// The user stops the reading of every record that a sort needs: the statement ends
+// cancelled, and that is no error to show.
+TEST_F(EditorFixture, StoppingTheReadOfTheRemainingRowsShowsNoError)
+{
+    // while the rows arrive, the connection is busy for this window, and Cancel stops them
+    setText(QStringLiteral("select g from generate_series(1, 3000000) g"));
+    editor->actRunSQL->trigger();
+    waitForRun();
+    ASSERT_FALSE(editor->fraData->PgQuery->fetchFinished());
+    EXPECT_TRUE(connection.isBusy());
+    EXPECT_TRUE(editor->actCancel->isEnabled());
+    editor->actCancel->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->fraData->PgQuery->fetchFinished(); }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(connection.isBusy());
+    EXPECT_FALSE(editor->actCancel->isEnabled());
+    EXPECT_TRUE(prompter.records().empty());
+
+    // and so it stops the reading of them all for a sort
+    setText(QStringLiteral("select g from generate_series(1, 3000000) g"));
+    editor->actRunSQL->trigger();
+    waitForRun();
+    ASSERT_FALSE(editor->fraData->PgQuery->fetchFinished());
+    editor->fraData->cxGridDBTable->sortByColumn(0, Qt::DescendingOrder);
+    ASSERT_TRUE(editor->fraData->isFetchingAll());
+    editor->actCancel->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return editor->fraData->PgQuery->fetchFinished() && !editor->fraData->isFetchingAll(); }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.records().empty());
+
+    setText(QStringLiteral("select 8"));
+    editor->actRunSQL->trigger();
+    waitForRun();
+    EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(), QStringLiteral("8"));
+}
+
+// A window that is given the focus (a new document window) passes it on to its text, so
+// what the user types at once is not lost.
+TEST_F(EditorFixture, TheWindowsFocusGoesToItsText)
+{
+    editor->show();
+    editor->activateWindow();
+    editor->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->fraSQL->SynecSQL->hasFocus(); }, 5000));
+}
+
 TEST_F(EditorFixture, MacroValuesRunTheRightStatement)
 {
     struct Case {
@@ -469,18 +543,26 @@ TEST_F(EditorFixture, TypingOverASelectionRunsWhatTheEditorShows)
     ASSERT_EQ(historyRows().size(), 1);
     EXPECT_EQ(historyRows()[0][THsitory::fSql], QStringLiteral("select 'new' || 1"));
 
-    // a blank text is neither run, explained nor recorded
-    for (const QString &text : {QString(), QStringLiteral("   ")}) {
+    // a blank text, or one of comments only, is neither run, explained nor recorded
+    for (const QString &text : {QString(), QStringLiteral("   "), QStringLiteral("-- just a note"),
+                                QStringLiteral("/* a block */ -- and a line ;")}) {
         test::StatementRecorder recorder;
         setText(QStringLiteral("select 2"));
         QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(memo, Qt::Key_Delete);
         QTest::keyClicks(memo, text);
         QTest::keyClick(memo, Qt::Key_F9);
+        waitForRun();
+        EXPECT_EQ(editor->stbaSQL->currentMessage(), QStringLiteral("Nothing to run")) << text.toStdString();
+        editor->stbaSQL->clearMessage();
         editor->actExplainQuery->trigger();
         waitForRun();
-        EXPECT_TRUE(recorder.statements.isEmpty());
-        EXPECT_EQ(editor->stbaSQL->currentMessage(), QStringLiteral("Nothing to run"));
+        EXPECT_EQ(editor->stbaSQL->currentMessage(), QStringLiteral("Nothing to run")) << text.toStdString();
+        editor->stbaSQL->clearMessage();
+        editor->actRunScript->trigger();
+        waitForRun();
+        EXPECT_EQ(editor->stbaSQL->currentMessage(), QStringLiteral("Nothing to run")) << text.toStdString();
+        EXPECT_TRUE(recorder.statements.isEmpty()) << recorder.statements.join(QLatin1Char('|')).toStdString();
     }
     EXPECT_EQ(historyRows().size(), 1);
     EXPECT_TRUE(prompter.records().empty());

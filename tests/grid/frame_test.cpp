@@ -702,3 +702,34 @@ TEST_F(FrameFixture, ACancelledSortLeavesThePreviousOrder)
 }
 
 } // namespace
+
+// Last needs every record too: the rest is read as a statement that can be cancelled, and the
+// last record is focused once it is there.
+TEST_F(FrameFixture, LastReadsTheRemainingRecordsWithoutBlocking)
+{
+    TframeCxdbgrid frame;
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.cxGridDBTable->setFocus();
+    frame.PgQuery->setSQL(QStringLiteral("SELECT g, repeat('x', 2000) AS w, CASE WHEN g = 150 THEN pg_sleep(60) END AS s "
+                                         "FROM generate_series(1, 200) g"));
+    frame.OpenDataSet();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.PgQuery->fetchedCount() >= 50; }, 30000));
+    frame.DataSetLast1->trigger();   // returns at once: the server is still sleeping
+    ASSERT_TRUE(frame.isFetchingAll());
+    ASSERT_TRUE(waitForRunningStatement(main.connection->databaseName(), main.connection->backendPid(), "pg_sleep"));
+    QTest::keyClick(frame.cxGridDBTable, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 30000));
+    EXPECT_TRUE(prompter.records().empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.PgQuery->fetchFinished(); }, 30000));
+
+    frame.PgQuery->setSQL(QStringLiteral("SELECT g, repeat('x', 2000) AS w FROM generate_series(1, 3000) g"));
+    frame.OpenDataSet();
+    frame.DataSetLast1->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll() && frame.PgQuery->fetchFinished(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.cxGridDBTable->currentIndex().row() ==
+                                             frame.cxGridDBTable->model()->rowCount() - 1; }, 30000));
+    EXPECT_EQ(frame.cxGridDBTable->model()->rowCount(), 3000);
+    EXPECT_EQ(frame.cxGridDBTable->currentIndex().siblingAtColumn(0).data().toString(), QStringLiteral("3000"));
+}

@@ -274,4 +274,48 @@ TEST_F(ModelFixture, SortKeysFollowTheColumnType)
     EXPECT_EQ(order(3, Qt::AscendingOrder).toStdString(), "6 5 1 3 2 4");
 }
 
+// Numbers the server writes in full: numeric exactly whatever its digits (beyond a double's
+// precision and range), its NaN after every number; money by its amount, not its text; bigint
+// at both ends of its range; dates with infinity.
+TEST_F(ModelFixture, SortKeysOrderNumericMoneyAndLimitsExactly)
+{
+    main.exec(QStringLiteral("SET lc_monetary = 'C'; DROP TABLE IF EXISTS exact;"
+                             "CREATE TABLE exact (id int PRIMARY KEY, n numeric, m money, b bigint, d date);"
+                             "INSERT INTO exact VALUES"
+                             "(1, 12345678901234567890123456789.2, 10, 9223372036854775807, 'infinity'),"
+                             "(2, 12345678901234567890123456789.1, 9.5, -9223372036854775808, '2024-01-01'),"
+                             "(3, 1e400, -92233720368547758.08, 0, '-infinity'),"
+                             "(4, -1e400, 92233720368547758.07, NULL, NULL),"
+                             "(5, 'NaN', -5, -9223372036854775807, '2023-12-31'),"
+                             "(6, -0.25, NULL, 9223372036854775806, '2024-01-02'),"
+                             "(7, -0.5, 0.01, 1, '2024-01-05'),"
+                             "(8, NULL, -0.01, -1, '2024-01-03'),"
+                             "(9, 0.000, 100, 2, '1999-12-31'),"
+                             "(10, -12345678901234567890123456789.2, 1000, 3, '2000-01-01')"));
+    open(QStringLiteral("SELECT id, n, m, b, d FROM exact ORDER BY id"));
+    TGridSortFilterProxy proxy;
+    proxy.setSourceModel(&model);
+    proxy.setSortRole(TGridDataModel::SortRole);
+    auto order = [&](int column, Qt::SortOrder direction) {
+        proxy.sort(column, direction);
+        QStringList ids;
+        for (int r = 0; r < proxy.rowCount(); ++r)
+            ids << proxy.index(r, 0).data().toString();
+        return ids.join(QLatin1Char(' '));
+    };
+    const struct {
+        int column;
+        Qt::SortOrder direction;
+        const char *ids;
+    } cases[] = {
+        {1, Qt::AscendingOrder, "4 10 7 6 9 2 1 3 5 8"},
+        {1, Qt::DescendingOrder, "8 5 3 1 2 9 6 7 10 4"},
+        {2, Qt::AscendingOrder, "3 5 8 7 2 1 9 10 4 6"},
+        {3, Qt::AscendingOrder, "2 5 8 3 7 9 10 6 1 4"},
+        {4, Qt::AscendingOrder, "3 9 10 5 2 6 8 7 1 4"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(order(c.column, c.direction).toStdString(), std::string(c.ids)) << c.column;
+}
+
 } // namespace

@@ -20,6 +20,8 @@ PgAsyncRun::~PgAsyncRun()
 {
     for (const auto &c : m_watches)
         disconnect(c);
+    for (const auto &c : m_connectionWatches)
+        disconnect(c);
     if (m_running && m_connection) {
         m_connection->cancelRunning();
         m_connection->setBusyOwner(QString());
@@ -41,18 +43,27 @@ void PgAsyncRun::begin(PgConnection *connection, const QString &owner, Done done
     m_done = std::move(done);
     m_running = true;
     m_cancelRequested = false;
-    if (connection)
+    m_connectionLost = false;
+    if (connection) {
         connection->setBusyOwner(m_owner);
+        m_connectionWatches << connect(connection, &PgConnection::connectionLost, this, [this] { m_connectionLost = true; });
+        m_connectionWatches << connect(connection, &PgConnection::disconnected, this, [this] {
+            if (m_connectionLost)
+                return;   // the failure reaches `done`
+            m_done = nullptr;
+            finish(std::nullopt);
+        });
+    }
     emit runningChanged(true);
 }
 
-void PgAsyncRun::refuseWhenBusy(PgConnection *connection) const
+void PgAsyncRun::refuseWhenBusy(PgConnection *connection, PgQuery *query) const
 {
     if (m_running)
         throw PgError(QStringLiteral("A statement of this window is still running"));
     if (!connection || !connection->isConnected())
         throw PgError(QStringLiteral("Not connected to a database"), QStringLiteral("08003"));
-    if (connection->isBusy())
+    if (connection->isBusy() && (!query || connection->streamingQuery() != query))
         throw PgError(connection->busyMessage());
 }
 
@@ -62,6 +73,7 @@ void PgAsyncRun::start(PgQuery *query, bool keepRows, const QString &owner, Done
         throw PgError(QStringLiteral("A statement of this window is still running"));
     PgConnection *connection = query->connection();
     query->start(keepRows);   // refuses a busy or closed connection
+    m_query = query;
     watch(query, [this, query] { finishLater(query->fetchError()); }, &PgQuery::started);
     begin(connection, owner, std::move(done));
 }
@@ -76,7 +88,8 @@ void PgAsyncRun::fetchAll(PgQuery *query, const QString &owner, Done done)
         finishLater(query->fetchError());
         return;
     }
-    refuseWhenBusy(connection);
+    refuseWhenBusy(connection, query);
+    m_query = query;
     auto ended = [this, query] { finishLater(query->fetchError()); };
     watch(query, ended, &PgQuery::fetchFinishedSignal);
     watch(query, ended, &PgQuery::fetchFailed);
@@ -188,12 +201,19 @@ void PgAsyncRun::finishLater(const std::optional<PgError> &failure)
 void PgAsyncRun::finish(const std::optional<PgError> &failure)
 {
     unwatch();
+    for (const auto &c : m_connectionWatches)
+        disconnect(c);
+    m_connectionWatches.clear();
     if (!m_running)
         return;
     m_running = false;
     m_fetchingAll = false;
-    if (m_connection)
+    if (m_connection) {
         m_connection->setBusyOwner(QString());
+        if (m_query && m_connection->streamingQuery() == m_query)
+            m_connection->setStreamOwner(m_owner);
+    }
+    m_query = nullptr;
     Done done = std::move(m_done);
     m_done = nullptr;
     emit runningChanged(false);

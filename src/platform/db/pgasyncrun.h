@@ -22,7 +22,8 @@ class PgQuery;
 // the running statement; it then fails with SQLSTATE 57014 and the connection stays usable.
 //
 // `done` is called once, from the event loop, when the run has ended: with no value on
-// success, else with the failure (the cancel included).
+// success, else with the failure (the cancel included). A run whose connection the program
+// closes on purpose ends at once without calling `done`: there is no one left to tell.
 class PgAsyncRun : public QObject {
     Q_OBJECT
 public:
@@ -65,7 +66,7 @@ private:
         });
     }
     void unwatch();
-    void refuseWhenBusy(PgConnection *connection) const;
+    void refuseWhenBusy(PgConnection *connection, PgQuery *query = nullptr) const;
     void begin(PgConnection *connection, const QString &owner, Done done);
     void finishLater(const std::optional<PgError> &failure);
     void finish(const std::optional<PgError> &failure);
@@ -73,12 +74,15 @@ private:
     void statementEnded(const std::optional<PgError> &failure);
 
     QPointer<PgConnection> m_connection;
+    QPointer<PgQuery> m_query;   // the rows' query of start() and fetchAll()
     QString m_owner;
     Done m_done;
     bool m_running = false;
     bool m_cancelRequested = false;
     bool m_fetchingAll = false;
     QList<QMetaObject::Connection> m_watches;
+    QList<QMetaObject::Connection> m_connectionWatches;
+    bool m_connectionLost = false;
 
     // a script
     std::unique_ptr<PgQuery> m_statement;

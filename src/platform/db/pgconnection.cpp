@@ -159,6 +159,8 @@ void PgConnection::close()
     if (!m_conn)
         return;
     if (m_streaming) {
+        // the connection goes, and the user's transaction with it: the statement need not be waited out
+        cancelRunning();
         PgQuery *query = m_streaming;
         m_streaming = nullptr;
         query->abandonStream();
@@ -299,6 +301,7 @@ void PgConnection::prepareForStatement()
 void PgConnection::setStreamingQuery(PgQuery *query)
 {
     m_streaming = query;
+    m_streamOwner.clear();
     if (m_notifier)
         m_notifier->setEnabled(true);
 }
@@ -374,7 +377,7 @@ void PgConnection::setBusyOwner(const QString &owner)
 
 QString PgConnection::busyMessage() const
 {
-    return QStringLiteral("The database connection is busy with the statement running in the window \"") + m_busyOwner +
+    return QStringLiteral("The database connection is busy with the statement running in the window \"") + busyOwner() +
            QStringLiteral("\".\nWait for it to finish or cancel it there.");
 }
 

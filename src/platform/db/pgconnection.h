@@ -119,8 +119,11 @@ public:
     // other statement is refused with a PgError naming `owner` (the window whose statement
     // runs), and background look-ups ask isBusy() and skip their work.
     void setBusyOwner(const QString &owner);
-    bool isBusy() const { return !m_busyOwner.isEmpty(); }
-    QString busyOwner() const { return m_busyOwner; }
+    bool isBusy() const { return !busyOwner().isEmpty(); }
+    QString busyOwner() const { return !m_busyOwner.isEmpty() ? m_busyOwner : m_streaming ? m_streamOwner : QString(); }
+    // The window whose result's rows are still arriving: the connection stays busy for it
+    // until the stream ends, since a statement sent meanwhile would have to wait for them all.
+    void setStreamOwner(const QString &owner) { m_streamOwner = owner; }
     // Lets the busy owner itself send its next statement.
     void allowOneStatement() { m_busyPass = true; }
     // The refusal text for a command that needs the connection while it is busy.
@@ -162,6 +165,7 @@ private:
     bool m_closing = false;
     bool m_lossShownByCaller = false;
     QString m_busyOwner;
+    QString m_streamOwner;
     bool m_busyPass = false;
 
     friend class PgQuery;

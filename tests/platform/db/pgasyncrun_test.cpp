@@ -158,3 +158,66 @@ TEST(PgAsyncRun, AKilledBackendIsOneFailureForTheCaller)
     ASSERT_EQ(lost.size(), 1);
     EXPECT_TRUE(c->lossShownByCaller());   // the listener of the loss leaves the dialog to the caller
 }
+
+// The program closes the connection (its main window closes) while a statement runs inside the
+// user's transaction: the statement is stopped, not waited out, and the run ends unreported.
+TEST(PgAsyncRun, ClosingTheConnectionEndsARunWithoutWaitOrReport)
+{
+    auto c = connectOwn();
+    c->executeCommand(QStringLiteral("drop sequence if exists closing_seq"));
+    c->executeCommand(QStringLiteral("create sequence closing_seq"));
+    c->executeCommand(QStringLiteral("begin"));
+    PgQuery query(c.get());
+    query.setParamCheck(false);
+    query.setTypedText(true);
+    // the sequence advances only when the sleep was waited out
+    query.setSQL(QStringLiteral("select pg_sleep(5), nextval('closing_seq')"));
+    PgAsyncRun run;
+    Outcome outcome;
+    run.start(&query, true, QStringLiteral("SQL editor"), outcome.done());
+    ASSERT_TRUE(serverIsSleeping(*c));
+    c->close();
+    EXPECT_FALSE(run.isRunning());
+    EXPECT_FALSE(c->isBusy());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(outcome.ended);
+
+    auto other = connectOwn();
+    PgQuery sequence(other.get());
+    sequence.setSQL(QStringLiteral("select is_called from closing_seq"));
+    sequence.open();
+    EXPECT_EQ(sequence.fieldText(0), QStringLiteral("f"));
+}
+
+// The first rows have arrived and the rest still streams in: a statement sent meanwhile would
+// wait for every remaining row, so it is refused, naming the window, until the stream ends.
+TEST(PgAsyncRun, RowsStillArrivingKeepTheConnectionBusyForTheirWindow)
+{
+    auto c = connectOwn();
+    PgQuery query(c.get());
+    query.setParamCheck(false);
+    query.setTypedText(true);
+    query.setSQL(QStringLiteral("select g, repeat('x', 300), pg_sleep(0.01) from generate_series(1, 1000) g"));
+    PgAsyncRun run;
+    Outcome outcome;
+    run.start(&query, true, QStringLiteral("SQL editor 2"), outcome.done());
+    ASSERT_TRUE(outcome.wait());
+    ASSERT_FALSE(outcome.failure);
+    ASSERT_FALSE(query.fetchFinished());
+    EXPECT_FALSE(run.isRunning());
+    EXPECT_TRUE(c->isBusy());
+    try {
+        c->executeCommand(QStringLiteral("select 1"));
+        ADD_FAILURE() << "a statement was sent while rows were still arriving";
+    } catch (const PgError &e) {
+        EXPECT_TRUE(e.message.contains(QStringLiteral("\"SQL editor 2\""))) << e.message.toStdString();
+    }
+    // the window itself may still read them all
+    Outcome all;
+    run.fetchAll(&query, QStringLiteral("SQL editor 2"), all.done());
+    ASSERT_TRUE(all.wait());
+    EXPECT_FALSE(all.failure);
+    EXPECT_EQ(query.recordCount(), 1000);
+    EXPECT_FALSE(c->isBusy());
+    EXPECT_EQ(c->executeCommand(QStringLiteral("select 1")), 1);
+}

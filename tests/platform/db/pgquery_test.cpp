@@ -148,6 +148,56 @@ TEST(PgQuery, EveryValueComesBackExactly)
     EXPECT_EQ(q.rawValue(69998, 2).size(), 1400000);
 }
 
+// Values at the edges of the stored length count and of the storage blocks, rows of more
+// columns than the common case with NULL in each position, and rows without columns.
+TEST(PgQuery, ValuesAtStorageEdgesComeBackExactly)
+{
+    auto c = connectOwn();
+    PgQuery q(c.get());
+    const int lengths[] = {0, 1, 126, 127, 128, 254, 255, 256, 16383, 16384, 65535, 65536,
+                           1048572, 1048575, 1048576, 1048577, 4194304};
+    QStringList list;
+    for (int l : lengths)
+        list << QString::number(l);
+    q.setSQL(QStringLiteral("SELECT l, repeat('x', l), repeat(U&'\\+01F600', l / 4) FROM unnest('{") + list.join(QLatin1Char(',')) +
+             QStringLiteral("}'::int[]) WITH ORDINALITY AS u(l, n) ORDER BY n"));
+    q.open();
+    q.fetchAll();
+    ASSERT_EQ(q.fetchedCount(), qint64(std::size(lengths)));
+    for (qint64 row = 0; row < q.fetchedCount(); ++row) {
+        const int l = lengths[row];
+        EXPECT_FALSE(q.isNull(row, 1)) << l;
+        EXPECT_EQ(q.rawValue(row, 1).size(), size_t(l)) << l;
+        EXPECT_EQ(q.value(row, 1), QString(l, QLatin1Char('x'))) << l;
+        EXPECT_EQ(q.rawValue(row, 2).size(), size_t(l / 4 * 4)) << l;
+        EXPECT_EQ(q.value(row, 2), QString(QStringLiteral("\U0001F600")).repeated(l / 4)) << l;
+    }
+
+    constexpr int kColumns = 40;
+    QString sql = QStringLiteral("SELECT g");
+    for (int col = 1; col < kColumns; ++col)
+        sql += QStringLiteral(", CASE WHEN g = ") + QString::number(col) + QStringLiteral(" THEN NULL WHEN (g + ") +
+               QString::number(col) + QStringLiteral(") % 3 = 0 THEN '' ELSE repeat('v', g + ") + QString::number(col) +
+               QStringLiteral(") END");
+    q.setSQL(sql + QStringLiteral(" FROM generate_series(0, ") + QString::number(kColumns) + QStringLiteral(") g"));
+    q.open();
+    q.fetchAll();
+    ASSERT_EQ(q.fetchedCount(), kColumns + 1);
+    int wrong = 0;
+    for (int g = 0; g <= kColumns; ++g)
+        for (int col = 1; col < kColumns; ++col) {
+            const bool null = g == col;
+            const QString expected = (g + col) % 3 == 0 ? QString() : QString(g + col, QLatin1Char('v'));
+            wrong += q.isNull(g, col) != null || (!null && q.value(g, col) != expected) || q.value(g, 0) != QString::number(g);
+        }
+    EXPECT_EQ(wrong, 0);
+
+    q.setSQL(QStringLiteral("SELECT FROM generate_series(1, 70000)"));
+    q.open();
+    q.fetchAll();
+    EXPECT_EQ(q.fetchedCount(), 70000);
+}
+
 TEST(PgQuery, AnotherStatementReadsAStreamingResultFirst)
 {
     auto c = connectOwn();
