@@ -11,8 +11,10 @@
 // painted> huge_value_peak_mb=<peak resident growth meanwhile, in a child of its own>
 // sort_1m_ms=<the slower of the two sorts below> sort_int_1m_ms=<the grid's sort of every
 // fetched row by an integer column> sort_text_1m_ms=<the same by a text column> (each the
-// median of three sorts; with QV_BENCH_SORT_BASELINE set, also sort_qvariant_1m_ms: a plain
-// proxy comparing the model's sort values, as the grid sorted before).
+// median of three sorts, from the click until the order is shown) sort_block_1m_ms=<the
+// longest time the event loop stood still during one of those sorts, the larger of the two
+// columns' medians> (with QV_BENCH_SORT_BASELINE set, also sort_qvariant_1m_ms: a plain proxy
+// comparing the model's sort values, as the grid sorted before).
 #include "benchsupport.h"
 #include "grid/griddatamodel.h"
 #include "grid/gridsortproxy.h"
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 
 #include <memory>
 
@@ -137,7 +140,7 @@ HugeFigures hugeValueFigures()
 struct Results {
     double ratio = 0, peakMb = 0, rawMb = 0, firstScreenMs = 0;
     HugeFigures huge;
-    double sortIntMs = 0, sortTextMs = 0, sortBaselineMs = 0;
+    double sortIntMs = 0, sortTextMs = 0, sortBaselineMs = 0, sortBlockMs = 0;
 } g_results;
 
 // Every row of the fetch table in the grid's model, sorted through the grid's proxy by `column`.
@@ -154,23 +157,41 @@ void BM_Sort(benchmark::State &state)
     model.fetchAllRows();
     if (model.rowCount() != benchRows())
         die(QStringLiteral("the grid holds %1 rows").arg(model.rowCount()));
-    auto sortMs = [&](QSortFilterProxyModel &proxy, int column) {
-        std::vector<double> ms;
+    // the sort ends when its order is shown; the event loop runs meanwhile, and its longest
+    // stall (a timer that cannot fire) is what the user feels
+    auto sortMs = [&](qv::TGridSortFilterProxy &proxy, int column, double &blockMs) {
+        std::vector<double> ms, blocked;
         for (int i = 0; i < 3; ++i) {
             proxy.sort(-1);
-            QElapsedTimer clock;
+            QElapsedTimer clock, sinceTick;
+            double longest = 0;
+            QTimer tick;
+            tick.setInterval(0);
+            QObject::connect(&tick, &QTimer::timeout, [&] {
+                longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+                sinceTick.restart();
+            });
+            tick.start();
             clock.start();
+            sinceTick.start();
             proxy.sort(column, i % 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
+            while (proxy.isSorting())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCoreApplication::processEvents();
             ms.push_back(clock.nsecsElapsed() / 1e6);
+            if (proxy.sortColumn() != column)
+                die(QStringLiteral("the sort did not end in its order"));
+            blocked.push_back(std::max(longest, sinceTick.nsecsElapsed() / 1e6));
         }
+        blockMs = std::max(blockMs, median(blocked));
         return median(ms);
     };
     for (auto _ : state) {
         qv::TGridSortFilterProxy proxy;
         proxy.setSortRole(qv::TGridDataModel::SortRole);
         proxy.setSourceModel(&model);
-        g_results.sortIntMs = sortMs(proxy, 0);
-        g_results.sortTextMs = sortMs(proxy, 2);
+        g_results.sortIntMs = sortMs(proxy, 0, g_results.sortBlockMs);
+        g_results.sortTextMs = sortMs(proxy, 2, g_results.sortBlockMs);
         if (qEnvironmentVariableIsSet("QV_BENCH_SORT_BASELINE")) {
             QSortFilterProxyModel plain;
             plain.setSortRole(qv::TGridDataModel::SortRole);
@@ -221,10 +242,10 @@ int main(int argc, char **argv)
         return childHuge();
     runBenchmarks(argc, argv);
     std::printf("ratio=%.3f first_screen_ms=%.2f peak_mb=%.1f raw_mb=%.1f huge_value_show_ms=%.2f huge_value_peak_mb=%.1f "
-                "sort_1m_ms=%.1f sort_int_1m_ms=%.1f sort_text_1m_ms=%.1f",
+                "sort_1m_ms=%.1f sort_int_1m_ms=%.1f sort_text_1m_ms=%.1f sort_block_1m_ms=%.1f",
                 g_results.ratio, g_results.firstScreenMs, g_results.peakMb, g_results.rawMb, g_results.huge.ms,
                 g_results.huge.peakMb, std::max(g_results.sortIntMs, g_results.sortTextMs), g_results.sortIntMs,
-                g_results.sortTextMs);
+                g_results.sortTextMs, g_results.sortBlockMs);
     if (g_results.sortBaselineMs > 0)
         std::printf(" sort_qvariant_1m_ms=%.1f", g_results.sortBaselineMs);
     std::printf("\n");

@@ -168,6 +168,7 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
     fraSQL->setEscapeAction(actCancel);
     // the grid's reading of every record for a sort or filter is cancelled from here too
     fraData->actCancelFetch->setShortcut(QKeySequence());
+    fraData->setCancelButtonShown(false);
     connect(fraData->actCancelFetch, &QAction::enabledChanged, this, [this] { runningChanged(isRunning()); });
     connect(fraData->actCancelFetch, &QAction::triggered, this, [this] { m_readStopped = true; });
 

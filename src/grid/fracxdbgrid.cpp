@@ -108,13 +108,25 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
     actCancelFetch->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     actCancelFetch->setEnabled(false);
     addAction(actCancelFetch);
-    connect(actCancelFetch, &QAction::triggered, m_fetchRun, &PgAsyncRun::cancel);
-    connect(m_fetchRun, &PgAsyncRun::runningChanged, this, [this](bool running) {
-        actCancelFetch->setEnabled(running);
-        if (running)
-            setCursor(Qt::BusyCursor);
-        else
-            unsetCursor();
+    actCancelBusy = new QAction(QStringLiteral("Cancel"), this);
+    actCancelBusy->setObjectName(QStringLiteral("actCancelBusy"));
+    actCancelBusy->setToolTip(QStringLiteral("Stop reading or sorting the records"));
+    actCancelBusy->setVisible(false);
+    QAction *advanced = tsbAdvOptions->menuAction();
+    TBToolbar2->insertAction(TBToolbar2->actions().contains(advanced) ? advanced : nullptr, actCancelBusy);
+    for (QAction *a : {actCancelFetch, actCancelBusy}) {
+        connect(a, &QAction::triggered, this, [this] {
+            m_fetchRun->cancel();
+            m_proxy->cancelSort();
+        });
+    }
+    connect(m_fetchRun, &PgAsyncRun::runningChanged, this, [this] { busyChanged(); });
+    connect(m_proxy, &TGridSortFilterProxy::sortingChanged, this, [this] { busyChanged(); });
+    connect(m_proxy, &TGridSortFilterProxy::sortSettled, this, [this] {
+        QHeaderView *header = cxGridDBTable->horizontalHeader();
+        const QSignalBlocker block(header);
+        header->setSortIndicator(m_proxy->indicatorColumn(), m_proxy->indicatorOrder());
+        header->viewport()->update();
     });
     attachViewModel(m_proxy);
     m_cardModel->setSource(m_model);
@@ -342,8 +354,9 @@ void TframeCxdbgrid::createViews()
     cxGridDBTable->horizontalHeader()->setSortIndicatorShown(true);
     cxGridDBTable->horizontalHeader()->setSectionsMovable(true);
     cxGridDBTable->setContextMenuPolicy(Qt::CustomContextMenu);
-    cxGridDBTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                   QAbstractItemView::AnyKeyPressed);
+    m_editTriggers = QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                     QAbstractItemView::AnyKeyPressed;
+    cxGridDBTable->setEditTriggers(m_editTriggers);
     // the selection is drawn only while the grid has the focus
     QPalette inactive = cxGridDBTable->palette();
     inactive.setColor(QPalette::Inactive, QPalette::Highlight, inactive.color(QPalette::Inactive, QPalette::Base));
@@ -643,7 +656,27 @@ void TframeCxdbgrid::onCurrentChanged(const QModelIndex &current, const QModelIn
     updateActions();
 }
 
-bool TframeCxdbgrid::isFetchingAll() const { return m_fetchRun->isRunning(); }
+bool TframeCxdbgrid::isFetchingAll() const { return m_fetchRun->isRunning() || m_proxy->isSorting(); }
+
+void TframeCxdbgrid::setCancelButtonShown(bool on)
+{
+    m_cancelButtonShown = on;
+    busyChanged();
+}
+
+void TframeCxdbgrid::busyChanged()
+{
+    const bool busy = isFetchingAll();
+    actCancelFetch->setEnabled(busy);
+    actCancelBusy->setVisible(busy && m_cancelButtonShown);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    // the rows may not change under a sort or while they are read
+    cxGridDBTable->setEditTriggers(busy ? QAbstractItemView::NoEditTriggers : m_editTriggers);
+    updateActions();
+}
 
 void TframeCxdbgrid::fetchAllThen(std::function<void()> then)
 {
@@ -715,6 +748,11 @@ void TframeCxdbgrid::updateActions()
         if (!readOnly.isEmpty())
             a->setEnabled(false);
         a->setToolTip(readOnly.isEmpty() ? a->text() : a->text() + QStringLiteral(": ") + readOnly);
+    }
+    if (isFetchingAll()) {
+        for (QAction *a : {DataSetInsert1, DataSetDelete1, DataSetEdit1, actDeleteRecords, actPasteRowToGrid, actImport,
+                           actClearCell, actpasteCell})
+            a->setEnabled(false);
     }
     DataSetPost1->setEnabled(editing);
     DataSetCancel1->setEnabled(editing);

@@ -112,8 +112,12 @@ public:
     QAction *actFilter, *actSaveBookmark, *actGotoBookmark;
     // Cancels the reading of every record that a sort or filter waits for (Esc while it runs).
     QAction *actCancelFetch;
-    // The records a sort or filter needs are being read (the busy state of the grid).
+    // Shown on the grid's toolbar while it is busy, where no window around the grid offers
+    // a Cancel of its own.
+    QAction *actCancelBusy;
+    // The records a sort or filter needs are being read, or sorted (the busy state of the grid).
     bool isFetchingAll() const;
+    void setCancelButtonShown(bool on);
 
     // Handlers (each shows its failures).
     void actExportExecute();
@@ -187,6 +191,9 @@ private:
     QMetaObject::Connection m_keyLookUp;
     PgAsyncRun *m_fetchRun;
     void fetchAllThen(std::function<void()> then);
+    void busyChanged();
+    bool m_cancelButtonShown = true;
+    QAbstractItemView::EditTriggers m_editTriggers;
 };
 
 } // namespace qv

@@ -3,10 +3,12 @@
 #include "griddatamodel.h"
 
 #include <QPointer>
+#include <QThread>
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 namespace qv {
 
@@ -219,10 +221,104 @@ bool GridSortKeys::less(int left, int right) const
     return false;
 }
 
+// --- background sort -------------------------------------------------------------------------
+
+// What a sort thread reads and writes: the keys are its own (made before it starts, handed
+// back when it is done); `ranks` holds each row's place, equal keys sharing one.
+struct GridSortJob {
+    GridSortKeys keys;
+    std::atomic_bool cancel{false};
+    std::vector<int> ranks;
+    bool done = false;
+};
+
+namespace {
+
+struct SortCancelled {};
+
+void runSortJob(GridSortJob &job)
+{
+    const int rows = job.keys.rows();
+    std::vector<int> order(static_cast<size_t>(rows));
+    std::iota(order.begin(), order.end(), 0);
+    unsigned comparisons = 0;
+    try {
+        std::sort(order.begin(), order.end(), [&](int l, int r) {
+            if ((++comparisons & 0xfff) == 0 && job.cancel.load(std::memory_order_relaxed))
+                throw SortCancelled();
+            return job.keys.less(l, r);
+        });
+    } catch (const SortCancelled &) {
+        return;
+    }
+    job.ranks.assign(size_t(rows), 0);
+    for (size_t i = 1; i < order.size(); ++i)
+        job.ranks[size_t(order[i])] = job.keys.less(order[i - 1], order[i]) ? int(i) : job.ranks[size_t(order[i - 1])];
+    job.done = !job.cancel.load();
+}
+
+} // namespace
+
 // --- proxy -----------------------------------------------------------------------------------
+
+TGridSortFilterProxy::~TGridSortFilterProxy() { stopSortThread(); }
+
+void TGridSortFilterProxy::stopSortThread()
+{
+    if (!m_sortThread)
+        return;
+    m_sortJob->cancel = true;
+    m_sortThread->disconnect(this);
+    m_sortThread->wait();   // the comparisons stop within a few thousand
+    delete m_sortThread;
+    m_sortThread = nullptr;
+    m_sortJob.reset();
+}
+
+void TGridSortFilterProxy::cancelSort()
+{
+    if (!m_sortThread)
+        return;
+    stopSortThread();
+    emit sortingChanged(false);
+    emit sortSettled();
+}
+
+void TGridSortFilterProxy::startBackgroundSort(int column, Qt::SortOrder order)
+{
+    auto *m = qobject_cast<TGridDataModel *>(sourceModel());
+    auto job = std::make_shared<GridSortJob>();
+    job->keys.build(*m, column);
+    m_sortJob = job;
+    m_runningColumn = column;
+    m_runningOrder = order;
+    m_sortThread = QThread::create([job] { runSortJob(*job); });
+    connect(m_sortThread, &QThread::finished, this, [this, job, column, order] { sortDone(job, column, order); });
+    m_sortThread->start(QThread::LowPriority);
+    emit sortingChanged(true);
+}
+
+void TGridSortFilterProxy::sortDone(const std::shared_ptr<GridSortJob> &job, int column, Qt::SortOrder order)
+{
+    if (job != m_sortJob)
+        return;
+    m_sortThread->wait();
+    delete m_sortThread;
+    m_sortThread = nullptr;
+    m_sortJob.reset();
+    if (job->done) {
+        m_ranks = std::move(job->ranks);
+        m_keys = std::move(job->keys);   // edited values move their rows by these from now on
+        QSortFilterProxyModel::sort(column, order);
+        m_ranks = {};
+    }
+    emit sortingChanged(false);
+    emit sortSettled();
+}
 
 void TGridSortFilterProxy::setSourceModel(QAbstractItemModel *source)
 {
+    cancelSort();
     if (sourceModel())
         disconnect(sourceModel(), nullptr, this, nullptr);
     m_keys.clear();
@@ -238,6 +334,12 @@ void TGridSortFilterProxy::setSourceModel(QAbstractItemModel *source)
     });
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(source, signal, this, [this] { m_keys.clear(); });
+    // a sort thread reads the rows' values in place: any change stops it first
+    connect(source, &QAbstractItemModel::dataChanged, this, [this] { cancelSort(); });
+    for (auto signal : {&QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsAboutToBeRemoved})
+        connect(source, signal, this, [this] { cancelSort(); });
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { cancelSort(); });
+    connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { cancelSort(); });
     connect(source, &QAbstractItemModel::modelReset, this, [this] { m_keys.clear(); });
     connect(source, &QAbstractItemModel::layoutChanged, this, [this] { m_keys.clear(); });
     QSortFilterProxyModel::setSourceModel(source);
@@ -245,6 +347,8 @@ void TGridSortFilterProxy::setSourceModel(QAbstractItemModel *source)
 
 bool TGridSortFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
+    if (!m_ranks.empty())   // the order a sort thread found, shown now
+        return m_ranks[size_t(left.row())] < m_ranks[size_t(right.row())];
     auto *m = qobject_cast<const TGridDataModel *>(sourceModel());
     if (!m || left.column() != right.column() || sortRole() != TGridDataModel::SortRole)
         return QSortFilterProxyModel::lessThan(left, right);
@@ -271,14 +375,25 @@ void TGridSortFilterProxy::withAllRows(std::function<void()> then)
 
 void TGridSortFilterProxy::sort(int column, Qt::SortOrder order)
 {
-    if (column >= 0 && !isColumnSortable(column))
+    if (m_sortThread || (column >= 0 && !isColumnSortable(column))) {
+        emit sortSettled();   // one sort at a time
         return;
+    }
     if (column < 0) {
         QSortFilterProxyModel::sort(column, order);
         return;
     }
+    if (dynamicSortFilter() && column == sortColumn() && order == sortOrder()) {
+        emit sortSettled();
+        return;
+    }
     withAllRows([self = QPointer<TGridSortFilterProxy>(this), column, order] {
-        if (self)
+        if (!self || self->m_sortThread)
+            return;
+        auto *m = qobject_cast<TGridDataModel *>(self->sourceModel());
+        if (m && self->sortRole() == TGridDataModel::SortRole && m->rowCount() >= kBackgroundSortRows)
+            self->startBackgroundSort(column, order);
+        else
             self->QSortFilterProxyModel::sort(column, order);
     });
 }

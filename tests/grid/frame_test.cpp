@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -622,6 +623,90 @@ TEST_F(FrameFixture, ReadingEveryRecordForASortIsCancelled)
     EXPECT_EQ(frame.cxGridDBTable->horizontalHeader()->sortIndicatorSection(), -1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame.PgQuery->fetchFinished(); }, 30000));
     EXPECT_EQ(main.value(QStringLiteral("SELECT 1")), QStringLiteral("1"));
+}
+
+// A result large enough to be sorted off the event loop, in the server's order until sorted.
+constexpr const char *kLargeSelect = "SELECT g, md5(g::text) AS t FROM generate_series(1, 300000) g";
+
+bool cancelButtonShown(TframeCxdbgrid &frame)
+{
+    QWidget *button = frame.TBToolbar2->widgetForAction(frame.actCancelBusy);
+    return frame.actCancelBusy->isVisible() && button && button->isVisible();
+}
+
+TEST_F(FrameFixture, ALargeSortRunsOffTheEventLoop)
+{
+    TframeCxdbgrid frame;
+    frame.resize(1200, 400);
+    frame.show();
+    frame.PgQuery->setSQL(QString::fromLatin1(kLargeSelect));
+    frame.OpenDataSet();
+    EXPECT_FALSE(cancelButtonShown(frame));
+    frame.cxGridDBTable->sortByColumn(1, Qt::DescendingOrder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.proxy()->isSorting(); }, 60000));
+    // the event loop runs meanwhile; the rows cannot be changed or sorted otherwise
+    bool firedWhileSorting = false;
+    QTimer::singleShot(0, &frame, [&] { firedWhileSorting = frame.proxy()->isSorting(); });
+    EXPECT_TRUE(cancelButtonShown(frame));
+    EXPECT_FALSE(frame.DataSetEdit1->isEnabled());
+    EXPECT_EQ(frame.cxGridDBTable->editTriggers(), QAbstractItemView::NoEditTriggers);
+    frame.cxGridDBTable->sortByColumn(0, Qt::AscendingOrder);   // refused
+    EXPECT_EQ(frame.cxGridDBTable->horizontalHeader()->sortIndicatorSection(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 60000));
+    EXPECT_TRUE(firedWhileSorting);
+    EXPECT_FALSE(cancelButtonShown(frame));
+    EXPECT_TRUE(frame.DataSetEdit1->isEnabled());
+    EXPECT_NE(frame.cxGridDBTable->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(frame.cxGridDBTable->horizontalHeader()->sortIndicatorSection(), 1);
+    EXPECT_EQ(frame.cxGridDBTable->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QAbstractItemModel *view = frame.cxGridDBTable->model();
+    ASSERT_EQ(view->rowCount(), 300000);
+    EXPECT_EQ(view->index(0, 1).data().toString(),
+              main.value(QStringLiteral("SELECT max(md5(g::text) COLLATE \"C\") FROM generate_series(1, 300000) g")));
+    QString previous = view->index(0, 1).data().toString();
+    int outOfOrder = 0;
+    for (int r = 1; r < view->rowCount(); ++r) {
+        const QString t = view->index(r, 1).data().toString();
+        outOfOrder += t > previous;
+        previous = t;
+    }
+    EXPECT_EQ(outOfOrder, 0);
+}
+
+TEST_F(FrameFixture, ACancelledSortLeavesThePreviousOrder)
+{
+    const QList<QPair<const char *, bool>> cases = {{"the toolbar's Cancel", true}, {"Esc", false}};
+    for (const auto &[how, button] : cases) {
+        SCOPED_TRACE(how);
+        TframeCxdbgrid frame;
+        frame.resize(1200, 400);
+        frame.show();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        frame.cxGridDBTable->setFocus();
+        frame.PgQuery->setSQL(QString::fromLatin1(kLargeSelect));
+        frame.OpenDataSet();
+        frame.cxGridDBTable->sortByColumn(1, Qt::AscendingOrder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame.proxy()->isSorting(); }, 60000));
+        if (button) {
+            ASSERT_TRUE(cancelButtonShown(frame));
+            QTest::mouseClick(frame.TBToolbar2->widgetForAction(frame.actCancelBusy), Qt::LeftButton);
+        } else {
+            QTest::keyClick(frame.cxGridDBTable, Qt::Key_Escape);
+        }
+        EXPECT_FALSE(frame.isFetchingAll());
+        EXPECT_FALSE(cancelButtonShown(frame));
+        EXPECT_TRUE(prompter.records().empty());
+        EXPECT_EQ(frame.cxGridDBTable->model()->rowCount(), 300000);
+        EXPECT_EQ(frame.cxGridDBTable->model()->index(0, 0).data().toString(), QStringLiteral("1"));
+        EXPECT_EQ(frame.cxGridDBTable->model()->index(299999, 0).data().toString(), QStringLiteral("300000"));
+        EXPECT_EQ(frame.cxGridDBTable->horizontalHeader()->sortIndicatorSection(), -1);
+        EXPECT_EQ(frame.proxy()->sortColumn(), -1);
+        // the grid sorts again afterwards
+        frame.cxGridDBTable->sortByColumn(0, Qt::DescendingOrder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 60000));
+        EXPECT_EQ(frame.cxGridDBTable->model()->index(0, 0).data().toString(), QStringLiteral("300000"));
+    }
 }
 
 } // namespace

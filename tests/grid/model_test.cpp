@@ -53,11 +53,15 @@ TEST_F(ModelFixture, BigTableOpensWithTheFirstWindowAndScrollsToTheEnd)
     view.setModel(&model);
     view.resize(400, 300);
     view.show();
-    // scrolling to the end asks for window after window until the result ends
-    for (int guard = 0; guard < 5000 && model.canFetchMore(QModelIndex()); ++guard) {
-        view.scrollToBottom();
-        QCoreApplication::processEvents();
-    }
+    // scrolling to the end asks for window after window until the result ends (rows arrive
+    // from the event loop: the wait is bounded by time, not by a number of turns)
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            view.scrollToBottom();
+            QCoreApplication::processEvents();
+            return !model.canFetchMore(QModelIndex());
+        },
+        60000));
     EXPECT_EQ(model.rowCount(), 100000);
     EXPECT_EQ(model.value(99999, 0), QStringLiteral("100000"));
     // the connection is free: no transaction was left open by the grid
