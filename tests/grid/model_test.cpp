@@ -238,6 +238,22 @@ TEST_F(ModelFixture, AFailedKeyLookUpIsAskedAgainLater)
     EXPECT_EQ(main.value(QStringLiteral("SELECT age FROM people WHERE id = 1")), QStringLiteral("33"));
 }
 
+// The first column's values, blank-separated, after sorting by `column`.
+std::string idsSortedBy(TGridSortFilterProxy &proxy, int column, Qt::SortOrder direction)
+{
+    proxy.sort(column, direction);
+    QStringList ids;
+    for (int r = 0; r < proxy.rowCount(); ++r)
+        ids << proxy.index(r, 0).data().toString();
+    return ids.join(QLatin1Char(' ')).toStdString();
+}
+
+struct SortCase {
+    int column;
+    Qt::SortOrder direction;
+    const char *ids;
+};
+
 // Sorting by the proxy: whole numbers exactly (beyond a double's precision), floats with the
 // server's NaN and infinities, text in the order of its UTF-16 form (characters beyond U+FFFF
 // before U+E000..U+FFFF), NULL after every value; a value changed here sorts by its new text.
@@ -250,28 +266,18 @@ TEST_F(ModelFixture, SortKeysFollowTheColumnType)
     TGridSortFilterProxy proxy;
     proxy.setSourceModel(&model);
     proxy.setSortRole(TGridDataModel::SortRole);
-    auto order = [&](int column, Qt::SortOrder direction) {
-        proxy.sort(column, direction);
-        QStringList ids;
-        for (int r = 0; r < proxy.rowCount(); ++r)
-            ids << proxy.index(r, 0).data().toString();
-        return ids.join(QLatin1Char(' '));
-    };
-    const struct {
-        int column;
-        Qt::SortOrder direction;
-        const char *ids;
-    } cases[] = {
+    auto order = [&](int column, Qt::SortOrder direction) { return idsSortedBy(proxy, column, direction); };
+    const SortCase cases[] = {
         {1, Qt::AscendingOrder, "3 6 5 2 1 4"},
         {1, Qt::DescendingOrder, "4 1 2 5 6 3"},
         {2, Qt::AscendingOrder, "3 6 4 2 1 5"},
         {3, Qt::AscendingOrder, "5 1 6 3 2 4"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(order(c.column, c.direction).toStdString(), std::string(c.ids)) << c.column;
+        EXPECT_EQ(order(c.column, c.direction), std::string(c.ids)) << c.column;
     model.setFieldValue(model.rowCount() - 1, 3, QStringLiteral("A"));   // id 6
     model.post();
-    EXPECT_EQ(order(3, Qt::AscendingOrder).toStdString(), "6 5 1 3 2 4");
+    EXPECT_EQ(order(3, Qt::AscendingOrder), "6 5 1 3 2 4");
 }
 
 // Numbers the server writes in full: numeric exactly whatever its digits (beyond a double's
@@ -296,18 +302,8 @@ TEST_F(ModelFixture, SortKeysOrderNumericMoneyAndLimitsExactly)
     TGridSortFilterProxy proxy;
     proxy.setSourceModel(&model);
     proxy.setSortRole(TGridDataModel::SortRole);
-    auto order = [&](int column, Qt::SortOrder direction) {
-        proxy.sort(column, direction);
-        QStringList ids;
-        for (int r = 0; r < proxy.rowCount(); ++r)
-            ids << proxy.index(r, 0).data().toString();
-        return ids.join(QLatin1Char(' '));
-    };
-    const struct {
-        int column;
-        Qt::SortOrder direction;
-        const char *ids;
-    } cases[] = {
+    auto order = [&](int column, Qt::SortOrder direction) { return idsSortedBy(proxy, column, direction); };
+    const SortCase cases[] = {
         {1, Qt::AscendingOrder, "4 10 7 6 9 2 1 3 5 8"},
         {1, Qt::DescendingOrder, "8 5 3 1 2 9 6 7 10 4"},
         {2, Qt::AscendingOrder, "3 5 8 7 2 1 9 10 4 6"},
@@ -315,7 +311,7 @@ TEST_F(ModelFixture, SortKeysOrderNumericMoneyAndLimitsExactly)
         {4, Qt::AscendingOrder, "3 9 10 5 2 6 8 7 1 4"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(order(c.column, c.direction).toStdString(), std::string(c.ids)) << c.column;
+        EXPECT_EQ(order(c.column, c.direction), std::string(c.ids)) << c.column;
 }
 
 } // namespace
