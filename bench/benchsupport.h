@@ -36,28 +36,11 @@ inline QByteArray connString() { return qgetenv("QV_BENCH_PGCONN"); }
 // The connection string read into the layer's parameters (the benchmark's own input).
 inline PgConnectParams layerParams()
 {
-    char *error = nullptr;
-    PQconninfoOption *options = PQconninfoParse(connString().constData(), &error);
-    if (!options) {
-        const QString message = QString::fromUtf8(error ? error : "bad connection string");
-        PQfreemem(error);
-        die(message);
+    try {
+        return PgConnectParams::fromConnectionString(connString());
+    } catch (const std::exception &e) {
+        die(QString::fromUtf8(e.what()));
     }
-    PgConnectParams p;
-    for (PQconninfoOption *o = options; o->keyword; ++o) {
-        if (!o->val)
-            continue;
-        const QString key = QString::fromLatin1(o->keyword), value = QString::fromUtf8(o->val);
-        if (key == u"host") p.host = value;
-        else if (key == u"hostaddr") p.hostaddr = value;
-        else if (key == u"port") p.port = value.toInt();
-        else if (key == u"dbname") p.dbname = value;
-        else if (key == u"user") p.user = value;
-        else if (key == u"password") p.password = value;
-        else if (key == u"sslmode") p.sslmode = value;
-    }
-    PQconninfoFree(options);
-    return p;
 }
 
 // A raw libpq connection from the same connection string; the caller PQfinish()es it.

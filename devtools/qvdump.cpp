@@ -31,37 +31,8 @@ int usage()
 
 qv::PgConnectParams paramsOf(const QByteArray &conninfo)
 {
-    char *error = nullptr;
-    PQconninfoOption *options = PQconninfoParse(conninfo.constData(), &error);
-    if (!options) {
-        const std::string message = error ? error : "invalid connection string";
-        PQfreemem(error);
-        throw std::runtime_error(message);
-    }
-    qv::PgConnectParams p;
+    qv::PgConnectParams p = qv::PgConnectParams::fromConnectionString(conninfo);
     p.applicationName = QStringLiteral("qvdump");
-    for (PQconninfoOption *o = options; o->keyword; ++o) {
-        if (!o->val)
-            continue;
-        const QString key = QString::fromLatin1(o->keyword), value = QString::fromUtf8(o->val);
-        if (key == u"host")
-            p.host = value;
-        else if (key == u"hostaddr")
-            p.hostaddr = value;
-        else if (key == u"port")
-            p.port = value.toInt();
-        else if (key == u"dbname")
-            p.dbname = value;
-        else if (key == u"user")
-            p.user = value;
-        else if (key == u"password")
-            p.password = value;
-        else if (key == u"sslmode")
-            p.sslmode = value;
-        else if (key == u"connect_timeout")
-            p.connectTimeout = value.toInt();
-    }
-    PQconninfoFree(options);
     return p;
 }
 

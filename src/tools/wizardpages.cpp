@@ -121,7 +121,7 @@ void TWizard::showPage(int index)
     QString map;
     for (int i = 0; i < m_pages.size(); ++i) {
         const QString t = m_pages.at(i)->title().toHtmlEscaped();
-        map += i == index ? QStringLiteral("<p><b>%1</b></p>").arg(t) : QStringLiteral("<p>%1</p>").arg(t);
+        map += i == index ? QStringLiteral("<p><b>") + t + QStringLiteral("</b></p>") : QStringLiteral("<p>") + t + QStringLiteral("</p>");
     }
     m_routeMap->setText(map);
     // as wide as the longest step in bold, whatever the page beside it asks for

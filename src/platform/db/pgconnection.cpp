@@ -13,6 +13,41 @@
 
 namespace qv {
 
+PgConnectParams PgConnectParams::fromConnectionString(const QByteArray &conninfo)
+{
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(conninfo.constData(), &error);
+    if (!options) {
+        const QString message = QString::fromUtf8(error ? error : "invalid connection string");
+        PQfreemem(error);
+        throw PgError(message);
+    }
+    PgConnectParams p;
+    for (PQconninfoOption *o = options; o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        const QString key = QString::fromLatin1(o->keyword), value = QString::fromUtf8(o->val);
+        if (key == u"host")
+            p.host = value;
+        else if (key == u"hostaddr")
+            p.hostaddr = value;
+        else if (key == u"port")
+            p.port = value.toInt();
+        else if (key == u"dbname")
+            p.dbname = value;
+        else if (key == u"user")
+            p.user = value;
+        else if (key == u"password")
+            p.password = value;
+        else if (key == u"sslmode")
+            p.sslmode = value;
+        else if (key == u"connect_timeout")
+            p.connectTimeout = value.toInt();
+    }
+    PQconninfoFree(options);
+    return p;
+}
+
 namespace {
 
 QString trimmed(const char *text) { return QString::fromUtf8(text ? text : "").trimmed(); }

@@ -33,6 +33,10 @@ struct PgConnectParams {
                              // so it is not passed (OpenSSL's defaults apply)
     int connectTimeout = 0;  // seconds, 0 = libpq default
     QString applicationName = QStringLiteral("Quenvale for PostgreSQL");
+
+    // The settings of a libpq connection string ("host=... dbname=..."), for the developer tools
+    // and benchmarks that are given one; throws PgError on a malformed string.
+    static PgConnectParams fromConnectionString(const QByteArray &conninfo);
 };
 
 enum class PgTransactionStatus { Idle, Active, InTransaction, InError, Unknown };

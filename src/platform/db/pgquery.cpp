@@ -174,8 +174,9 @@ void PgQuery::send(bool keepRows)
             QStringList lines;
             for (size_t i = 0; i < values.size(); ++i) {
                 const QString name = m_paramCheck ? translated.names.at(int(i)) : QString::number(i + 1);
-                lines << QStringLiteral(":%1 = %2").arg(name, values[i] ? QStringLiteral("'%1'").arg(QString::fromUtf8(*values[i]))
-                                                                          : QStringLiteral("NULL"));
+                const QString value = values[i] ? QLatin1Char('\'') + QString::fromUtf8(*values[i]) + QLatin1Char('\'')
+                                                : QStringLiteral("NULL");
+                lines << QLatin1Char(':') + name + QStringLiteral(" = ") + value;
             }
             conn->trace(lines.join(QLatin1Char('\n')), int(PgTraceKind::Params));
         }
