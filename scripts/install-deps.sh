@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqscintilla2-qt6-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev patch
   libpq-dev libpg-query-dev postgresql postgresql-contrib
   libssh-dev libssl-dev libjpeg62-turbo-dev libxlsxwriter-dev
   bison flex libfl-dev
