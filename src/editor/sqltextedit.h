@@ -1,6 +1,12 @@
 #pragma once
 #include <Qsci/qsciscintilla.h>
 
+// The widget library is built with the program from a patched tree; an installed copy of its
+// headers (another version, or without the patches) must never be the one compiled against.
+#ifndef QSCINTILLA_PATCHED_TREE
+#error "Qsci headers come from an installed copy, not from the program's patched tree"
+#endif
+
 namespace qv {
 
 // The SQL editor's text widget. Two answers of the base class cost the whole text on every key
