@@ -78,14 +78,15 @@ using SB = QsciScintillaBase;
 
 QsciScintilla *focusedMemo() { return qobject_cast<QsciScintilla *>(QApplication::focusWidget()); }
 
-// Character offsets of the memo's text and Scintilla's byte positions.
+// Character offsets of the memo's text (UTF-16 units, as QString counts them: two for a
+// character beyond the basic plane, where Scintilla counts one) and Scintilla's byte positions.
 int charToByte(QsciScintilla *memo, int charPos)
 {
-    return int(memo->SendScintilla(SB::SCI_POSITIONRELATIVE, 0UL, long(charPos)));
+    return int(memo->SendScintilla(SB::SCI_POSITIONRELATIVECODEUNITS, 0UL, long(charPos)));
 }
 int byteToChar(QsciScintilla *memo, int bytePos)
 {
-    return int(memo->SendScintilla(SB::SCI_COUNTCHARACTERS, 0UL, long(bytePos)));
+    return int(memo->SendScintilla(SB::SCI_COUNTCODEUNITS, 0UL, long(bytePos)));
 }
 int selectionStartChar(QsciScintilla *memo)
 {

@@ -170,6 +170,35 @@ TEST_F(Commands, FindSearchAgainAndReplace)
     EXPECT_EQ(prompter.records().back().text, QStringLiteral("Replace this occurence of 'one'?"));
 }
 
+TEST_F(Commands, FindAndReplaceCountBeyondTheBasicPlaneAsTheTextDoes)
+{
+    // An emoji is two characters of the memo's text, one code point and four UTF-8 bytes: what
+    // is found and replaced must be exactly the match, also after such a character.
+    const QString emoji = QStringLiteral("\U0001F600");
+    memo->setText(QStringLiteral("select 'a") + emoji + QStringLiteral("b' as x, '\u00e9' as y;\nselect 'a") + emoji +
+                  QStringLiteral("b' as z;\n"));
+    memo->setCursorPosition(0, 0);
+    focus(memo);
+    prompter.answerDialog([&](QDialog &d) {
+        d.findChild<QLineEdit *>()->setText(emoji + QStringLiteral("b"));
+        return int(QDialog::Accepted);
+    });
+    window.actFindExecute();
+    EXPECT_EQ(memo->selectedText(), emoji + QStringLiteral("b"));
+    window.actSearchAgainExecute();
+    EXPECT_EQ(memo->selectedText(), emoji + QStringLiteral("b"));
+
+    memo->setCursorPosition(0, 0);
+    prompter.answerDialog([&](QDialog &d) {
+        const auto edits = d.findChildren<QLineEdit *>();
+        edits.at(0)->setText(emoji + QStringLiteral("b"));
+        edits.at(1)->setText(QStringLiteral("\u03a9!"));
+        return int(qv::TFindDialog::ReplaceAll);
+    });
+    window.actSearchReplaceExecute();
+    EXPECT_EQ(memo->text(), QStringLiteral("select 'a\u03a9!' as x, '\u00e9' as y;\nselect 'a\u03a9!' as z;\n"));
+}
+
 int pdfPageCount(const QByteArray &pdf)
 {
     return int(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page/") +
