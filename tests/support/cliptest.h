@@ -63,4 +63,21 @@ inline QStringList clippedColumns(QTableView &view)
     return clipped;
 }
 
+// The columns of a shown table whose caption or cell in `row` does not fit, as "caption": for
+// tables whose other rows are not the test's own (a long value there may be capped by design).
+inline QStringList clippedColumnsInRow(QTableView &view, int row)
+{
+    QApplication::processEvents();
+    QStringList clipped;
+    for (int c = 0; view.model() && c < view.model()->columnCount(); ++c) {
+        if (view.isColumnHidden(c))
+            continue;
+        const int needed = qMax(view.sizeHintForIndex(view.model()->index(row, c)).width(),
+                                view.horizontalHeader()->sectionSizeHint(c));
+        if (view.columnWidth(c) < needed)
+            clipped << view.model()->headerData(c, Qt::Horizontal).toString();
+    }
+    return clipped;
+}
+
 } // namespace qv::test

@@ -37,6 +37,20 @@ QString cellOf(TframeCxdbgrid *frame, const QString &keyColumn, const QString &k
     return QString();
 }
 
+// The row of a shown grid whose `keyColumn` cell reads `key` (-1 when there is none).
+int viewRowOf(QTableView &view, const QString &keyColumn, const QString &key)
+{
+    QAbstractItemModel *model = view.model();
+    for (int c = 0; model && c < model->columnCount(); ++c) {
+        if (model->headerData(c, Qt::Horizontal).toString() != keyColumn)
+            continue;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, c).data().toString() == key)
+                return r;
+    }
+    return -1;
+}
+
 struct MonitorFixture : ::testing::Test {
     TempProgramFolders folders;
     Tools1Main main;
@@ -118,7 +132,10 @@ TEST_F(MonitorFixture, AutoRefreshRunsTheTimerOnlyWhileTicked)
 TEST_F(MonitorFixture, SessionMonitorListsASecondSessionWithItsLockAndRefreshes)
 {
     auto other = connectTo(tools1Database());
-    runScript(*other, "SET application_name = 'qvt_tools1_other'; BEGIN; LOCK TABLE md_customer IN SHARE MODE");
+    // with a lock on a table whose name is wider than a column gives any one value
+    runScript(*other, "SET application_name = 'qvt_tools1_other'; "
+                      "CREATE TEMP TABLE a_table_whose_name_is_wider_than_any_column_of_the_monitor_is (); BEGIN; "
+                      "LOCK TABLE md_customer, a_table_whose_name_is_wider_than_any_column_of_the_monitor_is IN SHARE MODE");
     const QString pid = QString::number(other->backendPid());
 
     auto *window = new TformSessionMonitor;
@@ -126,11 +143,14 @@ TEST_F(MonitorFixture, SessionMonitorListsASecondSessionWithItsLockAndRefreshes)
     for (TframeCxdbgrid *frame : {window->fraDataSessions, window->fraDataLocks, window->fraDataServerSettings})
         EXPECT_TRUE(frame->PgQuery->isOpen()) << frame->objectName().toStdString();
     EXPECT_EQ(cellOf(window->fraDataSessions, "pid", pid, "application_name"), "qvt_tools1_other");
-    EXPECT_EQ(cellOf(window->fraDataLocks, "procpid", pid, "relname"), "md_customer");
-    EXPECT_EQ(cellOf(window->fraDataLocks, "procpid", pid, "mode"), "ShareLock");
-    // the Locks tab opens with names, modes and times whole (only a long query may be cut)
+    EXPECT_EQ(cellOf(window->fraDataLocks, "relname", "md_customer", "procpid"), pid);
+    EXPECT_EQ(cellOf(window->fraDataLocks, "relname", "md_customer", "mode"), "ShareLock");
+    // the Locks tab opens with names, modes and times whole (only a long query may be cut); the
+    // row of this test's session, as other tests' sessions may lock tables of long names
     window->cxpacoMonitor->setCurrentWidget(window->fraDataLocks);
-    QStringList cut = clippedColumns(*window->fraDataLocks->cxGridDBTable);
+    const int lockRow = viewRowOf(*window->fraDataLocks->cxGridDBTable, "relname", "md_customer");
+    ASSERT_GE(lockRow, 0);
+    QStringList cut = clippedColumnsInRow(*window->fraDataLocks->cxGridDBTable, lockRow);
     cut.removeAll(QStringLiteral("current_query"));
     EXPECT_EQ(cut.join(QStringLiteral("; ")).toStdString(), "");
     EXPECT_FALSE(cellOf(window->fraDataServerSettings, "name", "work_mem", "setting").isEmpty());
@@ -143,7 +163,7 @@ TEST_F(MonitorFixture, SessionMonitorListsASecondSessionWithItsLockAndRefreshes)
     window->cxpacoMonitor->setCurrentWidget(window->fraDataSessions);
     window->btnRefresh->click();
     EXPECT_EQ(cellOf(window->fraDataSessions, "pid", pid, "application_name"), "qvt_tools1_renamed");
-    EXPECT_EQ(cellOf(window->fraDataLocks, "procpid", pid, "relname"), "md_customer");
+    EXPECT_EQ(cellOf(window->fraDataLocks, "relname", "md_customer", "procpid"), pid);
     window->cxpacoMonitor->setCurrentWidget(window->fraDataLocks);
     window->btnRefresh->click();
     EXPECT_EQ(cellOf(window->fraDataLocks, "procpid", pid, "relname"), QString());
