@@ -1,6 +1,7 @@
 #include "dlgeditoroptions.h"
 
 #include "common/guard.h"
+#include "editorshared.h"
 #include "platform/ui/prompts.h"
 
 #include <QCheckBox>
@@ -79,7 +80,7 @@ void EditorSettings::applyTo(QsciScintilla &memo) const
     memo.setEdgeMode(showRightMargin ? QsciScintilla::EdgeLine : QsciScintilla::EdgeNone);
     memo.setEdgeColumn(rightMargin);
     memo.setEdgeColor(rightMarginColor);
-    memo.setMarginWidth(kLineNumberMargin, lineNumbers ? QStringLiteral("00000") : QString());
+    showLineNumbers(memo, lineNumbers);
     // The other margins (bookmarks, folding) are shown or hidden together; their widths
     // are remembered so they come back as they were.
     for (int margin = 1; margin < memo.margins(); ++margin) {

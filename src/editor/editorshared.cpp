@@ -2,7 +2,34 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <algorithm>
+
 namespace qv {
+
+namespace {
+
+constexpr int kLineNumberMargin = 0;
+
+// As many zeros as the last line's number has digits, five at the least.
+QString lineNumberSample(int lines)
+{
+    return QString(std::max(5, int(QString::number(std::max(1, lines)).size())), QLatin1Char('0'));
+}
+
+} // namespace
+
+void showLineNumbers(QsciScintilla &memo, bool show)
+{
+    static const char *const kFollowing = "qvLineNumbersFollowLines";
+    if (!memo.property(kFollowing).toBool()) {
+        memo.setProperty(kFollowing, true);
+        QObject::connect(&memo, &QsciScintilla::linesChanged, &memo, [m = &memo] {
+            if (m->marginWidth(kLineNumberMargin) > 0)
+                m->setMarginWidth(kLineNumberMargin, lineNumberSample(m->lines()));
+        });
+    }
+    memo.setMarginWidth(kLineNumberMargin, show ? lineNumberSample(memo.lines()) : QString());
+}
 
 TSyntAutoReplace::TSyntAutoReplace()
 {

@@ -37,6 +37,10 @@ private:
     QVector<QPointer<QsciScintilla>> m_memos;
 };
 
+// Shows or hides the line numbers of `memo` (its first margin). While shown, the margin is as
+// wide as the last line's number (five digits at the least) and follows the number of lines.
+void showLineNumbers(QsciScintilla &memo, bool show);
+
 // The shared instances (owned by the program for its whole run).
 TSyntAutoReplace &SyntAutoReplace();
 TPropsManager &PropsManager();

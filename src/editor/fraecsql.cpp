@@ -96,7 +96,7 @@ TframeecSQL::TframeecSQL(QWidget *parent, lexer::RuleSetId ruleSet) : QWidget(pa
     SynecSQL->SendScintilla(SB::SCI_SETSELECTIONMODE, long(SB::SC_SEL_STREAM));
     SynecSQL->setEolMode(QsciScintilla::EolUnix);
     SynecSQL->setMarginType(0, QsciScintilla::NumberMargin);
-    SynecSQL->setMarginWidth(0, QStringLiteral("00000"));
+    showLineNumbers(*SynecSQL, true);
     SynecSQL->setMarginType(kBookmarkMargin, QsciScintilla::SymbolMargin);
     SynecSQL->setMarginWidth(kBookmarkMargin, 18);
     SynecSQL->setMarginMarkerMask(kBookmarkMargin, 0x3ff);
@@ -375,7 +375,7 @@ void TframeecSQL::createActions()
     addEditorAction(QStringLiteral("ecSortDescending"), QStringLiteral("&Descending"), {}, [this] { sortLines(false); }, m);
     addEditorAction(QStringLiteral("ecGotoLine"), QStringLiteral("Go to Line Number"), QKeySequence(QStringLiteral("Alt+G")), [this] { GoToLine(); }, m);
     addEditorAction(QStringLiteral("ecLineNumbers"), QStringLiteral("Line numbers"), {}, [ed] {
-        ed->setMarginWidth(0, ed->marginWidth(0) > 0 ? QStringLiteral("") : QStringLiteral("00000"));
+        showLineNumbers(*ed, ed->marginWidth(0) == 0);
     }, m);
 
     // the frame's own

@@ -381,6 +381,31 @@ TEST_F(FrameFixture, CharsetAndLineBreakDecideTheBytesSaved)
     EXPECT_EQ(frame.encodingIndex(), 0);
 }
 
+// The line numbers stay whole in a script of more lines than five digits count, also after
+// they were hidden and shown again, and narrow again for a short text.
+TEST_F(FrameFixture, LineNumbersFitTheLastLine)
+{
+    TframeecSQL frame;
+    QsciScintilla &ed = *frame.SynecSQL;
+    auto widthOf = [&](const char *number) {
+        return int(ed.SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, QsciScintillaBase::STYLE_LINENUMBER, number));
+    };
+    QString text;
+    for (int i = 0; i < 120000; ++i)
+        text += QStringLiteral("x\n");
+    ed.setText(text);
+    EXPECT_GE(ed.marginWidth(0), widthOf("120001"));
+    QAction *toggle = frame.findChild<QAction *>(QStringLiteral("ecLineNumbers"));
+    ASSERT_TRUE(toggle);
+    toggle->trigger();
+    EXPECT_EQ(ed.marginWidth(0), 0);
+    toggle->trigger();
+    EXPECT_GE(ed.marginWidth(0), widthOf("120001"));
+    ed.setText(QStringLiteral("select 1"));
+    EXPECT_GE(ed.marginWidth(0), widthOf("00000"));
+    EXPECT_LT(ed.marginWidth(0), widthOf("000000"));
+}
+
 TEST_F(FrameFixture, BookmarksMacrosAndWordMarks)
 {
     TframeecSQL frame;
