@@ -9,11 +9,16 @@ namespace qv {
 namespace {
 
 constexpr int kLineNumberMargin = 0;
+// Scintilla leaves 3 pixels between a line number and the margin's right edge; one more on the left
+constexpr int kNumberPadding = 4;
 
-// As many zeros as the last line's number has digits, five at the least.
-QString lineNumberSample(int lines)
+// As wide as the last line's number (five digits at the least) in the line numbers' own font.
+int lineNumberWidth(QsciScintilla &memo)
 {
-    return QString(std::max(5, int(QString::number(std::max(1, lines)).size())), QLatin1Char('0'));
+    const int digits = std::max(5, int(QString::number(std::max(1, memo.lines())).size()));
+    const QByteArray sample(digits, '0');
+    return int(memo.SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, QsciScintillaBase::STYLE_LINENUMBER,
+                                  sample.constData())) + kNumberPadding;
 }
 
 } // namespace
@@ -25,10 +30,10 @@ void showLineNumbers(QsciScintilla &memo, bool show)
         memo.setProperty(kFollowing, true);
         QObject::connect(&memo, &QsciScintilla::linesChanged, &memo, [m = &memo] {
             if (m->marginWidth(kLineNumberMargin) > 0)
-                m->setMarginWidth(kLineNumberMargin, lineNumberSample(m->lines()));
+                m->setMarginWidth(kLineNumberMargin, lineNumberWidth(*m));
         });
     }
-    memo.setMarginWidth(kLineNumberMargin, show ? lineNumberSample(memo.lines()) : QString());
+    memo.setMarginWidth(kLineNumberMargin, show ? lineNumberWidth(memo) : 0);
 }
 
 TSyntAutoReplace::TSyntAutoReplace()

@@ -388,7 +388,8 @@ TEST_F(FrameFixture, LineNumbersFitTheLastLine)
     TframeecSQL frame;
     QsciScintilla &ed = *frame.SynecSQL;
     auto widthOf = [&](const char *number) {
-        return int(ed.SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, QsciScintillaBase::STYLE_LINENUMBER, number));
+        // and the 3 pixels Scintilla keeps between a number and the margin's right edge
+        return int(ed.SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, QsciScintillaBase::STYLE_LINENUMBER, number)) + 3;
     };
     QString text;
     for (int i = 0; i < 120000; ++i)
