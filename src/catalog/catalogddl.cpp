@@ -207,6 +207,21 @@ QString GetFunctionDDL(const QString &schema, const QString &functionName, bool 
     return text;
 }
 
+QString FiringStateSql(const QString &table, const QString &what, const QString &name, const QString &state)
+{
+    QString change;
+    if (state == QLatin1String("D"))
+        change = QStringLiteral("DISABLE");
+    else if (state == QLatin1String("R"))
+        change = QStringLiteral("ENABLE REPLICA");
+    else if (state == QLatin1String("A"))
+        change = QStringLiteral("ENABLE ALWAYS");
+    else
+        return QString();
+    return QStringLiteral("ALTER TABLE ") + table + QLatin1Char(' ') + change + QLatin1Char(' ') + what + QLatin1Char(' ') + name +
+           QStringLiteral(";\n");
+}
+
 QString GetTriggerDDL(const QString &schema, const QString &triggerName, const QString &triggerOid)
 {
     if (triggerOid.isEmpty())
@@ -217,13 +232,7 @@ QString GetTriggerDDL(const QString &schema, const QString &triggerName, const Q
     QString text = query->fieldText(0) + QStringLiteral(";\n");
     const QString table = dq(query->fieldText(4)) + QLatin1Char('.') + dq(query->fieldText(5));
     const QString trigger = dq(query->fieldText(3));
-    const QString enabled = query->fieldText(1);
-    if (enabled == QLatin1String("D"))
-        text += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" DISABLE TRIGGER ") + trigger + QStringLiteral(";\n");
-    else if (enabled == QLatin1String("R"))
-        text += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ENABLE REPLICA TRIGGER ") + trigger + QStringLiteral(";\n");
-    else if (enabled == QLatin1String("A"))
-        text += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ENABLE ALWAYS TRIGGER ") + trigger + QStringLiteral(";\n");
+    text += FiringStateSql(table, QStringLiteral("TRIGGER"), trigger, query->fieldText(1));
     const QString description = query->fieldText(2);
     if (!description.isEmpty())
         text += QStringLiteral("COMMENT ON TRIGGER ") + trigger + QStringLiteral(" ON ") + table + QStringLiteral(" IS ") +

@@ -21,6 +21,11 @@ QString GetAggregateDDL(const QString &aggregateOid);
 QString GetOperatorDDL(const QString &operatorOid);
 QString GetLanguageDDL(const QString &languageName);
 
+// The ALTER TABLE statement that sets a trigger's or rule's firing state as the catalog keeps
+// it (tgenabled, ev_enabled: D, R or A); empty for the usual state. `what` is TRIGGER or RULE;
+// the table and the name come quoted.
+QString FiringStateSql(const QString &table, const QString &what, const QString &name, const QString &state);
+
 // name(argument types), the name quoted where needed.
 QString GetFunctionSignature(const QString &functionOid);
 // "trigger" ON  "schema"."table" of the trigger with this oid (names can repeat across tables).

@@ -1,4 +1,5 @@
 // The catalog model's extensions, collations, range types, table rules and extended statistics.
+#include "catalogddl.h"
 #include "catalogloader.h"
 
 #include "platform/db/pgquery.h"
@@ -254,14 +255,8 @@ void CatalogModel::Loader::loadRules()
                     QStringLiteral("Unexpected definition of rule %1 from the server").arg(r[1]).toStdString());
             def = head.left(head.size() - quoteIdent(r[3]).size()) + quoteIdent(renamedTable(r[3])) + def.mid(head.size());
         }
-        QString sql = def + QStringLiteral(";\n");
-        if (r[6] == QLatin1String("D"))
-            sql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" DISABLE RULE ") + q(r[1]) + QStringLiteral(";\n");
-        else if (r[6] == QLatin1String("R"))
-            sql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ENABLE REPLICA RULE ") + q(r[1]) + QStringLiteral(";\n");
-        else if (r[6] == QLatin1String("A"))
-            sql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ENABLE ALWAYS RULE ") + q(r[1]) + QStringLiteral(";\n");
-        o.createSql = sql + comment(QStringLiteral("RULE ") + q(r[1]) + QStringLiteral(" ON ") + table, r[5]);
+        o.createSql = def + QStringLiteral(";\n") + FiringStateSql(table, QStringLiteral("RULE"), q(r[1]), r[6]) +
+                      comment(QStringLiteral("RULE ") + q(r[1]) + QStringLiteral(" ON ") + table, r[5]);
         o.dropSql = QStringLiteral("DROP RULE IF EXISTS ") + q(r[1]) + QStringLiteral(" ON ") + table + QStringLiteral(";\n");
         add(o);
     }

@@ -1,4 +1,5 @@
 // The catalog model's objects that follow the rows: indexes, constraints and triggers.
+#include "catalogddl.h"
 #include "catalogloader.h"
 
 #include <stdexcept>
@@ -170,14 +171,8 @@ void CatalogModel::Loader::loadPostData()
                 def = def.left(at) + QStringLiteral(" ON ") + quoteIdent(renamedTable(r[3])) + QLatin1Char(' ') +
                       def.mid(at + on.size());
             }
-            QString sql = def + QStringLiteral(";\n");
-            if (r[6] == QLatin1String("D"))
-                sql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" DISABLE TRIGGER ") + q(r[1]) + QStringLiteral(";\n");
-            else if (r[6] == QLatin1String("R"))
-                sql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ENABLE REPLICA TRIGGER ") + q(r[1]) + QStringLiteral(";\n");
-            else if (r[6] == QLatin1String("A"))
-                sql += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ENABLE ALWAYS TRIGGER ") + q(r[1]) + QStringLiteral(";\n");
-            o.createSql = sql + comment(QStringLiteral("TRIGGER ") + q(r[1]) + QStringLiteral(" ON ") + table, r[5]);
+            o.createSql = def + QStringLiteral(";\n") + FiringStateSql(table, QStringLiteral("TRIGGER"), q(r[1]), r[6]) +
+                          comment(QStringLiteral("TRIGGER ") + q(r[1]) + QStringLiteral(" ON ") + table, r[5]);
             o.dropSql = QStringLiteral("DROP TRIGGER IF EXISTS ") + q(r[1]) + QStringLiteral(" ON ") + table + QStringLiteral(";\n");
             add(o);
         }

@@ -57,6 +57,19 @@ QStringList serverArguments(const QString &database)
 
 QString pgBin(const char *tool) { return requireEnv("PGBIN") + QLatin1Char('/') + QLatin1String(tool); }
 
+// The script written to `path`, then loaded into the database by psql, stopping at the first error.
+ToolRun loadScript(const QString &database, const QString &path, const QByteArray &script)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size()) {
+        ADD_FAILURE() << "cannot write " << path.toStdString() << ": " << file.errorString().toStdString();
+        return {};
+    }
+    file.close();
+    return run(pgBin("psql"), serverArguments(database) << QStringLiteral("-X") << QStringLiteral("-q") << QStringLiteral("-v")
+                                                        << QStringLiteral("ON_ERROR_STOP=1") << QStringLiteral("-f") << path);
+}
+
 // pg_dump --schema-only without comments, SET lines, blank lines and its session keys, sorted.
 QStringList oracleSchema(const QString &database)
 {
@@ -94,18 +107,11 @@ void expectRoundTrip(const QString &source)
     const QString copy = source + QStringLiteral("_copy");
     recreateDatabase(copy);
     QTemporaryDir dir;
-    const QString script = dir.filePath(QStringLiteral("dump.sql"));
 
     const ToolRun first = run(QStringLiteral(QV_QVDUMP), {conninfo(source)});
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
-    QFile file(script);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(first.out);
-    file.close();
 
-    const ToolRun load = run(pgBin("psql"), serverArguments(copy) << QStringLiteral("-X") << QStringLiteral("-q")
-                                                              << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1")
-                                                              << QStringLiteral("-f") << script);
+    const ToolRun load = loadScript(copy, dir.filePath(QStringLiteral("dump.sql")), first.out);
     ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
 
     const QStringList original = oracleSchema(source), restored = oracleSchema(copy);
@@ -152,14 +158,7 @@ TEST(DumpRoundTrip, RowsAloneLoadIntoTheSchemaMadeBefore)
     for (const QString &part : {QStringLiteral("--schema-only"), QStringLiteral("--data-only")}) {
         const ToolRun dump = run(QStringLiteral(QV_QVDUMP), {part, conninfo(source)});
         ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
-        const QString script = dir.filePath(part.mid(2) + QStringLiteral(".sql"));
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(dump.out);
-        file.close();
-        const ToolRun load = run(pgBin("psql"), serverArguments(copy) << QStringLiteral("-X") << QStringLiteral("-q")
-                                                                      << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1")
-                                                                      << QStringLiteral("-f") << script);
+        const ToolRun load = loadScript(copy, dir.filePath(part.mid(2) + QStringLiteral(".sql")), dump.out);
         ASSERT_EQ(load.exitCode, 0) << part.toStdString() << ": " << load.err.toStdString();
     }
     EXPECT_EQ(rowChecksums(copy), rowChecksums(source));
@@ -251,16 +250,9 @@ TEST(DumpRoundTrip, TheScriptSaysItsEncoding)
     runScript(*c, QStringLiteral("CREATE TABLE public.\"grüße\" (\"straße\" text); INSERT INTO public.\"grüße\" VALUES ('Ärger ½');"
                                  "COMMENT ON TABLE public.\"grüße\" IS 'für'"));
     QTemporaryDir dir;
-    const QString script = dir.filePath(QStringLiteral("dump.sql"));
     const ToolRun dump = run(QStringLiteral(QV_QVDUMP), {conninfo(source)});
     ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
-    QFile file(script);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(dump.out);
-    file.close();
-    const ToolRun load = run(pgBin("psql"), serverArguments(copy) << QStringLiteral("-X") << QStringLiteral("-q")
-                                                                  << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1")
-                                                                  << QStringLiteral("-f") << script);
+    const ToolRun load = loadScript(copy, dir.filePath(QStringLiteral("dump.sql")), dump.out);
     ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
     auto restored = connectTo(copy, true);
     EXPECT_EQ(queryValue(*restored, QStringLiteral("SELECT \"straße\" || ' ' || obj_description('public.\"grüße\"'::regclass, 'pg_class')"
