@@ -77,19 +77,13 @@ qint64 ourDump(qv::PgConnection &c, const QString &path)
     return file.size();
 }
 
-QString pgDumpPath()
-{
-    const QByteArray bin = qgetenv("PGBIN");
-    return bin.isEmpty() ? QStringLiteral("pg_dump") : QString::fromLocal8Bit(bin) + QStringLiteral("/pg_dump");
-}
-
 double pgDump(const QString &path)
 {
     QElapsedTimer clock;
     clock.start();
     QProcess p;
-    p.start(pgDumpPath(), {QStringLiteral("-d"), QString::fromUtf8(connString()), QStringLiteral("-n"), kSchema,
-                           QStringLiteral("-f"), path});
+    p.start(pgTool(QStringLiteral("pg_dump")),
+            {QStringLiteral("-d"), QString::fromUtf8(connString()), QStringLiteral("-n"), kSchema, QStringLiteral("-f"), path});
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         die(QStringLiteral("pg_dump failed: ") + QString::fromLocal8Bit(p.readAllStandardError()));
     return clock.nsecsElapsed() / 1e9;
@@ -100,10 +94,7 @@ int childDump()
     qv::PgConnection c;
     c.open(layerParams());
     QTemporaryDir dir;
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (reset.open(QIODevice::WriteOnly))
-        reset.write("5");
-    reset.close();
+    resetPeakMemory();
     const long before = statusKb("VmRSS:");
     ourDump(c, dir.filePath(QStringLiteral("ours.sql")));
     std::printf("%.1f\n", (statusKb("VmHWM:") - before) / 1024.0);
@@ -135,11 +126,7 @@ void BM_DumpAlternating(benchmark::State &state)
     g_results.ratio = g_results.ours / g_results.theirs;
     state.counters["ours_s"] = g_results.ours;
     state.counters["pg_dump_s"] = g_results.theirs;
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildDumpArgument)});
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        die(QStringLiteral("the measuring child failed: ") + QString::fromLocal8Bit(child.readAllStandardError()));
-    g_results.peakMb = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble();
+    g_results.peakMb = childPeakMb(kChildDumpArgument, -1);
 }
 BENCHMARK(BM_DumpAlternating)->Iterations(1)->Unit(benchmark::kSecond);
 

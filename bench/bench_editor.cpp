@@ -126,7 +126,7 @@ BENCHMARK(BM_RecolourKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qv::bench::offscreenUnlessSet();
     QApplication app(argc, argv);
     qv::bench::initBenchmark(argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -92,10 +92,7 @@ int childHuge()
     q.setPositionalParams({QString::number(kHugeBytes)});
     q.open();
     q.fetchAll();
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (reset.open(QIODevice::WriteOnly))
-        reset.write("5");
-    reset.close();
+    resetPeakMemory();
     const long before = statusKb("VmRSS:");
     QElapsedTimer clock;
     clock.start();
@@ -232,8 +229,7 @@ BENCHMARK(BM_GridAlternating)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenUnlessSet();
     QApplication app(argc, argv);
     requireConnString();
     if (argc > 1 && qstrcmp(argv[1], kChildFetchArgument) == 0)

@@ -79,10 +79,7 @@ int childSync()
     qv::PgConnection master, target;
     master.open(layerParams());
     target.open(layerParams());
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (reset.open(QIODevice::WriteOnly))
-        reset.write("5");
-    reset.close();
+    resetPeakMemory();
     const long before = statusKb("VmRSS:");
     qv::TTableDataComparer c = comparer(master, target);
     if (!c.CompareTables())
@@ -128,12 +125,7 @@ void BM_Sync(benchmark::State &state)
     g_results.converged = again.CompareTables() && again.scriptLines().isEmpty();
     target.rollback();
     state.counters["sync_s"] = g_results.seconds;
-
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildSyncArgument)});
-    if (!child.waitForFinished(600000) || child.exitCode() != 0)
-        die(QStringLiteral("the measuring child failed: ") + QString::fromLocal8Bit(child.readAllStandardError()));
-    g_results.peakMb = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' ')).first().toDouble();
+    g_results.peakMb = childPeakMb(kChildSyncArgument);
 }
 BENCHMARK(BM_Sync)->Iterations(1)->Unit(benchmark::kSecond);
 

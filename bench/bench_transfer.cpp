@@ -23,12 +23,6 @@ using namespace qv::bench;
 constexpr int kRounds = 3;
 const QString kTargetDatabase = QStringLiteral("qv_bench_transfer");
 
-QString psqlPath()
-{
-    const QByteArray bin = qgetenv("PGBIN");
-    return bin.isEmpty() ? QStringLiteral("psql") : QString::fromLocal8Bit(bin) + QStringLiteral("/psql");
-}
-
 // The connection string with another database.
 QString connStringFor(const QString &database)
 {
@@ -60,10 +54,11 @@ double pipeCopy(qv::PgConnection &target)
     clock.start();
     QProcess out, in;
     out.setStandardOutputProcess(&in);
-    out.start(psqlPath(), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), QString::fromUtf8(connString()),
-                           QStringLiteral("-c"), QStringLiteral("\\copy qv_bench_fetch to stdout")});
-    in.start(psqlPath(), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), connStringFor(kTargetDatabase),
-                          QStringLiteral("-c"), QStringLiteral("\\copy qv_bench_pipe from stdin")});
+    const QString psql = pgTool(QStringLiteral("psql"));
+    out.start(psql, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), QString::fromUtf8(connString()),
+                     QStringLiteral("-c"), QStringLiteral("\\copy qv_bench_fetch to stdout")});
+    in.start(psql, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), connStringFor(kTargetDatabase),
+                    QStringLiteral("-c"), QStringLiteral("\\copy qv_bench_pipe from stdin")});
     if (!out.waitForFinished(-1) || !in.waitForFinished(-1) || out.exitCode() != 0 || in.exitCode() != 0)
         die(QStringLiteral("the psql pipe failed: ") + QString::fromLocal8Bit(out.readAllStandardError() + in.readAllStandardError()));
     return clock.nsecsElapsed() / 1e9;

@@ -4,9 +4,18 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <QtGlobal>
+
 #include <vector>
 
 namespace qv::bench {
+
+// Widgets of a benchmark are drawn offscreen unless the caller chose a platform.
+inline void offscreenUnlessSet()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
 
 inline void initBenchmark(int &argc, char **&argv)
 {

@@ -26,6 +26,13 @@ namespace qv::bench {
 
 inline QByteArray connString() { return qgetenv("QV_BENCH_PGCONN"); }
 
+// A PostgreSQL client program: from PGBIN when it is set, else found on the PATH.
+inline QString pgTool(const QString &name)
+{
+    const QByteArray bin = qgetenv("PGBIN");
+    return bin.isEmpty() ? name : QString::fromLocal8Bit(bin) + QLatin1Char('/') + name;
+}
+
 // Ends the benchmark with the message, prefixed by the program's name.
 [[noreturn]] inline void die(const QString &message)
 {
@@ -181,6 +188,14 @@ inline long statusKb(const char *field)
     return 0;
 }
 
+// In the child: the peak so far belongs to start-up; reset it so VmHWM measures what follows alone.
+inline void resetPeakMemory()
+{
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (reset.open(QIODevice::WriteOnly))
+        reset.write("5");
+}
+
 // In the child: runs `fetch` on a fresh connection and prints the peak resident growth in MB
 // and the rows.
 template <typename Fetch>
@@ -188,11 +203,7 @@ int printPeakOfFetch(Fetch fetch)
 {
     PgConnection c;
     c.open(layerParams());
-    // the peak so far belongs to start-up; reset it so VmHWM measures the fetch alone
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (reset.open(QIODevice::WriteOnly))
-        reset.write("5");
-    reset.close();
+    resetPeakMemory();
     const long before = statusKb("VmRSS:");
     const qint64 rows = fetch(c).rows;
     const long peak = statusKb("VmHWM:");
@@ -200,12 +211,13 @@ int printPeakOfFetch(Fetch fetch)
     return 0;
 }
 
-// In the parent: runs this program again with kChildFetchArgument; returns the child's peak in MB.
-inline double childPeakMb()
+// In the parent: runs this program again with `childArgument`; returns the child's peak in MB
+// (the first figure it printed).
+inline double childPeakMb(const char *childArgument = kChildFetchArgument, int timeoutMs = 600000)
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildFetchArgument)});
-    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(childArgument)});
+    if (!child.waitForFinished(timeoutMs) || child.exitCode() != 0)
         die(QStringLiteral("the measuring child failed: ") + QString::fromLocal8Bit(child.readAllStandardError()));
     return QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' ')).first().toDouble();
 }
