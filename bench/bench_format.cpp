@@ -13,6 +13,7 @@
 #include "formatter/formatoptions.h"
 #include "formatter/plsqlformatter.h"
 
+#include "peakmemory.h"
 #include "sizerecorder.h"
 
 #include <benchmark/benchmark.h>
@@ -33,6 +34,9 @@
 #include <stdexcept>
 
 namespace {
+
+using qv::bench::resetPeakMemory;
+using qv::bench::statusKb;
 
 // Golden inputs made of SQL commands only, so that any repetition is one script.
 const char *const kInputs[] = {
@@ -118,16 +122,6 @@ double pgFormatSeconds(const QString &text)
 constexpr const char *kChildArgument = "--child-format";
 constexpr qsizetype kChildMegabytes = 8;
 
-long statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
-    return 0;
-}
 
 // In the child: formats the script in the file once and prints the growth of the peak
 // resident memory in bytes, the process's whole peak in bytes, and the script's size.
@@ -140,10 +134,8 @@ int childFormat(const char *path)
     file.close();
     QString text = QString::fromUtf8(bytes);
     // the peak so far belongs to start-up and to reading the script: measure from here
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+    if (!resetPeakMemory())
         return 3;
-    reset.close();
     const long before = statusKb("VmRSS:");
     {
         qv::TPLSQLFormatter formatter;

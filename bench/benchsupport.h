@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QString>
 #include "benchmain.h"
+#include "peakmemory.h"
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -175,26 +176,6 @@ AlternatingFigures fetchAlternating(benchmark::State &state, int rounds, Fetch f
 // ---- peak memory of a child process ----
 
 inline const char *const kChildFetchArgument = "--child-fetch";
-
-inline long statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
-
-// In the child: the peak so far belongs to start-up; reset it so VmHWM measures what follows alone.
-inline void resetPeakMemory()
-{
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (reset.open(QIODevice::WriteOnly))
-        reset.write("5");
-}
 
 // In the child: runs `fetch` on a fresh connection and prints the peak resident growth in MB
 // and the rows.
