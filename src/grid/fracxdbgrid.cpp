@@ -936,12 +936,7 @@ QString TframeCxdbgrid::AllRecordsText(QStringList *uncutCells)
         if (!cxGridDBTable->isColumnHidden(c))
             columns.append(c);
     }
-    TClipboardWriter writer(*m_model, columns);
-    for (int row : recordsInViewOrder())
-        writer.addRow(row);
-    if (uncutCells)
-        *uncutCells = writer.uncutCells();
-    return writer.text();
+    return ClipboardText(*m_model, columns, recordsInViewOrder(), uncutCells);
 }
 
 void TframeCxdbgrid::actCopyAllRecordsToClipExecute()
