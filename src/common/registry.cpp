@@ -11,13 +11,11 @@ RegistryStore *storeFor(RegRoot root)
     return root == HKEY_CURRENT_USER ? &RegistryStore::user() : nullptr;
 }
 
-void reportNotice(RegistryStore &store) { ReportStoreNotice(store); }
-
 // Opens the key the way the registry does: creating it when missing.
 bool openKey(RegistryStore &store, const QString &keyPath)
 {
     const bool open = store.keyExists(keyPath) || store.createKey(keyPath);
-    reportNotice(store);
+    ReportStoreNotice(store);
     return open;
 }
 
@@ -54,7 +52,7 @@ bool RegWriteString(RegRoot root, const QString &keyPath, const QString &valueNa
     if (!store)
         return false;
     const bool written = store->writeText(keyPath, valueName, value);
-    reportNotice(*store);
+    ReportStoreNotice(*store);
     return written;
 }
 
@@ -72,7 +70,7 @@ bool RegWriteBool(RegRoot root, const QString &keyPath, const QString &valueName
     if (!store)
         return false;
     const bool written = store->writeInteger(keyPath, valueName, value ? 1 : 0);
-    reportNotice(*store);
+    ReportStoreNotice(*store);
     return written;
 }
 
@@ -111,7 +109,7 @@ bool RegDeleteKey(RegRoot root, const QString &keyPath)
     if (!store)
         return false;
     const bool deleted = store->deleteKey(keyPath);
-    reportNotice(*store);
+    ReportStoreNotice(*store);
     return deleted;
 }
 

@@ -205,7 +205,7 @@ void MainConnection::actDisconectExecute()
     });
 }
 
-void MainConnection::actCommitExecute()
+void MainConnection::endTransaction(void (PgConnection::*end)())
 {
     guarded([&] {
         PgConnection *conn = pgConn();
@@ -213,27 +213,16 @@ void MainConnection::actCommitExecute()
             throw PgError(conn->busyMessage());   // a running statement is no open transaction to end
         try {
             if (conn->isConnected() && conn->inTransaction())
-                conn->commit();
+                (conn->*end)();
         } catch (const PgError &error) {
             PgConnError(error);
         }
     });
 }
 
-void MainConnection::actRollbackExecute()
-{
-    guarded([&] {
-        PgConnection *conn = pgConn();
-        if (conn->isBusy())
-            throw PgError(conn->busyMessage());   // a running statement is no open transaction to end
-        try {
-            if (conn->isConnected() && conn->inTransaction())
-                conn->rollback();
-        } catch (const PgError &error) {
-            PgConnError(error);
-        }
-    });
-}
+void MainConnection::actCommitExecute() { endTransaction(&PgConnection::commit); }
+
+void MainConnection::actRollbackExecute() { endTransaction(&PgConnection::rollback); }
 
 void MainConnection::actdbInformationExecute()
 {

@@ -89,6 +89,8 @@ private:
     PgConnection *pgConn() const;
     void attach();
     bool openDatabase(const TConnectParams &params, quint16 tunnelPort);
+    // Commit or Rollback: `end` on the open transaction of the main connection.
+    void endTransaction(void (PgConnection::*end)());
 
     SshClient m_ssh;
     PgConnection *m_attached = nullptr;

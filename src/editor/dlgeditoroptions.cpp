@@ -19,7 +19,6 @@ namespace qv {
 namespace {
 
 using SB = QsciScintillaBase;
-constexpr int kLineNumberMargin = 0;
 
 void showColor(QPushButton *button, const QColor &color)
 {
@@ -44,7 +43,7 @@ EditorSettings EditorSettings::readFrom(const QsciScintilla &memo)
     s.showRightMargin = m.edgeMode() != QsciScintilla::EdgeNone;
     s.rightMargin = m.edgeColumn();
     s.rightMarginColor = m.edgeColor();
-    s.lineNumbers = m.marginWidth(kLineNumberMargin) > 0;
+    s.lineNumbers = lineNumbersShown(m);
     s.gutterVisible = false;
     for (int margin = 1; margin < m.margins(); ++margin)
         s.gutterVisible = s.gutterVisible || m.marginWidth(margin) > 0;

@@ -29,12 +29,14 @@ void showLineNumbers(QsciScintilla &memo, bool show)
     if (!memo.property(kFollowing).toBool()) {
         memo.setProperty(kFollowing, true);
         QObject::connect(&memo, &QsciScintilla::linesChanged, &memo, [m = &memo] {
-            if (m->marginWidth(kLineNumberMargin) > 0)
+            if (lineNumbersShown(*m))
                 m->setMarginWidth(kLineNumberMargin, lineNumberWidth(*m));
         });
     }
     memo.setMarginWidth(kLineNumberMargin, show ? lineNumberWidth(memo) : 0);
 }
+
+bool lineNumbersShown(const QsciScintilla &memo) { return memo.marginWidth(kLineNumberMargin) > 0; }
 
 TSyntAutoReplace::TSyntAutoReplace()
 {

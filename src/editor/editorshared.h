@@ -40,6 +40,8 @@ private:
 // Shows or hides the line numbers of `memo` (its first margin). While shown, the margin is as
 // wide as the last line's number (five digits at the least) and follows the number of lines.
 void showLineNumbers(QsciScintilla &memo, bool show);
+// True while the line numbers of `memo` show.
+bool lineNumbersShown(const QsciScintilla &memo);
 
 // The shared instances (owned by the program for its whole run).
 TSyntAutoReplace &SyntAutoReplace();

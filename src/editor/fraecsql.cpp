@@ -375,7 +375,7 @@ void TframeecSQL::createActions()
     addEditorAction(QStringLiteral("ecSortDescending"), QStringLiteral("&Descending"), {}, [this] { sortLines(false); }, m);
     addEditorAction(QStringLiteral("ecGotoLine"), QStringLiteral("Go to Line Number"), QKeySequence(QStringLiteral("Alt+G")), [this] { GoToLine(); }, m);
     addEditorAction(QStringLiteral("ecLineNumbers"), QStringLiteral("Line numbers"), {}, [ed] {
-        showLineNumbers(*ed, ed->marginWidth(0) == 0);
+        showLineNumbers(*ed, !lineNumbersShown(*ed));
     }, m);
 
     // the frame's own

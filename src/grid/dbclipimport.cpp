@@ -18,45 +18,54 @@ constexpr int kListedCells = 20;
 bool isBlankOrControl(QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; }
 
 bool isSeparatorChar(QChar c) { return c == u'\t' || c == u'\r' || c == u'\n'; }
+
+// A cell as the clipboard text carries it; `whole` turns false when it will not paste back as
+// it was. NULL is the empty text.
+QString clipboardValue(const TGridDataModel &model, int row, int column, bool &whole)
+{
+    whole = true;
+    if (!model.value(row, column))
+        return QString();
+    QString text = model.exportText(row, column);
+    whole = !text.isEmpty();
+    for (QChar &ch : text) {
+        if (isSeparatorChar(ch)) {
+            ch = u' ';
+            whole = false;
+        }
+    }
+    if (whole && isBlankOrControl(text.front()))
+        whole = false;
+    // blanks that pad a char(n) value come back by themselves
+    if (whole && isBlankOrControl(text.back()) && model.fieldTypeOid(column) != kBpcharOid)
+        whole = false;
+    return text;
+}
 } // namespace
 
-TClipboardWriter::TClipboardWriter(const TGridDataModel &model, const QVector<int> &columns)
-    : m_model(model), m_columns(columns)
+QString ClipboardText(const TGridDataModel &model, const QVector<int> &columns, const QVector<int> &rows,
+                      QStringList *uncutCells)
 {
+    QStringList lines;
     QStringList names;
-    for (int c : m_columns)
-        names << m_model.fieldName(c);
-    m_lines << names.join(QLatin1Char('\t'));
-}
-
-void TClipboardWriter::addRow(int row)
-{
-    const int number = int(m_lines.size());   // the header is line 0
-    QStringList values;
-    for (int c : m_columns) {
-        const GridValue v = m_model.value(row, c);
-        if (!v) {
-            values << QString();
-            continue;
+    for (int c : columns)
+        names << model.fieldName(c);
+    lines << names.join(QLatin1Char('\t'));
+    QStringList uncut;
+    for (int row : rows) {
+        const int number = int(lines.size());   // the header is line 0
+        QStringList values;
+        for (int c : columns) {
+            bool whole = true;
+            values << clipboardValue(model, row, c, whole);
+            if (!whole)
+                uncut << QStringLiteral("row ") + QString::number(number) + QStringLiteral(", ") + model.fieldName(c);
         }
-        QString text = m_model.exportText(row, c);
-        bool whole = !text.isEmpty();
-        for (QChar &ch : text) {
-            if (isSeparatorChar(ch)) {
-                ch = u' ';
-                whole = false;
-            }
-        }
-        if (whole && isBlankOrControl(text.front()))
-            whole = false;
-        // blanks that pad a char(n) value come back by themselves
-        if (whole && isBlankOrControl(text.back()) && m_model.fieldTypeOid(c) != kBpcharOid)
-            whole = false;
-        if (!whole)
-            m_uncut << QStringLiteral("row ") + QString::number(number) + QStringLiteral(", ") + m_model.fieldName(c);
-        values << text;
+        lines << values.join(QLatin1Char('\t'));
     }
-    m_lines << values.join(QLatin1Char('\t'));
+    if (uncutCells)
+        *uncutCells = uncut;
+    return lines.join(QLatin1String("\r\n"));
 }
 
 QString UncutCellsMessage(const QStringList &cells)

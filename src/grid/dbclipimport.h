@@ -8,26 +8,14 @@ namespace qv {
 
 class TGridDataModel;
 
-// Grid rows as clipboard text: a header line of field names, TAB between values, CR LF
-// between lines. Values are written as they are, neither quoted nor escaped; NULL is the
-// empty text. What this plain form cannot carry is not lost silently: the writer notes every
+// Grid rows as clipboard text: a header line of the `columns`' field names, then one line per
+// row of `rows`, TAB between values, CR LF between lines. Values are written as they are,
+// neither quoted nor escaped; NULL is the empty text. What this plain form cannot carry is not
+// lost silently: `uncutCells` gets "row 2, note" (rows counted from 1 in the copy) for every
 // cell that will not paste back as it was (a TAB or line break inside it is written as a
 // blank, blanks at either end are dropped on reading, an empty text reads as NULL).
-class TClipboardWriter {
-public:
-    // `columns`: the model columns to write, in order.
-    TClipboardWriter(const TGridDataModel &model, const QVector<int> &columns);
-    void addRow(int row);
-    QString text() const { return m_lines.join(QLatin1String("\r\n")); }
-    // "row 2, note" for each cell not copied whole (rows counted from 1 in the copy).
-    const QStringList &uncutCells() const { return m_uncut; }
-
-private:
-    const TGridDataModel &m_model;
-    QVector<int> m_columns;
-    QStringList m_lines;
-    QStringList m_uncut;
-};
+QString ClipboardText(const TGridDataModel &model, const QVector<int> &columns, const QVector<int> &rows,
+                      QStringList *uncutCells = nullptr);
 
 // The message that names the cells a copy could not carry whole ("" when there are none).
 QString UncutCellsMessage(const QStringList &cells);

@@ -122,12 +122,7 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
     }
     connect(m_fetchRun, &PgAsyncRun::runningChanged, this, [this] { busyChanged(); });
     connect(m_proxy, &TGridSortFilterProxy::sortingChanged, this, [this] { busyChanged(); });
-    connect(m_proxy, &TGridSortFilterProxy::sortSettled, this, [this] {
-        QHeaderView *header = cxGridDBTable->horizontalHeader();
-        const QSignalBlocker block(header);
-        header->setSortIndicator(m_proxy->indicatorColumn(), m_proxy->indicatorOrder());
-        header->viewport()->update();
-    });
+    connect(m_proxy, &TGridSortFilterProxy::sortSettled, this, [this] { showSortIndicator(); });
     attachViewModel(m_proxy);
     m_cardModel->setSource(m_model);
     cxGriddbgrDataCardView->setModel(m_cardModel);
@@ -656,6 +651,14 @@ void TframeCxdbgrid::onCurrentChanged(const QModelIndex &current, const QModelIn
     updateActions();
 }
 
+void TframeCxdbgrid::showSortIndicator()
+{
+    QHeaderView *header = cxGridDBTable->horizontalHeader();
+    const QSignalBlocker block(header);   // the mark only shows the proxy's sort; it starts none
+    header->setSortIndicator(m_proxy->indicatorColumn(), m_proxy->indicatorOrder());
+    header->viewport()->update();
+}
+
 bool TframeCxdbgrid::isFetchingAll() const { return m_fetchRun->isRunning() || m_proxy->isSorting(); }
 
 void TframeCxdbgrid::setCancelButtonShown(bool on)
@@ -691,10 +694,7 @@ void TframeCxdbgrid::fetchAllThen(std::function<void()> then)
     guarded([&] {
         m_fetchRun->fetchAll(query, owner, [this, then](const std::optional<PgError> &failure) {
             if (failure) {
-                // the records stay as they were: so does the header's sort mark
-                cxGridDBTable->horizontalHeader()->blockSignals(true);
-                cxGridDBTable->horizontalHeader()->setSortIndicator(m_proxy->sortColumn(), m_proxy->sortOrder());
-                cxGridDBTable->horizontalHeader()->blockSignals(false);
+                showSortIndicator();   // the records stay as they were: so does the header's sort mark
                 if (!m_fetchRun->cancelRequested())
                     ShowErrorDialog(QString::fromUtf8(failure->what()));
                 return;
@@ -936,12 +936,7 @@ QString TframeCxdbgrid::AllRecordsText(QStringList *uncutCells)
         if (!cxGridDBTable->isColumnHidden(c))
             columns.append(c);
     }
-    TClipboardWriter writer(*m_model, columns);
-    for (int row : recordsInViewOrder())
-        writer.addRow(row);
-    if (uncutCells)
-        *uncutCells = writer.uncutCells();
-    return writer.text();
+    return ClipboardText(*m_model, columns, recordsInViewOrder(), uncutCells);
 }
 
 void TframeCxdbgrid::actCopyAllRecordsToClipExecute()

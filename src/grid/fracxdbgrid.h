@@ -191,6 +191,8 @@ private:
     QMetaObject::Connection m_keyLookUp;
     PgAsyncRun *m_fetchRun;
     void fetchAllThen(std::function<void()> then);
+    // The header's sort mark shows the running or last sort (without sorting again).
+    void showSortIndicator();
     void busyChanged();
     bool m_cancelButtonShown = true;
     QAbstractItemView::EditTriggers m_editTriggers;

@@ -96,12 +96,7 @@ QString TRKSGridClipbrdcx::CopyText(QStringList *uncutCells)
         if (!model->isBlobField(c) && !(table && table->isColumnHidden(c)))
             fields.append(c);
     }
-    TClipboardWriter writer(*model, fields);
-    for (int row : SelectedRows())
-        writer.addRow(row);
-    if (uncutCells)
-        *uncutCells = writer.uncutCells();
-    return writer.text();
+    return ClipboardText(*model, fields, SelectedRows(), uncutCells);
 }
 
 bool TRKSGridClipbrdcx::copyToClipboard(const QString &afterMessage)

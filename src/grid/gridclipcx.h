@@ -45,7 +45,7 @@ public:
     int Paste() { return 0; }
 
     // The text Copy puts on the clipboard, for the selected rows of the view; `uncutCells`
-    // receives the cells it could not carry whole (see TClipboardWriter).
+    // receives the cells it could not carry whole (see ClipboardText).
     QString CopyText(QStringList *uncutCells = nullptr);
     // Model rows of the view's selection (focused record included), in view order.
     QVector<int> SelectedRows() const;

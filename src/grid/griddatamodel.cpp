@@ -177,6 +177,14 @@ qint64 TGridDataModel::sourceOf(int row) const
     return row;
 }
 
+qint64 TGridDataModel::serverRowOf(int row, int column) const
+{
+    if (row == m_editRow && m_state != State::Browse && column < m_buffer.size())
+        return -1;
+    const qint64 source = sourceOf(row);
+    return source >= 0 && !m_written.contains(source) ? source : -1;
+}
+
 GridValue TGridDataModel::sourceValue(qint64 source, int column) const
 {
     if (source < 0) {
@@ -212,9 +220,8 @@ GridRow TGridDataModel::rowValues(int row) const
 
 bool TGridDataModel::cellForSort(int row, int column, std::string_view &bytes, QString &text) const
 {
-    const qint64 source = sourceOf(row);
-    const bool own = source >= 0 && !(row == m_editRow && m_state != State::Browse) && !m_written.contains(source);
-    if (!own || !m_query) {
+    const qint64 source = serverRowOf(row, column);
+    if (source < 0 || !m_query) {
         const GridValue v = value(row, column);
         if (v)
             text = v->isNull() ? QString(QLatin1String("")) : *v;
@@ -254,9 +261,8 @@ QString TGridDataModel::displayText(int row, int column) const
 
 QString TGridDataModel::shownText(int row, int column) const
 {
-    const bool editing = row == m_editRow && m_state != State::Browse && column < m_buffer.size();
-    const qint64 source = sourceOf(row);
-    if (!editing && source >= 0 && !m_written.contains(source)) {
+    const qint64 source = serverRowOf(row, column);
+    if (source >= 0) {
         if (!m_query || source >= m_query->fetchedCount() || m_query->isNull(source, column))
             return QString();
         if (isBlobField(column))

@@ -162,6 +162,9 @@ private:
     };
     qint64 sourceOf(int row) const;
     GridValue sourceValue(qint64 source, int column) const;
+    // The query row whose bytes the cell still shows as the server sent them: -1 for a cell
+    // being edited, a record written here or an added one.
+    qint64 serverRowOf(int row, int column) const;
     GridRow rowValues(int row) const;
     void ensureMap();
     void describeTarget();

@@ -215,14 +215,6 @@ QWidget *TGridMemoDelegate::createEditor(QWidget *parent, const QStyleOptionView
     return editor;
 }
 
-bool TGridMemoDelegate::eventFilter(QObject *editor, QEvent *event)
-{
-    const QPersistentModelIndex cell = escapedCell(editor, event);
-    const bool handled = QStyledItemDelegate::eventFilter(editor, event);
-    dropUnchangedEdit(cell);
-    return handled;
-}
-
 void TGridMemoDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     auto *memo = static_cast<TGridMemoEditor *>(editor);

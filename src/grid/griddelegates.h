@@ -64,17 +64,15 @@ private:
     QPushButton *m_ok;
 };
 
-class TGridMemoDelegate : public QStyledItemDelegate {
+// Escape is handled as in the one-line editor (TGridTextDelegate::eventFilter).
+class TGridMemoDelegate : public TGridTextDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TGridTextDelegate::TGridTextDelegate;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-
-protected:
-    bool eventFilter(QObject *editor, QEvent *event) override;
 };
 
 // A timestamp as the server writes it (ISO style): the wall-clock part to the second, and the

@@ -2,6 +2,7 @@
 
 #include "acmetadata.h"
 #include "acquerybuilder.h"
+#include "tooldialogs.h"
 
 #include "common/guard.h"
 
@@ -28,17 +29,9 @@ TacAddObjectWindow::TacAddObjectWindow(TacQueryBuilder *builder, QWidget *parent
     setWindowTitle(QStringLiteral("Add object"));
     setMinimumSize(430, 430);
     resize(430, 430);
-    pcObjects = new QTabWidget;
+    pcObjects = new QTabWidget(this);
     pcObjects->setObjectName(QStringLiteral("pcObjects"));
-    btnAdd = new QPushButton(QStringLiteral("&Add"));
-    btnAdd->setObjectName(QStringLiteral("btnAdd"));
-    btnAdd->setDefault(true);
-    btnClose = new QPushButton(QStringLiteral("&Close"));
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnAdd);
-    buttons->addWidget(btnClose);
+    QHBoxLayout *buttons = newOkCloseRow(this, QStringLiteral("btnAdd"), QStringLiteral("&Add"), btnAdd, btnClose);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pcObjects, 1);
     layout->addLayout(buttons);

@@ -152,28 +152,19 @@ void onlyKeys(const QJsonObject &o, const QStringList &allowed, const QString &w
             cannot(what + QStringLiteral(" uses ") + partInWords(it.key()));
 }
 
-// COUNT/SUM/AVG/MIN/MAX of one column reference, nothing else.
-TacAggregate aggregateOf(const QJsonObject &node)
-{
-    const QJsonObject f = node.value("FuncCall").toObject();
-    if (f.isEmpty() || !hasOnlyKeys(f, {"funcname", "args", "location", "funcformat"}))
-        return TacAggregate::None;
-    const QJsonArray name = f.value("funcname").toArray();
-    const QJsonArray args = f.value("args").toArray();
-    if (name.size() != 1 || args.size() != 1 || !args[0].toObject().contains("ColumnRef"))
-        return TacAggregate::None;
-    return aggregateFromName(sval(name[0]));
-}
+enum class AggregateArgument { Column, Expression };
 
-// COUNT/SUM/AVG/MIN/MAX of one argument that is not a plain column, nothing else.
-TacAggregate aggregateOfExpression(const QJsonObject &node)
+// COUNT/SUM/AVG/MIN/MAX of one argument, nothing else: a column reference, or (`Expression`)
+// one that is not a plain column.
+TacAggregate aggregateOf(const QJsonObject &node, AggregateArgument argument = AggregateArgument::Column)
 {
     const QJsonObject f = node.value("FuncCall").toObject();
     if (f.isEmpty() || !hasOnlyKeys(f, {"funcname", "args", "location", "funcformat"}))
         return TacAggregate::None;
     const QJsonArray name = f.value("funcname").toArray();
     const QJsonArray args = f.value("args").toArray();
-    if (name.size() != 1 || args.size() != 1 || args[0].toObject().contains("ColumnRef"))
+    if (name.size() != 1 || args.size() != 1 ||
+        args[0].toObject().contains("ColumnRef") != (argument == AggregateArgument::Column))
         return TacAggregate::None;
     return aggregateFromName(sval(name[0]));
 }
@@ -510,7 +501,7 @@ struct Reader {
                         --end;
                 }
                 // COUNT/SUM/AVG/MIN/MAX of an expression: an expression row with that aggregate
-                const TacAggregate ofExpression = aggregateOfExpression(val);
+                const TacAggregate ofExpression = aggregateOf(val, AggregateArgument::Expression);
                 if (ofExpression != TacAggregate::None && end - begin > 3 && toks[begin + 1].upper == QLatin1String("(")
                     && toks[end - 1].upper == QLatin1String(")")) {
                     f.aggregate = ofExpression;

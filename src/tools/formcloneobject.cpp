@@ -15,7 +15,6 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/themeicons.h"
 
-#include <QLocale>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -183,7 +182,7 @@ void TfrmCloneObject::Button2Click()
     if (DCloneState) {
         const QString copy = cobodb->currentText() + QLatin1Char('.') + ednewname->text();
         const QString rows = chkdata->isChecked()
-                                 ? QLocale(QLocale::English, QLocale::UnitedStates).toString(m_rows) + QStringLiteral(" rows")
+                                 ? countText(m_rows) + QStringLiteral(" rows")
                                  : QStringLiteral("no rows");
         showInformation(windowTitle(), QStringLiteral("Table ") + Ddb + QLatin1Char('.') + selected->text(0) +
                                            QStringLiteral(" was cloned as ") + copy + QStringLiteral(" with ") + rows +

@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QDir>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -324,9 +323,7 @@ void TfrmExportDb::btnOkClick()
         WaitCursor wait;
         script = runDump();
     }
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
-    const QString what = english.toString(m_objects) + QStringLiteral(" objects and ") + english.toString(m_rows) +
-                         QStringLiteral(" rows");
+    const QString what = countText(m_objects) + QStringLiteral(" objects and ") + countText(m_rows) + QStringLiteral(" rows");
     if (radiClip->isChecked()) {
         QApplication::clipboard()->setText(script);
         showResult(QStringLiteral("Copied ") + what + QStringLiteral(" to the clipboard."));

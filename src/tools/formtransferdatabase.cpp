@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -272,9 +271,8 @@ void TfrmTransferdatabase::transfer()
     }
     addLine(QStringLiteral("Disconect to database ....... ") + edDatabase->text());
     addLine(m_errors ? QStringLiteral("process finished with errors") : QStringLiteral("process finished without errors"));
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
-    QString summary = QStringLiteral("Transferred ") + english.toString(m_copiedTables) + QStringLiteral(" table(s) and ") +
-                      english.toString(m_copiedRows) + QStringLiteral(" row(s) to ") + edDatabase->text() + QLatin1Char('.');
+    QString summary = QStringLiteral("Transferred ") + countText(m_copiedTables) + QStringLiteral(" table(s) and ") +
+                      countText(m_copiedRows) + QStringLiteral(" row(s) to ") + edDatabase->text() + QLatin1Char('.');
     if (!m_failedTables.isEmpty())
         summary += QStringLiteral(" Not transferred: ") + m_failedTables.join(QStringLiteral(", ")) + QLatin1Char('.');
     if (failure)

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -18,6 +19,8 @@ PgConnection &connectedMainConnection()
         throw PgError(QStringLiteral("Not connected to a database"));
     return *formppal->PgConn;
 }
+
+QString countText(qint64 count) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(count); }
 
 QCheckBox *newCheckBox(QWidget *parent, const char *name, const QString &caption, bool checked)
 {

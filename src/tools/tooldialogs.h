@@ -20,6 +20,9 @@ class PgConnection;
 // none or it is closed.
 PgConnection &connectedMainConnection();
 
+// A count as the tools' results show it: digits grouped by commas ("1,234,567").
+QString countText(qint64 count);
+
 // A check box named `name`.
 QCheckBox *newCheckBox(QWidget *parent, const char *name, const QString &caption, bool checked);
 

@@ -1,4 +1,5 @@
 #include "wizardpages.h"
+#include "tooldialogs.h"
 
 #include "catalog/catalogaccess.h"
 #include "common/frmerrormanagerex.h"
@@ -7,7 +8,6 @@
 #include "platform/db/pgscript.h"
 #include "platform/ui/prompts.h"
 
-#include <QLocale>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -334,7 +334,7 @@ QString finishReport(const QString &resultFile, const QString &logFile, bool cop
     if (copied)
         said << QStringLiteral("The script was copied to the clipboard.");
     if (applied >= 0)
-        said << QStringLiteral("Applied ") + QLocale(QLocale::English, QLocale::UnitedStates).toString(applied) +
+        said << QStringLiteral("Applied ") + countText(applied) +
                     QStringLiteral(" statements to the target.");
     if (said.isEmpty())
         said << QStringLiteral("Nothing was saved, copied or applied.");

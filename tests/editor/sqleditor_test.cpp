@@ -79,6 +79,16 @@ struct EditorFixture : ::testing::Test {
     }
 
     void setText(const QString &text) { editor->fraSQL->SynecSQL->setText(text); }
+    // Shows the editor, active, with the keyboard in its text.
+    QsciScintilla *showWithMemoFocused()
+    {
+        editor->show();
+        editor->activateWindow();
+        QsciScintilla *memo = editor->fraSQL->SynecSQL;
+        memo->setFocus();
+        QApplication::processEvents();
+        return memo;
+    }
     // Runs return at once; the result arrives from the event loop.
     void waitForRun() { ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isRunning(); }, 30000)); }
     QVector<QStringList> historyRows()
@@ -489,17 +499,9 @@ TEST_F(EditorFixture, HistoryWindowCopiesIntoTheEditorAndDeletesForGood)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("select 'old'"));
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(EditorFixture, KeysRunFromTheMemoAndExplainShowsAPlan)
 {
-    editor->show();
-    editor->activateWindow();
-    QsciScintilla *memo = editor->fraSQL->SynecSQL;
-    memo->setFocus();
-    QApplication::processEvents();
+    QsciScintilla *memo = showWithMemoFocused();
     setText(QStringLiteral("select 41 + 1"));
     QTest::keyClick(memo, Qt::Key_F9);
     waitForRun();
@@ -523,11 +525,7 @@ TEST_F(EditorFixture, KeysRunFromTheMemoAndExplainShowsAPlan)
 
 TEST_F(EditorFixture, TypingOverASelectionRunsWhatTheEditorShows)
 {
-    editor->show();
-    editor->activateWindow();
-    QsciScintilla *memo = editor->fraSQL->SynecSQL;
-    memo->setFocus();
-    QApplication::processEvents();
+    QsciScintilla *memo = showWithMemoFocused();
     setText(QStringLiteral("select 'old text'"));
     {
         test::StatementRecorder recorder;
@@ -570,11 +568,7 @@ TEST_F(EditorFixture, TypingOverASelectionRunsWhatTheEditorShows)
 
 TEST_F(EditorFixture, ARunningStatementIsCancelledAndOtherCommandsAreRefused)
 {
-    editor->show();
-    editor->activateWindow();
-    QsciScintilla *memo = editor->fraSQL->SynecSQL;
-    memo->setFocus();
-    QApplication::processEvents();
+    QsciScintilla *memo = showWithMemoFocused();
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });

@@ -44,6 +44,24 @@ struct ClipFixture : ::testing::Test {
         frame.OpenDataSet();
         frame.show();
     }
+
+    // Copies every record the grid shows for `sql` with its "copy rows" command.
+    void copyAllRows(const QString &sql)
+    {
+        frame.PgQuery->setSQL(sql);
+        frame.OpenDataSet();
+        frame.show();
+        frame.actSelectAllRecords->trigger();
+        frame.actCopyRowsToGrid->trigger();
+    }
+
+    // Pastes the copied rows into `target` open on `sql`.
+    static void pasteInto(TframeCxdbgrid &target, const QString &sql)
+    {
+        target.PgQuery->setSQL(sql);
+        target.OpenDataSet();
+        target.actPasteRowToGrid->trigger();
+    }
 };
 
 TEST_F(ClipFixture, CopyWritesHeaderAndSelectedRowsWithoutLargeObjects)
@@ -196,17 +214,11 @@ TEST_F(ClipFixture, ThousandRowsOfEveryKindRoundTrip)
         " g * interval '1 day 3 hours',"
         " CASE WHEN g % 2 = 0 THEN 'ab' END"
         " FROM generate_series(1, 1000) g"));
-    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM rt_src ORDER BY id"));
-    frame.OpenDataSet();
-    frame.show();
-    frame.actSelectAllRecords->trigger();
-    frame.actCopyRowsToGrid->trigger();
+    copyAllRows(QStringLiteral("SELECT * FROM rt_src ORDER BY id"));
     EXPECT_TRUE(prompter.records().empty());   // every value travelled whole
 
     TframeCxdbgrid target;
-    target.PgQuery->setSQL(QStringLiteral("SELECT * FROM rt_dst"));
-    target.OpenDataSet();
-    target.actPasteRowToGrid->trigger();
+    pasteInto(target, QStringLiteral("SELECT * FROM rt_dst"));
     EXPECT_EQ(target.model()->rowCount(), 1000);
     // json and xml have no equality: rows are compared as their text
     EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM ((SELECT s::text FROM rt_src s EXCEPT SELECT t::text FROM rt_dst t)"
@@ -222,16 +234,10 @@ TEST_F(ClipFixture, TrailingNullsPasteAsNullNotAsTheColumnDefault)
         "CREATE TABLE tn_src (id int PRIMARY KEY, name text, flag boolean DEFAULT true, made date DEFAULT '2000-01-01');"
         "CREATE TABLE tn_dst (LIKE tn_src INCLUDING ALL);"
         "INSERT INTO tn_src VALUES (1, 'a', NULL, NULL), (2, 'b', false, NULL), (3, NULL, NULL, '2024-02-29')"));
-    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM tn_src ORDER BY id"));
-    frame.OpenDataSet();
-    frame.show();
-    frame.actSelectAllRecords->trigger();
-    frame.actCopyRowsToGrid->trigger();
+    copyAllRows(QStringLiteral("SELECT * FROM tn_src ORDER BY id"));
     EXPECT_TRUE(prompter.records().empty());
     TframeCxdbgrid target;
-    target.PgQuery->setSQL(QStringLiteral("SELECT * FROM tn_dst"));
-    target.OpenDataSet();
-    target.actPasteRowToGrid->trigger();
+    pasteInto(target, QStringLiteral("SELECT * FROM tn_dst"));
     const QString rows = QStringLiteral("SELECT string_agg(t::text, ';' ORDER BY id) FROM ");
     EXPECT_EQ(main.value(rows + QStringLiteral("tn_dst t")), main.value(rows + QStringLiteral("tn_src t")));
 }
@@ -243,15 +249,9 @@ TEST_F(ClipFixture, PasteLeavesGeneratedColumnsToTheServer)
         "CREATE TABLE gc_src (id int PRIMARY KEY, a int, g int GENERATED ALWAYS AS (a * 2) STORED);"
         "CREATE TABLE gc_dst (LIKE gc_src INCLUDING ALL);"
         "INSERT INTO gc_src (id, a) VALUES (1, 3), (2, NULL)"));
-    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM gc_src ORDER BY id"));
-    frame.OpenDataSet();
-    frame.show();
-    frame.actSelectAllRecords->trigger();
-    frame.actCopyRowsToGrid->trigger();
+    copyAllRows(QStringLiteral("SELECT * FROM gc_src ORDER BY id"));
     TframeCxdbgrid target;
-    target.PgQuery->setSQL(QStringLiteral("SELECT * FROM gc_dst"));
-    target.OpenDataSet();
-    target.actPasteRowToGrid->trigger();
+    pasteInto(target, QStringLiteral("SELECT * FROM gc_dst"));
     EXPECT_EQ(target.model()->rowCount(), 2);
     const QString rows = QStringLiteral("SELECT string_agg(t::text, ';' ORDER BY id) FROM ");
     EXPECT_EQ(main.value(rows + QStringLiteral("gc_dst t")), main.value(rows + QStringLiteral("gc_src t")));
@@ -264,15 +264,9 @@ TEST_F(ClipFixture, PasteTellsColumnsApartThatDifferOnlyInCase)
         "CREATE TABLE cs_src (id int PRIMARY KEY, \"Name\" text, name text, \"NAME\" text);"
         "CREATE TABLE cs_dst (LIKE cs_src INCLUDING ALL);"
         "INSERT INTO cs_src VALUES (1, 'upper', 'lower', 'caps')"));
-    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM cs_src"));
-    frame.OpenDataSet();
-    frame.show();
-    frame.actSelectAllRecords->trigger();
-    frame.actCopyRowsToGrid->trigger();
+    copyAllRows(QStringLiteral("SELECT * FROM cs_src"));
     TframeCxdbgrid target;
-    target.PgQuery->setSQL(QStringLiteral("SELECT * FROM cs_dst"));
-    target.OpenDataSet();
-    target.actPasteRowToGrid->trigger();   // every field carried: no question
+    pasteInto(target, QStringLiteral("SELECT * FROM cs_dst"));   // every field carried: no question
     EXPECT_EQ(main.value(QStringLiteral("SELECT t::text FROM cs_dst t")), QStringLiteral("(1,upper,lower,caps)"));
     // a header written in another case still finds its field
     EXPECT_EQ(ImportTextToDataSet({"ID\tname\tNaMe\tNAME", "2\ta\tb\tc"}, QLatin1Char('\t'), target.model()), 1);

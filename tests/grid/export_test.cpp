@@ -65,6 +65,15 @@ struct ExportFixture : ::testing::Test {
         frame.OpenDataSet();
     }
     QString path(const QString &name) const { return dir.filePath(name); }
+    // An import of `file` into ex_dst: its fields in the table's order, refused rows logged.
+    GridImportSettings importToDst(const QString &file) const
+    {
+        GridImportSettings s;
+        s.path = file;
+        s.mapping = {0, 1, 2};
+        s.logPath = path(QStringLiteral("import_error.log"));
+        return s;
+    }
     QString sameRows() { return main.value(QStringLiteral(
         "SELECT (SELECT count(*) FROM (SELECT * FROM ex_src EXCEPT SELECT * FROM ex_dst) a) + "
         "(SELECT count(*) FROM (SELECT * FROM ex_dst EXCEPT SELECT * FROM ex_src) b)")); }
@@ -129,10 +138,7 @@ TEST_F(ExportFixture, AFailingRowRollsTheImportBackUnlessSkipped)
     TframeCxdbgrid target;
     target.PgQuery->setSQL(QStringLiteral("SELECT * FROM ex_dst"));
     target.OpenDataSet();
-    GridImportSettings s;
-    s.path = file;
-    s.mapping = {0, 1, 2};
-    s.logPath = path(QStringLiteral("import_error.log"));
+    GridImportSettings s = importToDst(file);
     try {
         ImportDelimited(target.model(), s);
         FAIL();
@@ -167,10 +173,7 @@ TEST_F(ExportFixture, RowsWithTheWrongNumberOfFieldsFail)
     TframeCxdbgrid target;
     target.PgQuery->setSQL(QStringLiteral("SELECT * FROM ex_dst"));
     target.OpenDataSet();
-    GridImportSettings s;
-    s.path = file;
-    s.mapping = {0, 1, 2};
-    s.logPath = path(QStringLiteral("import_error.log"));
+    GridImportSettings s = importToDst(file);
     try {
         ImportDelimited(target.model(), s);
         FAIL() << "a short row must not be imported with NULL in its missing field";

@@ -351,7 +351,7 @@ TEST_F(EditFixture, EnterMovesToTheNextCellWhenTheOptionSaysSo)
 
 TEST_F(EditFixture, WriteBackNamesTheColumnAndKeyWhateverTheyHold)
 {
-    for (const QString key : {QStringLiteral("k%1"), QStringLiteral("k%2")}) {
+    for (const QString &key : {QStringLiteral("k%1"), QStringLiteral("k%2")}) {
         main.exec(QStringLiteral("DROP TABLE IF EXISTS \"h%2\"; CREATE TABLE \"h%2\" (\"") + key +
                   QStringLiteral("\" int PRIMARY KEY, \"a%2\" text, a1 text, \"\"\"Q\"\"\" text, k1 int, k2 int);"
                                  "INSERT INTO \"h%2\" VALUES (1, 'x1', 'y1', 'q1', 2, 2), (2, 'x2', 'y2', 'q2', 1, 1)"));

@@ -48,36 +48,36 @@ inline QStringList clippedTexts(QWidget &window)
     return clipped;
 }
 
-// The columns of a shown table whose cells or caption do not fit, as "caption".
-inline QStringList clippedColumns(QTableView &view)
+namespace detail {
+
+// The captions of the shown columns narrower than their caption or `cellWidth(column)`.
+template <class CellWidth>
+QStringList clippedColumnsBy(QTableView &view, CellWidth cellWidth)
 {
     QApplication::processEvents();
     QStringList clipped;
     for (int c = 0; view.model() && c < view.model()->columnCount(); ++c) {
         if (view.isColumnHidden(c))
             continue;
-        const int needed = qMax(static_cast<QAbstractItemView &>(view).sizeHintForColumn(c), view.horizontalHeader()->sectionSizeHint(c));
-        if (view.columnWidth(c) < needed)
+        if (view.columnWidth(c) < qMax(cellWidth(c), view.horizontalHeader()->sectionSizeHint(c)))
             clipped << view.model()->headerData(c, Qt::Horizontal).toString();
     }
     return clipped;
+}
+
+} // namespace detail
+
+// The columns of a shown table whose cells or caption do not fit, as "caption".
+inline QStringList clippedColumns(QTableView &view)
+{
+    return detail::clippedColumnsBy(view, [&](int c) { return static_cast<QAbstractItemView &>(view).sizeHintForColumn(c); });
 }
 
 // The columns of a shown table whose caption or cell in `row` does not fit, as "caption": for
 // tables whose other rows are not the test's own (a long value there may be capped by design).
 inline QStringList clippedColumnsInRow(QTableView &view, int row)
 {
-    QApplication::processEvents();
-    QStringList clipped;
-    for (int c = 0; view.model() && c < view.model()->columnCount(); ++c) {
-        if (view.isColumnHidden(c))
-            continue;
-        const int needed = qMax(view.sizeHintForIndex(view.model()->index(row, c)).width(),
-                                view.horizontalHeader()->sectionSizeHint(c));
-        if (view.columnWidth(c) < needed)
-            clipped << view.model()->headerData(c, Qt::Horizontal).toString();
-    }
-    return clipped;
+    return detail::clippedColumnsBy(view, [&](int c) { return view.sizeHintForIndex(view.model()->index(row, c)).width(); });
 }
 
 } // namespace qv::test

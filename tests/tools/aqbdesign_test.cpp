@@ -73,6 +73,18 @@ std::unique_ptr<TacSyntaxProvider> provider(const QString &name)
     return std::make_unique<TacSQL89SyntaxProvider>();
 }
 
+// The FROM clause of customerLines() below.
+const QString kCustomerLinesFrom =
+    " FROM qb_sales.customer INNER JOIN qb_sales.\"Order Line\" ON customer.id = \"Order Line\".customer_id";
+
+// An edit of customerLines() below, the statement it writes and the rows that statement reads.
+struct GridCase {
+    const char *what;
+    std::function<void(TacQuery &)> edit;
+    QString sql;
+    QStringList rows;
+};
+
 struct AqbDesign : AqbFixture {
     TacMetadataContainer &meta() { return qb().MetadataContainer(); }
     int add(TacQuery &q, const QString &name)
@@ -93,6 +105,16 @@ struct AqbDesign : AqbFixture {
         q.addLink(c, "id", o, "customer_id");
         const int link = q.addLink(n, "item", o, "item");   // dragged from the note onto the order line
         q.setJoinKind(link, kind);                           // the kind seen from the order line
+        return q;
+    }
+    // customer and its order lines (inner join), a name and an item ticked
+    TacQuery customerLines()
+    {
+        TacQuery q;
+        const int customer = add(q, "customer"), line = add(q, "Order Line");
+        q.setTicked(customer, "name", true);
+        q.setTicked(line, "item", true);
+        q.addLink(customer, "id", line, "customer_id");
         return q;
     }
     QPoint viewPoint(TacTableBox *box, const QPointF &local)
@@ -157,13 +179,8 @@ TEST_F(AqbDesign, ThreeTablesWithAnInnerAndAnOuterJoinWriteRunAndReadBack)
 
 TEST_F(AqbDesign, GridRowsWriteWhereGroupingHavingAndOrderThatRunAndReadBack)
 {
-    const QString from = " FROM qb_sales.customer INNER JOIN qb_sales.\"Order Line\" ON customer.id = \"Order Line\".customer_id";
-    const struct {
-        const char *what;
-        std::function<void(TacQuery &)> edit;
-        QString sql;
-        QStringList rows;
-    } cases[] = {
+    const QString from = kCustomerLinesFrom;
+    const GridCase cases[] = {
         {"criteria on a ticked column",
          [](TacQuery &q) { q.fields[0].criteria = "like 'A%'"; },
          "SELECT customer.name, \"Order Line\".item" + from + " WHERE customer.name like 'A%'", {"Ann/ink", "Ann/pen"}},
@@ -236,11 +253,7 @@ TEST_F(AqbDesign, GridRowsWriteWhereGroupingHavingAndOrderThatRunAndReadBack)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        TacQuery q;
-        const int customer = add(q, "customer"), line = add(q, "Order Line");
-        q.setTicked(customer, "name", true);
-        q.setTicked(line, "item", true);
-        q.addLink(customer, "id", line, "customer_id");
+        TacQuery q = customerLines();
         c.edit(q);
         for (const QString name : {"ANSI 92", "PostgreSQL"}) {
             const QString sql = q.toSql(*provider(name));
@@ -323,13 +336,8 @@ TEST_F(AqbDesign, AwkwardNamesAndKeysWriteRunAndReadBack)
 // grouped too, so what the grid builds is a statement the server runs.
 TEST_F(AqbDesign, AGroupedQueryGroupsTheColumnsItShowsOrSorts)
 {
-    const QString from = " FROM qb_sales.customer INNER JOIN qb_sales.\"Order Line\" ON customer.id = \"Order Line\".customer_id";
-    const struct {
-        const char *what;
-        std::function<void(TacQuery &)> edit;
-        QString sql;
-        QStringList rows;
-    } cases[] = {
+    const QString from = kCustomerLinesFrom;
+    const GridCase cases[] = {
         {"an aggregate",
          [](TacQuery &q) { q.setAggregate(1, TacAggregate::Count); },
          "SELECT customer.name, COUNT(\"Order Line\".item)" + from + " GROUP BY customer.name", {"Ann/2", "Bob/1"}},
@@ -368,11 +376,7 @@ TEST_F(AqbDesign, AGroupedQueryGroupsTheColumnsItShowsOrSorts)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        TacQuery q;
-        const int customer = add(q, "customer"), line = add(q, "Order Line");
-        q.setTicked(customer, "name", true);
-        q.setTicked(line, "item", true);
-        q.addLink(customer, "id", line, "customer_id");
+        TacQuery q = customerLines();
         c.edit(q);
         const QString sql = q.toSql(TacPGSQLSyntaxProvider());
         EXPECT_EQ(sql, c.sql);

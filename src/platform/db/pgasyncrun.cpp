@@ -18,10 +18,8 @@ PgAsyncRun::PgAsyncRun(QObject *parent) : QObject(parent) {}
 
 PgAsyncRun::~PgAsyncRun()
 {
-    for (const auto &c : m_watches)
-        disconnect(c);
-    for (const auto &c : m_connectionWatches)
-        disconnect(c);
+    unwatch();
+    unwatchConnection();
     if (m_running && m_connection) {
         m_connection->cancelRunning();
         m_connection->setBusyOwner(QString());
@@ -34,6 +32,13 @@ void PgAsyncRun::unwatch()
     for (const auto &c : m_watches)
         disconnect(c);
     m_watches.clear();
+}
+
+void PgAsyncRun::unwatchConnection()
+{
+    for (const auto &c : m_connectionWatches)
+        disconnect(c);
+    m_connectionWatches.clear();
 }
 
 void PgAsyncRun::begin(PgConnection *connection, const QString &owner, Done done)
@@ -57,10 +62,15 @@ void PgAsyncRun::begin(PgConnection *connection, const QString &owner, Done done
     emit runningChanged(true);
 }
 
-void PgAsyncRun::refuseWhenBusy(PgConnection *connection, PgQuery *query) const
+void PgAsyncRun::refuseWhileRunning() const
 {
     if (m_running)
         throw PgError(QStringLiteral("A statement of this window is still running"));
+}
+
+void PgAsyncRun::refuseWhenBusy(PgConnection *connection, PgQuery *query) const
+{
+    refuseWhileRunning();
     if (!connection || !connection->isConnected())
         throw PgError(QStringLiteral("Not connected to a database"), QStringLiteral("08003"));
     if (connection->isBusy() && (!query || connection->streamingQuery() != query))
@@ -69,8 +79,7 @@ void PgAsyncRun::refuseWhenBusy(PgConnection *connection, PgQuery *query) const
 
 void PgAsyncRun::start(PgQuery *query, bool keepRows, const QString &owner, Done done)
 {
-    if (m_running)
-        throw PgError(QStringLiteral("A statement of this window is still running"));
+    refuseWhileRunning();
     PgConnection *connection = query->connection();
     query->start(keepRows);   // refuses a busy or closed connection
     m_query = query;
@@ -82,8 +91,7 @@ void PgAsyncRun::fetchAll(PgQuery *query, const QString &owner, Done done)
 {
     PgConnection *connection = query->connection();
     if (query->fetchFinished()) {
-        if (m_running)
-            throw PgError(QStringLiteral("A statement of this window is still running"));
+        refuseWhileRunning();
         begin(connection, owner, std::move(done));
         finishLater(query->fetchError());
         return;
@@ -201,9 +209,7 @@ void PgAsyncRun::finishLater(const std::optional<PgError> &failure)
 void PgAsyncRun::finish(const std::optional<PgError> &failure)
 {
     unwatch();
-    for (const auto &c : m_connectionWatches)
-        disconnect(c);
-    m_connectionWatches.clear();
+    unwatchConnection();
     if (!m_running)
         return;
     m_running = false;

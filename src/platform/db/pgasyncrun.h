@@ -66,6 +66,8 @@ private:
         });
     }
     void unwatch();
+    void unwatchConnection();
+    void refuseWhileRunning() const;
     void refuseWhenBusy(PgConnection *connection, PgQuery *query = nullptr) const;
     void begin(PgConnection *connection, const QString &owner, Done done);
     void finishLater(const std::optional<PgError> &failure);

@@ -580,8 +580,7 @@ QString PgQuery::valuePrefix(qint64 row, int f, int maxChars, bool *cut) const
     bool shortened = false;
     if (v.size() > maxBytes) {
         size_t n = maxBytes;
-        const bool utf8 = !m_connection || m_connection->clientEncoding().compare(u"UTF8", Qt::CaseInsensitive) == 0;
-        if (utf8) {
+        if (!m_connection || m_connection->clientUtf8()) {
             while (n > 0 && (uchar(v[n]) & 0xC0) == 0x80)
                 --n;   // not inside a character
         }

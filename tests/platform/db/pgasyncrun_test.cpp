@@ -33,14 +33,31 @@ bool serverIsSleeping(PgConnection &connection)
     return waitForRunningStatement(ownDatabase(), connection.backendPid(), QStringLiteral("pg_sleep"));
 }
 
+// The query set as the SQL editor sets it: the text goes as written, values come typed.
+void asInTheEditor(PgQuery &query)
+{
+    query.setParamCheck(false);
+    query.setTypedText(true);
+}
+
+// Another statement on the busy connection is refused with a message naming `window`.
+void expectRefusedNaming(PgConnection &connection, const QString &window, const char *failure)
+{
+    try {
+        connection.executeCommand(QStringLiteral("select 1"));
+        ADD_FAILURE() << failure;
+    } catch (const PgError &e) {
+        EXPECT_TRUE(e.message.contains(u'"' + window + u'"')) << e.message.toStdString();
+    }
+}
+
 } // namespace
 
 TEST(PgAsyncRun, ACancelledStatementLeavesTheConnectionUsableAndTheEventLoopRan)
 {
     auto c = connectOwn();
     PgQuery query(c.get());
-    query.setParamCheck(false);
-    query.setTypedText(true);
+    asInTheEditor(query);
     query.setSQL(QStringLiteral("select pg_sleep(60)"));
     PgAsyncRun run;
     QSignalSpy running(&run, &PgAsyncRun::runningChanged);
@@ -54,12 +71,7 @@ TEST(PgAsyncRun, ACancelledStatementLeavesTheConnectionUsableAndTheEventLoopRan)
     EXPECT_TRUE(c->isBusy());
 
     // while it runs another command on the connection is refused, naming the window
-    try {
-        c->executeCommand(QStringLiteral("select 1"));
-        ADD_FAILURE() << "a busy connection ran a second statement";
-    } catch (const PgError &e) {
-        EXPECT_TRUE(e.message.contains(QStringLiteral("\"SQL editor\""))) << e.message.toStdString();
-    }
+    expectRefusedNaming(*c, QStringLiteral("SQL editor"), "a busy connection ran a second statement");
     ASSERT_TRUE(serverIsSleeping(*c));
     // the event loop keeps running during the statement
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 2; }, 30000));
@@ -82,8 +94,7 @@ TEST(PgAsyncRun, OpensRowsAndReportsAFailure)
 {
     auto c = connectOwn();
     PgQuery query(c.get());
-    query.setParamCheck(false);
-    query.setTypedText(true);
+    asInTheEditor(query);
     PgAsyncRun run;
     struct Case { const char *sql; int rows; const char *state; };
     const Case cases[] = {
@@ -99,8 +110,9 @@ TEST(PgAsyncRun, OpensRowsAndReportsAFailure)
         ASSERT_TRUE(outcome.wait()) << k.sql;
         EXPECT_EQ(outcome.failure ? outcome.failure->sqlState : QString(), QString::fromUtf8(k.state)) << k.sql;
         EXPECT_EQ(query.isOpen(), !outcome.failure) << k.sql;
-        if (query.isOpen())
+        if (query.isOpen()) {
             EXPECT_EQ(query.recordCount(), k.rows) << k.sql;
+        }
     }
     query.close();
     EXPECT_FALSE(c->isBusy());
@@ -142,8 +154,7 @@ TEST(PgAsyncRun, AKilledBackendIsOneFailureForTheCaller)
     auto killer = connectOwn(true);
     QSignalSpy lost(c.get(), &PgConnection::connectionLost);
     PgQuery query(c.get());
-    query.setParamCheck(false);
-    query.setTypedText(true);
+    asInTheEditor(query);
     query.setSQL(QStringLiteral("select pg_sleep(60)"));
     PgAsyncRun run;
     Outcome outcome;
@@ -168,8 +179,7 @@ TEST(PgAsyncRun, ClosingTheConnectionEndsARunWithoutWaitOrReport)
     c->executeCommand(QStringLiteral("create sequence closing_seq"));
     c->executeCommand(QStringLiteral("begin"));
     PgQuery query(c.get());
-    query.setParamCheck(false);
-    query.setTypedText(true);
+    asInTheEditor(query);
     // the sequence advances only when the sleep was waited out
     query.setSQL(QStringLiteral("select pg_sleep(5), nextval('closing_seq')"));
     PgAsyncRun run;
@@ -195,8 +205,7 @@ TEST(PgAsyncRun, RowsStillArrivingKeepTheConnectionBusyForTheirWindow)
 {
     auto c = connectOwn();
     PgQuery query(c.get());
-    query.setParamCheck(false);
-    query.setTypedText(true);
+    asInTheEditor(query);
     query.setSQL(QStringLiteral("select g, repeat('x', 300), pg_sleep(0.01) from generate_series(1, 1000) g"));
     PgAsyncRun run;
     Outcome outcome;
@@ -206,12 +215,7 @@ TEST(PgAsyncRun, RowsStillArrivingKeepTheConnectionBusyForTheirWindow)
     ASSERT_FALSE(query.fetchFinished());
     EXPECT_FALSE(run.isRunning());
     EXPECT_TRUE(c->isBusy());
-    try {
-        c->executeCommand(QStringLiteral("select 1"));
-        ADD_FAILURE() << "a statement was sent while rows were still arriving";
-    } catch (const PgError &e) {
-        EXPECT_TRUE(e.message.contains(QStringLiteral("\"SQL editor 2\""))) << e.message.toStdString();
-    }
+    expectRefusedNaming(*c, QStringLiteral("SQL editor 2"), "a statement was sent while rows were still arriving");
     // the window itself may still read them all
     Outcome all;
     run.fetchAll(&query, QStringLiteral("SQL editor 2"), all.done());
