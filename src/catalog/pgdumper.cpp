@@ -452,15 +452,6 @@ QVector<PlacedRows> rowsInOrder(PgConnection &connection, const QVector<CatalogM
     return ordered;
 }
 
-QString textArray(const QStringList &values)
-{
-    QStringList items;
-    for (QString v : values)
-        items << QLatin1Char('"') + v.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
-                     QLatin1Char('"');
-    return QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}');
-}
-
 // The schemas in the given order, except that a schema comes after the schemas its objects
 // need; schemas that need each other keep the given order.
 QStringList orderSchemas(PgConnection &connection, const QStringList &schemas)
@@ -469,7 +460,7 @@ QStringList orderSchemas(PgConnection &connection, const QStringList &schemas)
         return schemas;
     PgQuery query(&connection);
     query.setSQL(kSchemaDependencies);
-    query.setParam(QStringLiteral("schemas"), textArray(schemas));
+    query.setParam(QStringLiteral("schemas"), textArrayLiteral(schemas));
     query.open();
     query.fetchAll();
     QHash<QString, QStringList> needs;

@@ -124,13 +124,8 @@ QStringList TableTransfer::existingInTarget(const QStringList &tables)
     query.setSQL(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
                                 " WHERE n.nspname = :schema AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"
                                 " AND c.relname = ANY (:names::pg_catalog.text[]) ORDER BY c.relname"));
-    QStringList items;
-    for (QString name : tables)
-        items << QLatin1Char('"') +
-                     name.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
-                     QLatin1Char('"');
     query.setParam(QStringLiteral("schema"), m_targetSchema);
-    query.setParam(QStringLiteral("names"), QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}'));
+    query.setParam(QStringLiteral("names"), textArrayLiteral(tables));
     query.open();
     query.fetchAll();
     QStringList found;

@@ -64,4 +64,13 @@ QString quoteLiteral(const QString &value)
     return QLatin1Char('\'') + body + QLatin1Char('\'');
 }
 
+QString textArrayLiteral(const QStringList &values)
+{
+    QStringList items;
+    for (QString v : values)
+        items << QLatin1Char('"') + v.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
+                     QLatin1Char('"');
+    return QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
 } // namespace qv

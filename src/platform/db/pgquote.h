@@ -19,6 +19,10 @@ QString qualified(const QString &schema, const QString &name, bool always = fals
 // text written into scripts (DDL, dumps).
 QString quoteLiteral(const QString &value);
 
+// The text form of a text[] value holding `values` ({"a","b\"c"}), every element quoted, for
+// binding as one parameter (`= ANY (:names::pg_catalog.text[])`).
+QString textArrayLiteral(const QStringList &values);
+
 // True when `word` is a PostgreSQL keyword that quote_ident() would quote.
 bool isQuotedKeyword(const QString &word);
 

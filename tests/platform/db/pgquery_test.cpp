@@ -1,5 +1,6 @@
 #include "dbtestutil.h"
 #include "platform/db/pgquery.h"
+#include "platform/db/pgquote.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -38,6 +39,26 @@ TEST(PgQuery, ParametersGoUntypedAsTextAndUnboundIsNull)
     EXPECT_EQ(q.fieldText(0), QStringLiteral("t"));
     EXPECT_EQ(q.fieldText(1), QStringLiteral("f"));
     EXPECT_THROW(q.setParam(QStringLiteral("missing"), QStringLiteral("1")), PgError);
+}
+
+// A list of names bound as one text[] parameter reads back element for element, whatever
+// the names hold.
+TEST(PgQuery, ATextArrayLiteralBindsEveryNameWhole)
+{
+    auto c = connectOwn();
+    const QStringList names = {QStringLiteral("plain"), QStringLiteral("NULL"), QString(),
+                               QStringLiteral("a,b"), QStringLiteral("{x}"), QStringLiteral("say \"hi\""),
+                               QStringLiteral("back\\slash"), QStringLiteral(" blank "), QStringLiteral("it's; %1 Ä")};
+    PgQuery q(c.get());
+    q.setSQL(QStringLiteral("SELECT n IS NULL, n FROM unnest(:names::pg_catalog.text[]) WITH ORDINALITY AS u(n, i) ORDER BY i"));
+    q.setParam(QStringLiteral("names"), textArrayLiteral(names));
+    q.open();
+    q.fetchAll();
+    ASSERT_EQ(q.fetchedCount(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(q.value(i, 0), QStringLiteral("f")) << i;
+        EXPECT_EQ(q.value(i, 1), names[i]) << i;
+    }
 }
 
 TEST(PgQuery, ProgramStatementsRunOneAtATime)
