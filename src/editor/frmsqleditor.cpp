@@ -409,7 +409,7 @@ TformSQLEditor::CurrentBlock TformSQLEditor::FindCurrentBlock(const QStringList 
         block.clearColumns = true;
     }
     for (int i = block.start; !blank(i); ++i)
-        block.text += QStringLiteral("\n\r") + lines.at(i);
+        block.text += QLatin1Char('\n') + lines.at(i);
     block.caretLine = c == 1 ? 0 : block.start + 1;
     return block;
 }

@@ -132,13 +132,13 @@ TEST(CurrentBlock, FindsTheBlockAsSpecified)
         int caret, start, newCaret;
         QString text;
     } cases[] = {
-        {seven, 6, 3, 4, "\n\rb3\n\rb4\n\rb5\n\rb6"},
-        {seven, 0, 0, 1, "\n\ra0\n\ra1"},
-        {seven, 1, 0, 0, "\n\ra0\n\ra1"},
-        {seven, 3, 0, 1, "\n\ra0\n\ra1"},   // the line after a blank line: the block above it
-        {seven, 4, 3, 4, "\n\rb3\n\rb4\n\rb5\n\rb6"},
-        {{"select 1", "", ""}, 2, 0, 1, "\n\rselect 1"},
-        {{"select 1", "  ", "", "x"}, 3, 3, 4, "\n\rx"},
+        {seven, 6, 3, 4, "\nb3\nb4\nb5\nb6"},
+        {seven, 0, 0, 1, "\na0\na1"},
+        {seven, 1, 0, 0, "\na0\na1"},
+        {seven, 3, 0, 1, "\na0\na1"},   // the line after a blank line: the block above it
+        {seven, 4, 3, 4, "\nb3\nb4\nb5\nb6"},
+        {{"select 1", "", ""}, 2, 0, 1, "\nselect 1"},
+        {{"select 1", "  ", "", "x"}, 3, 3, 4, "\nx"},
         {{"x", "y", "", ""}, 4, 4, 5, ""},   // the caret below the end: nothing
     };
     for (const Case &c : cases) {
@@ -355,7 +355,21 @@ TEST_F(EditorFixture, CurrentBlockRunsAndMovesTheCaret)
     editor->fraSQL->SynecSQL->getCursorPosition(&line, &column);
     EXPECT_EQ(line, 3);
     EXPECT_EQ(column, 0);
-    EXPECT_EQ(historyRows().back()[THsitory::fSql], QStringLiteral("select 'b'\n\r  as x"));
+    EXPECT_EQ(historyRows().back()[THsitory::fSql], QStringLiteral("select 'b'\n  as x"));
+}
+
+TEST_F(EditorFixture, CurrentBlockStoresAMultiLineLiteralAsTyped)
+{
+    QsciScintilla *memo = showWithMemoFocused();
+    setText(QStringLiteral("insert into t values (1, 'line1\nline2')"));
+    memo->setCursorPosition(0, 0);
+    QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
+    waitForRun();
+    PgQuery q(&connection);
+    q.setSQL(QStringLiteral("select name from t where id = 1"));
+    q.open();
+    EXPECT_EQ(q.fieldText(0), QStringLiteral("line1\nline2"));
+    EXPECT_TRUE(prompter.records().empty());
 }
 
 TEST_F(EditorFixture, ScriptUnderEachScriptErrorAnswer)
