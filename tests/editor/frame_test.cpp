@@ -666,7 +666,7 @@ TEST_F(FrameFixture, DotCompletionAgainstTheServer)
         {"select o. from orders o", {"*/", "id/int4", "customer/text", "total/numeric"}},
         {"select o. from orders AS o", {}},
         {"select * from sales.regions.", {"*/", "code/text"}},
-        {"select * from sales.", {"orders/Table", "regions/Table"}},
+        {"select * from sales.", {"\"OrderItems\"/Table", "orders/Table", "regions/Table"}},
         {"select * from ORDERS.", {}},
         {"select r. from sales.regions r", {"*/", "code/text"}},
         {"select o. from sales.orders o join orders p on true", {"*/", "order_no/int8", "region/varchar"}},
@@ -737,9 +737,71 @@ TEST_F(FrameFixture, DotCompletionAgainstTheServer)
         ed->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
         QTest::keyClicks(ed, QStringLiteral("("));
         EXPECT_EQ(ed->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE) != 0, b.hint) << b.text;
-        if (b.hint)
+        if (b.hint) {
             EXPECT_EQ(w.frame->paramHintText(), QStringLiteral("amount numeric\nrate numeric"));
+        }
     }
+}
+
+// The text a completion inserts, run, finds the object: names with capitals, blanks, quotes or
+// a keyword's spelling are inserted quoted, and a quoted name before the dot opens the list too.
+TEST_F(FrameFixture, CompletionInsertsNamesTheServerFinds)
+{
+    auto conn = completionDatabase();
+    const QStringList cacheNames = {QStringLiteral("customers"), QStringLiteral("HR Dept"), QStringLiteral("sales")};
+    const QStringList cacheKinds = {QStringLiteral("Table"), QStringLiteral("Table"), QStringLiteral("Schema")};
+    lexer::LexerEngine engine(lexer::ruleSet(lexer::RuleSetId::OracleSql));
+    struct Case { const char *text; const char *chosen; const char *inserted; };
+    const Case cases[] = {
+        {"select c. from customers c", "City", "\"City\""},
+        {"select c. from customers c", "plain", "plain"},
+        {"select * from sales. ", "OrderItems", "\"OrderItems\""},
+        {"select sales.\"OrderItems\". from sales.\"OrderItems\"", "Qty", "\"Qty\""},
+        {"select \"HR Dept\". from \"HR Dept\"", "first name", "\"first name\""},
+        {"select \"HR Dept\". from \"HR Dept\"", "select", "\"select\""},
+        {"select \"HR Dept\". from \"HR Dept\"", "say \"hi\"", "\"say \"\"hi\"\"\""},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const int caret = int(text.indexOf(QStringLiteral(". "))) + 1;
+        const auto items = dotCompletion(engine.analyze(text), caret, cacheNames, cacheKinds, conn.get());
+        const auto chosen = std::find_if(items.begin(), items.end(),
+                                         [&](const CompletionItem &i) { return i.name == QString::fromUtf8(c.chosen); });
+        ASSERT_NE(chosen, items.end()) << c.text << " " << c.chosen;
+        EXPECT_EQ(chosen->insertText, QString::fromUtf8(c.inserted)) << c.text;
+        const QString statement = text.left(caret) + chosen->insertText + text.mid(caret);
+        EXPECT_NO_THROW(conn->executeCommand(statement)) << statement.toStdString();
+    }
+    // the object list (Ctrl+Space)
+    for (const CompletionItem &item : objectCompletionItems(cacheNames, cacheKinds)) {
+        if (item.kind == QLatin1String("Table")) {
+            EXPECT_NO_THROW(conn->executeCommand(QStringLiteral("select * from ") + item.insertText))
+                << item.insertText.toStdString();
+        }
+    }
+
+    // typed in the editor: the quoted name's dot opens the list, the chosen column goes in quoted
+    main.ObjectNames = cacheNames;
+    main.ObjectKinds = cacheKinds;
+    KeyWindow w;
+    w.frame->setConnection(conn.get());
+    w.frame->InitAutoComplet();
+    QsciScintilla *ed = w.frame->SynecSQL;
+    ed->setText(QStringLiteral("select  from \"HR Dept\""));
+    ed->setCursorPosition(0, 7);
+    QTest::keyClicks(ed, QStringLiteral("\"HR Dept\".fir"));
+    flush();
+    ASSERT_EQ(w.frame->activePopup(), w.frame->AutoCompletePopup2);
+    QTest::keyClick(ed, Qt::Key_Tab);
+    EXPECT_EQ(ed->text(), QStringLiteral("select \"HR Dept\".\"first name\" from \"HR Dept\""));
+    EXPECT_NO_THROW(conn->executeCommand(ed->text()));
+    ed->setText(QStringLiteral("select * from "));
+    ed->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QTest::keyClicks(ed, QStringLiteral("HR"));
+    w.frame->showObjectCompletion();
+    ASSERT_EQ(w.frame->activePopup(), w.frame->AutoCompletePopup1);
+    QTest::keyClick(ed, Qt::Key_Tab);
+    EXPECT_EQ(ed->text(), QStringLiteral("select * from \"HR Dept\""));
 }
 
 } // namespace
