@@ -170,6 +170,33 @@ TEST_F(Commands, FindSearchAgainAndReplace)
     EXPECT_EQ(prompter.records().back().text, QStringLiteral("Replace this occurence of 'one'?"));
 }
 
+TEST_F(Commands, ReplaceAllKeepsToTheSelection)
+{
+    // the main window's Replace and the editor frame's own run the same code
+    struct Case { bool selectedOnly; bool entire; const char *expected; };
+    const Case cases[] = {
+        {true, false, "one two 1 two one"},
+        {true, true, "one two 1 two one"},
+        {false, false, "one two one two 1"},   // from the caret, at the selection's end
+        {false, true, "1 two 1 two 1"},
+    };
+    for (const Case &c : cases) {
+        memo->setText(QStringLiteral("one two one two one"));
+        memo->setSelection(0, 4, 0, 15);   // "two one two"
+        focus(memo);
+        prompter.answerDialog([&](QDialog &d) {
+            d.findChild<QLineEdit *>(QStringLiteral("edFind"))->setText(QStringLiteral("one"));
+            d.findChild<QLineEdit *>(QStringLiteral("edReplace"))->setText(QStringLiteral("1"));
+            d.findChild<QCheckBox *>(QStringLiteral("cbSelectedOnly"))->setChecked(c.selectedOnly);
+            d.findChild<QCheckBox *>(QStringLiteral("cbEntireScope"))->setChecked(c.entire);
+            return int(qv::TFindDialog::ReplaceAll);
+        });
+        window.actSearchReplaceExecute();
+        EXPECT_EQ(memo->text(), QString::fromLatin1(c.expected)) << c.selectedOnly << c.entire;
+    }
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
 TEST_F(Commands, FindAndReplaceCountBeyondTheBasicPlaneAsTheTextDoes)
 {
     // An emoji is two characters of the memo's text, one code point and four UTF-8 bytes: what
