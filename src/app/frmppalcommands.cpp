@@ -40,6 +40,8 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -77,6 +79,14 @@ namespace {
 using SB = QsciScintillaBase;
 
 QsciScintilla *focusedMemo() { return qobject_cast<QsciScintilla *>(QApplication::focusWidget()); }
+
+TframeecSQL *enclosingFrame(QWidget *widget)
+{
+    for (; widget; widget = widget->parentWidget())
+        if (auto *frame = qobject_cast<TframeecSQL *>(widget))
+            return frame;
+    return nullptr;
+}
 
 void printMemo(QsciScintilla *memo, QPrinter &printer)
 {
@@ -116,6 +126,21 @@ void Tformppal::wireCommands()
     on(actConfigPrinter, &Tformppal::actConfigPrinterExecute);
     on(acthlp, &Tformppal::acthlpExecute);
     on(actCompareFiles, &Tformppal::actCompareFilesExecute);
+    // The Edit menu's editor commands run the active editor's own action of the same meaning.
+    const std::pair<QAction *, const char *> editorCommands[] = {
+        {ecGotoLine1, "ecGotoLine"},           {ecFullCollapse1, "ecFullCollapse"},
+        {ecFullExpand1, "ecFullExpand"},       {ecToggleCollapse1, "ecToggleCollapse"},
+        {ecToggleCollapseNearest1, "ecToggleCollapseNearest"}, {ecToggleFolding1, "ecToggleFolding"},
+        {ecToggleWordWrap1, "ecWordWrap"},
+    };
+    for (const auto &[action, name] : editorCommands)
+        connect(action, &QAction::triggered, this, [this, frameAction = QString::fromLatin1(name)] {
+            guarded([&] {
+                if (TframeecSQL *frame = activeEditorFrame())
+                    if (QAction *own = frame->editorAction(frameAction))
+                        own->trigger();
+            });
+        });
 
     // --- tools: schema comparison and data synchronisation wizards (modal, own second connection) ---
     connect(actDatabaseCompare, &QAction::triggered, this, [this] {
@@ -348,6 +373,16 @@ void Tformppal::searchFromLastMatch(bool backward)
 {
     if (QsciScintilla *memo = focusedMemo())
         memosearch::searchAgain(this, memo, m_search->options, backward, QStringLiteral("SyntFindDialog1"));
+}
+
+// The editor the Edit menu's editor commands act on: the one holding the keyboard, else the
+// first editor of the active document window.
+TframeecSQL *Tformppal::activeEditorFrame() const
+{
+    if (TframeecSQL *frame = enclosingFrame(QApplication::focusWidget()); frame && frame->window() == this)
+        return frame;
+    QMdiSubWindow *sub = mdiArea->activeSubWindow();
+    return sub && sub->widget() ? sub->widget()->findChild<TframeecSQL *>() : nullptr;
 }
 
 void Tformppal::actSearchReplaceExecute()
