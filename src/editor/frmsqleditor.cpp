@@ -37,6 +37,7 @@ namespace {
 
 const QString kRunningMessage = QStringLiteral("Running ... (Esc cancels)");
 const QString kCancellingMessage = QStringLiteral("Cancelling ...");
+const QString kCancelledMessage = QStringLiteral("The statement was cancelled.");
 
 PgConnection &connectedMain()
 {
@@ -325,9 +326,19 @@ void TformSQLEditor::RunStatement(const QString &text, bool explain)
     });
 }
 
+// The run ended because the user cancelled it (Esc or Cancel): no failure to report.
+bool TformSQLEditor::cancelledByUser(const std::optional<PgError> &failure) const
+{
+    return failure && failure->sqlState == QLatin1String("57014") && m_run->cancelRequested();
+}
+
 void TformSQLEditor::statementEnded(const std::optional<PgError> &failure, qint64 elapsed)
 {
     runGuarded([&] {
+        if (cancelledByUser(failure)) {
+            stbaSQL->showMessage(kCancelledMessage);
+            return;
+        }
         if (failure)
             throw *failure;
         m_showingRunRows = true;
@@ -480,9 +491,11 @@ void TformSQLEditor::scriptEnded(const std::optional<PgError> &failure, qint64 e
         stbaPanels[3]->setText(QStringLiteral("SQL Executed : ") + secondsText(elapsed) + QStringLiteral(" secs"));
         if (fraData->DataSource1->DataSet())
             fraData->DataSetChanged();
-        // a cancelled statement ends the script like an error the user chose to terminate on
+        // the user's cancel ends the script; the failures collected before it are still reported
         QString errors = formppal ? formppal->sbOraErrors : QString();
-        if (failure) {
+        if (cancelledByUser(failure)) {
+            stbaSQL->showMessage(kCancelledMessage);
+        } else if (failure) {
             const ScriptStatement failed = m_run->currentStatement();
             errors += failed.text + QStringLiteral("\n\r") + errorText(*failure) + QLatin1Char('\n');
         }

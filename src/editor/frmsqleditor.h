@@ -93,6 +93,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool cancelledByUser(const std::optional<PgError> &failure) const;
     QAction *newAction(const char *name, const QString &caption, const QString &hint, const QKeySequence &key,
                        void (TformSQLEditor::*handler)());
     void RunStatement(const QString &text, bool explain);

@@ -618,12 +618,12 @@ TEST_F(EditorFixture, ARunningStatementIsCancelledAndOtherCommandsAreRefused)
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(memo, Qt::Key_Backspace);
 
-    QString message;
-    expectErrorDialog(&message);
+    // the user's cancel is no failure: the status bar says so and no error dialog opens
+    const qsizetype dialogs = prompter.records().size();
     QTest::keyClick(memo, Qt::Key_Escape);
     waitForRun();
-    EXPECT_TRUE(message.contains(QStringLiteral("canceling statement due to user request"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("SQLSTATE: 57014"))) << message.toStdString();
+    EXPECT_EQ(qsizetype(prompter.records().size()), dialogs);
+    EXPECT_EQ(editor->stbaSQL->currentMessage(), QStringLiteral("The statement was cancelled."));
     EXPECT_EQ(memo->text(), QStringLiteral("select pg_sleep(60)"));
     EXPECT_TRUE(editor->actRunSQL->isEnabled());
     setText(QStringLiteral("select 1"));
@@ -631,17 +631,27 @@ TEST_F(EditorFixture, ARunningStatementIsCancelledAndOtherCommandsAreRefused)
     waitForRun();
     EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(), QStringLiteral("1"));
 
-    // a script stops at the cancelled statement and reports it
+    // a script stops at the cancelled statement and says so in the status bar
     setText(QStringLiteral("insert into t values (1, 'a');\nselect pg_sleep(60);\ninsert into t values (2, 'b');"));
     editor->actRunScript->trigger();
     ASSERT_TRUE(test::waitForRunningStatement(kDatabase, connection.backendPid(), QStringLiteral("pg_sleep")));
-    message.clear();
-    expectErrorDialog(&message);
     editor->actCancel->trigger();
     waitForRun();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("select pg_sleep(60)"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("SQLSTATE: 57014"))) << message.toStdString();
+    EXPECT_EQ(qsizetype(prompter.records().size()), dialogs);
+    EXPECT_EQ(editor->stbaSQL->currentMessage(), QStringLiteral("The statement was cancelled."));
     EXPECT_EQ(count(QStringLiteral("select count(*) from t")), 1);
+
+    // a statement the server cancels for another reason is still a failure
+    setText(QStringLiteral("set statement_timeout = 50"));
+    editor->actRunSQL->trigger();
+    waitForRun();
+    QString message;
+    expectErrorDialog(&message);
+    setText(QStringLiteral("select pg_sleep(5)"));
+    editor->actRunSQL->trigger();
+    waitForRun();
+    EXPECT_TRUE(message.contains(QStringLiteral("SQLSTATE: 57014"))) << message.toStdString();
+    connection.executeCommand(QStringLiteral("set statement_timeout = 0"));
     EXPECT_TRUE(prompter.allAnswersUsed());
 
     // closing the window while its statement runs in the user's transaction stops the statement
