@@ -170,6 +170,7 @@ TframeecSQL::TframeecSQL(QWidget *parent, lexer::RuleSetId ruleSet) : QWidget(pa
     connect(SynecSQL, &QsciScintilla::textChanged, this, [this] {
         if (m_popup && m_popup->isVisible())
             QMetaObject::invokeMethod(this, [this] { guarded([&] { refilterPopup(); }); }, Qt::QueuedConnection);
+        formattedTextChanged();
     });
     connect(SynecSQL, &QsciScintillaBase::SCN_DOUBLECLICK, this, [this](int position, int, int) {
         guarded([&] {
@@ -1080,14 +1081,30 @@ void TframeecSQL::Format()
         return;
     }
     setFormatMessage(QString());
-    m_textBeforeFormat = whole;
-    m_hasFormatted = true;
+    m_hasFormatted = false;
     SynecSQL->beginUndoAction();
     if (selection)
         replaceRange(selStart, selEnd, formatted);
     else
         replaceRange(0, int(whole.size()), formatted);
     SynecSQL->endUndoAction();
+    m_textBeforeFormat = whole;
+    m_textAfterFormat = SynecSQL->text();
+    m_formattedBytes = long(SynecSQL->SendScintilla(SB::SCI_GETLENGTH));
+    m_hasFormatted = true;
+    formattedTextChanged();
+}
+
+// Unformat puts back the text of this editor's last Format only while the editor still holds
+// exactly what that Format produced; a refusal's message lasts until the next edit.
+void TframeecSQL::formattedTextChanged()
+{
+    if (!m_formatMessage.isEmpty())
+        setFormatMessage(QString());
+    const bool unchanged = m_hasFormatted && long(SynecSQL->SendScintilla(SB::SCI_GETLENGTH)) == m_formattedBytes &&
+                           SynecSQL->text() == m_textAfterFormat;
+    if (actunformatt)
+        actunformatt->setEnabled(unchanged);
 }
 
 void TframeecSQL::setFormatMessage(const QString &message)
@@ -1098,8 +1115,8 @@ void TframeecSQL::setFormatMessage(const QString &message)
 
 void TframeecSQL::Unformat()
 {
-    if (!m_hasFormatted)
-        return;   // this editor has formatted nothing
+    if (!m_hasFormatted || SynecSQL->text() != m_textAfterFormat)
+        return;   // this editor formatted nothing, or its text changed since
     SynecSQL->beginUndoAction();
     replaceRange(0, int(SynecSQL->text().size()), m_textBeforeFormat);
     SynecSQL->endUndoAction();

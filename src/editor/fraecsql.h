@@ -228,7 +228,10 @@ private:
     QString m_incrementalText;
     int m_bookmarkHandles[10];
     QString m_textBeforeFormat;
+    QString m_textAfterFormat;
+    long m_formattedBytes = -1;
     bool m_hasFormatted = false;
+    void formattedTextChanged();
     bool m_recording = false;
     bool m_autoReplace = false;
     bool m_hasCaretRanges = false;   // the lexer has ranges highlighted around the caret

@@ -206,10 +206,9 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
     guarded([&] { fraSQL->InitEditorCharset(); });
     fraSQL->setDMarkObject(true);
     guarded([&] { PgSQLParamCheck = opt::ParamCheck.readOrDefault(); });
-    for (QAction *a : {fraSQL->actformatt, fraSQL->actunformatt}) {
-        a->setVisible(true);
-        a->setEnabled(true);
-    }
+    fraSQL->actformatt->setVisible(true);
+    fraSQL->actformatt->setEnabled(true);
+    fraSQL->actunformatt->setVisible(true);   // enabled while the text is what Format produced
     // a refused Format says why in the message panel; a later success takes that away again
     connect(fraSQL, &TframeecSQL::formatMessageChanged, this, [this](const QString &message) {
         QLabel *panel = stbaPanels[3];
@@ -307,6 +306,9 @@ void TformSQLEditor::RunStatement(const QString &text, bool explain)
         query.setTypedText(true);
         query.setOIDAsInt(true);
         query.setSQL(text);
+        // a statement the busy connection refuses never ran: it is not recorded
+        if (PgConnection *connection = query.connection(); connection && connection->isBusy())
+            throw PgError(connection->busyMessage());
         recordInHistory(query.sql());
 
         fraSQL->setDFErrorLine(-1);

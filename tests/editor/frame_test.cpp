@@ -313,17 +313,29 @@ TEST_F(FrameFixture, FormatReplacesTheSelectionAndUnformatIsPerEditor)
     } fake;
     setEditorFormatter(&fake);
     TframeecSQL a, b;
+    for (TframeecSQL *frame : {&a, &b})
+        frame->actunformatt->setVisible(true);   // as the SQL editor window shows it
     a.SynecSQL->setText(QStringLiteral("keep\nselect x\nkeep"));
     a.SynecSQL->setSelection(1, 0, 1, 8);
     a.Format();
     EXPECT_EQ(a.SynecSQL->text(), QStringLiteral("keep\nSELECT X\nkeep"));
+    EXPECT_TRUE(a.actunformatt->isEnabled());
     b.SynecSQL->setText(QStringLiteral("other"));
+    EXPECT_FALSE(b.actunformatt->isEnabled());
     b.Unformat();
     EXPECT_EQ(b.SynecSQL->text(), QStringLiteral("other"));   // B formatted nothing
     a.Unformat();
     EXPECT_EQ(a.SynecSQL->text(), QStringLiteral("keep\nselect x\nkeep"));
+    EXPECT_FALSE(a.actunformatt->isEnabled());
     a.SynecSQL->undo();
     EXPECT_EQ(a.SynecSQL->text(), QStringLiteral("keep\nSELECT X\nkeep"));
+    EXPECT_TRUE(a.actunformatt->isEnabled());   // the text is again what Format produced
+    // an editor emptied and typed again holds a text its Format never produced
+    a.SynecSQL->clear();
+    a.SynecSQL->setText(QStringLiteral("new text"));
+    EXPECT_FALSE(a.actunformatt->isEnabled());
+    a.Unformat();
+    EXPECT_EQ(a.SynecSQL->text(), QStringLiteral("new text"));
 
     // an error on line 5 of a selection starting on 0-based line 10 selects line 14
     QString text;
@@ -336,6 +348,10 @@ TEST_F(FrameFixture, FormatReplacesTheSelectionAndUnformatIsPerEditor)
     EXPECT_EQ(a.DFErrorLine(), 5);
     EXPECT_EQ(a.SynecSQL->selectedText(), QStringLiteral("line 14"));
     EXPECT_EQ(a.SynecSQL->text(), text);
+    EXPECT_TRUE(a.FormatMessage().startsWith(QStringLiteral("Not formatted: "))) << a.FormatMessage().toStdString();
+    a.SynecSQL->insert(QStringLiteral("x"));
+    EXPECT_EQ(a.FormatMessage(), QString());   // the next edit takes the refusal's message away
+    a.SynecSQL->setText(text);
 
     setEditorFormatter(nullptr);
     bool reported = false;

@@ -602,8 +602,10 @@ TEST_F(EditorFixture, ARunningStatementIsCancelledAndOtherCommandsAreRefused)
     other.fraSQL->SynecSQL->setText(QStringLiteral("select 1"));
     QString refusal;
     expectErrorDialog(&refusal);
+    const qsizetype recorded = historyRows().size();
     other.actRunSQL->trigger();
     EXPECT_TRUE(refusal.contains(QStringLiteral("\"SQL editor\""))) << refusal.toStdString();
+    EXPECT_EQ(historyRows().size(), recorded);   // what never ran is not in the history
     EXPECT_TRUE(editor->isRunning());
 
     // completion look-ups are skipped, not queued: a dot after a known table opens nothing and asks nothing
