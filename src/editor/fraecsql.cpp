@@ -197,6 +197,8 @@ void TframeecSQL::setRuleSet(lexer::RuleSetId ruleSet)
     SyntAnalyzer->setObjectName(QStringLiteral("SyntAnalyzer"));
     SyntAnalyzer->setMarkAliasUses(true);
     SynecSQL->setLexer(SyntAnalyzer);
+    applyGutterFont(*SynecSQL);
+    showLineNumbers(*SynecSQL, lineNumbersShown(*SynecSQL));   // the width follows the font
     delete old;
     applyLexerExtras();
     m_hasCaretRanges = false;

@@ -12,6 +12,7 @@
 #include "support/scriptedprompter.h"
 #include "support/pgtestdb.h"
 
+#include <QFontInfo>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qscimacro.h>
@@ -421,6 +422,27 @@ TEST_F(FrameFixture, LineNumbersFitTheLastLine)
     ed.setText(QStringLiteral("select 1"));
     EXPECT_GE(ed.marginWidth(0), widthOf("00000"));
     EXPECT_LT(ed.marginWidth(0), widthOf("000000"));
+}
+
+// Every editor's line numbers (the first, later ones, after the rules or the options change)
+// are in the gutter font, a sans-serif where "1" and "I" differ.
+TEST_F(FrameFixture, LineNumbersUseTheGutterFontInEveryEditor)
+{
+    auto fontOf = [](QsciScintilla &ed) {
+        QByteArray name(256, '\0');
+        ed.SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, (unsigned long)QsciScintillaBase::STYLE_LINENUMBER,
+                         static_cast<void *>(name.data()));
+        const long size = ed.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, (unsigned long)QsciScintillaBase::STYLE_LINENUMBER);
+        return QString::fromUtf8(name.constData()) + QLatin1Char(' ') + QString::number(size);
+    };
+    const QString expected = gutterFont().family() + QStringLiteral(" 9");
+    TframeecSQL first, second, third;
+    for (TframeecSQL *frame : {&first, &second, &third})
+        frame->InitAutoComplet();
+    third.setRuleSet(lexer::RuleSetId::PlSql);
+    for (TframeecSQL *frame : {&first, &second, &third})
+        EXPECT_EQ(fontOf(*frame->SynecSQL), expected);
+    EXPECT_NE(QFontInfo(gutterFont()).styleHint(), QFont::Serif);
 }
 
 TEST_F(FrameFixture, BookmarksMacrosAndWordMarks)
