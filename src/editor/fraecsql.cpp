@@ -1199,6 +1199,13 @@ void TframeecSQL::saveToFile(const QString &path)
 
 void TframeecSQL::loadFromFile(const QString &path)
 {
+    // refused before it is read: a file this large would take the memory of several copies
+    if (const qint64 size = QFileInfo(path).size(); size > kMaxFileBytes) {
+        auto megabytes = [](qint64 bytes) { return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1); };
+        throw FileError(QStringLiteral("The file \"%1\" is too large to open: %2 MB, the limit is %3 MB.")
+                            .arg(path, megabytes(size), megabytes(kMaxFileBytes))
+                            .toStdString());
+    }
     const QByteArray bytes = readWholeFile(path);
     QString text;
     if (auto encoding = QStringConverter::encodingForData(bytes)) {

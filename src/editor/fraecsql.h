@@ -77,7 +77,9 @@ public:
     int charset() const { return m_charset; }
     QByteArray encodeText(const QString &text) const;
     void saveToFile(const QString &path);
+    // Reads a script into the memo; a file above kMaxFileBytes is refused unread (FileError).
     void loadFromFile(const QString &path);
+    static constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
 
     // Opens the completion lists as the keys do.
     void showObjectCompletion();

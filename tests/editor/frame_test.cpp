@@ -1,6 +1,7 @@
 #include "editor/completionsource.h"
 #include "editor/editorformatter.h"
 #include "editor/editorshared.h"
+#include "platform/store/atomicfile.h"
 #include "editor/fraecsql.h"
 
 #include "common/iformppal.h"
@@ -443,6 +444,26 @@ TEST_F(FrameFixture, LineNumbersUseTheGutterFontInEveryEditor)
     for (TframeecSQL *frame : {&first, &second, &third})
         EXPECT_EQ(fontOf(*frame->SynecSQL), expected);
     EXPECT_NE(QFontInfo(gutterFont()).styleHint(), QFont::Serif);
+}
+
+TEST_F(FrameFixture, AFileAboveTheLimitIsRefusedUnread)
+{
+    const QString path = programFolder() + QStringLiteral("/huge.sql");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(TframeecSQL::kMaxFileBytes + 1024 * 1024));   // sparse: nothing is written
+    file.close();
+    TframeecSQL frame;
+    frame.SynecSQL->setText(QStringLiteral("kept"));
+    try {
+        frame.loadFromFile(path);
+        ADD_FAILURE() << "a file above the limit was read";
+    } catch (const FileError &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("The file \"") + path + QStringLiteral("\" is too large to open: 257.0 MB, the limit is 256.0 MB."));
+    }
+    EXPECT_EQ(frame.SynecSQL->text(), QStringLiteral("kept"));
+    QFile::remove(path);
 }
 
 TEST_F(FrameFixture, BookmarksMacrosAndWordMarks)
