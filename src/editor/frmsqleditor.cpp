@@ -35,6 +35,18 @@ namespace qv {
 
 namespace {
 
+// A status-bar panel as wide as designed where there is room; in a narrow window it gives way
+// (its text is cut) instead of being drawn over its neighbours.
+class StatusPanel : public QLabel {
+public:
+    StatusPanel(int width, QWidget *parent) : QLabel(parent), m_width(width) {}
+    QSize sizeHint() const override { return {std::max(m_width, QLabel::sizeHint().width()), QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+private:
+    int m_width;
+};
+
 const QString kRunningMessage = QStringLiteral("Running ... (Esc cancels)");
 const QString kCancellingMessage = QStringLiteral("Cancelling ...");
 const QString kCancelledMessage = QStringLiteral("The statement was cancelled.");
@@ -119,9 +131,8 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
     stbaSQL->setSizeGripEnabled(false);
     const int widths[5] = {100, 150, 100, 200, 50};
     for (int i = 0; i < 5; ++i) {
-        stbaPanels[i] = new QLabel(stbaSQL);
+        stbaPanels[i] = new StatusPanel(widths[i], stbaSQL);
         stbaPanels[i]->setObjectName(QStringLiteral("stbaPanel%1").arg(i));
-        stbaPanels[i]->setMinimumWidth(widths[i]);
         stbaSQL->addPermanentWidget(stbaPanels[i]);   // the space left of them shows the messages
     }
     auto *dataLayout = new QVBoxLayout(paneData);

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -175,6 +176,33 @@ TEST_F(EditorFixture, WindowLooksAsSpecified)
     editor->actClearEditor->trigger();
     EXPECT_EQ(editor->fraSQL->SynecSQL->text(), QString());
     EXPECT_EQ(prompter.records().back().text, QStringLiteral("Are you sure you want to clear the editor ?"));
+}
+
+TEST_F(EditorFixture, TheStatusPanelsNeverOverlap)
+{
+    // inside another window, as a tiled document window is, nothing keeps it at its minimum size
+    editor->setDFilename(QStringLiteral("/tmp/a rather long file name for a narrow window.sql"));
+    QWidget host;
+    host.resize(1000, 600);
+    editor->setParent(&host);
+    host.show();
+    editor->show();
+    for (int width : {900, 420, 250}) {
+        editor->setGeometry(0, 0, width, 500);
+        QApplication::processEvents();
+        QList<QRect> panels;
+        for (int i = 0; i < 5; ++i)
+            panels << editor->stbaSQL->findChild<QLabel *>(QStringLiteral("stbaPanel%1").arg(i))->geometry();
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_LE(panels[i].right(), editor->stbaSQL->width()) << width << " panel " << i;
+            for (int j = i + 1; j < 5; ++j)
+                EXPECT_FALSE(panels[i].intersects(panels[j])) << width << " panels " << i << " and " << j;
+        }
+        if (width == 900) {
+            EXPECT_GE(panels[3].width(), 200);   // as wide as designed where there is room
+        }
+    }
+    editor->setParent(nullptr);
 }
 
 TEST_F(EditorFixture, SelectShowsItsRowsAndTheStatusTexts)
