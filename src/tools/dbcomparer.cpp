@@ -560,6 +560,7 @@ void readOwnedBy(const QJsonObject &node, const QString &schema, const QString &
         if (TDBObject *s = findObject(structure, dboSequence, schema, sequence)) {
             s->ownerTable = table.name;
             s->ownerColumn = owner.last();
+            s->ownedByText = text;
         }
     }
 }
@@ -994,11 +995,10 @@ void TDBComparer::createOwnedSequences(const TDBStructure &source, const TDBStru
         owner.schema = o.schema;
         owner.name = o.ownerTable;
         const TDBObject *table = target.find(owner.key());
-        const bool columnCreated =
-            !table || std::none_of(table->columns.begin(), table->columns.end(),
-                                   [&](const TDBColumn &c) { return c.name == o.ownerColumn; });
-        if (columnCreated)
-            add(dboSequence, odbCreate, displayName(o), o.text);
+        const bool columnStands = table && std::any_of(table->columns.begin(), table->columns.end(),
+                                                       [&](const TDBColumn &c) { return c.name == o.ownerColumn; });
+        // a created table carries its OWNED BY; a column that stands gets it here
+        add(dboSequence, odbCreate, displayName(o), columnStands ? o.text + QLatin1Char('\n') + o.ownedByText : o.text);
     }
 }
 

@@ -46,6 +46,7 @@ struct TDBObject {
     QString dropKeyword;  // TABLE, VIEW, MATERIALIZED VIEW, FUNCTION, PROCEDURE, SEQUENCE, INDEX...
     bool inTableText = false;   // a constraint written inside its table's CREATE TABLE
     QString ownerTable, ownerColumn;   // sequences: the column OWNED BY names ("" = none)
+    QString ownedByText;               // sequences: the ALTER SEQUENCE ... OWNED BY statement
     QVector<TDBColumn> columns;   // tables
     QString key() const;
 };
@@ -121,8 +122,8 @@ private:
     bool compared(TDBObjectType type) const;
     void add(TDBObjectType type, TDBOperation op, const QString &name, const QString &text);
     void compareTable(const TDBObject &source, const TDBObject &target);
-    // With sequences not compared, the source's sequences that a created table or column
-    // owns are still created: its default needs them.
+    // With sequences not compared, the source's sequences that a table's column owns are still
+    // created when the target lacks them: the column's default needs them. None is dropped.
     void createOwnedSequences(const TDBStructure &source, const TDBStructure &target);
 
     QVector<TScriptStatement> m_statements;

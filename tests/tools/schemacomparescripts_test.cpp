@@ -165,7 +165,7 @@ const Case kCases[] = {
     {"whole-database target script: other schemas stay as they are", Mode::OnlineToOffline, Dump::QvWhole, Dump::QvWhole,
      false, QStringLiteral("S p"), QStringLiteral("S p"),
      R"sql(CREATE SCHEMA "S p";
-           CREATE TABLE "S p"."MiXed" (id integer PRIMARY KEY, "a;b" text);
+           CREATE TABLE "S p"."MiXed" (id serial PRIMARY KEY, "a;b" text);
            CREATE TABLE "S p".newer (n integer);
            COMMENT ON SCHEMA "S p" IS 'compared';)sql",
      R"sql(CREATE SCHEMA "S p";
@@ -250,7 +250,7 @@ TEST_P(SchemaCompareScripts, AppliedScriptMakesTheSchemaTheSourcesAndNothingElse
     if (c.statements > 0) {
         EXPECT_EQ(statements, c.statements) << first.script.toStdString();
     }
-    EXPECT_FALSE(first.script.contains(QLatin1String("SEQUENCE")) && !c.sequences) << first.script.toStdString();
+    EXPECT_FALSE(first.script.contains(QLatin1String("DROP SEQUENCE")) && !c.sequences) << first.script.toStdString();
 
     // run with psql, stopping at the first error, on a copy of the target
     {
