@@ -32,7 +32,7 @@ read_source_facts() {
 cache_folder() {
   case ${XDG_CACHE_HOME:-} in
     /*) echo "$XDG_CACHE_HOME/quenvale" ;;
-    *) echo "$HOME/.cache/quenvale" ;;
+    *) echo "${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}/.cache/quenvale" ;;
   esac
 }
 
