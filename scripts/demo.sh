@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and starts the program on a local demo PostgreSQL server (Debian 12).
-#   demo.sh          install what is missing, make an optimised (Release) build in build-release/
-#                    (apart from the tests' Debug build in build/), start the demo server, start
-#                    the program
+#   demo.sh          install what is missing, make an optimised (Release) build of the program in
+#                    build-release/ (apart from the tests' Debug build in build/), start the demo
+#                    server, start the program
 #   demo.sh stop     stop the demo server (its folder and data stay)
 # The demo cluster lives in a per-user folder kept between runs: /var/lib/quenvale-demo when
 # run as root (the server runs as the postgres user), else ~/.local/share/quenvale-demo (the
@@ -45,7 +45,7 @@ fi
 
 bash "$top/scripts/install-deps.sh"
 program=$top/build-release/bin/quenvale
-bash "$top/scripts/build.sh" Release "$top/build-release"
+bash "$top/scripts/build.sh" Release "$top/build-release" quenvale
 PGBIN=$(pg_bin)
 
 # The folder, owned by whoever runs the server, closed to everybody else.
