@@ -166,7 +166,9 @@ TEST_F(FrameFixture, EveryFrameShortcutFiresItsActionOnce)
         EXPECT_EQ(fired, 1) << name.toStdString() << " " << action->shortcut().toString().toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, 23);   // every action of the frame that has a key
+    // every action of the frame that has a key, but Unformat: enabled only while the text is what
+    // a Format produced
+    EXPECT_EQ(checked, 22);
 }
 
 TEST_F(FrameFixture, HostWindowKeysHaveOneHandler)
