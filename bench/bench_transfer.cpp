@@ -66,14 +66,24 @@ double pipeCopy(qv::PgConnection &target)
     return clock.nsecsElapsed() / 1e9;
 }
 
-Timed ourTransfer(qv::PgConnection &source, qv::PgConnection &target)
+// As the transfer window's run moves a table: on a worker with connections of its own.
+Timed ourTransfer(const QString &sourceSchema)
 {
-    return runOnTheLoop([&] {
-        qv::PgDumper dumper(source);
-        dumper.ObjectTypes = qv::doTables;
-        qv::TableTransfer mover(dumper, source, target, source.currentSchema(), QString());
-        mover.transfer(QString::fromLatin1(kTable));
-    });
+    QString failed;
+    const qv::PgConnectParams sourceParams = layerParams(), target = targetParams();
+    const Timed t = runBesideTheLoop(
+        [&](qv::PgToolJob &job) {
+            qv::PgConnection &source = job.connect(sourceParams);
+            qv::PgConnection &targetConnection = job.connect(target);
+            qv::PgDumper dumper(source);
+            dumper.ObjectTypes = qv::doTables;
+            qv::TableTransfer mover(dumper, source, targetConnection, sourceSchema, QString());
+            mover.transfer(QString::fromLatin1(kTable));
+        },
+        &failed);
+    if (!failed.isEmpty())
+        die(QStringLiteral("the transfer failed: ") + failed);
+    return t;
 }
 
 struct Results {
@@ -93,7 +103,7 @@ void BM_TransferAlternating(benchmark::State &state)
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             pipe.push_back(pipeCopy(target));
-            const Timed t = ourTransfer(source, target);
+            const Timed t = ourTransfer(source.currentSchema());
             ours.push_back(t.seconds);
             g_results.blockMs = std::max(g_results.blockMs, t.blockMs);
         }
