@@ -225,7 +225,8 @@ TEST_F(CloneObjectTest, CancelWhileTheCloneWaitsCreatesNothing)
                               {kSource}) != u"0";
         },
         30000));
-    EXPECT_GT(ticks, 0);
+    // the run is held by the lock: the window's timer fires meanwhile
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 10000));
     EXPECT_EQ(window.btnClose->text(), QStringLiteral("&Cancel"));
     prompter.answerMessage(QMessageBox::Ok);
     window.btnClose->click();

@@ -287,7 +287,8 @@ TEST_F(TransferTest, CancelWhileATableIsCopiedLeavesTheTargetAsItWas)
                               {kSource}) != u"0";
         },
         30000));
-    EXPECT_GT(ticks, 0);
+    // the run is held by the lock: the window's timer fires meanwhile
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 10000));
     EXPECT_FALSE(window.btnOk->isEnabled());
     prompter.answerMessage(QMessageBox::Ok);
     window.btnClose->click();   // "Cancel" while it runs

@@ -183,7 +183,8 @@ TEST(Synchronization, TheWindowRunsDuringTheStepsAndACancelledApplyChangesNothin
     w.JvWizard->next();
     ASSERT_TRUE(w.toolRun()->isRunning());
     ASSERT_TRUE(waitForLockWait(kSourceDb));
-    EXPECT_GT(ticks.count, 0);
+    // the run is held by the lock: the window's timer fires meanwhile
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count > 0; }, 10000));
     EXPECT_FALSE(w.JvWizard->btnNext->isEnabled());   // one step at a time
     locker->rollback();
     ASSERT_TRUE(runEnded(w));
@@ -198,7 +199,8 @@ TEST(Synchronization, TheWindowRunsDuringTheStepsAndACancelledApplyChangesNothin
     ticks.count = 0;
     w.JvWizard->finish();
     ASSERT_TRUE(waitForLockWait(kTargetDb));
-    EXPECT_GT(ticks.count, 0);
+    // the run is held by the lock: the window's timer fires meanwhile
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count > 0; }, 10000));
     prompter.answerMessage(QMessageBox::Ok);
     w.JvWizard->btnCancel->click();   // cancels the step, not the window
     ASSERT_TRUE(runEnded(w));
