@@ -1,5 +1,6 @@
 #pragma once
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -46,6 +47,10 @@ struct TDBObject {
     QString dropKeyword;  // TABLE, VIEW, MATERIALIZED VIEW, FUNCTION, PROCEDURE, SEQUENCE, INDEX...
     bool inTableText = false;   // a constraint written inside its table's CREATE TABLE
     QVector<TDBColumn> columns;   // tables
+    QStringList uses;     // views: the tables and views they read (names without schema)
+    QSet<QString> columnsRead;   // views: the column names they name ("*" for a star)
+    QString relation;     // descriptions: the table or view the comment is on (or its column's)
+    QString grants;       // views: their GRANT statements, made again with the view
     QString key() const;
 };
 
@@ -105,6 +110,7 @@ private:
     bool compared(TDBObjectType type) const;
     void add(TDBObjectType type, TDBOperation op, const QString &name, const QString &text);
     void compareTable(const TDBObject &source, const TDBObject &target);
+    QSet<QString> viewsToRebuild(const TDBStructure &source, const TDBStructure &target) const;
 
     QVector<TScriptStatement> m_statements;
     bool m_compared = false;
