@@ -37,10 +37,8 @@ private:
     void paintArrow(QPainter *painter, QPointF tip, QPointF from) const;
     void goRoundBoxes(QPointF a, QPointF aOut, QPointF bOut, QPointF b);
     int m_link, m_pair;
-    TacTableBox *m_left;
-    int m_leftRow;
-    TacTableBox *m_right;
-    int m_rightRow;
+    TacTableBox *m_left, *m_right;
+    int m_leftRow, m_rightRow;
     TacJoinKind m_kind;
     TacLinkPainter m_painter;
     QPolygonF m_route;
