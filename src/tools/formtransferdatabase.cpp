@@ -252,6 +252,9 @@ void TfrmTransferdatabase::transfer()
             for (int i = 0; i < chktables->count(); ++i)
                 if (chktables->item(i)->checkState() == Qt::Checked)
                     chosen << chktables->item(i)->text();
+            mover.refuseTransferOntoItself();
+            QStringList behind;
+            chosen = mover.withPartitions(chosen, behind);
             // nothing of the target is dropped without the user's word
             const QStringList replaced = tables ? mover.existingInTarget(chosen) : QStringList();
             if (!replaced.isEmpty() && !confirmReplace(targetSchema, replaced)) {
@@ -260,6 +263,9 @@ void TfrmTransferdatabase::transfer()
                 addLine(QStringLiteral("Init export current database ....... ") + database + QLatin1Char('.') + sourceSchema);
                 if (!replaced.isEmpty())
                     addLine(QStringLiteral("Tables replaced in the target ....... ") + replaced.join(QStringLiteral(", ")));
+                if (!behind.isEmpty())
+                    addLine(QStringLiteral("Rows left behind in partitions of other schemas ....... ") +
+                            behind.join(QStringLiteral(", ")));
                 for (const QString &table : mover.inTransferOrder(chosen))
                     transferTable(mover, table);
                 addLine(QStringLiteral("Finish transfer database ....... ") + database + QLatin1Char('.') + sourceSchema);
