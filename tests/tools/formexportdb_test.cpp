@@ -115,7 +115,7 @@ TEST_F(ExportDbTest, ObjectsTheScriptCannotMakeAreNamed)
         << script.right(200).toStdString();
 }
 
-TEST_F(ExportDbTest, UncheckedTableGivesOneDumpPerCheckedTableAndAllCheckedOneSchemaDump)
+TEST_F(ExportDbTest, UncheckedTableGivesOneDumpOfTheCheckedTablesAndAllCheckedOneSchemaDump)
 {
     TfrmExportDb window;
     window.show();
@@ -130,7 +130,7 @@ TEST_F(ExportDbTest, UncheckedTableGivesOneDumpPerCheckedTableAndAllCheckedOneSc
     EXPECT_FALSE(perTable.contains(QStringLiteral("ADD CONSTRAINT")));
     EXPECT_FALSE(perTable.contains(QStringLiteral("CREATE VIEW")));
     EXPECT_FALSE(perTable.contains(QStringLiteral("CREATE FUNCTION")));
-    EXPECT_EQ(perTable.count(QStringLiteral("SET search_path")) >= 3, true);
+    EXPECT_EQ(perTable.count(QStringLiteral("CREATE TABLE sales.customers")), 1);
 
     // back to every table: one dump of the whole schema, not of the last table exported
     window.chkAll->setChecked(false);
@@ -140,7 +140,7 @@ TEST_F(ExportDbTest, UncheckedTableGivesOneDumpPerCheckedTableAndAllCheckedOneSc
     EXPECT_TRUE(whole.contains(QStringLiteral("CREATE TABLE sales.\"Odd \"\"Name\"\"\"")));
     EXPECT_TRUE(whole.contains(QStringLiteral("CREATE TABLE sales.customers")));
     EXPECT_TRUE(whole.contains(QStringLiteral("ADD CONSTRAINT orders_customer_id_fkey")));
-    EXPECT_EQ(whole.count(QStringLiteral("SET search_path")), perTable.count(QStringLiteral("SET search_path")) / 3);
+    EXPECT_EQ(whole.count(QStringLiteral("CREATE TABLE sales.customers")), 1);
 
     window.chkAll->click();   // nothing checked in a non-empty list: an empty script
     EXPECT_EQ(window.chktables->item(0)->checkState(), Qt::Unchecked);
