@@ -329,7 +329,7 @@ void TfrmExportDb::btnOkClick()
     if (!PgDump->LeftOut.isEmpty())
         warning = QStringLiteral("The export does not hold these objects:\n\n") + PgDump->LeftOut.join(QLatin1Char('\n'));
     if (!PgDump->Warnings.isEmpty())
-        warning += (warning.isEmpty() ? QString() : QStringLiteral("\n\n")) + QStringLiteral("Rows:\n\n") +
+        warning += (warning.isEmpty() ? QString() : QStringLiteral("\n\n")) + QStringLiteral("Rows not written, or that may not load:\n\n") +
                    PgDump->Warnings.join(QLatin1Char('\n'));
     if (!warning.isEmpty())
         showWarning(QStringLiteral("Export"), warning);
