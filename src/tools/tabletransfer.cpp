@@ -55,7 +55,7 @@ const QString kSeesAdvisoryLock = QStringLiteral(
 
 // The relations of a schema on which a session holds a lock.
 const QString kLockedInSchema = QStringLiteral(
-    "SELECT DISTINCT c.oid::pg_catalog.regclass::pg_catalog.text FROM pg_catalog.pg_locks l"
+    "SELECT DISTINCT pg_catalog.quote_ident(n.nspname) || '.' || pg_catalog.quote_ident(c.relname) FROM pg_catalog.pg_locks l"
     " JOIN pg_catalog.pg_class c ON c.oid = l.relation JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
     " WHERE l.locktype = 'relation' AND l.granted AND l.pid = :pid::pg_catalog.int4 AND n.nspname = :schema"
     " AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d WHERE d.datname = pg_catalog.current_database())"
@@ -188,12 +188,23 @@ bool TableTransfer::sameDatabase()
 {
     if (m_sameDatabase >= 0)
         return m_sameDatabase == 1;
-    const quint32 high = QRandomGenerator::global()->bounded(1u << 30), low = QRandomGenerator::global()->bounded(1u << 30);
-    const QString key = QString::number((qint64(high) << 32) | low);
-    PgQuery take(&m_source);
-    take.setSQL(QStringLiteral("SELECT pg_catalog.pg_backend_pid(), pg_catalog.pg_advisory_lock(:key::pg_catalog.int8)"));
-    take.setParam(QStringLiteral("key"), key);
-    m_sourcePid = column(take).value(0);
+    // a key no other session holds (trying never waits)
+    quint32 high = 0, low = 0;
+    QString key;
+    for (int attempt = 0; attempt < 5 && key.isEmpty(); ++attempt) {
+        high = QRandomGenerator::global()->bounded(1u << 30);
+        low = QRandomGenerator::global()->bounded(1u << 30);
+        PgQuery take(&m_source);
+        take.setSQL(QStringLiteral("SELECT pg_catalog.pg_backend_pid(), pg_catalog.pg_try_advisory_lock(:key::pg_catalog.int8)"));
+        take.setParam(QStringLiteral("key"), QString::number((qint64(high) << 32) | low));
+        take.open();
+        m_sourcePid = take.fieldText(0);
+        if (take.fieldText(1) == QLatin1String("t"))
+            key = QString::number((qint64(high) << 32) | low);
+        take.close();
+    }
+    if (key.isEmpty())
+        throw std::runtime_error("Cannot tell whether the target is the source's database: no advisory lock was free.");
     bool seen = false;
     try {
         PgQuery look(&m_target);

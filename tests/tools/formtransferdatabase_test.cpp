@@ -340,3 +340,29 @@ TEST_F(TransferTest, APartitionedTableBringsItsRows)
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'parts'")),
               QStringLiteral("5"));
 }
+
+// The source's open transaction holds a lock on a table of the target (the same database):
+// replacing it would wait for ever on the source, which waits for the transfer. The table is
+// not transferred, and the log says why.
+TEST_F(TransferTest, ASourceLockOnTheTargetIsSaidNotWaitedFor)
+{
+    runScript(*main.connection, QStringLiteral("DROP SCHEMA IF EXISTS beside CASCADE; CREATE SCHEMA beside;"
+                                               "CREATE TABLE beside.item (x integer)"));
+    main.connection->startTransaction();
+    main.connection->executeCommand(QStringLiteral("LOCK TABLE beside.item IN ACCESS SHARE MODE"));
+    TfrmTransferdatabase window;
+    window.show();
+    window.chkAll->click();   // untick all
+    window.chktables->findItems(QStringLiteral("item"), Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+    typeLogin(window, QStringLiteral("beside"));
+    window.edDatabase->setText(kSource);
+    prompter.answerMessage(QMessageBox::Yes);   // replace beside.item
+    window.btnOk->click();
+    main.connection->rollback();
+    const QString log = window.memoInfo->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Transfer  ....... item\n Errors  \nThe transaction of the source connection holds "
+                                            "locks on beside.item in the target")))
+        << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Not transferred: item."))) << log.toStdString();
+    EXPECT_EQ(queryValue(*main.connection, QStringLiteral("SELECT count(*) FROM beside.item")), QStringLiteral("0"));
+}
