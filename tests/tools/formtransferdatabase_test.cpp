@@ -300,3 +300,130 @@ TEST_F(TransferTest, CancelWhileATableIsCopiedLeavesTheTargetAsItWas)
     EXPECT_TRUE(window.btnOk->isEnabled());
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
+
+// A table of a few thousand rows arrives row for row: no row lost or doubled at any boundary
+// of the stream.
+TEST_F(TransferTest, ThousandsOfRowsArriveRowForRow)
+{
+    runScript(*main.connection,
+              QStringLiteral("DROP SCHEMA IF EXISTS bulk CASCADE; CREATE SCHEMA bulk;"
+                             "CREATE TABLE bulk.many (id integer PRIMARY KEY, label text, at timestamptz);"
+                             "INSERT INTO bulk.many SELECT g, repeat(chr(65 + g % 26), g % 300) || E'\\t\\\\' || g,"
+                             " '2024-01-01 00:00:00.000001+00'::timestamptz + g * interval '1 minute' FROM generate_series(1, 4321) g"));
+    main.connection->setSchema(QStringLiteral("bulk"));
+    runScript(*target, QStringLiteral("CREATE SCHEMA bulk"));
+    TfrmTransferdatabase window;
+    window.show();
+    typeLogin(window, QStringLiteral("bulk"));
+    window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
+    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 1 table(s) and 4,321 row(s) to qvt_tools2_dst."));
+    const QString rows = QStringLiteral("SELECT t::text FROM bulk.many t ORDER BY id");
+    const QStringList copied = queryColumn(*target, rows);
+    EXPECT_EQ(copied.size(), 4321);
+    EXPECT_EQ(copied, queryColumn(*main.connection, rows));
+}
+
+// A target that is the source itself (the same schema of the same database) is refused before
+// anything is dropped: the transfer would wait for ever on its own lock.
+TEST_F(TransferTest, ATransferOntoItselfIsRefused)
+{
+    const QString before = tablesOf(*main.connection, QStringLiteral("sales")).join(QLatin1Char('\n'));
+    QString message;
+    prompter.answerDialog([&](QDialog &dialog) {
+        message = static_cast<TExceptionDialog &>(dialog).TextLabel->toPlainText();
+        return 0;
+    });
+    TfrmTransferdatabase window;
+    window.show();
+    typeLogin(window, QStringLiteral("sales"));
+    window.edDatabase->setText(kSource);
+    window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
+    EXPECT_TRUE(message.contains(QStringLiteral("The target is the source itself: schema sales of database qvt_tools2_src")))
+        << message.toStdString();
+    EXPECT_EQ(prompter.records().size(), 1u) << "no question about replacing tables";
+    EXPECT_TRUE(memoLines(window).last().endsWith(QStringLiteral("The transfer stopped early; the error is shown in its own window.")))
+        << window.memoInfo->toPlainText().toStdString();
+    EXPECT_EQ(tablesOf(*main.connection, QStringLiteral("sales")).join(QLatin1Char('\n')), before);
+
+    // another schema of the same database is another table: it is copied, and nothing waits
+    runScript(*main.connection, QStringLiteral("DROP SCHEMA IF EXISTS beside CASCADE; CREATE SCHEMA beside;"
+                                               "CREATE TYPE beside.status AS ENUM ('new', 'paid', 'it''s late');"
+                                               "CREATE DOMAIN beside.money2 AS numeric(10, 2) CHECK (VALUE >= 0)"));
+    TfrmTransferdatabase again;
+    again.show();
+    typeLogin(again, QStringLiteral("beside"));
+    again.edDatabase->setText(kSource);
+    again.btnOk->click();
+    ASSERT_TRUE(transferEnded(again));
+    EXPECT_TRUE(memoLines(again).contains(QStringLiteral("process finished without errors")))
+        << again.memoInfo->toPlainText().toStdString();
+    EXPECT_EQ(tablesOf(*main.connection, QStringLiteral("beside")), tablesOf(*main.connection, QStringLiteral("sales")));
+}
+
+// A partitioned table ticked alone brings its partitions of the schema with their rows; the
+// rows of a partition in another schema stay behind, and the log says so.
+TEST_F(TransferTest, APartitionedTableBringsItsRows)
+{
+    runScript(*main.connection,
+              QStringLiteral("DROP SCHEMA IF EXISTS parts CASCADE; DROP SCHEMA IF EXISTS \"Parts Far\" CASCADE;"
+                             "CREATE SCHEMA parts; CREATE SCHEMA \"Parts Far\";"
+                             "CREATE TABLE parts.measure (day date NOT NULL, v integer) PARTITION BY RANGE (day);"
+                             "CREATE TABLE parts.m2023 PARTITION OF parts.measure FOR VALUES FROM ('2023-01-01') TO ('2024-01-01')"
+                             " PARTITION BY RANGE (v);"
+                             "CREATE TABLE parts.m2023_low PARTITION OF parts.m2023 FOR VALUES FROM (MINVALUE) TO (100);"
+                             "CREATE TABLE parts.m2023_high PARTITION OF parts.m2023 FOR VALUES FROM (100) TO (MAXVALUE);"
+                             "CREATE TABLE parts.m2024 PARTITION OF parts.measure FOR VALUES FROM ('2024-01-01') TO ('2025-01-01');"
+                             "CREATE TABLE \"Parts Far\".m2022 PARTITION OF parts.measure FOR VALUES FROM ('2022-01-01') TO ('2023-01-01');"
+                             "CREATE TABLE parts.other (x integer);"
+                             "INSERT INTO parts.measure VALUES ('2022-05-05', 1), ('2023-02-02', 5), ('2023-03-03', 500),"
+                             " ('2024-04-04', 7), ('2024-06-06', NULL)"));
+    main.connection->setSchema(QStringLiteral("parts"));
+    runScript(*target, QStringLiteral("CREATE SCHEMA parts"));
+    TfrmTransferdatabase window;
+    window.show();
+    window.chkAll->click();   // untick all
+    window.chktables->findItems(QStringLiteral("measure"), Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+    typeLogin(window, QStringLiteral("parts"));
+    window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
+    const QStringList lines = memoLines(window);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Rows left behind in partitions of other schemas ....... \"Parts Far\".m2022")))
+        << window.memoInfo->toPlainText().toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("process finished without errors")));
+    EXPECT_EQ(lines.last(), QStringLiteral("Transferred 5 table(s) and 4 row(s) to qvt_tools2_dst."));
+    const QString rows = QStringLiteral("SELECT c.relname || ' ' || t::text FROM parts.measure t"
+                                        " JOIN pg_catalog.pg_class c ON c.oid = t.tableoid ORDER BY 1");
+    EXPECT_EQ(queryColumn(*target, rows),
+              queryColumn(*main.connection, rows + QStringLiteral(" OFFSET 1")));   // all but the far partition's row
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'parts'")),
+              QStringLiteral("5"));
+}
+
+// The source's open transaction holds a lock on a table of the target (the same database):
+// replacing it would wait for ever on the source, which waits for the transfer. The table is
+// not transferred, and the log says why.
+TEST_F(TransferTest, ASourceLockOnTheTargetIsSaidNotWaitedFor)
+{
+    runScript(*main.connection, QStringLiteral("DROP SCHEMA IF EXISTS beside CASCADE; CREATE SCHEMA beside;"
+                                               "CREATE TABLE beside.item (x integer)"));
+    main.connection->startTransaction();
+    main.connection->executeCommand(QStringLiteral("LOCK TABLE beside.item IN ACCESS SHARE MODE"));
+    TfrmTransferdatabase window;
+    window.show();
+    window.chkAll->click();   // untick all
+    window.chktables->findItems(QStringLiteral("item"), Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+    typeLogin(window, QStringLiteral("beside"));
+    window.edDatabase->setText(kSource);
+    prompter.answerMessage(QMessageBox::Yes);   // replace beside.item
+    window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
+    main.connection->rollback();
+    const QString log = window.memoInfo->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Transfer  ....... item\n Errors  \nThe transaction of the source connection holds "
+                                            "locks on beside.item in the target")))
+        << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Not transferred: item."))) << log.toStdString();
+    EXPECT_EQ(queryValue(*main.connection, QStringLiteral("SELECT count(*) FROM beside.item")), QStringLiteral("0"));
+}
