@@ -67,6 +67,7 @@ QWidget *TGridTextDelegate::createEditor(QWidget *parent, const QStyleOptionView
     auto *editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("textEditor"));
     editor->setFrame(false);
+    editor->setToolTip(QStringLiteral("Return finishes the edit, Escape cancels"));
     const QPersistentModelIndex cell(index);
     editor->setProperty(kCell, QVariant::fromValue(cell));
     connect(editor, &QLineEdit::textEdited, editor, [cell] { beginEdit(cell); }, Qt::SingleShotConnection);
@@ -138,8 +139,7 @@ TGridMemoEditor::TGridMemoEditor(QWidget *parent) : QFrame(parent)
     layout->setSpacing(2);
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("memoText"));
-    m_text->setToolTip(QStringLiteral("Return starts a new line (on the untouched value, all selected, it finishes); "
-                                     "Ctrl+Enter or OK finishes, Escape cancels"));
+    m_text->setToolTip(QStringLiteral("Return or OK finishes the edit, Shift+Return starts a new line, Escape cancels"));
     layout->addWidget(m_text, 1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
@@ -159,15 +159,13 @@ bool TGridMemoEditor::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && watched == m_text) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // Return on the untouched value, all of it selected as the editor opens, finishes:
-            // it would otherwise replace the whole value with a line break
-            const QTextCursor cursor = m_text->textCursor();
-            const bool untouchedAndSelected = !m_text->document()->isModified() && cursor.selectionStart() == 0 &&
-                                              cursor.selectionEnd() == m_text->document()->characterCount() - 1;
-            if ((key->modifiers() & Qt::ControlModifier) || untouchedAndSelected) {
+            // a cell is mostly one line (a key, a name): Return finishes it as in every other
+            // cell; a line break is asked for with Shift
+            if (key->modifiers() & Qt::ShiftModifier)
+                m_text->insertPlainText(QStringLiteral("\n"));
+            else
                 emit accepted();
-                return true;
-            }
+            return true;
         }
     } else if (event->type() == QEvent::FocusOut) {
         // looked at once the focus has settled: the view may be closing this editor itself, and

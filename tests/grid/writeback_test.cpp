@@ -263,11 +263,12 @@ TEST_F(EditFixture, TypingReplacesTheCellAndTheMemoKeepsReturnForNewLines)
     auto *memo = qobject_cast<TGridMemoEditor *>(view->indexWidget(view->currentIndex()));
     ASSERT_TRUE(memo);
     EXPECT_EQ(memo->text()->toPlainText(), QStringLiteral("M"));
-    QTest::keyClick(memo->text(), Qt::Key_Return);   // a new line, the edit goes on
+    EXPECT_TRUE(memo->text()->toolTip().contains(QStringLiteral("Shift+Return")));
+    QTest::keyClick(memo->text(), Qt::Key_Return, Qt::ShiftModifier);   // a new line, the edit goes on
     QTest::keyClicks(memo->text(), QStringLiteral("two"));
     ASSERT_TRUE(view->indexWidget(view->currentIndex()));
     QPointer<QWidget> guard = memo;
-    QTest::keyClick(memo->text(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(memo->text(), Qt::Key_Return);   // Return finishes the edit
     EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->isVisible(); }));
     frame.DataSetPost1->trigger();
     ASSERT_TRUE(writesSettled(frame));
@@ -290,7 +291,7 @@ TEST_F(EditFixture, TypingReplacesTheCellAndTheMemoKeepsReturnForNewLines)
     again = qobject_cast<TGridMemoEditor *>(openEditor(0, 2));
     ASSERT_TRUE(again);
     QTest::keyClicks(again->text(), QStringLiteral("posted"));
-    QTest::keyClick(again->text(), Qt::Key_Return);
+    QTest::keyClick(again->text(), Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_TRUE(frame.DataSetPost1->isEnabled());
     frame.DataSetPost1->trigger();
     ASSERT_TRUE(writesSettled(frame));
@@ -334,16 +335,27 @@ TEST_F(EditFixture, ReturnInAMemoOpenedToLookAtItKeepsTheValue)
     frame.focusRecord(0, 0);
     EXPECT_EQ(writes(recorder), QStringList());
     EXPECT_EQ(table(QStringLiteral("mr")), before);
-    // with the cursor placed in the text, Return starts a new line there
+    // with the cursor placed in the text, Shift+Return starts a new line there
     auto *memo = qobject_cast<TGridMemoEditor *>(openEditor(0, 1));
     ASSERT_TRUE(memo);
     QTest::keyClick(memo->text(), Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClick(memo->text(), Qt::Key_Return);
+    QTest::keyClick(memo->text(), Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(memo->text(), QStringLiteral("too"));
     memo->okButton()->click();
     frame.DataSetPost1->trigger();
     ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(main.value(QStringLiteral("SELECT note FROM mr WHERE id = 1")), QStringLiteral("keep me\ntoo"));
+    // a value typed in and finished with Return has no line break at its end
+    frame.focusRecord(1, 1);
+    QTest::keyClick(frame.cxGridDBTable, 'a');
+    memo = qobject_cast<TGridMemoEditor *>(frame.cxGridDBTable->indexWidget(frame.cxGridDBTable->currentIndex()));
+    ASSERT_TRUE(memo);
+    QPointer<QWidget> guard = memo;
+    QTest::keyClick(memo->text(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->isVisible(); }));
+    frame.DataSetPost1->trigger();
+    ASSERT_TRUE(writesSettled(frame));
+    EXPECT_EQ(main.value(QStringLiteral("SELECT note FROM mr WHERE id = 2")), QStringLiteral("a"));
 }
 
 TEST_F(EditFixture, EnterMovesToTheNextCellWhenTheOptionSaysSo)
