@@ -440,6 +440,7 @@ void TGridDataModel::describeTarget()
     target.columnName = QVector<QString>(m_columns);
     target.columnHasDefault = QVector<bool>(m_columns, false);
     target.columnGenerated = QVector<bool>(m_columns, false);
+    target.columnIdentityAlways = QVector<bool>(m_columns, false);
     if (!isActive()) {
         target.readOnlyReason = QStringLiteral("The grid holds no open result");
         m_target = target;
@@ -485,6 +486,7 @@ void TGridDataModel::describeTarget()
                 target.columnName[c] = info.columnNames.value(attnum);
                 target.columnHasDefault[c] = info.withDefault.contains(attnum);
                 target.columnGenerated[c] = info.generated.contains(attnum);
+                target.columnIdentityAlways[c] = info.identityAlways.contains(attnum);
             }
         }
     }

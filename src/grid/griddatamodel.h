@@ -52,6 +52,7 @@ struct GridUpdateTarget {
     QVector<int> keyColumns;           // result columns forming the key
     QVector<bool> columnHasDefault;    // per result column: INSERT gives it a value of its own
     QVector<bool> columnGenerated;     // per result column: the server computes it, no statement writes it
+    QVector<bool> columnIdentityAlways;   // per result column: an identity column GENERATED ALWAYS
     QVector<bool> columnEmptyIsText;   // per result column: '' is a value of its type (else empty is NULL)
     QString readOnlyReason;            // why the result cannot be written (empty: it can)
 };

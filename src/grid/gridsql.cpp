@@ -147,7 +147,7 @@ TableKeyInfo ReadTableKeyInfo(PgConnection &conn, Oid table)
     }
     r = execParams(conn,
                    QStringLiteral("SELECT attnum, attname, attnotnull, "
-                                  "atthasdef OR attidentity <> '' OR attgenerated <> '', attgenerated <> '' "
+                                  "atthasdef OR attidentity <> '' OR attgenerated <> '', attgenerated <> '', attidentity = 'a' "
                                   "FROM pg_catalog.pg_attribute "
                                   "WHERE attrelid = $1 AND attnum > 0 AND NOT attisdropped"),
                    {Param{oid}});
@@ -160,6 +160,8 @@ TableKeyInfo ReadTableKeyInfo(PgConnection &conn, Oid table)
             info.withDefault.insert(attnum);
         if (text(conn, r.get(), i, 4) == u"t")
             info.generated.insert(attnum);
+        if (text(conn, r.get(), i, 5) == u"t")
+            info.identityAlways.insert(attnum);
     }
     r = execParams(conn,
                    QStringLiteral("SELECT indisprimary, array_to_string(indkey, ' ') FROM pg_catalog.pg_index "

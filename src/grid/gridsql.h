@@ -27,6 +27,7 @@ struct TableKeyInfo {
     QHash<int, QString> columnNames;   // attnum -> name
     QSet<int> withDefault;             // attnums that get a value of their own on INSERT
     QSet<int> generated;               // attnums the server computes (never written)
+    QSet<int> identityAlways;          // GENERATED ALWAYS AS IDENTITY: written only with OVERRIDING SYSTEM VALUE
     QVector<QVector<int>> keys;        // the primary key first, then unique NOT NULL indexes
 };
 TableKeyInfo ReadTableKeyInfo(PgConnection &connection, Oid table);

@@ -216,6 +216,27 @@ TEST_F(ExportFixture, SqlScriptRunsBackEqual)
               QStringLiteral("NaN/NaN,-Infinity/-1.5,1e+300/2"));
 }
 
+// A table with a generated column and an identity column GENERATED ALWAYS: the script loads
+// back into an empty copy with the same rows, the identity values kept.
+TEST_F(ExportFixture, SqlScriptOfGeneratedAndIdentityColumnsRunsBackEqual)
+{
+    main.exec(QStringLiteral(
+        "DROP TABLE IF EXISTS ex_gen; CREATE TABLE ex_gen (id int GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+        "price numeric, qty int, total numeric GENERATED ALWAYS AS (price * qty) STORED, note text);"
+        "INSERT INTO ex_gen (price, qty, note) VALUES (1.5, 2, 'a'), (3, NULL, NULL), (0, 7, 'it''s');"
+        "DELETE FROM ex_gen WHERE id = 1; INSERT INTO ex_gen (price, qty) VALUES (9, 9);"));
+    const QString before = main.value(QStringLiteral("SELECT string_agg(t::text, ';' ORDER BY id) FROM ex_gen t"));
+    TframeCxdbgrid source;
+    source.PgQuery->setSQL(QStringLiteral("SELECT * FROM ex_gen ORDER BY id"));
+    source.OpenDataSet();
+    const QString file = path(QStringLiteral("gen.sql"));
+    ExportSqlScript(file, WholeModel(source.model()), QStringLiteral("public"), QStringLiteral("ex_gen"));
+    main.exec(QStringLiteral("TRUNCATE ex_gen"));
+    main.exec(QString::fromUtf8(readWholeFile(file)));
+    EXPECT_EQ(main.value(QStringLiteral("SELECT string_agg(t::text, ';' ORDER BY id) FROM ex_gen t")), before);
+    EXPECT_EQ(before, QStringLiteral("(2,3,,,);(3,0,7,0,it's);(4,9,9,81,)"));
+}
+
 // Schema, table, column names and values holding %1..%3, quotes, a blank, capitals, a
 // semicolon and a backslash: the script fills exactly that table with the same rows.
 TEST_F(ExportFixture, SqlScriptWithHostileNamesAndValuesRunsBackEqual)
