@@ -125,6 +125,8 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
     }
     connect(m_fetchRun, &PgAsyncRun::runningChanged, this, [this] { busyChanged(); });
     connect(m_writer, &TGridWriter::runningChanged, this, [this] { busyChanged(); });
+    for (PgAsyncRun *run : {m_fetchRun, m_writer->runner()})
+        connect(run, &PgAsyncRun::cancelFailed, this, [](const QString &message) { ShowErrorDialog(message); });
     connect(m_proxy, &TGridSortFilterProxy::sortingChanged, this, [this] { busyChanged(); });
     connect(m_proxy, &TGridSortFilterProxy::sortSettled, this, [this] { showSortIndicator(); });
     attachViewModel(m_proxy);
