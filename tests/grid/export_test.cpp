@@ -356,6 +356,25 @@ TEST_F(ExportFixture, PrintedCellsArePadded)
     }
 }
 
+// Columns fitted to the page width: a narrow column keeps its caption and values beside a very
+// wide one, and a cut value ends in an ellipsis.
+TEST_F(ExportFixture, FittedColumnsKeepNarrowCaptionsAndMarkCutValues)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS pr4; CREATE TABLE pr4 AS SELECT g AS id, repeat('wide', 120) AS w "
+                             "FROM generate_series(1, 3) g"));
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM pr4 ORDER BY id"));
+    frame.OpenDataSet();
+    GridReportSettings() = TGridReportSettings();
+    GridReportSettings().fitToWidth = true;
+    TGridReportLink link(WholeModel(frame.model()));
+    const QString pdf = path(QStringLiteral("fitted.pdf"));
+    link.printToPdf(pdf);
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\bid +w\\b")).match(text).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\b2 +(wide)+\\S*\u2026")).match(text).hasMatch()) << text.toStdString();
+    GridReportSettings() = TGridReportSettings();
+}
+
 // What the report options dialog sets shows on paper: title, orientation, font.
 TEST_F(ExportFixture, ReportOptionsReachThePrintedPage)
 {
