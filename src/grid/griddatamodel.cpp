@@ -320,6 +320,13 @@ QVariant TGridDataModel::data(const QModelIndex &index, int role) const
     }
     case BlobFieldRole:
         return isBlobField(column);
+    case ValueLengthRole: {
+        const qint64 source = serverRowOf(row, column);
+        if (source >= 0)
+            return qlonglong(m_query->rows().value(source, column).size());
+        const GridValue v = value(row, column);
+        return qlonglong(v ? v->size() : 0);
+    }
     case Qt::TextAlignmentRole:
         return isNumericField(column) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
     default:

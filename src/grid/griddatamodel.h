@@ -86,6 +86,8 @@ public:
     static constexpr int DropUnchangedEditRole = Qt::UserRole + 4;
     // Role telling whether the cell is a BLOB field (edited only through the BLOB viewer).
     static constexpr int BlobFieldRole = Qt::UserRole + 5;
+    // Role giving the value's length in the server's bytes (0 for NULL), without decoding it.
+    static constexpr int ValueLengthRole = Qt::UserRole + 6;
 
     explicit TGridDataModel(QObject *parent = nullptr);
 

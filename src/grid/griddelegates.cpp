@@ -1,6 +1,7 @@
 #include "griddelegates.h"
 
 #include "common/guard.h"
+#include "platform/ui/prompts.h"
 #include "fracxdbgrid.h"
 #include "griddatamodel.h"
 
@@ -16,6 +17,8 @@
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -50,6 +53,27 @@ void dropUnchangedEdit(const QPersistentModelIndex &cell)
         const_cast<QAbstractItemModel *>(cell.model())->setData(cell, QVariant(), TGridDataModel::DropUnchangedEditRole);
 }
 
+// A value longer than this is not put into a cell editor: laying out megabytes of text
+// would hold the window for minutes and take gigabytes.
+constexpr qint64 kMaxCellEditBytes = 1000000;
+
+// Whether the cell's value is too long for a cell editor; then the user is told why (after
+// the view has given up opening the editor).
+bool refusedAsTooLong(const QModelIndex &index)
+{
+    const qint64 length = index.data(TGridDataModel::ValueLengthRole).toLongLong();
+    if (length <= kMaxCellEditBytes)
+        return false;
+    const QString message =
+        QStringLiteral("This value is %1 MB long: too long to edit in a grid cell (the limit is 1 MB). The grid "
+                       "shows its beginning only. Copy it, or change it with an SQL statement.")
+            .arg(QString::number(double(length) / 1e6, 'f', 1));
+    QTimer::singleShot(0, [message] {
+        prompts().messageBox(QMessageBox::Information, QStringLiteral("Edit"), message, QMessageBox::Ok, QMessageBox::Ok);
+    });
+    return true;
+}
+
 // The cell's value as the editor starts from: a null QString for NULL.
 QString editText(const QModelIndex &index)
 {
@@ -64,6 +88,8 @@ QWidget *TGridTextDelegate::createEditor(QWidget *parent, const QStyleOptionView
 {
     if (index.data(TGridDataModel::BlobFieldRole).toBool())
         return nullptr;   // a BLOB changes through the viewer's button only
+    if (refusedAsTooLong(index))
+        return nullptr;
     auto *editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("textEditor"));
     editor->setFrame(false);
@@ -184,6 +210,8 @@ bool TGridMemoEditor::eventFilter(QObject *watched, QEvent *event)
 
 QWidget *TGridMemoDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
+    if (refusedAsTooLong(index))
+        return nullptr;
     auto *editor = new TGridMemoEditor(parent);
     const QPersistentModelIndex cell(index);
     editor->setProperty(kCell, QVariant::fromValue(cell));

@@ -493,3 +493,27 @@ TEST_F(EditFixture, AWriteWaitingOnARowLockIsCancelledAndTheEditKept)
     EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
     EXPECT_EQ(table(QStringLiteral("locked")), QStringLiteral("(1,b);(2,z)"));
 }
+
+// A value too long for a cell editor is refused at once with the reason, whichever editor the
+// column has; nothing goes into edit state and nothing is written.
+TEST_F(EditFixture, AHugeValueIsRefusedByTheCellEditorWithTheReason)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS huge; CREATE TABLE huge (id int PRIMARY KEY, name varchar, note text);"
+                             "INSERT INTO huge VALUES (1, repeat('n', 3000000), repeat('m', 3000000))"));
+    open(QStringLiteral("SELECT * FROM huge"));
+    StatementRecorder recorder;
+    for (int column : {1, 2}) {
+        prompter.clearRecords();
+        prompter.answerMessage(QMessageBox::Ok);
+        EXPECT_EQ(openEditor(0, column), nullptr) << column;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.records().empty(); })) << column;
+        EXPECT_TRUE(prompter.records().front().text.contains(QStringLiteral("3.0 MB long: too long to edit")))
+            << prompter.records().front().text.toStdString();
+        EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
+    }
+    EXPECT_EQ(writes(recorder), QStringList());
+    // a value under the limit opens as before
+    main.exec(QStringLiteral("UPDATE huge SET note = 'short'"));
+    open(QStringLiteral("SELECT * FROM huge"));
+    EXPECT_NE(openEditor(0, 2), nullptr);
+}
