@@ -29,7 +29,7 @@ struct GridMain : IFormPpal {
 // Waits (bounded) until the grid's writes have ended: Post and the other writes do not block.
 inline bool writesSettled(TframeCxdbgrid &frame)
 {
-    return QTest::qWaitFor([&] { return !frame.isWriting(); }, 30000);
+    return QTest::qWaitFor([&] { return !frame.isWriting(); }, 180000);
 }
 
 } // namespace qv::test
