@@ -30,12 +30,39 @@ std::unique_ptr<PgConnection> connectTo(const QString &database, bool superUser)
     return c;
 }
 
+namespace {
+
+QStringList &runDatabases()
+{
+    static QStringList made;
+    return made;
+}
+
+void dropDatabase(PgConnection &admin, const QString &database)
+{
+    admin.executeCommand(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdent(database)));
+}
+
+} // namespace
+
 void recreateDatabase(const QString &database)
 {
     auto admin = connectTo(QStringLiteral("postgres"), true);
-    admin->executeCommand(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdent(database)));
+    dropDatabase(*admin, database);
     admin->executeCommand(
         QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(quoteIdent(database), quoteIdent(pgServer().appUser)));
+    if (!runDatabases().contains(database))
+        runDatabases().append(database);
+}
+
+void dropRunDatabases()
+{
+    if (runDatabases().isEmpty())
+        return;
+    auto admin = connectTo(QStringLiteral("postgres"), true);
+    for (const QString &database : runDatabases())
+        dropDatabase(*admin, database);
+    runDatabases().clear();
 }
 
 QString freshDatabase(const QString &database)

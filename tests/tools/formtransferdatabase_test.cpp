@@ -21,8 +21,8 @@ using namespace qv::test;
 
 namespace {
 
-const QString kSource = QStringLiteral("qvt_tools2_src");
-const QString kTarget = QStringLiteral("qvt_tools2_dst");
+const QString kSource = qv::test::runDatabaseName(QStringLiteral("qvt_tools2_src"));
+const QString kTarget = qv::test::runDatabaseName(QStringLiteral("qvt_tools2_dst"));
 
 class TransferTest : public ::testing::Test {
 protected:
@@ -80,13 +80,13 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
     typeLogin(window, QStringLiteral("archive"));
     window.btnOk->click();
 
-    QStringList expected = {QStringLiteral("Connected to database ....... qvt_tools2_dst"),
-                            QStringLiteral("Init export current database ....... qvt_tools2_src.sales")};
+    QStringList expected = {QStringLiteral("Connected to database ....... ") + kTarget,
+                            QStringLiteral("Init export current database ....... ") + kSource + QStringLiteral(".sales")};
     for (int i = 0; i < window.chktables->count(); ++i)
         expected << QStringLiteral("Export table ....... ") + window.chktables->item(i)->text()
                  << QStringLiteral("Transfer  ....... ") + window.chktables->item(i)->text();
-    expected << QStringLiteral("Finish transfer database ....... qvt_tools2_src.sales")
-             << QStringLiteral("Disconect to database ....... qvt_tools2_dst")
+    expected << QStringLiteral("Finish transfer database ....... ") + kSource + QStringLiteral(".sales")
+             << QStringLiteral("Disconect to database ....... ") + kTarget
              << QStringLiteral("process finished without errors");
     QString rowCount;
     {
@@ -96,7 +96,7 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
                           QLatin1Char(')');
         rowCount = queryValue(*main.connection, QStringLiteral("SELECT ") + counts.join(QLatin1Char('+')));
     }
-    expected << QStringLiteral("Transferred 4 table(s) and ") + rowCount + QStringLiteral(" row(s) to qvt_tools2_dst.");
+    expected << QStringLiteral("Transferred 4 table(s) and ") + rowCount + QStringLiteral(" row(s) to ") + kTarget + QStringLiteral(".");
     EXPECT_EQ(memoLines(window), expected) << window.memoInfo->toPlainText().toStdString();
     EXPECT_EQ(QString::fromUtf8(readWholeFile(TfrmTransferdatabase::logFilePath())), window.memoInfo->toPlainText() + "\n");
     EXPECT_FALSE(window.PgTransConnect->isConnected());
@@ -133,7 +133,7 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
     EXPECT_EQ(log.count(QStringLiteral("Connected to database")), 3);
     EXPECT_TRUE(log.contains(QStringLiteral("Transfer  ....... customers\n Errors  \n")));
     EXPECT_TRUE(log.contains(QStringLiteral("process finished with errors\nTransferred 3 table(s) and ")));
-    EXPECT_TRUE(log.endsWith(QStringLiteral(" row(s) to qvt_tools2_dst. Not transferred: customers.\n"))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral(" row(s) to ") + kTarget + QStringLiteral(". Not transferred: customers.\n"))) << log.toStdString();
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.customers")), QStringLiteral("4"));
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.orders")), QStringLiteral("3"));
 }
@@ -150,7 +150,7 @@ TEST_F(TransferTest, DataOnlyFillsExistingTablesOfTheSameSchemaName)
     window.chklog->setChecked(false);
     typeLogin(window, QStringLiteral("sales"));
     window.btnOk->click();
-    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 1 table(s) and 3 row(s) to qvt_tools2_dst."));
+    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 1 table(s) and 3 row(s) to ") + kTarget + QStringLiteral("."));
     EXPECT_EQ(queryColumn(*target, QStringLiteral("SELECT t::text FROM sales.item t ORDER BY 1")),
               queryColumn(*main.connection, QStringLiteral("SELECT t::text FROM sales.item t ORDER BY 1")));
     EXPECT_FALSE(QFileInfo::exists(TfrmTransferdatabase::logFilePath()));
@@ -163,12 +163,12 @@ TEST_F(TransferTest, NoTableTickedLogsOnlyTheFrame)
     window.chkAll->click();
     typeLogin(window, QString());
     window.btnOk->click();
-    EXPECT_EQ(memoLines(window), (QStringList{QStringLiteral("Connected to database ....... qvt_tools2_dst"),
-                                              QStringLiteral("Init export current database ....... qvt_tools2_src.sales"),
-                                              QStringLiteral("Finish transfer database ....... qvt_tools2_src.sales"),
-                                              QStringLiteral("Disconect to database ....... qvt_tools2_dst"),
+    EXPECT_EQ(memoLines(window), (QStringList{QStringLiteral("Connected to database ....... ") + kTarget,
+                                              QStringLiteral("Init export current database ....... ") + kSource + QStringLiteral(".sales"),
+                                              QStringLiteral("Finish transfer database ....... ") + kSource + QStringLiteral(".sales"),
+                                              QStringLiteral("Disconect to database ....... ") + kTarget,
                                               QStringLiteral("process finished without errors"),
-                                              QStringLiteral("Transferred 0 table(s) and 0 row(s) to qvt_tools2_dst.")}));
+                                              QStringLiteral("Transferred 0 table(s) and 0 row(s) to ") + kTarget + QStringLiteral(".")}));
 }
 
 TEST_F(TransferTest, FailedConnectIsShownAndTransfersNothing)
@@ -239,7 +239,7 @@ TEST_F(TransferTest, ReferencedTablesAreCopiedBeforeTheTablesThatReferenceThem)
     window.btnOk->click();
     EXPECT_TRUE(memoLines(window).contains(QStringLiteral("process finished without errors")))
         << window.memoInfo->toPlainText().toStdString();
-    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 3 table(s) and 4 row(s) to qvt_tools2_dst."));
+    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 3 table(s) and 4 row(s) to ") + kTarget + QStringLiteral("."));
     const QStringList tables = tablesOf(*main.connection, schema);
     EXPECT_GT(tables.size(), 8);
     EXPECT_EQ(tablesOf(*target, schema), tables);
