@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds and starts the program on a local demo PostgreSQL server (Debian 12).
-#   demo.sh          install what is missing, build, start the demo server, start the program
+#   demo.sh          install what is missing, make an optimised (Release) build of the program in
+#                    build-release/ (apart from the tests' Debug build in build/), start the demo
+#                    server, start the program
 #   demo.sh stop     stop the demo server (its folder and data stay)
 # The demo cluster lives in a per-user folder kept between runs: /var/lib/quenvale-demo when
 # run as root (the server runs as the postgres user), else ~/.local/share/quenvale-demo (the
@@ -42,7 +44,8 @@ fi
 [ "$action" = start ] || { echo "usage: demo.sh [stop]" >&2; exit 2; }
 
 bash "$top/scripts/install-deps.sh"
-bash "$top/scripts/build.sh"
+program=$top/build-release/bin/quenvale
+bash "$top/scripts/build.sh" Release "$top/build-release" quenvale
 PGBIN=$(pg_bin)
 
 # The folder, owned by whoever runs the server, closed to everybody else.
@@ -99,7 +102,7 @@ Register it in the program with Database > Connect. Stop it with: bash scripts/d
 INFO
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display to show the program on (DISPLAY is not set); start $top/build/bin/quenvale from a desktop session." >&2
+  echo "No display to show the program on (DISPLAY is not set); start $program from a desktop session." >&2
   exit 1
 fi
-exec "$top/build/bin/quenvale"
+exec "$program"

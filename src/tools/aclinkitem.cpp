@@ -40,7 +40,7 @@ bool hidden(const QPolygonF &route, QPointF aOut, QPointF bOut, const QVector<QR
 
 TacLinkItem::TacLinkItem(int link, int pair, TacTableBox *left, int leftRow, TacTableBox *right, int rightRow,
                          TacJoinKind kind, TacLinkPainter painter)
-    : m_link(link), m_pair(pair), m_left(left), m_leftRow(leftRow), m_right(right), m_rightRow(rightRow), m_kind(kind),
+    : m_link(link), m_pair(pair), m_left(left), m_right(right), m_leftRow(leftRow), m_rightRow(rightRow), m_kind(kind),
       m_painter(painter)
 {
     setZValue(-1);   // under the boxes

@@ -737,8 +737,9 @@ TEST_F(FrameFixture, DotCompletionAgainstTheServer)
         ed->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
         QTest::keyClicks(ed, QStringLiteral("("));
         EXPECT_EQ(ed->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE) != 0, b.hint) << b.text;
-        if (b.hint)
+        if (b.hint) {
             EXPECT_EQ(w.frame->paramHintText(), QStringLiteral("amount numeric\nrate numeric"));
+        }
     }
 }
 
