@@ -32,12 +32,6 @@ std::unique_ptr<PgConnection> connectTo(const QString &database, bool superUser)
 
 namespace {
 
-QStringList &runDatabases()
-{
-    static QStringList made;
-    return made;
-}
-
 void dropDatabase(PgConnection &admin, const QString &database)
 {
     admin.executeCommand(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdent(database)));
@@ -51,18 +45,15 @@ void recreateDatabase(const QString &database)
     dropDatabase(*admin, database);
     admin->executeCommand(
         QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(quoteIdent(database), quoteIdent(pgServer().appUser)));
-    if (!runDatabases().contains(database))
-        runDatabases().append(database);
 }
 
 void dropRunDatabases()
 {
-    if (runDatabases().isEmpty())
-        return;
     auto admin = connectTo(QStringLiteral("postgres"), true);
-    for (const QString &database : runDatabases())
+    const QStringList names = queryColumn(*admin, QStringLiteral("SELECT datname FROM pg_database WHERE strpos(datname, $1) > 0"),
+                                          {runDatabaseName(QString())});
+    for (const QString &database : names)
         dropDatabase(*admin, database);
-    runDatabases().clear();
 }
 
 QString freshDatabase(const QString &database)
