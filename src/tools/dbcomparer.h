@@ -45,35 +45,52 @@ struct TDBObject {
     QString dropName;     // for descriptions: the statement that removes it
     QString dropKeyword;  // TABLE, VIEW, MATERIALIZED VIEW, FUNCTION, PROCEDURE, SEQUENCE, INDEX...
     bool inTableText = false;   // a constraint written inside its table's CREATE TABLE
+    QString ownerTable, ownerColumn;   // sequences: the column OWNED BY names ("" = none)
+    QString ownedByText;               // sequences: the ALTER SEQUENCE ... OWNED BY statement
     QVector<TDBColumn> columns;   // tables
     QString key() const;
 };
 
-// The structure of one schema: the objects of its script in script order.
+// The objects of a script in script order; once one schema is kept, the structure of that
+// schema.
 class TDBStructure {
 public:
     QVector<TDBObject> objects;
-    QString schema;       // the first schema named by a table, view or function ("" = none)
+    QString schema;       // the schema kept by keepSchema() ("" = not chosen yet)
     void clear()
     {
         objects.clear();
         schema.clear();
     }
     const TDBObject *find(const QString &key) const;
+    // The schemas the objects are in, sorted; objects without a written schema are not counted.
+    QStringList schemas() const;
+    // Keeps the objects of `name` alone. Objects without a written schema belong to it when the
+    // script names no other schema, and are left out otherwise. Returns how many were left out.
+    int keepSchema(const QString &name);
 };
 
 // Fills a structure from an SQL script: each statement is parsed with the server's own
 // parser; CREATE statements of tables, views, indexes, functions, procedures, sequences,
-// triggers, domains and types, ALTER TABLE ... ADD CONSTRAINT and COMMENT ON are kept, other
-// statements are skipped. Statements the parser refuses are reported and skipped.
+// triggers, domains and types, the ALTER TABLE forms that add constraints, identities,
+// defaults and partitions, ALTER SEQUENCE ... OWNED BY and COMMENT ON are kept; statements on
+// what the comparison does not cover (owners, privileges, settings) are skipped, and so are
+// psql's backslash commands. A statement the parser refuses, or one on a compared object
+// that the reader cannot follow, stops the reading with a ScriptReadError naming the file
+// and the line.
 class TPgScriptExtract {
 public:
     QString ScriptFile;
+    // Read the objects of schema RenameFrom as objects of schema RenameTo ("" = as written).
+    QString RenameFrom, RenameTo;
     std::function<void(const QString &)> OnLogNextLine, OnErrorMessage, OnDebugMessage;
 
     // Throws FileError when the file cannot be read.
     void ExtractFromFile(TDBStructure &structure);
     void ExtractFromText(const QString &script, TDBStructure &structure);
+
+private:
+    int m_line = -1;   // the statement being read (0-based line)
 };
 
 // One statement of the comparison's result script.
@@ -105,6 +122,9 @@ private:
     bool compared(TDBObjectType type) const;
     void add(TDBObjectType type, TDBOperation op, const QString &name, const QString &text);
     void compareTable(const TDBObject &source, const TDBObject &target);
+    // With sequences not compared, the source's sequences that a table's column owns are still
+    // created when the target lacks them: the column's default needs them. None is dropped.
+    void createOwnedSequences(const TDBStructure &source, const TDBStructure &target);
 
     QVector<TScriptStatement> m_statements;
     bool m_compared = false;

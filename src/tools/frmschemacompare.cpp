@@ -1,4 +1,5 @@
 #include "frmschemacompare.h"
+#include "comparescript.h"
 #include "tooldialogs.h"
 
 #include "catalog/catalogaccess.h"
@@ -6,6 +7,7 @@
 #include "common/guard.h"
 #include "editor/fraecsql.h"
 #include "platform/db/pgconnection.h"
+#include "platform/db/pgquote.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgscript.h"
 #include "platform/store/atomicfile.h"
@@ -250,8 +252,10 @@ void TformSchemaCompare::nextOnConnection()
 
 QVector<TDBObjectType> TformSchemaCompare::comparedTypes() const
 {
-    // sequences always: a table brings its own
-    QVector<TDBObjectType> types{dboSequence};
+    // an unticked kind is left out of both sides alike
+    QVector<TDBObjectType> types;
+    if (chkSequence->isChecked())
+        types << dboSequence;
     if (chkTable->isChecked())
         types << dboTable << dboField;
     if (chkView->isChecked())
@@ -320,7 +324,7 @@ void TformSchemaCompare::compare()
         PgScriptExtractTarget.ScriptFile = fiedScriptTarget->fileName();
         fraMemoTarget->loadFromFile(PgScriptExtractTarget.ScriptFile);
         PgScriptExtractTarget.ExtractFromFile(DBStructureTarget);
-        targetSchema = DBStructureTarget.schema.isEmpty() ? coboDatabaseSource->currentText() : DBStructureTarget.schema;
+        targetSchema = keepComparedSchema(DBStructureTarget, coboDatabaseSource->currentText(), PgScriptExtractTarget.ScriptFile);
         fraMemoSource->SynecSQL->setText(dumpToText(FSession, coboDatabaseSource->currentText(), targetSchema));
         PgScriptExtractSource.ExtractFromText(fraMemoSource->SynecSQL->text(), DBStructureSource);
     } else if (radiOnlineOnline->isChecked()) {
@@ -340,10 +344,13 @@ void TformSchemaCompare::compare()
         PgScriptExtractSource.ScriptFile = fiedScriptSource->fileName();
         PgScriptExtractSource.ExtractFromFile(DBStructureSource);
         fraMemoSource->loadFromFile(PgScriptExtractSource.ScriptFile);
+        const QStringList sourceSchemas = DBStructureSource.schemas();
+        const QString sourceSchema = keepComparedSchema(DBStructureSource, QString(), PgScriptExtractSource.ScriptFile);
         PgScriptExtractTarget.ScriptFile = fiedScriptTarget->fileName();
         PgScriptExtractTarget.ExtractFromFile(DBStructureTarget);
         fraMemoTarget->loadFromFile(PgScriptExtractTarget.ScriptFile);
-        targetSchema = DBStructureTarget.schema;
+        targetSchema = keepComparedSchema(DBStructureTarget, sourceSchema, PgScriptExtractTarget.ScriptFile);
+        readSourceInto(PgScriptExtractSource, sourceSchemas, sourceSchema, targetSchema);
     }
     DBComparer.ObjectTypes = comparedTypes();
     DBComparer.TargetSchema = targetSchema;
@@ -356,6 +363,35 @@ void TformSchemaCompare::compare()
     chkApply->setEnabled(radiOnlineOnline->isChecked() && dumped);
     if (!dumped)
         chkApply->setChecked(false);
+}
+
+QString TformSchemaCompare::keepComparedSchema(TDBStructure &structure, const QString &preferred, const QString &fileName)
+{
+    const QString schema = chooseScriptSchema(structure.schemas(), preferred, fileName);
+    const int leftOut = structure.keepSchema(schema);
+    if (leftOut > 0)
+        logLine(QStringLiteral("%1: %2 objects outside schema %3 are left out of the comparison")
+                    .arg(fileName, QString::number(leftOut), quoteIdent(schema)));
+    return schema;
+}
+
+void TformSchemaCompare::readSourceInto(TPgScriptExtract &extract, const QStringList &sourceSchemas,
+                                        const QString &sourceSchema, const QString &targetSchema)
+{
+    if (sourceSchema == targetSchema)
+        return;
+    if (sourceSchemas.contains(targetSchema))
+        throw ScriptReadError(QStringLiteral("The script %1 holds schema %2 besides %3: the two cannot be told apart "
+                                             "once %3 is read as the target's %2.")
+                                  .arg(extract.ScriptFile, quoteIdent(targetSchema), quoteIdent(sourceSchema))
+                                  .toStdString());
+    if (!sourceSchema.isEmpty()) {
+        // the source script read again as if written for the target's schema
+        extract.RenameFrom = sourceSchema;
+        extract.RenameTo = targetSchema;
+        extract.ExtractFromFile(DBStructureSource);
+    }
+    DBStructureSource.keepSchema(targetSchema);
 }
 
 void TformSchemaCompare::buildSummary()

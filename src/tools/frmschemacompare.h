@@ -56,6 +56,11 @@ private:
     void compare();
     QString dumpToText(PgConnection *connection, const QString &schema, const QString &targetSchema) const;
     QVector<TDBObjectType> comparedTypes() const;
+    // The schema of a script that is compared (chosen or asked for), its objects alone kept.
+    QString keepComparedSchema(TDBStructure &structure, const QString &preferred, const QString &fileName);
+    // Offline to offline: the source script read as written for the target's schema.
+    void readSourceInto(TPgScriptExtract &extract, const QStringList &sourceSchemas, const QString &sourceSchema,
+                        const QString &targetSchema);
     void buildSummary();
     void logLine(const QString &text);
     PgConnection *connectionOf(const QComboBox *serverCombo) const;

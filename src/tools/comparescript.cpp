@@ -1,0 +1,350 @@
+#include "comparescript.h"
+
+#include "platform/db/pgquote.h"
+#include "platform/ui/prompts.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <pg_query.h>
+
+namespace qv {
+
+namespace {
+
+// ------------------------------------------------------------ the scanner's tokens
+
+// One token of a statement: its byte range in the statement's UTF-8 text.
+struct Token {
+    int start = 0;
+    int end = 0;
+};
+
+// Reads one varint of the scanner's protocol-buffer answer; false at its end.
+bool readVarint(const unsigned char *&p, const unsigned char *end, quint64 &value)
+{
+    value = 0;
+    for (int shift = 0; p < end && shift < 64; shift += 7) {
+        const unsigned char byte = *p++;
+        value |= quint64(byte & 0x7f) << shift;
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// The start and end of one ScanToken message (fields 1 and 2, both varints).
+Token readToken(const unsigned char *p, const unsigned char *end)
+{
+    Token token;
+    while (p < end) {
+        quint64 key = 0, value = 0;
+        if (!readVarint(p, end, key))
+            break;
+        const int wireType = int(key & 7);
+        if (wireType == 0) {
+            if (!readVarint(p, end, value))
+                break;
+            if ((key >> 3) == 1)
+                token.start = int(value);
+            else if ((key >> 3) == 2)
+                token.end = int(value);
+        } else if (wireType == 2) {
+            if (!readVarint(p, end, value))
+                break;
+            p += value;
+        } else {
+            break;   // no other wire type appears in a token
+        }
+    }
+    return token;
+}
+
+// The statement's tokens as the server's scanner sees them (comments included). Throws
+// ScriptReadError with the scanner's message.
+QVector<Token> scanTokens(const QByteArray &utf8)
+{
+    PgQueryScanResult result = pg_query_scan(utf8.constData());
+    if (result.error) {
+        const QString message = QString::fromUtf8(result.error->message);
+        pg_query_free_scan_result(result);
+        throw ScriptReadError(message.toStdString());
+    }
+    QVector<Token> tokens;
+    const auto *p = reinterpret_cast<const unsigned char *>(result.pbuf.data);
+    const unsigned char *end = p + result.pbuf.len;
+    while (p < end) {
+        quint64 key = 0, length = 0;
+        if (!readVarint(p, end, key))
+            break;
+        if ((key & 7) == 0) {   // the version
+            readVarint(p, end, length);
+            continue;
+        }
+        if (!readVarint(p, end, length) || p + length > end)
+            break;
+        if ((key >> 3) == 2)
+            tokens.append(readToken(p, p + length));
+        p += length;
+    }
+    pg_query_free_scan_result(result);
+    return tokens;
+}
+
+// The tokens of a statement with their texts, comments left out.
+struct Tokens {
+    QByteArray bytes;
+    QVector<Token> list;
+    explicit Tokens(const QString &statement) : bytes(statement.toUtf8())
+    {
+        for (const Token &t : scanTokens(bytes)) {
+            const QByteArray text = bytes.mid(t.start, t.end - t.start);
+            if (!text.startsWith("--") && !text.startsWith("/*"))
+                list.append(t);
+        }
+    }
+    QByteArray text(int i) const
+    {
+        if (i < 0 || i >= list.size())
+            return QByteArray();
+        return bytes.mid(list.at(i).start, list.at(i).end - list.at(i).start);
+    }
+    bool isWord(int i, const char *word) const { return text(i).compare(word, Qt::CaseInsensitive) == 0; }
+};
+
+bool isIdentifierToken(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return false;
+    const unsigned char c = uchar(text.at(0));
+    return c == '"' || c == '_' || c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The name an identifier token stands for: quoted as written, bare folded to lower case.
+QString identifierName(const QByteArray &text)
+{
+    if (text.startsWith('"'))
+        return QString::fromUtf8(text.mid(1, text.size() - 2)).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    QString name = QString::fromUtf8(text);
+    for (QChar &c : name)
+        if (c.unicode() < 0x80)
+            c = c.toLower();
+    return name;
+}
+
+// The value of a string literal token ('...' or E'...'); nullopt for any other token.
+std::optional<QString> literalValue(const QByteArray &text)
+{
+    const bool escaped = text.startsWith("E'") || text.startsWith("e'");
+    if (!escaped && !text.startsWith('\''))
+        return std::nullopt;
+    const QString body = QString::fromUtf8(text.mid(escaped ? 2 : 1, text.size() - (escaped ? 3 : 2)));
+    QString value;
+    for (int i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        if ((c == u'\'' || (escaped && c == u'\\')) && i + 1 < body.size())
+            value += body.at(++i);
+        else
+            value += c;
+    }
+    return value;
+}
+
+} // namespace
+
+QStringList regclassParts(const QString &text)
+{
+    QStringList parts;
+    QString part;
+    bool quoted = false, wasQuoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'"') {
+            if (quoted && i + 1 < text.size() && text.at(i + 1) == u'"') {
+                part += c;
+                ++i;
+            } else {
+                quoted = !quoted;
+                wasQuoted = true;
+            }
+        } else if (c == u'.' && !quoted) {
+            parts << (wasQuoted ? part : part.toLower());
+            part.clear();
+            wasQuoted = false;
+        } else {
+            part += c;
+        }
+    }
+    parts << (wasQuoted ? part : part.toLower());
+    return parts;
+}
+
+namespace {
+
+// 'from.x'::regclass written for schema `to`; nullopt when the literal names another schema.
+std::optional<QByteArray> renamedRegclass(const QByteArray &literal, const QString &from, const QString &to)
+{
+    const std::optional<QString> value = literalValue(literal);
+    if (!value)
+        return std::nullopt;
+    const QStringList parts = regclassParts(*value);
+    if (parts.size() != 2 || parts.first() != from)
+        return std::nullopt;
+    return quoteLiteral(qualified(to, parts.last())).toUtf8();
+}
+
+int lineOfByte(const QByteArray &bytes, int position)
+{
+    return int(bytes.left(std::max(0, position)).count('\n'));
+}
+
+bool isMetaCommandLine(const QByteArray &bytes, int lineStart)
+{
+    int i = lineStart;
+    while (i < bytes.size() && (bytes.at(i) == ' ' || bytes.at(i) == '\t'))
+        ++i;
+    return i < bytes.size() && bytes.at(i) == '\\';
+}
+
+// The statement without the psql command lines and comment lines that lead it.
+void dropLeadingMetaCommands(ScriptStatement &statement)
+{
+    for (;;) {
+        const QString &text = statement.text;
+        if (!text.startsWith(QLatin1Char('\\')) && !text.startsWith(QStringLiteral("--")))
+            return;
+        int cut = text.indexOf(QLatin1Char('\n'));
+        if (cut < 0)
+            cut = text.size();
+        int lead = cut;
+        while (lead < text.size() && text.at(lead).isSpace())
+            ++lead;
+        statement.line += int(text.left(lead).count(QLatin1Char('\n')));
+        statement.offset += lead;
+        statement.text = text.mid(lead);
+    }
+}
+
+} // namespace
+
+QString scriptPlace(const QString &fileName, int line)
+{
+    const QString where = QStringLiteral("line ") + QString::number(line + 1);
+    return fileName.isEmpty() ? where : fileName + QStringLiteral(", ") + where;
+}
+
+QVector<ScriptStatement> readComparedStatements(const QString &script, const QString &fileName)
+{
+    QByteArray bytes = script.toUtf8();
+    QVector<ScriptStatement> statements;
+    for (;;) {
+        try {
+            statements = splitScript(QString::fromUtf8(bytes));
+            break;
+        } catch (const PgError &e) {
+            // a psql command the scanner stumbles on is blanked out, its line kept
+            const int failed = std::clamp(e.position - 1, 0, int(bytes.size()));
+            const int lineStart = int(bytes.lastIndexOf('\n', failed - 1)) + 1;
+            if (!isMetaCommandLine(bytes, lineStart))
+                throw ScriptReadError((scriptPlace(fileName, lineOfByte(bytes, failed)) + QStringLiteral(": ") + e.message).toStdString());
+            for (int i = lineStart; i < bytes.size() && bytes.at(i) != '\n'; ++i)
+                bytes[i] = ' ';
+        }
+    }
+    QVector<ScriptStatement> kept;
+    for (ScriptStatement &s : statements) {
+        dropLeadingMetaCommands(s);
+        if (!s.text.trimmed().isEmpty())
+            kept.append(s);
+    }
+    return kept;
+}
+
+QString renameSchemaIn(const QString &statement, const QString &from, const QString &to)
+{
+    if (from == to || from.isEmpty())
+        return statement;
+    const Tokens tokens(statement);
+    QByteArray out = tokens.bytes;
+    // replaced from the end, so earlier byte positions stay valid
+    for (int i = int(tokens.list.size()) - 1; i >= 0; --i) {
+        const QByteArray text = tokens.text(i);
+        std::optional<QByteArray> replacement;
+        if (isIdentifierToken(text) && identifierName(text) == from) {
+            const bool qualifier = tokens.text(i + 1) == "." && tokens.text(i - 1) != ".";
+            if (qualifier || tokens.isWord(i - 1, "schema"))
+                replacement = quoteIdent(to).toUtf8();
+        } else if (tokens.text(i + 1) == "::" && tokens.isWord(i + 2, "regclass")) {
+            replacement = renamedRegclass(text, from, to);
+        }
+        if (replacement)
+            out.replace(tokens.list.at(i).start, tokens.list.at(i).end - tokens.list.at(i).start, *replacement);
+    }
+    return QString::fromUtf8(out);
+}
+
+QString commentRemovalOf(const QString &commentStatement)
+{
+    const Tokens tokens(commentStatement);
+    for (int i = int(tokens.list.size()) - 1; i >= 0; --i) {
+        if (tokens.isWord(i, "is"))
+            return QString::fromUtf8(tokens.bytes.left(tokens.list.at(i).start)) + QStringLiteral("IS NULL;");
+    }
+    throw ScriptReadError("A COMMENT statement without IS");
+}
+
+QString textAfterWords(const QString &statement, const QStringList &words)
+{
+    const Tokens tokens(statement);
+    for (int i = 0; i + words.size() <= tokens.list.size(); ++i) {
+        bool match = true;
+        for (int w = 0; w < words.size() && match; ++w)
+            match = tokens.isWord(i + w, words.at(w).toUtf8().constData());
+        if (!match)
+            continue;
+        QString rest = QString::fromUtf8(tokens.bytes.mid(tokens.list.at(i + words.size() - 1).end)).trimmed();
+        while (rest.endsWith(QLatin1Char(';')))
+            rest.chop(1);
+        return rest.trimmed();
+    }
+    return QString();
+}
+
+QString chooseScriptSchema(const QStringList &schemas, const QString &preferred, const QString &fileName)
+{
+    if (schemas.size() == 1)
+        return schemas.first();
+    if (schemas.isEmpty())
+        return preferred;
+    if (schemas.contains(preferred))
+        return preferred;
+    QStringList shown;
+    for (const QString &s : schemas)
+        shown << quoteIdent(s);
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("formChooseSchema"));
+    dialog.setWindowTitle(QStringLiteral("Schema to compare"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *label = new QLabel(QStringLiteral("The script %1 holds the schemas %2. Choose the one to compare:")
+                                 .arg(fileName, shown.join(QStringLiteral(", "))),
+                             &dialog);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    auto *combo = new QComboBox(&dialog);
+    combo->setObjectName(QStringLiteral("coboSchema"));
+    combo->addItems(schemas);
+    layout->addWidget(combo);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (prompts().execDialog(dialog) == QDialog::Accepted && combo->currentIndex() >= 0)
+        return combo->currentText();
+    throw ScriptReadError(QStringLiteral("The script %1 holds more than one schema (%2); choose one of them to compare.")
+                              .arg(fileName, shown.join(QStringLiteral(", ")))
+                              .toStdString());
+}
+
+} // namespace qv

@@ -1,0 +1,410 @@
+// The schema comparison against script files, as a user meets it: the program's own dumps and
+// pg_dump's, a whole-database script, two schema names, sequences left unticked. Each result
+// script is run with psql (stopping at the first error) on a copy of the target; the compared
+// schema must then dump like the source's, every other schema must be unchanged, and a second
+// comparison must find nothing to do.
+#include "tools/comparescript.h"
+#include "tools/frmschemacompare.h"
+
+#include "editor/fraecsql.h"
+#include "platform/db/pgquote.h"
+#include "platform/store/atomicfile.h"
+#include "support/pgtestdb.h"
+#include "support/scriptedprompter.h"
+#include "support/qstringprinter.h"
+#include <iostream>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+const QString kSourceDb = QStringLiteral("qvt_cmp33_src");
+const QString kTargetDb = QStringLiteral("qvt_cmp33_tgt");
+const QString kCopyDb = QStringLiteral("qvt_cmp33_copy");
+
+// ------------------------------------------------------------------ tools run as a user would
+
+QByteArray runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), pgServer().superPassword);
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(300000);
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        << program.toStdString() << " " << arguments.join(' ').toStdString() << ":\n" << err.toStdString();
+    return process.readAllStandardOutput();
+}
+
+QString pgBin(const char *tool) { return requireEnv("PGBIN") + QLatin1Char('/') + QLatin1String(tool); }
+
+QStringList serverArguments(const QString &database)
+{
+    const PgServer s = pgServer();
+    return {QStringLiteral("-h"), s.host, QStringLiteral("-p"), QString::number(s.port), QStringLiteral("-U"), s.superUser,
+            QStringLiteral("-d"), database};
+}
+
+QString conninfo(const QString &database)
+{
+    const PgServer s = pgServer();
+    return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4").arg(s.host, QString::number(s.port), s.superUser, database);
+}
+
+enum class Dump { QvWhole, QvSchema, PgDumpSchema };
+
+// A dump of `database` as a file a user would pick: the program's own dumper of the whole
+// database or of one schema, or pg_dump --schema-only of one schema.
+QString dumpToFile(Dump kind, const QString &database, const QString &schema, const QString &path)
+{
+    QByteArray script;
+    if (kind == Dump::PgDumpSchema)
+        script = runTool(pgBin("pg_dump"), serverArguments(database)
+                                               << QStringLiteral("--schema-only") << QStringLiteral("-n") << quoteIdent(schema, true));
+    else if (kind == Dump::QvSchema)
+        script = runTool(QStringLiteral(QV_QVDUMP),
+                         {QStringLiteral("--schema-only"), QStringLiteral("--schema"), schema, conninfo(database)});
+    else
+        script = runTool(QStringLiteral(QV_QVDUMP), {QStringLiteral("--schema-only"), conninfo(database)});
+    writeFileAtomically(path, script, false);
+    return path;
+}
+
+// pg_dump of a schema (or of all but it) without comments, settings and session keys; the
+// schema's name written as `shownAs`, so that two schemas compare.
+std::string oracle(const QString &database, const QString &schema, bool allButIt, const QString &shownAs)
+{
+    const QByteArray dump = runTool(pgBin("pg_dump"), serverArguments(database)
+                                                          << QStringLiteral("--schema-only")
+                                                          << (allButIt ? QStringLiteral("-N") : QStringLiteral("-n"))
+                                                          << quoteIdent(schema, true));
+    QStringList lines;
+    for (QString line : QString::fromUtf8(dump).split(QLatin1Char('\n'))) {
+        if (line.isEmpty() || line.startsWith(QLatin1String("--")) || line.startsWith(QLatin1String("SET ")) ||
+            line.startsWith(QLatin1Char('\\')))
+            continue;
+        lines << line.replace(quoteIdent(schema), quoteIdent(shownAs));
+    }
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+void buildDatabase(const QString &database, const char *sql)
+{
+    recreateDatabase(database);
+    auto c = connectTo(database, true);
+    runScript(*c, QString::fromUtf8(sql));
+}
+
+// ------------------------------------------------------------------ the wizard
+
+enum class Mode { OnlineToOffline, OfflineToOffline };
+
+struct ComparisonRun {
+    QString script;
+    QString log;
+};
+
+// One comparison through the wizard's pages; the result page must be reached.
+ComparisonRun compareInWizard(Mode mode, const QString &sourceSchemaOrFile, const QString &targetFile, bool sequences)
+{
+    auto main = connectTo(kSourceDb, true);
+    TformSchemaCompare w;
+    w.setDSession(main.get());
+    (mode == Mode::OnlineToOffline ? w.radiOnlineOffline : w.radiOfflineOffline)->setChecked(true);
+    w.JvWizardCompare->next();
+    EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 2);
+    if (mode == Mode::OnlineToOffline)
+        w.coboDatabaseSource->setCurrentText(sourceSchemaOrFile);
+    else
+        w.fiedScriptSource->setFileName(sourceSchemaOrFile);
+    w.fiedScriptTarget->setFileName(targetFile);
+    w.JvWizardCompare->next();
+    w.chkSequence->setChecked(sequences);
+    w.JvWizardCompare->next();
+    EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 4) << w.MemoLog->toPlainText().toStdString();
+    return {w.fraMemoScript->SynecSQL->text(), w.MemoLog->toPlainText()};
+}
+
+// ------------------------------------------------------------------ the cases
+
+struct Case {
+    const char *name;
+    Mode mode;
+    Dump sourceDump;   // offline to offline: how the source file is made
+    Dump targetDump;
+    bool sequences;
+    QString sourceSchema, targetSchema;
+    const char *sourceSql, *targetSql;
+    int statements;   // statements expected (-1: some)
+};
+
+const char *const kTypedObjects = R"sql(
+    CREATE SCHEMA "S p";
+    CREATE TABLE "S p"."MiXed" (id serial PRIMARY KEY, "a;b" text DEFAULT 'x', parent integer REFERENCES "S p"."MiXed"(id));
+    CREATE TABLE "S p"."Ident" (id integer GENERATED ALWAYS AS IDENTITY PRIMARY KEY, v text);
+    CREATE TABLE "S p".parted (k integer NOT NULL, v text) PARTITION BY RANGE (k);
+    CREATE TABLE "S p"."part 1" PARTITION OF "S p".parted FOR VALUES FROM (0) TO (10);
+    CREATE SEQUENCE "S p"."Seq""1";
+    COMMENT ON TABLE "S p"."MiXed" IS 'it''s';
+)sql";
+
+const Case kCases[] = {
+    {"whole-database target script: other schemas stay as they are", Mode::OnlineToOffline, Dump::QvWhole, Dump::QvWhole,
+     false, QStringLiteral("S p"), QStringLiteral("S p"),
+     R"sql(CREATE SCHEMA "S p";
+           CREATE TABLE "S p"."MiXed" (id serial PRIMARY KEY, "a;b" text);
+           CREATE TABLE "S p".newer (n integer);
+           COMMENT ON SCHEMA "S p" IS 'compared';)sql",
+     R"sql(CREATE SCHEMA "S p";
+           CREATE TABLE "S p"."MiXed" (id integer PRIMARY KEY, gone text);
+           INSERT INTO "S p"."MiXed" VALUES (1, 'kept row');
+           CREATE SCHEMA other;
+           COMMENT ON SCHEMA other IS 'other schema';
+           CREATE TABLE other."MiXed" (z integer, w text);
+           CREATE TABLE public.x (id integer);
+           COMMENT ON SCHEMA "S p" IS 'compared';)sql",
+     -1},
+    {"offline to offline across two schema names", Mode::OfflineToOffline, Dump::QvSchema, Dump::QvSchema, false,
+     QStringLiteral("semi;colon"), QStringLiteral("we\"ird"),
+     R"sql(CREATE SCHEMA "semi;colon";
+           CREATE TABLE "semi;colon"."MiXed" (id integer PRIMARY KEY, "a;b" text DEFAULT 'x');
+           CREATE VIEW "semi;colon".v AS SELECT id FROM "semi;colon"."MiXed";
+           COMMENT ON TABLE "semi;colon"."MiXed" IS 'mixed';)sql",
+     R"sql(CREATE SCHEMA "we""ird";
+           CREATE TABLE "we""ird"."MiXed" (id integer PRIMARY KEY, "a;b" varchar(5));
+           INSERT INTO "we""ird"."MiXed" VALUES (1, 'kept');
+           CREATE TABLE "we""ird".old (o integer);)sql",
+     -1},
+    {"pg_dump's scripts offline to offline across two schema names", Mode::OfflineToOffline, Dump::PgDumpSchema,
+     Dump::PgDumpSchema, false, QStringLiteral("semi;colon"), QStringLiteral("we\"ird"),
+     R"sql(CREATE SCHEMA "semi;colon";
+           CREATE TABLE "semi;colon"."MiXed" (id serial PRIMARY KEY, "a;b" text DEFAULT 'x');)sql",
+     R"sql(CREATE SCHEMA "we""ird";
+           CREATE TABLE "we""ird"."MiXed" (id serial PRIMARY KEY);
+           INSERT INTO "we""ird"."MiXed" DEFAULT VALUES;)sql",
+     -1},
+    {"default options with a sequence on both sides", Mode::OnlineToOffline, Dump::QvWhole, Dump::PgDumpSchema, false,
+     QStringLiteral("S p"), QStringLiteral("S p"),
+     R"sql(CREATE SCHEMA "S p";
+           CREATE SEQUENCE "S p"."Seq""1";
+           CREATE TABLE "S p"."MiXed" (id serial PRIMARY KEY, n text);)sql",
+     R"sql(CREATE SCHEMA "S p";
+           CREATE SEQUENCE "S p"."Seq""1";
+           SELECT nextval('"S p"."Seq""1"');
+           CREATE TABLE "S p"."MiXed" (id serial PRIMARY KEY);)sql",
+     -1},
+    {"pg_dump's own script of the live schema", Mode::OnlineToOffline, Dump::QvWhole, Dump::PgDumpSchema, false,
+     QStringLiteral("S p"), QStringLiteral("S p"), kTypedObjects, kTypedObjects, 0},
+    {"pg_dump's own script of the live schema, sequences ticked", Mode::OnlineToOffline, Dump::QvWhole, Dump::PgDumpSchema,
+     true, QStringLiteral("S p"), QStringLiteral("S p"), kTypedObjects, kTypedObjects, 0},
+    {"the program's own script of the live schema", Mode::OnlineToOffline, Dump::QvWhole, Dump::QvSchema, true,
+     QStringLiteral("S p"), QStringLiteral("S p"), kTypedObjects, kTypedObjects, 0},
+    {"an escape-string comment only in the target", Mode::OnlineToOffline, Dump::QvWhole, Dump::QvSchema, false,
+     QStringLiteral("S p"), QStringLiteral("S p"),
+     R"sql(CREATE SCHEMA "S p";
+           CREATE TABLE "S p"."MiXed" (id integer);
+           CREATE TABLE "S p".quoted (id integer);)sql",
+     R"sql(CREATE SCHEMA "S p";
+           CREATE TABLE "S p"."MiXed" (id integer);
+           COMMENT ON TABLE "S p"."MiXed" IS E'a\\'' IS NULL; SELECT 1; --';
+           CREATE TABLE "S p".quoted (id integer);
+           COMMENT ON TABLE "S p".quoted IS 'it''s; IS ''x''';)sql",
+     2},
+};
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+class SchemaCompareScripts : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SchemaCompareScripts, AppliedScriptMakesTheSchemaTheSourcesAndNothingElse)
+{
+    const Case &c = GetParam();
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    buildDatabase(kSourceDb, c.sourceSql);
+    buildDatabase(kTargetDb, c.targetSql);
+    const QString targetFile = dumpToFile(c.targetDump, kTargetDb, c.targetSchema, dir.filePath(QStringLiteral("target.sql")));
+    const QString source = c.mode == Mode::OnlineToOffline
+                               ? c.sourceSchema
+                               : dumpToFile(c.sourceDump, kSourceDb, c.sourceSchema, dir.filePath(QStringLiteral("source.sql")));
+    const ComparisonRun first = compareInWizard(c.mode, source, targetFile, c.sequences);
+    const int statements = int(first.script.split(QStringLiteral("\n\n")).size()) - 2;   // header and RESET
+    if (c.statements == 0) {
+        EXPECT_EQ(first.script.toStdString(), "") << first.log.toStdString();
+        return;
+    }
+    ASSERT_FALSE(first.script.isEmpty()) << first.log.toStdString();
+    if (c.statements > 0) {
+        EXPECT_EQ(statements, c.statements) << first.script.toStdString();
+    }
+    EXPECT_FALSE(first.script.contains(QLatin1String("DROP SEQUENCE")) && !c.sequences) << first.script.toStdString();
+
+    // run with psql, stopping at the first error, on a copy of the target
+    {
+        auto admin = connectTo(QString(), true);
+        runScript(*admin, QStringLiteral("DROP DATABASE IF EXISTS ") + quoteIdent(kCopyDb) + QStringLiteral(" WITH (FORCE)"));
+        runScript(*admin, QStringLiteral("CREATE DATABASE ") + quoteIdent(kCopyDb) + QStringLiteral(" TEMPLATE ") +
+                              quoteIdent(kTargetDb));
+    }
+    const QString resultFile = dir.filePath(QStringLiteral("result.sql"));
+    writeFileAtomically(resultFile, first.script.toUtf8(), false);
+    runTool(pgBin("psql"), serverArguments(kCopyDb) << QStringLiteral("-X") << QStringLiteral("-q") << QStringLiteral("-v")
+                                                   << QStringLiteral("ON_ERROR_STOP=1") << QStringLiteral("-f") << resultFile);
+
+    EXPECT_EQ(oracle(kCopyDb, c.targetSchema, false, c.targetSchema), oracle(kSourceDb, c.sourceSchema, false, c.targetSchema))
+        << first.script.toStdString();
+    EXPECT_EQ(oracle(kCopyDb, c.targetSchema, true, c.targetSchema), oracle(kTargetDb, c.targetSchema, true, c.targetSchema));
+    auto copy = connectTo(kCopyDb, true);
+    EXPECT_EQ(queryValue(*copy, QStringLiteral("SELECT count(*) FROM ") + qualified(c.targetSchema, QStringLiteral("MiXed"))),
+              queryValue(*connectTo(kTargetDb, true),
+                         QStringLiteral("SELECT count(*) FROM ") + qualified(c.targetSchema, QStringLiteral("MiXed"))));
+
+    // compared again, the copy's own script: nothing to do
+    const QString again = dumpToFile(c.targetDump, kCopyDb, c.targetSchema, dir.filePath(QStringLiteral("copy.sql")));
+    EXPECT_EQ(compareInWizard(c.mode, source, again, c.sequences).script.toStdString(), "");
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SchemaCompareScripts, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case> &info) { return "case" + std::to_string(info.index); });
+
+// The text of the error dialog the next prompt shows.
+void captureError(ScriptedPrompter &prompter, QString &shown)
+{
+    prompter.answerDialog([&shown](QDialog &d) {
+        shown = d.findChild<QPlainTextEdit *>() ? d.findChild<QPlainTextEdit *>()->toPlainText() : QString();
+        return int(QDialog::Accepted);
+    });
+}
+
+// A script holding several schemas, none named like the source: the user is asked which one;
+// cancelled, the comparison is refused with the schemas named.
+TEST(SchemaCompareScriptSchemas, AnotherSchemaIsAskedForOrRefused)
+{
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    buildDatabase(kSourceDb, R"sql(CREATE SCHEMA "S p"; CREATE TABLE "S p"."MiXed" (id integer, "a;b" text);)sql");
+    buildDatabase(kTargetDb, R"sql(CREATE SCHEMA "semi;colon"; CREATE TABLE "semi;colon"."MiXed" (id integer, old text);
+                                   CREATE SCHEMA "we""ird"; CREATE TABLE "we""ird".keep (k integer);)sql");
+    const QString target = dumpToFile(Dump::QvWhole, kTargetDb, QString(), dir.filePath(QStringLiteral("whole.sql")));
+    QString listed;
+    prompter.answerDialog([&](QDialog &d) {
+        listed = d.findChild<QLabel *>()->text();
+        auto *combo = d.findChild<QComboBox *>(QStringLiteral("coboSchema"));
+        combo->setCurrentText(QStringLiteral("semi;colon"));
+        return combo->currentText() == QLatin1String("semi;colon") ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+    const QString script = compareInWizard(Mode::OnlineToOffline, QStringLiteral("S p"), target, false).script;
+    EXPECT_TRUE(listed.contains(QStringLiteral("\"semi;colon\", \"we\"\"ird\""))) << listed.toStdString();
+    EXPECT_EQ(script.toStdString(), "SET search_path = \"semi;colon\";\nSET check_function_bodies = false;\n\n"
+                                    "ALTER TABLE \"semi;colon\".\"MiXed\" DROP COLUMN old;\n\n"
+                                    "ALTER TABLE \"semi;colon\".\"MiXed\" ADD COLUMN \"a;b\" text;\n\n"
+                                    "RESET check_function_bodies;");
+
+    prompter.answerDialog([](QDialog &) { return int(QDialog::Rejected); });
+    QString shown;
+    captureError(prompter, shown);
+    auto main = connectTo(kSourceDb, true);
+    TformSchemaCompare w;
+    w.setDSession(main.get());
+    w.radiOnlineOffline->setChecked(true);
+    w.JvWizardCompare->next();
+    w.coboDatabaseSource->setCurrentText(QStringLiteral("S p"));
+    w.fiedScriptTarget->setFileName(target);
+    w.JvWizardCompare->next();
+    w.JvWizardCompare->next();
+    EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 3);
+    EXPECT_TRUE(shown.contains(QStringLiteral("The script ") + target +
+                               QStringLiteral(" holds more than one schema (\"semi;colon\", \"we\"\"ird\")")))
+        << shown.toStdString();
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// What the reader cannot follow stops the comparison with the file and the line; nothing is
+// skipped silently.
+TEST(SchemaCompareScriptSchemas, UnreadableStatementsAreRefusedWithFileAndLine)
+{
+    const struct {
+        const char *script;
+        const char *expected;
+    } cases[] = {
+        {"CREATE TABLE s.t (id integer);\n\nthis is not sql;\n", "line 3: syntax error at or near \"this\""},
+        {"CREATE TABLE s.t (id integer);\nALTER TABLE s.t ADD COLUMN n text;\n", "line 2: this ALTER TABLE form (AT_AddColumn)"},
+        {"CREATE TABLE s.t (id integer);\nALTER TABLE s.t ALTER COLUMN nope SET DEFAULT 1;\n",
+         "line 2: ALTER TABLE on column nope of s.t"},
+        {"\\restrict 1abc\nCREATE TABLE s.t (id integer);\nCOMMENT ON TABLE s.t IS 'open;\n", "line 3: unterminated"},
+    };
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        const QString file = dir.filePath(QStringLiteral("bad script.sql"));
+        writeFileAtomically(file, c.script, false);
+        TPgScriptExtract extract;
+        extract.ScriptFile = file;
+        TDBStructure structure;
+        try {
+            extract.ExtractFromFile(structure);
+            ADD_FAILURE() << "read: " << c.script;
+        } catch (const ScriptReadError &e) {
+            const QString message = QString::fromUtf8(e.what());
+            EXPECT_TRUE(message.startsWith(file + QStringLiteral(", ") + QLatin1String(c.expected))) << message.toStdString();
+        }
+    }
+}
+
+// psql's own lines are passed over: a script pg_dump 15 writes starts with \restrict and a key
+// the server's scanner cannot read.
+TEST(SchemaCompareScriptSchemas, PsqlCommandLinesArePassedOver)
+{
+    const QVector<ScriptStatement> statements = readComparedStatements(
+        QStringLiteral("--\n-- dump\n--\n\n\\restrict 9Qx1abc\nSET a = 1;\n\\connect other\nCREATE TABLE t (x int);\n"
+                       "\\unrestrict 9Qx1abc\n"),
+        QStringLiteral("f.sql"));
+    ASSERT_EQ(statements.size(), 2);
+    EXPECT_EQ(statements.at(0).text, QStringLiteral("SET a = 1"));
+    EXPECT_EQ(statements.at(0).line, 5);
+    EXPECT_EQ(statements.at(1).text, QStringLiteral("CREATE TABLE t (x int)"));
+    EXPECT_EQ(statements.at(1).line, 7);
+}
+
+// A comment is removed by the statement that names the same object with IS NULL, whatever the
+// comment's literal holds.
+TEST(SchemaCompareScriptSchemas, CommentRemovalStatement)
+{
+    EXPECT_EQ(commentRemovalOf(QStringLiteral("COMMENT ON TABLE \"S p\".\"MiXed\" IS E'a\\' IS NULL; SELECT 1; --'")),
+              QStringLiteral("COMMENT ON TABLE \"S p\".\"MiXed\" IS NULL;"));
+    EXPECT_EQ(commentRemovalOf(QStringLiteral("COMMENT ON COLUMN \"is\".\"IS\" IS 'it''s'' IS ''x';")),
+              QStringLiteral("COMMENT ON COLUMN \"is\".\"IS\" IS NULL;"));
+    EXPECT_EQ(commentRemovalOf(QStringLiteral("comment on function f(integer) is 'a'\n    'b';")),
+              QStringLiteral("comment on function f(integer) IS NULL;"));
+}
+
+// References to the source's schema become the target's; other text stays as written.
+TEST(SchemaCompareScriptSchemas, SchemaRenamedInStatements)
+{
+    const QString from = QStringLiteral("semi;colon"), to = QStringLiteral("we\"ird");
+    EXPECT_EQ(renameSchemaIn(QStringLiteral("CREATE VIEW \"semi;colon\".v AS SELECT 'semi;colon.x', \"semi;colon\".t.c "
+                                            "FROM \"semi;colon\".t"),
+                             from, to),
+              QStringLiteral("CREATE VIEW \"we\"\"ird\".v AS SELECT 'semi;colon.x', \"we\"\"ird\".t.c FROM \"we\"\"ird\".t"));
+    EXPECT_EQ(renameSchemaIn(QStringLiteral("ALTER TABLE x.t ALTER COLUMN id SET DEFAULT nextval('\"semi;colon\".s'::regclass)"),
+                             from, to),
+              QStringLiteral("ALTER TABLE x.t ALTER COLUMN id SET DEFAULT nextval('\"we\"\"ird\".s'::regclass)"));
+    EXPECT_EQ(renameSchemaIn(QStringLiteral("CREATE TABLE Sales.t (sales integer)"), QStringLiteral("sales"), to),
+              QStringLiteral("CREATE TABLE \"we\"\"ird\".t (sales integer)"));
+}
+
+} // namespace
