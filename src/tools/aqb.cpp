@@ -139,16 +139,9 @@ void Tfrmaq::createActions()
     // The two toggles: the tick is the state, the toggle applies it.
     tbiTree = actTreeSQL;
     tbiTree->setCheckable(true);
-    connect(tbiTree, &QAction::toggled, this, [this](bool on) { acQueryBuilder->setQueryStructureVisible(on); });
+    connect(tbiTree, &QAction::toggled, this, &Tfrmaq::actTreeSQLExecute);
     actLoadAllschemas->setCheckable(true);
-    connect(actLoadAllschemas, &QAction::toggled, this, [this](bool on) {
-        guarded([&] {
-            WriteUserBool(QStringLiteral("Include System Objects"), on, FRegPath);
-            acQueryBuilder->setShowSystemObjects(on);
-            acQueryBuilder->MetadataContainer().clear();
-            acQueryBuilder->RefreshMetadata();
-        });
-    });
+    connect(actLoadAllschemas, &QAction::toggled, this, &Tfrmaq::actLoadAllschemasExecute);
 
     actExecute->setShortcut(QKeySequence(Qt::Key_F9));
     actExecute->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -296,14 +289,6 @@ void Tfrmaq::handEditorTextToBuilder()
     }
 }
 
-void Tfrmaq::setDSQL(const QString &sql)
-{
-    if (sql.isEmpty())
-        return;
-    setEditorText(sql);
-    handEditorTextToBuilder();
-}
-
 void Tfrmaq::fraSQLTextChanged()
 {
     acQueryBuilder->followSQL(editorText());
@@ -406,7 +391,7 @@ void Tfrmaq::tbiProviderPostgreSQLClick(QAction *item)
     ChooseSyntaxProvider(item->text());
 }
 
-void Tfrmaq::actTreeSQLExecute() { tbiTree->toggle(); }
+void Tfrmaq::actTreeSQLExecute(bool on) { acQueryBuilder->setQueryStructureVisible(on); }
 
 void Tfrmaq::actCopyToClipboardExecute() { QApplication::clipboard()->setText(editorText()); }
 
@@ -418,7 +403,15 @@ void Tfrmaq::actPasteToClipboardExecute()
 
 void Tfrmaq::actReloadExecute() { acQueryBuilder->RefreshMetadata(); }
 
-void Tfrmaq::actLoadAllschemasExecute() { actLoadAllschemas->toggle(); }
+void Tfrmaq::actLoadAllschemasExecute(bool on)
+{
+    guarded([&] {
+        WriteUserBool(QStringLiteral("Include System Objects"), on, FRegPath);
+        acQueryBuilder->setShowSystemObjects(on);
+        acQueryBuilder->MetadataContainer().clear();
+        acQueryBuilder->RefreshMetadata();
+    });
+}
 
 void Tfrmaq::actExpMetadataToXMLExecute()
 {

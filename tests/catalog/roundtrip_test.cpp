@@ -131,7 +131,7 @@ void expectRoundTrip(const QString &source)
 // index, an inherited default dropped, identity in a partitioned table, fresh and used sequences.
 TEST(DumpRoundTrip, EveryKindOfObjectComesBackTheSame)
 {
-    const QString source = fixtureDatabase(QStringLiteral("qvt_roundtrip"), QStringLiteral("roundtrip.sql"), true);
+    const QString source = fixtureDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip")), QStringLiteral("roundtrip.sql"), true);
     expectRoundTrip(source);
 
     // counters go on where they were: a fresh sequence does not skip its first value, and the
@@ -154,7 +154,7 @@ TEST(DumpRoundTrip, EveryKindOfObjectComesBackTheSame)
 // The rows alone load into the tables a schema-only script made, foreign keys and all.
 TEST(DumpRoundTrip, RowsAloneLoadIntoTheSchemaMadeBefore)
 {
-    const QString source = fixtureDatabase(QStringLiteral("qvt_roundtrip"), QStringLiteral("roundtrip.sql"), true);
+    const QString source = fixtureDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip")), QStringLiteral("roundtrip.sql"), true);
     const QString copy = source + QStringLiteral("_parts");
     recreateDatabase(copy);
     QTemporaryDir dir;
@@ -173,7 +173,7 @@ TEST(DumpRoundTrip, RowsAloneLoadIntoTheSchemaMadeBefore)
 // named on standard error and in the script.
 TEST(DumpRoundTrip, RowsAloneLoadParentsFirstAndCyclesAreNamed)
 {
-    const QString source = QStringLiteral("qvt_roundtrip_cycles"), copy = source + QStringLiteral("_copy");
+    const QString source = qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip_cycles")), copy = source + QStringLiteral("_copy");
     recreateDatabase(source);
     recreateDatabase(copy);
     auto c = connectTo(source, true);
@@ -215,7 +215,7 @@ TEST(DumpRoundTrip, RowsAloneLoadParentsFirstAndCyclesAreNamed)
 // and the rows of partitions that are not in the script are named, not written.
 TEST(DumpRoundTrip, SomeTablesWithTheirPartitionsLoad)
 {
-    const QString source = QStringLiteral("qvt_roundtrip_parts"), copy = source + QStringLiteral("_copy");
+    const QString source = qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip_parts")), copy = source + QStringLiteral("_copy");
     recreateDatabase(source);
     recreateDatabase(copy);
     auto c = connectTo(source, true);
@@ -260,7 +260,7 @@ TEST(DumpRoundTrip, SomeTablesWithTheirPartitionsLoad)
 // The demo database: a view grouped by its table's key needs that key before the view.
 TEST(DumpRoundTrip, TheDemoDatabaseComesBackTheSame)
 {
-    expectRoundTrip(fixtureDatabase(QStringLiteral("qvt_roundtrip_demo"), QStringLiteral("demo.sql"), true));
+    expectRoundTrip(fixtureDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip_demo")), QStringLiteral("demo.sql"), true));
 }
 
 TEST(DumpRoundTrip, TheToolSaysWhyItFailed)
@@ -280,7 +280,7 @@ TEST(DumpRoundTrip, TheToolSaysWhyItFailed)
 // A dump of some tables or of a schema brings the extensions they use, and no other.
 TEST(DumpRoundTrip, ATableBringsTheExtensionOfItsColumns)
 {
-    const QString source = fixtureDatabase(QStringLiteral("qvt_roundtrip"), QStringLiteral("roundtrip.sql"), true);
+    const QString source = fixtureDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip")), QStringLiteral("roundtrip.sql"), true);
     auto c = connectTo(source, true);
     const QString create = QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext WITH SCHEMA public;");
     struct Case {
@@ -304,7 +304,7 @@ TEST(DumpRoundTrip, ATableBringsTheExtensionOfItsColumns)
 // Objects of the database itself that the dumper does not write are named, never dropped silently.
 TEST(DumpRoundTrip, TheToolNamesTheDatabaseObjectsItLeavesOut)
 {
-    const QString database = QStringLiteral("qvt_roundtrip_leftout");
+    const QString database = qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip_leftout"));
     recreateDatabase(database);
     auto c = connectTo(database, true);
     for (const char *sql : {"CREATE FUNCTION public.on_ddl() RETURNS event_trigger LANGUAGE plpgsql AS $$BEGIN END$$",
@@ -330,7 +330,7 @@ TEST(DumpRoundTrip, TheToolNamesTheDatabaseObjectsItLeavesOut)
 // values keep their letters.
 TEST(DumpRoundTrip, TheScriptSaysItsEncoding)
 {
-    const QString source = QStringLiteral("qvt_roundtrip_latin1"), copy = source + QStringLiteral("_copy");
+    const QString source = qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip_latin1")), copy = source + QStringLiteral("_copy");
     {
         auto admin = connectTo(QStringLiteral("postgres"), true);
         for (const QString &database : {source, copy}) {

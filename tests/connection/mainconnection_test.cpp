@@ -383,8 +383,8 @@ TEST_F(MainConnectionTest, ServerEndingTheBackendBringsTheDisconnectedState)
     }
     auto shown = std::make_shared<QString>();
     qv::test::answerErrorDialog(prompter, shown);
-    QTest::qWait(300);   // the idle connection notices the loss by itself
-    if (main.conn.isConnected()) {
+    // the idle connection notices the loss by itself, or else at the next statement
+    if (!QTest::qWaitFor([&] { return !main.conn.isConnected(); }, 2000)) {
         EXPECT_THROW(main.conn.executeCommand(QStringLiteral("SELECT 1")), PgError);
     }
     expectDisconnectedState();

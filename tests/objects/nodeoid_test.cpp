@@ -23,7 +23,7 @@
 namespace qv::test {
 namespace {
 
-const QString kTwinsDb = QStringLiteral("qvt_objects_twins");
+const QString kTwinsDb = qv::test::runDatabaseName(QStringLiteral("qvt_objects_twins"));
 const QString kTwins = QStringLiteral("twins");
 
 struct TwinsMain : ObjectsFixtureMain {

@@ -28,7 +28,7 @@ using namespace qv::test;
 
 namespace {
 
-const QString kSource = QStringLiteral("qvt_tools2_export");
+const QString kSource = qv::test::runDatabaseName(QStringLiteral("qvt_tools2_export"));
 
 class ExportDbTest : public ::testing::Test {
 protected:
@@ -87,8 +87,8 @@ TEST_F(ExportDbTest, FullDatabaseScriptRestoresEqualObjectsAndRows)
     EXPECT_GT(int(script.count(QStringLiteral("CREATE TABLE "))), 3);
     EXPECT_EQ(said.captured(2).toInt(), int(script.count(QStringLiteral("INSERT INTO "))));
 
-    recreateDatabase(QStringLiteral("qvt_tools2_restore"));
-    auto restored = connectTo(QStringLiteral("qvt_tools2_restore"));
+    recreateDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_tools2_restore")));
+    auto restored = connectTo(qv::test::runDatabaseName(QStringLiteral("qvt_tools2_restore")));
     runScript(*restored, script);
     const QStringList expected = schemaSummary(*main.connection, QStringLiteral("sales"));
     EXPECT_GT(expected.size(), 30);
@@ -220,8 +220,8 @@ TEST_F(ExportDbTest, HostileNamesFullScriptRestoresEqualObjectsAndRows)
     window.direeditChange(folder.path());
     const QString script = exported(window);
 
-    recreateDatabase(QStringLiteral("qvt_tools2_restore"));
-    auto restored = connectTo(QStringLiteral("qvt_tools2_restore"));
+    recreateDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_tools2_restore")));
+    auto restored = connectTo(qv::test::runDatabaseName(QStringLiteral("qvt_tools2_restore")));
     runScript(*restored, script);
     const QStringList expected = schemaSummary(*main.connection, schema);
     EXPECT_GT(expected.size(), 15);
@@ -252,8 +252,8 @@ TEST_F(ExportDbTest, PerTableScriptsComeAfterTheTablesTheyReference)
     const QString script = exported(window);
     main.connection->rollback();
 
-    recreateDatabase(QStringLiteral("qvt_tools2_restore"));
-    auto restored = connectTo(QStringLiteral("qvt_tools2_restore"));
+    recreateDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_tools2_restore")));
+    auto restored = connectTo(qv::test::runDatabaseName(QStringLiteral("qvt_tools2_restore")));
     runScript(*restored, QStringLiteral("CREATE SCHEMA \"Key \"\"Order\"\"\";") + script);
     EXPECT_EQ(queryValue(*restored, QStringLiteral("SELECT count(*) FROM \"Key \"\"Order\"\"\".a_line JOIN"
                                                    " \"Key \"\"Order\"\"\".z_head ON z_head.id = a_line.head")),
@@ -293,8 +293,9 @@ TEST_F(ExportDbTest, TickedPartitionedTableAndItsPartitionsLoadEachRowOnce)
     EXPECT_EQ(script.count(QStringLiteral("INSERT INTO")), 3);
     EXPECT_TRUE(window.JvSProgres->toolTip().contains(QStringLiteral(" 3 rows"))) << window.JvSProgres->toolTip().toStdString();
 
-    recreateDatabase(QStringLiteral("qvt_tools2_restore"));
-    auto restored = connectTo(QStringLiteral("qvt_tools2_restore"));
+    const QString restore = qv::test::runDatabaseName(QStringLiteral("qvt_tools2_restore"));
+    recreateDatabase(restore);
+    auto restored = connectTo(restore);
     runScript(*restored, QStringLiteral("CREATE SCHEMA \"Parts X\";") + script);
     EXPECT_EQ(queryColumn(*restored, QStringLiteral("SELECT c.relname || ' ' || t::text FROM \"Parts X\".measure t"
                                                     " JOIN pg_class c ON c.oid = t.tableoid ORDER BY 1")),

@@ -23,8 +23,8 @@ using namespace qv::test;
 
 namespace {
 
-const QString kSource = QStringLiteral("qvt_tools2_src");
-const QString kTarget = QStringLiteral("qvt_tools2_dst");
+const QString kSource = qv::test::runDatabaseName(QStringLiteral("qvt_tools2_src"));
+const QString kTarget = qv::test::runDatabaseName(QStringLiteral("qvt_tools2_dst"));
 
 class TransferTest : public ::testing::Test {
 protected:
@@ -89,13 +89,13 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
     window.btnOk->click();
     ASSERT_TRUE(transferEnded(window));
 
-    QStringList expected = {QStringLiteral("Connected to database ....... qvt_tools2_dst"),
-                            QStringLiteral("Init export current database ....... qvt_tools2_src.sales")};
+    QStringList expected = {QStringLiteral("Connected to database ....... ") + kTarget,
+                            QStringLiteral("Init export current database ....... ") + kSource + QStringLiteral(".sales")};
     for (int i = 0; i < window.chktables->count(); ++i)
         expected << QStringLiteral("Export table ....... ") + window.chktables->item(i)->text()
                  << QStringLiteral("Transfer  ....... ") + window.chktables->item(i)->text();
-    expected << QStringLiteral("Finish transfer database ....... qvt_tools2_src.sales")
-             << QStringLiteral("Disconect to database ....... qvt_tools2_dst")
+    expected << QStringLiteral("Finish transfer database ....... ") + kSource + QStringLiteral(".sales")
+             << QStringLiteral("Disconect to database ....... ") + kTarget
              << QStringLiteral("process finished without errors");
     QString rowCount;
     {
@@ -105,7 +105,7 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
                           QLatin1Char(')');
         rowCount = queryValue(*main.connection, QStringLiteral("SELECT ") + counts.join(QLatin1Char('+')));
     }
-    expected << QStringLiteral("Transferred 4 table(s) and ") + rowCount + QStringLiteral(" row(s) to qvt_tools2_dst.");
+    expected << QStringLiteral("Transferred 4 table(s) and ") + rowCount + QStringLiteral(" row(s) to ") + kTarget + QStringLiteral(".");
     EXPECT_EQ(memoLines(window), expected) << window.memoInfo->toPlainText().toStdString();
     EXPECT_EQ(QString::fromUtf8(readWholeFile(TfrmTransferdatabase::logFilePath())), window.memoInfo->toPlainText() + "\n");
     EXPECT_FALSE(window.PgTransConnect->isConnected());
@@ -144,7 +144,7 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
     EXPECT_EQ(log.count(QStringLiteral("Connected to database")), 3);
     EXPECT_TRUE(log.contains(QStringLiteral("Transfer  ....... customers\n Errors  \n")));
     EXPECT_TRUE(log.contains(QStringLiteral("process finished with errors\nTransferred 3 table(s) and ")));
-    EXPECT_TRUE(log.endsWith(QStringLiteral(" row(s) to qvt_tools2_dst. Not transferred: customers.\n"))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral(" row(s) to ") + kTarget + QStringLiteral(". Not transferred: customers.\n"))) << log.toStdString();
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.customers")), QStringLiteral("4"));
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.orders")), QStringLiteral("3"));
 }
@@ -162,7 +162,7 @@ TEST_F(TransferTest, DataOnlyFillsExistingTablesOfTheSameSchemaName)
     typeLogin(window, QStringLiteral("sales"));
     window.btnOk->click();
     ASSERT_TRUE(transferEnded(window));
-    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 1 table(s) and 3 row(s) to qvt_tools2_dst."));
+    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 1 table(s) and 3 row(s) to ") + kTarget + QStringLiteral("."));
     EXPECT_EQ(queryColumn(*target, QStringLiteral("SELECT t::text FROM sales.item t ORDER BY 1")),
               queryColumn(*main.connection, QStringLiteral("SELECT t::text FROM sales.item t ORDER BY 1")));
     EXPECT_FALSE(QFileInfo::exists(TfrmTransferdatabase::logFilePath()));
@@ -176,12 +176,12 @@ TEST_F(TransferTest, NoTableTickedLogsOnlyTheFrame)
     typeLogin(window, QString());
     window.btnOk->click();
     ASSERT_TRUE(transferEnded(window));
-    EXPECT_EQ(memoLines(window), (QStringList{QStringLiteral("Connected to database ....... qvt_tools2_dst"),
-                                              QStringLiteral("Init export current database ....... qvt_tools2_src.sales"),
-                                              QStringLiteral("Finish transfer database ....... qvt_tools2_src.sales"),
-                                              QStringLiteral("Disconect to database ....... qvt_tools2_dst"),
+    EXPECT_EQ(memoLines(window), (QStringList{QStringLiteral("Connected to database ....... ") + kTarget,
+                                              QStringLiteral("Init export current database ....... ") + kSource + QStringLiteral(".sales"),
+                                              QStringLiteral("Finish transfer database ....... ") + kSource + QStringLiteral(".sales"),
+                                              QStringLiteral("Disconect to database ....... ") + kTarget,
                                               QStringLiteral("process finished without errors"),
-                                              QStringLiteral("Transferred 0 table(s) and 0 row(s) to qvt_tools2_dst.")}));
+                                              QStringLiteral("Transferred 0 table(s) and 0 row(s) to ") + kTarget + QStringLiteral(".")}));
 }
 
 TEST_F(TransferTest, FailedConnectIsShownAndTransfersNothing)
@@ -255,7 +255,7 @@ TEST_F(TransferTest, ReferencedTablesAreCopiedBeforeTheTablesThatReferenceThem)
     ASSERT_TRUE(transferEnded(window));
     EXPECT_TRUE(memoLines(window).contains(QStringLiteral("process finished without errors")))
         << window.memoInfo->toPlainText().toStdString();
-    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 3 table(s) and 4 row(s) to qvt_tools2_dst."));
+    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 3 table(s) and 4 row(s) to ") + kTarget + QStringLiteral("."));
     const QStringList tables = tablesOf(*main.connection, schema);
     EXPECT_GT(tables.size(), 8);
     EXPECT_EQ(tablesOf(*target, schema), tables);
@@ -317,7 +317,7 @@ TEST_F(TransferTest, ThousandsOfRowsArriveRowForRow)
     typeLogin(window, QStringLiteral("bulk"));
     window.btnOk->click();
     ASSERT_TRUE(transferEnded(window));
-    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 1 table(s) and 4,321 row(s) to qvt_tools2_dst."));
+    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 1 table(s) and 4,321 row(s) to ") + kTarget + QStringLiteral("."));
     const QString rows = QStringLiteral("SELECT t::text FROM bulk.many t ORDER BY id");
     const QStringList copied = queryColumn(*target, rows);
     EXPECT_EQ(copied.size(), 4321);
@@ -340,7 +340,7 @@ TEST_F(TransferTest, ATransferOntoItselfIsRefused)
     window.edDatabase->setText(kSource);
     window.btnOk->click();
     ASSERT_TRUE(transferEnded(window));
-    EXPECT_TRUE(message.contains(QStringLiteral("The target is the source itself: schema sales of database qvt_tools2_src")))
+    EXPECT_TRUE(message.contains(QStringLiteral("The target is the source itself: schema sales of database ") + kSource)))
         << message.toStdString();
     EXPECT_EQ(prompter.records().size(), 1u) << "no question about replacing tables";
     EXPECT_TRUE(memoLines(window).last().endsWith(QStringLiteral("The transfer stopped early; the error is shown in its own window.")))
@@ -392,7 +392,7 @@ TEST_F(TransferTest, APartitionedTableBringsItsRows)
     EXPECT_TRUE(lines.contains(QStringLiteral("Rows left behind in partitions of other schemas ....... \"Parts Far\".m2022")))
         << window.memoInfo->toPlainText().toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("process finished without errors")));
-    EXPECT_EQ(lines.last(), QStringLiteral("Transferred 5 table(s) and 4 row(s) to qvt_tools2_dst."));
+    EXPECT_EQ(lines.last(), QStringLiteral("Transferred 5 table(s) and 4 row(s) to ") + kTarget + QStringLiteral("."));
     const QString rows = QStringLiteral("SELECT c.relname || ' ' || t::text FROM parts.measure t"
                                         " JOIN pg_catalog.pg_class c ON c.oid = t.tableoid ORDER BY 1");
     EXPECT_EQ(queryColumn(*target, rows),

@@ -27,8 +27,8 @@ using namespace qv::test;
 
 namespace {
 
-const QString kSourceDb = QStringLiteral("qvt_tools_cmp_src");
-const QString kTargetDb = QStringLiteral("qvt_tools_cmp_tgt");
+const QString kSourceDb = qv::test::runDatabaseName(QStringLiteral("qvt_tools_cmp_src"));
+const QString kTargetDb = qv::test::runDatabaseName(QStringLiteral("qvt_tools_cmp_tgt"));
 
 struct CompareEnv : SourceAndTargetDatabases {
     CompareEnv()
