@@ -849,6 +849,8 @@ TEST_F(FrameFixture, CompletionInsertsNamesTheServerFinds)
         {"select \"HR Dept\". from \"HR Dept\"", "first name", "\"first name\""},
         {"select \"HR Dept\". from \"HR Dept\"", "select", "\"select\""},
         {"select \"HR Dept\". from \"HR Dept\"", "say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"select h. from \"HR Dept\" h", "first name", "\"first name\""},
+        {"select o. from sales.\"OrderItems\" o", "Qty", "\"Qty\""},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);
