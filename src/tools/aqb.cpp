@@ -275,7 +275,13 @@ QString Tfrmaq::editorText() const { return fraSQL->SynecSQL->text(); }
 void Tfrmaq::setEditorText(const QString &text)
 {
     m_settingEditor = true;
-    fraSQL->SynecSQL->setText(text);
+    // one undoable step (setText would empty the undo history): Undo brings back what was there
+    QsciScintilla *editor = fraSQL->SynecSQL;
+    editor->beginUndoAction();
+    editor->selectAll();
+    editor->replaceSelectedText(text);
+    editor->setCursorPosition(0, 0);
+    editor->endUndoAction();
     m_settingEditor = false;
     m_typingTimer->stop();
 }

@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -65,6 +67,12 @@ protected:
     std::unique_ptr<PgConnection> target;
 };
 
+// Waits (bounded) until the transfer's run has ended.
+bool transferEnded(TfrmTransferdatabase &window)
+{
+    return QTest::qWaitFor([&] { return !window.toolRun()->isRunning(); }, 120000);
+}
+
 } // namespace
 
 TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
@@ -79,6 +87,7 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
         EXPECT_EQ(window.chktables->item(i)->checkState(), Qt::Checked);
     typeLogin(window, QStringLiteral("archive"));
     window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
 
     QStringList expected = {QStringLiteral("Connected to database ....... qvt_tools2_dst"),
                             QStringLiteral("Init export current database ....... qvt_tools2_src.sales")};
@@ -115,6 +124,7 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
     runScript(*target, QStringLiteral("CREATE TABLE archive.notes_of_target (x integer); INSERT INTO archive.item VALUES (99, 'own', NULL)"));
     prompter.answerMessage(QMessageBox::No);
     window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
     ASSERT_EQ(prompter.records().size(), 1u);
     for (int i = 0; i < window.chktables->count(); ++i)
         EXPECT_TRUE(prompter.records()[0].text.contains(QLatin1Char('\n') + window.chktables->item(i)->text() + QLatin1Char('\n')));
@@ -124,6 +134,7 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
     // Yes: the referenced table cannot be replaced, the rest can, and the log says which were
     prompter.answerMessage(QMessageBox::Yes);
     window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
     const QString log = QString::fromUtf8(readWholeFile(TfrmTransferdatabase::logFilePath()));
     EXPECT_TRUE(log.contains(QStringLiteral("Tables replaced in the target ....... customers, item, order_totals, orders\n")) ||
                 log.contains(QStringLiteral("Tables replaced in the target ....... ")))
@@ -150,6 +161,7 @@ TEST_F(TransferTest, DataOnlyFillsExistingTablesOfTheSameSchemaName)
     window.chklog->setChecked(false);
     typeLogin(window, QStringLiteral("sales"));
     window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
     EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 1 table(s) and 3 row(s) to qvt_tools2_dst."));
     EXPECT_EQ(queryColumn(*target, QStringLiteral("SELECT t::text FROM sales.item t ORDER BY 1")),
               queryColumn(*main.connection, QStringLiteral("SELECT t::text FROM sales.item t ORDER BY 1")));
@@ -163,6 +175,7 @@ TEST_F(TransferTest, NoTableTickedLogsOnlyTheFrame)
     window.chkAll->click();
     typeLogin(window, QString());
     window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
     EXPECT_EQ(memoLines(window), (QStringList{QStringLiteral("Connected to database ....... qvt_tools2_dst"),
                                               QStringLiteral("Init export current database ....... qvt_tools2_src.sales"),
                                               QStringLiteral("Finish transfer database ....... qvt_tools2_src.sales"),
@@ -191,6 +204,7 @@ TEST_F(TransferTest, FailedConnectIsShownAndTransfersNothing)
         window.edPort->setText(c.port);
         window.edPassword->setText(c.password);
         window.btnOk->click();
+        ASSERT_TRUE(transferEnded(window));
         EXPECT_TRUE(message.contains(c.expected)) << message.toStdString();
         EXPECT_FALSE(message.contains(p.password));
         EXPECT_TRUE(window.memoInfo->toPlainText().isEmpty());
@@ -210,6 +224,7 @@ TEST_F(TransferTest, HostileNamesCopyEqualTablesIntoAnotherSchema)
     ASSERT_EQ(window.chktables->count(), 2);
     typeLogin(window, schema);
     window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
     EXPECT_TRUE(memoLines(window).contains(QStringLiteral("process finished without errors")))
         << window.memoInfo->toPlainText().toStdString();
     EXPECT_TRUE(memoLines(window).last().startsWith(QStringLiteral("Transferred 2 table(s) and ")));
@@ -237,10 +252,178 @@ TEST_F(TransferTest, ReferencedTablesAreCopiedBeforeTheTablesThatReferenceThem)
     ASSERT_EQ(window.chktables->count(), 3);
     typeLogin(window, schema);
     window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
     EXPECT_TRUE(memoLines(window).contains(QStringLiteral("process finished without errors")))
         << window.memoInfo->toPlainText().toStdString();
     EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 3 table(s) and 4 row(s) to qvt_tools2_dst."));
     const QStringList tables = tablesOf(*main.connection, schema);
     EXPECT_GT(tables.size(), 8);
     EXPECT_EQ(tablesOf(*target, schema), tables);
+}
+
+// The transfer runs beside the window's event loop; Cancel while a table's rows are on their
+// way leaves the target as it was.
+TEST_F(TransferTest, CancelWhileATableIsCopiedLeavesTheTargetAsItWas)
+{
+    TfrmTransferdatabase window;
+    window.show();
+    for (int i = 0; i < window.chktables->count(); ++i)
+        window.chktables->item(i)->setCheckState(window.chktables->item(i)->text() == u"item" ? Qt::Checked : Qt::Unchecked);
+    typeLogin(window, QStringLiteral("public"));
+    const QStringList before = schemaSummary(*target, QStringLiteral("public"));
+    auto locker = connectTo(kSource);
+    locker->startTransaction();
+    locker->executeCommand(QStringLiteral("LOCK TABLE sales.item IN ACCESS EXCLUSIVE MODE"));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticks += window.toolRun()->isRunning(); });
+    timer.start(5);
+    window.btnOk->click();
+    auto watcher = connectTo(QString());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return queryValue(*watcher, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND "
+                                                       "wait_event_type = 'Lock'"),
+                              {kSource}) != u"0";
+        },
+        30000));
+    // the run is held by the lock: the window's timer fires meanwhile
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 10000));
+    EXPECT_FALSE(window.btnOk->isEnabled());
+    prompter.answerMessage(QMessageBox::Ok);
+    window.btnClose->click();   // "Cancel" while it runs
+    ASSERT_TRUE(transferEnded(window));
+    locker->rollback();
+    EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("The transfer was cancelled")))
+        << prompter.records().back().text.toStdString();
+    EXPECT_EQ(schemaSummary(*target, QStringLiteral("public")), before);
+    EXPECT_TRUE(window.btnOk->isEnabled());
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// A table of a few thousand rows arrives row for row: no row lost or doubled at any boundary
+// of the stream.
+TEST_F(TransferTest, ThousandsOfRowsArriveRowForRow)
+{
+    runScript(*main.connection,
+              QStringLiteral("DROP SCHEMA IF EXISTS bulk CASCADE; CREATE SCHEMA bulk;"
+                             "CREATE TABLE bulk.many (id integer PRIMARY KEY, label text, at timestamptz);"
+                             "INSERT INTO bulk.many SELECT g, repeat(chr(65 + g % 26), g % 300) || E'\\t\\\\' || g,"
+                             " '2024-01-01 00:00:00.000001+00'::timestamptz + g * interval '1 minute' FROM generate_series(1, 4321) g"));
+    main.connection->setSchema(QStringLiteral("bulk"));
+    runScript(*target, QStringLiteral("CREATE SCHEMA bulk"));
+    TfrmTransferdatabase window;
+    window.show();
+    typeLogin(window, QStringLiteral("bulk"));
+    window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
+    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 1 table(s) and 4,321 row(s) to qvt_tools2_dst."));
+    const QString rows = QStringLiteral("SELECT t::text FROM bulk.many t ORDER BY id");
+    const QStringList copied = queryColumn(*target, rows);
+    EXPECT_EQ(copied.size(), 4321);
+    EXPECT_EQ(copied, queryColumn(*main.connection, rows));
+}
+
+// A target that is the source itself (the same schema of the same database) is refused before
+// anything is dropped: the transfer would wait for ever on its own lock.
+TEST_F(TransferTest, ATransferOntoItselfIsRefused)
+{
+    const QString before = tablesOf(*main.connection, QStringLiteral("sales")).join(QLatin1Char('\n'));
+    QString message;
+    prompter.answerDialog([&](QDialog &dialog) {
+        message = static_cast<TExceptionDialog &>(dialog).TextLabel->toPlainText();
+        return 0;
+    });
+    TfrmTransferdatabase window;
+    window.show();
+    typeLogin(window, QStringLiteral("sales"));
+    window.edDatabase->setText(kSource);
+    window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
+    EXPECT_TRUE(message.contains(QStringLiteral("The target is the source itself: schema sales of database qvt_tools2_src")))
+        << message.toStdString();
+    EXPECT_EQ(prompter.records().size(), 1u) << "no question about replacing tables";
+    EXPECT_TRUE(memoLines(window).last().endsWith(QStringLiteral("The transfer stopped early; the error is shown in its own window.")))
+        << window.memoInfo->toPlainText().toStdString();
+    EXPECT_EQ(tablesOf(*main.connection, QStringLiteral("sales")).join(QLatin1Char('\n')), before);
+
+    // another schema of the same database is another table: it is copied, and nothing waits
+    runScript(*main.connection, QStringLiteral("DROP SCHEMA IF EXISTS beside CASCADE; CREATE SCHEMA beside;"
+                                               "CREATE TYPE beside.status AS ENUM ('new', 'paid', 'it''s late');"
+                                               "CREATE DOMAIN beside.money2 AS numeric(10, 2) CHECK (VALUE >= 0)"));
+    TfrmTransferdatabase again;
+    again.show();
+    typeLogin(again, QStringLiteral("beside"));
+    again.edDatabase->setText(kSource);
+    again.btnOk->click();
+    ASSERT_TRUE(transferEnded(again));
+    EXPECT_TRUE(memoLines(again).contains(QStringLiteral("process finished without errors")))
+        << again.memoInfo->toPlainText().toStdString();
+    EXPECT_EQ(tablesOf(*main.connection, QStringLiteral("beside")), tablesOf(*main.connection, QStringLiteral("sales")));
+}
+
+// A partitioned table ticked alone brings its partitions of the schema with their rows; the
+// rows of a partition in another schema stay behind, and the log says so.
+TEST_F(TransferTest, APartitionedTableBringsItsRows)
+{
+    runScript(*main.connection,
+              QStringLiteral("DROP SCHEMA IF EXISTS parts CASCADE; DROP SCHEMA IF EXISTS \"Parts Far\" CASCADE;"
+                             "CREATE SCHEMA parts; CREATE SCHEMA \"Parts Far\";"
+                             "CREATE TABLE parts.measure (day date NOT NULL, v integer) PARTITION BY RANGE (day);"
+                             "CREATE TABLE parts.m2023 PARTITION OF parts.measure FOR VALUES FROM ('2023-01-01') TO ('2024-01-01')"
+                             " PARTITION BY RANGE (v);"
+                             "CREATE TABLE parts.m2023_low PARTITION OF parts.m2023 FOR VALUES FROM (MINVALUE) TO (100);"
+                             "CREATE TABLE parts.m2023_high PARTITION OF parts.m2023 FOR VALUES FROM (100) TO (MAXVALUE);"
+                             "CREATE TABLE parts.m2024 PARTITION OF parts.measure FOR VALUES FROM ('2024-01-01') TO ('2025-01-01');"
+                             "CREATE TABLE \"Parts Far\".m2022 PARTITION OF parts.measure FOR VALUES FROM ('2022-01-01') TO ('2023-01-01');"
+                             "CREATE TABLE parts.other (x integer);"
+                             "INSERT INTO parts.measure VALUES ('2022-05-05', 1), ('2023-02-02', 5), ('2023-03-03', 500),"
+                             " ('2024-04-04', 7), ('2024-06-06', NULL)"));
+    main.connection->setSchema(QStringLiteral("parts"));
+    runScript(*target, QStringLiteral("CREATE SCHEMA parts"));
+    TfrmTransferdatabase window;
+    window.show();
+    window.chkAll->click();   // untick all
+    window.chktables->findItems(QStringLiteral("measure"), Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+    typeLogin(window, QStringLiteral("parts"));
+    window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
+    const QStringList lines = memoLines(window);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Rows left behind in partitions of other schemas ....... \"Parts Far\".m2022")))
+        << window.memoInfo->toPlainText().toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("process finished without errors")));
+    EXPECT_EQ(lines.last(), QStringLiteral("Transferred 5 table(s) and 4 row(s) to qvt_tools2_dst."));
+    const QString rows = QStringLiteral("SELECT c.relname || ' ' || t::text FROM parts.measure t"
+                                        " JOIN pg_catalog.pg_class c ON c.oid = t.tableoid ORDER BY 1");
+    EXPECT_EQ(queryColumn(*target, rows),
+              queryColumn(*main.connection, rows + QStringLiteral(" OFFSET 1")));   // all but the far partition's row
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'parts'")),
+              QStringLiteral("5"));
+}
+
+// The source's open transaction holds a lock on a table of the target (the same database):
+// replacing it would wait for ever on the source, which waits for the transfer. The table is
+// not transferred, and the log says why.
+TEST_F(TransferTest, ASourceLockOnTheTargetIsSaidNotWaitedFor)
+{
+    runScript(*main.connection, QStringLiteral("DROP SCHEMA IF EXISTS beside CASCADE; CREATE SCHEMA beside;"
+                                               "CREATE TABLE beside.item (x integer)"));
+    main.connection->startTransaction();
+    main.connection->executeCommand(QStringLiteral("LOCK TABLE beside.item IN ACCESS SHARE MODE"));
+    TfrmTransferdatabase window;
+    window.show();
+    window.chkAll->click();   // untick all
+    window.chktables->findItems(QStringLiteral("item"), Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+    typeLogin(window, QStringLiteral("beside"));
+    window.edDatabase->setText(kSource);
+    prompter.answerMessage(QMessageBox::Yes);   // replace beside.item
+    window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
+    main.connection->rollback();
+    const QString log = window.memoInfo->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Transfer  ....... item\n Errors  \nThe transaction of the source connection holds "
+                                            "locks on beside.item in the target")))
+        << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Not transferred: item."))) << log.toStdString();
+    EXPECT_EQ(queryValue(*main.connection, QStringLiteral("SELECT count(*) FROM beside.item")), QStringLiteral("0"));
 }
