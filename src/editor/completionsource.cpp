@@ -82,6 +82,21 @@ QString spelledName(QStringView token)
     return token.toString();
 }
 
+bool isQuotedName(QStringView token)
+{
+    return token.size() >= 2 && token.front() == QLatin1Char('"') && token.back() == QLatin1Char('"');
+}
+
+// The alias rules see only bare names: an alias of a quoted table name ("HR Dept" h) is found
+// here, as the word `alias` right after a quoted name (not the token `except` being completed).
+lexer::AliasPair aliasOfQuotedName(const lexer::Analysis &a, int except, const QString &alias)
+{
+    for (int k = 1; k < a.tokens.size(); ++k)
+        if (k != except && isQuotedName(a.tokenText(k - 1)) && a.tokenText(k).compare(alias, Qt::CaseInsensitive) == 0)
+            return lexer::AliasPair{k, k - 1};
+    return {};
+}
+
 bool startsAName(QStringView token)
 {
     return !token.isEmpty() && (token.front().isLetter() || token.front() == QLatin1Char('_') || token.front() == QLatin1Char('"'));
@@ -166,6 +181,9 @@ QVector<CompletionItem> dotCompletion(const lexer::Analysis &a, int caret, const
             alias = &pair;
             break;
         }
+    const lexer::AliasPair quotedTable = aliasOfQuotedName(a, t, word);
+    if (!alias && quotedTable.aliasToken >= 0)
+        alias = &quotedTable;
     if (alias) {
         const int table = alias->tableToken;
         object = spelledName(a.tokenText(table));

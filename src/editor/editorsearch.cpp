@@ -14,6 +14,11 @@
 
 namespace qv {
 
+namespace {
+// A character \b counts as part of a word (with Unicode properties).
+bool isRegexWordChar(QChar c) { return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_'); }
+} // namespace
+
 QPair<int, int> findInText(const QString &text, int from, const SearchOptions &o, int scopeStart, int scopeEnd)
 {
     if (o.text.isEmpty())
@@ -29,11 +34,16 @@ QPair<int, int> findInText(const QString &text, int from, const SearchOptions &o
     if (!re.isValid())
         throw std::runtime_error(("Invalid regular expression: " + re.errorString()).toStdString());
     const QStringView scope = QStringView(text).left(scopeEnd);
+    // The scope's end is no word's end when a word goes on past it (a selection ending mid-word).
+    const bool wordGoesOn = o.wholeWords && scopeEnd < text.size() && isRegexWordChar(text.at(scopeEnd));
+    auto usable = [&](const QRegularExpressionMatch &m) {
+        return m.capturedLength() > 0 && !(wordGoesOn && m.capturedEnd() == scopeEnd);
+    };
     if (!o.backward) {
         auto it = re.globalMatch(scope, std::max(from, scopeStart));
         while (it.hasNext()) {
             const auto m = it.next();
-            if (m.capturedLength() > 0)
+            if (usable(m))
                 return {int(m.capturedStart()), int(m.capturedLength())};
         }
         return {-1, 0};
@@ -44,7 +54,7 @@ QPair<int, int> findInText(const QString &text, int from, const SearchOptions &o
         const auto m = it.next();
         if (m.capturedEnd() > from)
             break;
-        if (m.capturedLength() > 0)
+        if (usable(m))
             last = {int(m.capturedStart()), int(m.capturedLength())};
     }
     return last;

@@ -118,8 +118,8 @@ void TframeecSQL::refilterPopup()
         return;
     }
     const QString prefix = text.mid(m_popupFrom, caret - m_popupFrom);
-    for (QChar c : prefix)
-        if (!isWordChar(c)) {
+    for (qsizetype i = 0; i < prefix.size(); ++i)
+        if (!isWordChar(prefix.at(i)) && !(i == 0 && prefix.at(i) == QLatin1Char('"'))) {
             closePopups();
             return;
         }
@@ -128,10 +128,22 @@ void TframeecSQL::refilterPopup()
         closePopups();
 }
 
+// Where the object name before the caret begins: at its opening quote when the user has typed
+// one (the list inserts the name quoted as a whole).
+static int objectNameStart(const QString &text, int caret)
+{
+    const int start = wordStart(text, caret);
+    if (start == 0 || text.at(start - 1) != QLatin1Char('"'))
+        return start;
+    const int lineStart = int(text.lastIndexOf(QLatin1Char('\n'), start - 1)) + 1;
+    const bool opens = QStringView(text).mid(lineStart, start - lineStart).count(QLatin1Char('"')) % 2 == 1;
+    return opens ? start - 1 : start;
+}
+
 void TframeecSQL::showObjectCompletion()
 {
     AutoCompletePopup1->setMultiSelect(true);   // set each time it opens
-    openPopup(AutoCompletePopup1, wordStart(SynecSQL->text(), caretChar()));
+    openPopup(AutoCompletePopup1, objectNameStart(SynecSQL->text(), caretChar()));
 }
 
 void TframeecSQL::showSqlWordCompletion()

@@ -305,6 +305,34 @@ TEST_F(FrameFixture, FindAndReplaceOptions)
     EXPECT_EQ(ed->text(), QStringLiteral("a1 b2 b3"));
 }
 
+TEST_F(FrameFixture, ReplaceAllInASelectionEndingMidWordKeepsWholeWords)
+{
+    // the selection's end is not a word's end: "on" of "one" is no whole word "on"
+    TframeecSQL frame;
+    QsciScintilla *ed = frame.SynecSQL;
+    struct Case { const char *find; bool whole; const char *expected; };
+    const Case cases[] = {
+        {"on", true, "on x ON x one"},
+        {"on", false, "on x ON x 1e"},
+        {"x", true, "on 1 ON 1 one"},
+    };
+    for (const Case &c : cases) {
+        ed->setText(QStringLiteral("on x ON x one"));
+        ed->setSelection(0, 2, 0, 12);   // " x ON x on"
+        SearchOptions o;
+        o.text = QString::fromLatin1(c.find);
+        o.replacement = QStringLiteral("1");
+        o.wholeWords = c.whole;
+        o.caseSensitive = true;
+        o.selectedOnly = true;
+        if (QByteArray(c.expected) == "on x ON x one")
+            prompter.answerMessage(QMessageBox::Ok);   // not found
+        frame.replaceAll(o);
+        EXPECT_EQ(ed->text(), QString::fromLatin1(c.expected)) << c.find << c.whole;
+    }
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
 TEST_F(FrameFixture, FormatReplacesTheSelectionAndUnformatIsPerEditor)
 {
     struct Fake : EditorFormatter {
@@ -821,6 +849,8 @@ TEST_F(FrameFixture, CompletionInsertsNamesTheServerFinds)
         {"select \"HR Dept\". from \"HR Dept\"", "first name", "\"first name\""},
         {"select \"HR Dept\". from \"HR Dept\"", "select", "\"select\""},
         {"select \"HR Dept\". from \"HR Dept\"", "say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"select h. from \"HR Dept\" h", "first name", "\"first name\""},
+        {"select o. from sales.\"OrderItems\" o", "Qty", "\"Qty\""},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);
@@ -863,6 +893,15 @@ TEST_F(FrameFixture, CompletionInsertsNamesTheServerFinds)
     ASSERT_EQ(w.frame->activePopup(), w.frame->AutoCompletePopup1);
     QTest::keyClick(ed, Qt::Key_Tab);
     EXPECT_EQ(ed->text(), QStringLiteral("select * from \"HR Dept\""));
+    // the name's opening quote typed already: the quoted name takes its place, not a second quote
+    ed->setText(QStringLiteral("select * from "));
+    ed->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QTest::keyClicks(ed, QStringLiteral("\"HR"));
+    w.frame->showObjectCompletion();
+    ASSERT_EQ(w.frame->activePopup(), w.frame->AutoCompletePopup1);
+    QTest::keyClick(ed, Qt::Key_Tab);
+    EXPECT_EQ(ed->text(), QStringLiteral("select * from \"HR Dept\""));
+    EXPECT_NO_THROW(conn->executeCommand(ed->text()));
 }
 
 } // namespace
