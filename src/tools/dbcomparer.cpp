@@ -604,6 +604,29 @@ std::optional<QString> commentSchema(const QJsonObject &node)
     return n.size() > own ? n.at(n.size() - own - 1) : QString();
 }
 
+// The kind of the object a COMMENT ON statement describes; dboDescription for kinds the
+// comparison does not cover (their comments are never compared). A constraint's comment goes
+// with the constraint's kind when the script created it before.
+TDBObjectType describedType(const QJsonObject &node, const TDBStructure &structure, const QString &schema)
+{
+    static const QHash<QString, TDBObjectType> kinds{
+        {QStringLiteral("OBJECT_TABLE"), dboTable}, {QStringLiteral("OBJECT_COLUMN"), dboTable},
+        {QStringLiteral("OBJECT_VIEW"), dboView}, {QStringLiteral("OBJECT_MATVIEW"), dboView},
+        {QStringLiteral("OBJECT_INDEX"), dboIndex}, {QStringLiteral("OBJECT_SEQUENCE"), dboSequence},
+        {QStringLiteral("OBJECT_FUNCTION"), dboFunction}, {QStringLiteral("OBJECT_PROCEDURE"), dboProcedure},
+        {QStringLiteral("OBJECT_TRIGGER"), dboTrigger}, {QStringLiteral("OBJECT_DOMAIN"), dboDomain},
+        {QStringLiteral("OBJECT_TYPE"), dboType}};
+    const QString objtype = str(node, "objtype");
+    if (objtype != QLatin1String("OBJECT_TABCONSTRAINT"))
+        return kinds.value(objtype, dboDescription);
+    const QStringList n = names(arr(obj(obj(node, "object"), "List"), "items"));
+    const QString table = n.value(n.size() - 2), name = n.value(n.size() - 1);
+    for (const TDBObject &o : structure.objects)
+        if (isConstraint(o.type) && o.schema == schema && o.table == table && o.name == name)
+            return o.type;
+    return dboConstraint;
+}
+
 } // namespace
 
 QString TDBObject::key() const
@@ -802,6 +825,7 @@ try {
             }
             o.type = dboDescription;
             o.schema = inSchema(*schema);
+            o.describedType = describedType(node, structure, o.schema);
             QJsonObject target = node;
             target.remove(QStringLiteral("comment"));
             o.name = strippedText(target);
@@ -900,6 +924,13 @@ bool TDBComparer::compared(TDBObjectType type) const
     return ObjectTypes.contains(type);
 }
 
+bool TDBComparer::compared(const TDBObject &o) const
+{
+    if (o.type != dboDescription)
+        return compared(o.type);
+    return o.describedType != dboDescription && compared(o.describedType);
+}
+
 void TDBComparer::add(TDBObjectType type, TDBOperation op, const QString &name, const QString &text)
 {
     m_statements.append({type, op, name, text.split(QLatin1Char('\n'))});
@@ -911,17 +942,17 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
     m_compared = true;
     QHash<QString, const TDBObject *> src, tgt;
     for (const TDBObject &o : source.objects)
-        if (compared(o.type))
+        if (compared(o))
             src.insert(o.key(), &o);
     for (const TDBObject &o : target.objects)
-        if (compared(o.type))
+        if (compared(o))
             tgt.insert(o.key(), &o);
 
     QSet<QString> recreated;   // dropped to be created again
     QSet<QString> newTables;   // tables the script creates
     // comments that go away while their objects still stand
     for (const TDBObject &o : target.objects)
-        if (o.type == dboDescription && !src.contains(o.key()))
+        if (o.type == dboDescription && compared(o) && !src.contains(o.key()))
             add(o.type, odbDescription, displayName(o), dropStatement(o));
     for (TDBObjectType kind : kDropOrder) {
         if (!compared(kind))
@@ -949,7 +980,7 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
         if (!compared(kind))
             continue;
         for (const TDBObject &o : source.objects) {
-            if (o.type != kind)
+            if (o.type != kind || !compared(o))
                 continue;
             const TDBObject *t = tgt.value(o.key());
             if (o.inTableText && newTables.contains(o.table))

@@ -47,6 +47,8 @@ struct TDBObject {
     bool inTableText = false;   // a constraint written inside its table's CREATE TABLE
     QString ownerTable, ownerColumn;   // sequences: the column OWNED BY names ("" = none)
     QString ownedByText;               // sequences: the ALTER SEQUENCE ... OWNED BY statement
+    // descriptions: the kind of the object described (dboDescription = a kind never compared)
+    TDBObjectType describedType = dboDescription;
     QVector<TDBColumn> columns;   // tables
     QString key() const;
 };
@@ -120,6 +122,8 @@ public:
 
 private:
     bool compared(TDBObjectType type) const;
+    // A description is compared with the kind of the object it describes.
+    bool compared(const TDBObject &o) const;
     void add(TDBObjectType type, TDBOperation op, const QString &name, const QString &text);
     void compareTable(const TDBObject &source, const TDBObject &target);
     // With sequences not compared, the source's sequences that a table's column owns are still
