@@ -65,10 +65,12 @@ public:
         schema.clear();
     }
     const TDBObject *find(const QString &key) const;
-    // The schemas the objects are in, sorted; objects without a written schema are not counted.
+    // The schemas the objects are in, sorted. Objects without a written schema are counted as
+    // in public (where psql creates them) when the script names a schema, not counted otherwise.
     QStringList schemas() const;
     // Keeps the objects of `name` alone. Objects without a written schema belong to it when the
-    // script names no other schema, and are left out otherwise. Returns how many were left out.
+    // script names no schema or `name` is public, and are left out otherwise. Returns how many
+    // were left out.
     int keepSchema(const QString &name);
 };
 

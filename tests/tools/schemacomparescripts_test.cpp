@@ -365,6 +365,29 @@ TEST(SchemaCompareScriptSchemas, AnotherSchemaIsAskedForOrRefused)
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
+// Unqualified names with no search_path set, in a script that names a schema, are where psql
+// puts them (public): never taken for the named schema's objects.
+TEST(SchemaCompareScriptSchemas, UnqualifiedObjectsBesideANamedSchemaAreInPublic)
+{
+    const QString script = QStringLiteral("CREATE TABLE t (id integer, x text);\nCREATE TABLE other.o (id integer);\n");
+    TPgScriptExtract extract;
+    TDBStructure structure;
+    extract.ExtractFromText(script, structure);
+    EXPECT_EQ(structure.schemas(), (QStringList{QStringLiteral("other"), QStringLiteral("public")}));
+    EXPECT_EQ(structure.keepSchema(QStringLiteral("other")), 1);
+    ASSERT_EQ(structure.objects.size(), 1);
+    EXPECT_EQ(structure.objects.first().name, QStringLiteral("o"));
+    extract.ExtractFromText(script, structure);
+    EXPECT_EQ(structure.keepSchema(QStringLiteral("public")), 1);
+    ASSERT_EQ(structure.objects.size(), 1);
+    EXPECT_EQ(structure.objects.first().name, QStringLiteral("t"));
+    // with no schema named at all, they are the compared schema's
+    extract.ExtractFromText(QStringLiteral("CREATE TABLE t (id integer);"), structure);
+    EXPECT_EQ(structure.schemas(), QStringList());
+    EXPECT_EQ(structure.keepSchema(QStringLiteral("S p")), 0);
+    EXPECT_EQ(structure.objects.first().schema, QStringLiteral("S p"));
+}
+
 // What the reader cannot follow stops the comparison with the file and the line; nothing is
 // skipped silently.
 TEST(SchemaCompareScriptSchemas, UnreadableStatementsAreRefusedWithFileAndLine)
