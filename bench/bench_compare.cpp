@@ -7,11 +7,14 @@
 //
 //   QV_BENCH_PGCONN  libpq connection string of a server the benchmark may write to (a
 //                    superuser: it creates its databases)
+//   QV_BENCH_TABLES  tables of the source (default 500; views as many, functions twice as many)
 //
 // Last line: compare_s=<median seconds from reading both catalogs to the script text>
 // ratio_vs_pg_dump_pair=<compare_s / median seconds of the two pg_dump runs> objects=<source
-// objects> statements=<script statements> converged=<1 when comparing again finds nothing>.
+// objects> statements=<script statements> converged=<1 when comparing again finds nothing>
+// block_ms=<longest time the event loop was held during the Compare step, by a heartbeat timer>.
 #include "benchsupport.h"
+#include "heartbeat.h"
 
 #include "catalog/pgdumper.h"
 #include "tools/dbcomparer.h"
@@ -31,7 +34,14 @@ const QString kSource = QStringLiteral("qv_bench_cmp_source");
 const QString kTemplate = QStringLiteral("qv_bench_cmp_target_template");
 const QString kTarget = QStringLiteral("qv_bench_cmp_target");
 const QString kSchema = QStringLiteral("bench");
-const QString kVersion = QStringLiteral("3500 objects, 5 % apart, v1");
+
+int tables()
+{
+    const QByteArray v = qgetenv("QV_BENCH_TABLES");
+    return v.isEmpty() ? 500 : v.toInt();
+}
+
+QString version() { return QStringLiteral("%1 tables, 5 % apart, v2").arg(tables()); }
 
 // 500 tables (5 columns, a primary key, an index, a foreign key or a check), 500 views and
 // 1,000 functions; the target lacks a column in 25 tables, 25 indexes and 25 functions,
@@ -40,7 +50,7 @@ QString buildSql(bool target)
 {
     return QStringLiteral(
                "DO $$ DECLARE i int; tgt boolean := %1; BEGIN "
-               "FOR i IN 1..500 LOOP "
+               "FOR i IN 1..%2 LOOP "
                "EXECUTE format('CREATE TABLE bench.t%s (id int PRIMARY KEY, a int NOT NULL, b text, c numeric(12,2) DEFAULT 0, "
                "d timestamptz%s)', i, CASE WHEN NOT tgt AND i % 20 = 0 THEN ', e boolean' ELSE '' END); "
                "IF NOT (tgt AND i % 20 = 10) THEN EXECUTE format('CREATE INDEX t%s_a ON bench.t%s (a)', i, i); END IF; "
@@ -50,7 +60,7 @@ QString buildSql(bool target)
                "EXECUTE format('CREATE VIEW bench.v%s AS SELECT id, a, b FROM bench.t%s WHERE a > %s', i, i, "
                "CASE WHEN tgt AND i % 20 = 5 THEN 1 ELSE 0 END); "
                "END LOOP; "
-               "FOR i IN 1..1000 LOOP "
+               "FOR i IN 1..%3 LOOP "
                "CONTINUE WHEN tgt AND i % 40 = 7; "
                "EXECUTE format('CREATE FUNCTION bench.f%s(x int) RETURNS int LANGUAGE sql AS %L', i, "
                "format('SELECT x + %s', CASE WHEN tgt AND i % 20 = 3 THEN i + 1 ELSE i END)); "
@@ -58,7 +68,8 @@ QString buildSql(bool target)
                "IF tgt THEN FOR i IN 1..25 LOOP EXECUTE format('CREATE FUNCTION bench.extra%s() RETURNS int "
                "LANGUAGE sql AS ''SELECT 1''', i); END LOOP; END IF; "
                "END $$")
-        .arg(target ? QStringLiteral("true") : QStringLiteral("false"));
+        .arg(target ? QStringLiteral("true") : QStringLiteral("false"), QString::number(tables()),
+             QString::number(2 * tables()));
 }
 
 std::unique_ptr<qv::PgConnection> connectTo(const QString &database)
@@ -86,7 +97,7 @@ void prepareDatabases()
     qv::PgConnection admin;
     admin.open(layerParams());
     const QString marker = QStringLiteral("SELECT shobj_description(oid, 'pg_database') FROM pg_database WHERE datname = $1");
-    if (value(admin, marker, {kTemplate}) != kVersion) {
+    if (value(admin, marker, {kTemplate}) != version()) {
         for (const QString &db : {kSource, kTemplate}) {
             admin.executeCommand(QStringLiteral("DROP DATABASE IF EXISTS ") + db);
             admin.executeCommand(QStringLiteral("CREATE DATABASE ") + db);
@@ -95,7 +106,7 @@ void prepareDatabases()
             c->executeCommand(buildSql(db == kTemplate));
             c->executeCommand(QStringLiteral("ANALYZE"));
         }
-        admin.executeCommand(QStringLiteral("COMMENT ON DATABASE ") + kTemplate + QStringLiteral(" IS '") + kVersion +
+        admin.executeCommand(QStringLiteral("COMMENT ON DATABASE ") + kTemplate + QStringLiteral(" IS '") + version() +
                              QStringLiteral("'"));
     }
     admin.executeCommand(QStringLiteral("DROP DATABASE IF EXISTS ") + kTarget);
@@ -156,7 +167,7 @@ double pgDumpPairSeconds()
 }
 
 struct Results {
-    double compareS = 0, ratio = 0;
+    double compareS = 0, ratio = 0, blockMs = 0;
     int objects = 0, statements = 0;
     bool converged = false;
 } g_results;
@@ -170,10 +181,9 @@ void BM_CompareSchemas(benchmark::State &state)
     Compared result;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            QElapsedTimer clock;
-            clock.start();
-            result = compareOnce(*source, *target);
-            ours.push_back(clock.nsecsElapsed() / 1e9);
+            const Timed t = runOnTheLoop([&] { result = compareOnce(*source, *target); });
+            ours.push_back(t.seconds);
+            g_results.blockMs = std::max(g_results.blockMs, t.blockMs);
             theirs.push_back(pgDumpPairSeconds());
         }
     }
@@ -196,7 +206,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     requireConnString();
     runBenchmarks(argc, argv);
-    std::printf("compare_s=%.3f ratio_vs_pg_dump_pair=%.2f objects=%d statements=%d converged=%d\n", g_results.compareS,
-                g_results.ratio, g_results.objects, g_results.statements, g_results.converged ? 1 : 0);
+    std::printf("compare_s=%.3f ratio_vs_pg_dump_pair=%.2f objects=%d statements=%d converged=%d block_ms=%.1f\n",
+                g_results.compareS, g_results.ratio, g_results.objects, g_results.statements, g_results.converged ? 1 : 0,
+                g_results.blockMs);
     return 0;
 }

@@ -8,9 +8,11 @@
 //   PGBIN               folder of pg_dump (default: found on the PATH)
 //
 // Last line: ratio_vs_pg_dump=<our median / pg_dump median> ours_s=<median> pg_dump_s=<median>
-// peak_mb=<peak resident growth of a child doing only our dump> dump_mb=<size of our script>.
+// peak_mb=<peak resident growth of a child doing only our dump> dump_mb=<size of our script>
+// block_ms=<longest time the event loop was held while our dump ran, by a heartbeat timer>.
 #include "catalog/pgdumper.h"
 #include "benchsupport.h"
+#include "heartbeat.h"
 
 #include <QTemporaryDir>
 
@@ -102,7 +104,7 @@ int childDump()
 }
 
 struct Results {
-    double ratio = 0, ours = 0, theirs = 0, peakMb = 0, dumpMb = 0;
+    double ratio = 0, ours = 0, theirs = 0, peakMb = 0, dumpMb = 0, blockMs = 0;
 } g_results;
 
 void BM_DumpAlternating(benchmark::State &state)
@@ -115,10 +117,10 @@ void BM_DumpAlternating(benchmark::State &state)
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             theirs.push_back(pgDump(dir.filePath(QStringLiteral("theirs.sql"))));
-            QElapsedTimer clock;
-            clock.start();
-            g_results.dumpMb = ourDump(c, dir.filePath(QStringLiteral("ours.sql"))) / 1048576.0;
-            ours.push_back(clock.nsecsElapsed() / 1e9);
+            const Timed t = runOnTheLoop(
+                [&] { g_results.dumpMb = ourDump(c, dir.filePath(QStringLiteral("ours.sql"))) / 1048576.0; });
+            ours.push_back(t.seconds);
+            g_results.blockMs = std::max(g_results.blockMs, t.blockMs);
         }
     }
     g_results.ours = median(ours);
@@ -139,7 +141,7 @@ int main(int argc, char **argv)
     if (argc > 1 && qstrcmp(argv[1], kChildDumpArgument) == 0)
         return childDump();
     runBenchmarks(argc, argv);
-    std::printf("ratio_vs_pg_dump=%.3f ours_s=%.2f pg_dump_s=%.2f peak_mb=%.1f dump_mb=%.1f\n", g_results.ratio,
-                g_results.ours, g_results.theirs, g_results.peakMb, g_results.dumpMb);
+    std::printf("ratio_vs_pg_dump=%.3f ours_s=%.2f pg_dump_s=%.2f peak_mb=%.1f dump_mb=%.1f block_ms=%.1f\n", g_results.ratio,
+                g_results.ours, g_results.theirs, g_results.peakMb, g_results.dumpMb, g_results.blockMs);
     return 0;
 }

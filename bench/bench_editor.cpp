@@ -3,11 +3,16 @@
 // 100,000-line script takes (analysis, style runs and fold levels), and how long one typed
 // character in the middle of that script takes until the screen shows it coloured (99th
 // percentile over 200 characters).
-// Prints: completion_p99_ms=... colour_100k_ms=... recolour_keystroke_ms=...
+// QV_BENCH_LINES sets another length of the script (default 100,000 lines).
+// The same script is also coloured by the editor library's own SQL lexer (folding on, the
+// whole text styled), in the same run, as the baseline of colour_ratio_vs_stock.
+// Prints: completion_p99_ms=... colour_100k_ms=... recolour_keystroke_ms=... colour_stock_100k_ms=...
+//         colour_ratio_vs_stock=<colour_100k_ms / colour_stock_100k_ms>
 
 #include "common/iformppal.h"
 #include "editor/fraecsql.h"
 
+#include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
@@ -24,6 +29,7 @@ namespace {
 qv::IFormPpal g_main;
 std::vector<double> g_completionMs;
 double g_colourMs = 0;
+double g_stockColourMs = 0;
 std::vector<double> g_keystrokeMs;
 
 QString script100k()
@@ -35,8 +41,9 @@ QString script100k()
         QStringLiteral("GROUP BY o.id, o.customer ORDER BY total DESC;"),
         QStringLiteral("/* a comment block with naïve text */ UPDATE orders SET state = 'closed' WHERE id = 42;"),
     };
+    static const int count = qEnvironmentVariableIsSet("QV_BENCH_LINES") ? qEnvironmentVariableIntValue("QV_BENCH_LINES") : 100000;
     QString text;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < count; ++i)
         text += lines[i % 5] + QLatin1Char('\n');
     return text;
 }
@@ -96,6 +103,28 @@ BENCHMARK(BM_Analyze100k)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Colour100k)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The baseline: the library's SQL lexer with folding on, styling the whole text at once.
+void BM_ColourStock100k(benchmark::State &state)
+{
+    const QString text = script100k();
+    for (auto _ : state) {
+        QsciScintilla editor;
+        QsciLexerSQL lexer;
+        lexer.setFoldComments(true);
+        lexer.setFoldCompact(false);
+        editor.setLexer(&lexer);
+        editor.setFolding(QsciScintilla::BoxedTreeFoldStyle);
+        editor.setText(text);
+        QElapsedTimer timer;
+        timer.start();
+        editor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+        g_stockColourMs = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(g_stockColourMs / 1000.0);
+        editor.setLexer(nullptr);
+    }
+}
+BENCHMARK(BM_ColourStock100k)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // Key presses in the middle of the coloured script, each until the editor has painted again:
 // names, numbers, blanks and symbols typed and deleted (a quote that opens a string to the end
 // of the text re-colours all of the rest and is not what this measures).
@@ -106,8 +135,9 @@ void BM_RecolourKeystroke(benchmark::State &state)
     frame.show();
     frame.SynecSQL->setText(script100k());
     frame.SyntAnalyzer->analyzeNow();
-    frame.SynecSQL->setCursorPosition(50000, 20);
-    frame.SynecSQL->ensureLineVisible(50000);
+    const int middle = frame.SynecSQL->lines() / 2;
+    frame.SynecSQL->setCursorPosition(middle, 20);
+    frame.SynecSQL->ensureLineVisible(middle);
     QCoreApplication::processEvents();
     static const Qt::Key keys[] = {Qt::Key_X, Qt::Key_1, Qt::Key_Space, Qt::Key_Semicolon, Qt::Key_Comma,
                                    Qt::Key_Backspace, Qt::Key_ParenLeft, Qt::Key_Minus, Qt::Key_Backspace, Qt::Key_Y};
@@ -138,6 +168,8 @@ int main(int argc, char **argv)
     std::sort(g_keystrokeMs.begin(), g_keystrokeMs.end());
     const double keyP99 =
         g_keystrokeMs.empty() ? 0 : g_keystrokeMs[std::min(g_keystrokeMs.size() - 1, size_t(g_keystrokeMs.size() * 0.99))];
-    std::printf("completion_p99_ms=%.2f colour_100k_ms=%.1f recolour_keystroke_ms=%.2f\n", p99, g_colourMs, keyP99);
+    std::printf("completion_p99_ms=%.2f colour_100k_ms=%.1f recolour_keystroke_ms=%.2f colour_stock_100k_ms=%.1f "
+                "colour_ratio_vs_stock=%.2f\n",
+                p99, g_colourMs, keyP99, g_stockColourMs, g_stockColourMs > 0 ? g_colourMs / g_stockColourMs : 0.0);
     return 0;
 }

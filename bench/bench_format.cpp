@@ -62,7 +62,8 @@ QString script(qsizetype megabytes)
         unit += QString::fromUtf8(f.readAll());
     }
     QString out;
-    const qsizetype bytes = megabytes * 1024 * 1024;
+    // a "megabyte" is 64 KB in the tests' one small run, which only checks that this runs
+    const qsizetype bytes = megabytes * (qEnvironmentVariableIsSet("QV_BENCH_SMOKE") ? 64 : 1024) * 1024;
     while (out.size() < bytes)
         out += unit;
     return out;

@@ -41,7 +41,8 @@ QByteArray script(qsizetype bytes)
 
 void parseScript(benchmark::State &state)
 {
-    const QByteArray text = script(state.range(0) * 1024 * 1024);
+    // a "megabyte" is 64 KB in the tests' one small run, which only checks that this runs
+    const QByteArray text = script(state.range(0) * (qEnvironmentVariableIsSet("QV_BENCH_SMOKE") ? 64 : 1024) * 1024);
     for (auto _ : state) {
         qv::TPLSQLParser parser(text);
         parser.Execute();

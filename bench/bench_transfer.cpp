@@ -10,11 +10,13 @@
 //   PGBIN            folder of psql (default: found on the PATH)
 //
 // Last line: ratio_vs_copy_pipe=<our median / pipe median> ours_s=<median> pipe_s=<median>
-// rows=<rows the target held after our transfer>.
+// rows=<rows the target held after our transfer> block_ms=<longest time the event loop was
+// held while our transfer ran, by a heartbeat timer in this process>.
 #include "catalog/pgdumper.h"
 #include "platform/db/pgquote.h"
 #include "tools/tabletransfer.h"
 #include "benchsupport.h"
+#include "heartbeat.h"
 
 namespace {
 
@@ -64,19 +66,28 @@ double pipeCopy(qv::PgConnection &target)
     return clock.nsecsElapsed() / 1e9;
 }
 
-double ourTransfer(qv::PgConnection &source, qv::PgConnection &target)
+// As the transfer window's run moves a table: on a worker with connections of its own.
+Timed ourTransfer(const QString &sourceSchema)
 {
-    QElapsedTimer clock;
-    clock.start();
-    qv::PgDumper dumper(source);
-    dumper.ObjectTypes = qv::doTables;
-    qv::TableTransfer mover(dumper, source, target, source.currentSchema(), QString());
-    mover.transfer(QString::fromLatin1(kTable));
-    return clock.nsecsElapsed() / 1e9;
+    QString failed;
+    const qv::PgConnectParams sourceParams = layerParams(), target = targetParams();
+    const Timed t = runBesideTheLoop(
+        [&](qv::PgToolJob &job) {
+            qv::PgConnection &source = job.connect(sourceParams);
+            qv::PgConnection &targetConnection = job.connect(target);
+            qv::PgDumper dumper(source);
+            dumper.ObjectTypes = qv::doTables;
+            qv::TableTransfer mover(dumper, source, targetConnection, sourceSchema, QString());
+            mover.transfer(QString::fromLatin1(kTable));
+        },
+        &failed);
+    if (!failed.isEmpty())
+        die(QStringLiteral("the transfer failed: ") + failed);
+    return t;
 }
 
 struct Results {
-    double ratio = 0, ours = 0, pipe = 0;
+    double ratio = 0, ours = 0, pipe = 0, blockMs = 0;
     QString rows;
 } g_results;
 
@@ -92,7 +103,9 @@ void BM_TransferAlternating(benchmark::State &state)
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             pipe.push_back(pipeCopy(target));
-            ours.push_back(ourTransfer(source, target));
+            const Timed t = ourTransfer(source.currentSchema());
+            ours.push_back(t.seconds);
+            g_results.blockMs = std::max(g_results.blockMs, t.blockMs);
         }
     }
     qv::PgQuery q(&target);
@@ -116,7 +129,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     requireConnString();
     runBenchmarks(argc, argv);
-    std::printf("ratio_vs_copy_pipe=%.3f ours_s=%.2f pipe_s=%.2f rows=%s\n", g_results.ratio, g_results.ours, g_results.pipe,
-                g_results.rows.toLatin1().constData());
+    std::printf("ratio_vs_copy_pipe=%.3f ours_s=%.2f pipe_s=%.2f rows=%s block_ms=%.1f\n", g_results.ratio, g_results.ours,
+                g_results.pipe, g_results.rows.toLatin1().constData(), g_results.blockMs);
     return 0;
 }

@@ -25,6 +25,8 @@ class QNetworkAccessManager;
 namespace qv {
 
 class TframeecSQL;
+
+class TframeecSQL;
 class TNetWatch;
 enum class PgTraceKind;
 
@@ -243,6 +245,7 @@ private:
     void wireCommands();
     void SaveEditor(QWidget *editor, bool addToRecentFiles, bool askName);
     void searchFromLastMatch(bool backward);
+    TframeecSQL *activeEditorFrame() const;
     std::shared_ptr<QPrinter> m_printer;
     QNetworkAccessManager *m_mediaNetwork = nullptr;
     struct SearchState;

@@ -40,6 +40,8 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -78,112 +80,12 @@ using SB = QsciScintillaBase;
 
 QsciScintilla *focusedMemo() { return qobject_cast<QsciScintilla *>(QApplication::focusWidget()); }
 
-// Character offsets of the memo's text (UTF-16 units, as QString counts them: two for a
-// character beyond the basic plane, where Scintilla counts one) and Scintilla's byte positions.
-int charToByte(QsciScintilla *memo, int charPos)
+TframeecSQL *enclosingFrame(QWidget *widget)
 {
-    return int(memo->SendScintilla(SB::SCI_POSITIONRELATIVECODEUNITS, 0UL, long(charPos)));
-}
-int byteToChar(QsciScintilla *memo, int bytePos)
-{
-    return int(memo->SendScintilla(SB::SCI_COUNTCODEUNITS, 0UL, long(bytePos)));
-}
-int selectionStartChar(QsciScintilla *memo)
-{
-    return byteToChar(memo, int(memo->SendScintilla(SB::SCI_GETSELECTIONSTART)));
-}
-int selectionEndChar(QsciScintilla *memo)
-{
-    return byteToChar(memo, int(memo->SendScintilla(SB::SCI_GETSELECTIONEND)));
-}
-void selectChars(QsciScintilla *memo, int from, int to)
-{
-    memo->SendScintilla(SB::SCI_SETSEL, (unsigned long)charToByte(memo, from), long(charToByte(memo, to)));
-    memo->SendScintilla(SB::SCI_SCROLLCARET);
-}
-
-// Finds and selects the next match after (or before) the selection; says so when there is none.
-bool searchMemo(QsciScintilla *memo, SearchOptions options)
-{
-    if (options.text.isEmpty())
-        return false;
-    const QString text = memo->text();
-    int from = options.backward ? selectionStartChar(memo) : selectionEndChar(memo);
-    if (options.entireScope)
-        from = options.backward ? int(text.size()) : 0;
-    const auto match = findInText(text, from, options);
-    if (match.first < 0) {
-        showMessage(QStringLiteral("Search string '%1' not found.").arg(options.text));
-        return false;
-    }
-    selectChars(memo, match.first, match.first + match.second);
-    return true;
-}
-
-QString replacementFor(const QString &found, const SearchOptions &o)
-{
-    if (!o.regularExpression)
-        return o.replacement;
-    QString out = found;
-    return out.replace(QRegularExpression(o.text, o.caseSensitive ? QRegularExpression::NoPatternOption
-                                                                   : QRegularExpression::CaseInsensitiveOption),
-                       o.replacement);
-}
-
-// Asks before one replacement when the dialog said so: Yes, No (skip) or Cancel (stop).
-QMessageBox::StandardButton confirmReplace(const SearchOptions &o, bool all)
-{
-    if (!o.prompt)
-        return QMessageBox::Yes;
-    return prompts().messageBox(QMessageBox::Question, QStringLiteral("Confirm"),
-                                QStringLiteral("Replace this occurence of '%1'?").arg(o.text),
-                                all ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
-                                    : QMessageBox::Yes | QMessageBox::No,
-                                QMessageBox::Yes);
-}
-
-void replaceSelection(QsciScintilla *memo, const SearchOptions &o)
-{
-    const int start = selectionStartChar(memo);
-    const QString replacement = replacementFor(memo->selectedText(), o);
-    memo->replaceSelectedText(replacement);
-    selectChars(memo, start, start + int(replacement.size()));
-}
-
-int replaceAllInMemo(QsciScintilla *memo, const SearchOptions &o)
-{
-    // Replace all goes forward, from the start of the text or of the selection.
-    int from = o.entireScope ? 0 : selectionStartChar(memo);
-    int count = 0;
-    memo->beginUndoAction();
-    SearchOptions forward = o;
-    forward.backward = false;
-    for (;;) {
-        const QString text = memo->text();
-        if (from > text.size())
-            break;
-        const auto match = findInText(text, from, forward);
-        if (match.first < 0 || (match.second == 0 && match.first >= text.size()))
-            break;
-        selectChars(memo, match.first, match.first + match.second);
-        const QMessageBox::StandardButton answer = confirmReplace(o, true);
-        if (answer == QMessageBox::Cancel || answer == QMessageBox::NoButton)
-            break;
-        if (answer == QMessageBox::Yes) {
-            const QString replacement = replacementFor(text.mid(match.first, match.second), o);
-            memo->replaceSelectedText(replacement);
-            ++count;
-            from = match.first + int(replacement.size());
-        } else {
-            from = match.first + match.second;
-        }
-        if (match.second == 0)
-            ++from;   // an empty match moves on
-    }
-    memo->endUndoAction();
-    if (count == 0)
-        showMessage(QStringLiteral("Search string '%1' not found.").arg(o.text));
-    return count;
+    for (; widget; widget = widget->parentWidget())
+        if (auto *frame = qobject_cast<TframeecSQL *>(widget))
+            return frame;
+    return nullptr;
 }
 
 void printMemo(QsciScintilla *memo, QPrinter &printer)
@@ -224,6 +126,21 @@ void Tformppal::wireCommands()
     on(actConfigPrinter, &Tformppal::actConfigPrinterExecute);
     on(acthlp, &Tformppal::acthlpExecute);
     on(actCompareFiles, &Tformppal::actCompareFilesExecute);
+    // The Edit menu's editor commands run the active editor's own action of the same meaning.
+    const std::pair<QAction *, const char *> editorCommands[] = {
+        {ecGotoLine1, "ecGotoLine"},           {ecFullCollapse1, "ecFullCollapse"},
+        {ecFullExpand1, "ecFullExpand"},       {ecToggleCollapse1, "ecToggleCollapse"},
+        {ecToggleCollapseNearest1, "ecToggleCollapseNearest"}, {ecToggleFolding1, "ecToggleFolding"},
+        {ecToggleWordWrap1, "ecWordWrap"},
+    };
+    for (const auto &[action, name] : editorCommands)
+        connect(action, &QAction::triggered, this, [this, frameAction = QString::fromLatin1(name)] {
+            guarded([&] {
+                if (TframeecSQL *frame = activeEditorFrame())
+                    if (QAction *own = frame->editorAction(frameAction))
+                        own->trigger();
+            });
+        });
 
     // --- tools: schema comparison and data synchronisation wizards (modal, own second connection) ---
     connect(actDatabaseCompare, &QAction::triggered, this, [this] {
@@ -444,61 +361,34 @@ void Tformppal::actClearExecute()
 
 void Tformppal::actFindExecute()
 {
-    QsciScintilla *memo = focusedMemo();
-    if (!memo)
-        return;
-    TFindDialog dialog(this, false);
-    dialog.setObjectName(QStringLiteral("SyntFindDialog1"));
-    SearchOptions o = m_search->options;
-    if (memo->hasSelectedText() && !memo->selectedText().contains(QLatin1Char('\n')))
-        o.text = memo->selectedText();
-    dialog.setOptions(o);
-    if (prompts().execDialog(dialog) != QDialog::Accepted)
-        return;
-    m_search->options = dialog.options();
-    searchMemo(memo, m_search->options);
-    m_search->options.entireScope = false;   // the next search goes on from the match
+    if (QsciScintilla *memo = focusedMemo())
+        memosearch::findWithDialog(this, memo, m_search->options, QStringLiteral("SyntFindDialog1"));
 }
 
 void Tformppal::actSearchAgainExecute() { searchFromLastMatch(false); }
 
 void Tformppal::actSearchPreviusExecute() { searchFromLastMatch(true); }
 
-// Search again or back with the last options; with nothing searched yet, the find dialog.
 void Tformppal::searchFromLastMatch(bool backward)
 {
-    QsciScintilla *memo = focusedMemo();
-    if (!memo)
-        return;
-    if (m_search->options.text.isEmpty()) {
-        actFindExecute();
-        return;
-    }
-    SearchOptions o = m_search->options;
-    o.backward = backward;
-    searchMemo(memo, o);
+    if (QsciScintilla *memo = focusedMemo())
+        memosearch::searchAgain(this, memo, m_search->options, backward, QStringLiteral("SyntFindDialog1"));
+}
+
+// The editor the Edit menu's editor commands act on: the one holding the keyboard, else the
+// first editor of the active document window.
+TframeecSQL *Tformppal::activeEditorFrame() const
+{
+    if (TframeecSQL *frame = enclosingFrame(QApplication::focusWidget()); frame && frame->window() == this)
+        return frame;
+    QMdiSubWindow *sub = mdiArea->activeSubWindow();
+    return sub && sub->widget() ? sub->widget()->findChild<TframeecSQL *>() : nullptr;
 }
 
 void Tformppal::actSearchReplaceExecute()
 {
-    QsciScintilla *memo = focusedMemo();
-    if (!memo || memo->isReadOnly())
-        return;
-    TFindDialog dialog(this, true);
-    dialog.setObjectName(QStringLiteral("SyntReplaceDialog"));
-    dialog.setOptions(m_search->options);
-    const int result = prompts().execDialog(dialog);
-    if (result != TFindDialog::ReplaceOne && result != TFindDialog::ReplaceAll)
-        return;
-    const SearchOptions o = dialog.options();
-    m_search->options = o;
-    m_search->options.entireScope = false;
-    if (result == TFindDialog::ReplaceAll) {
-        replaceAllInMemo(memo, o);
-        return;
-    }
-    if (searchMemo(memo, o) && confirmReplace(o, false) == QMessageBox::Yes)
-        replaceSelection(memo, o);
+    if (QsciScintilla *memo = focusedMemo())
+        memosearch::replaceWithDialog(this, memo, m_search->options);
 }
 
 // ---------------------------------------------------------------- printing

@@ -3,6 +3,7 @@
 #include "common/listhelpers.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
+#include "platform/db/pgquote.h"
 #include "platform/ui/prompts.h"
 
 namespace qv {
@@ -72,6 +73,27 @@ Rows runReported(PgConnection *connection, const QString &sql, const QList<QPair
     }
 }
 
+// The name a token spells: a quoted name without its quotes (a doubled quote inside stands
+// for one), any other token as written.
+QString spelledName(QStringView token)
+{
+    if (token.size() >= 2 && token.front() == QLatin1Char('"') && token.back() == QLatin1Char('"'))
+        return token.mid(1, token.size() - 2).toString().replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return token.toString();
+}
+
+bool startsAName(QStringView token)
+{
+    return !token.isEmpty() && (token.front().isLetter() || token.front() == QLatin1Char('_') || token.front() == QLatin1Char('"'));
+}
+
+// A completion row for a catalog name: it shows the name as the server spells it and inserts
+// it so that the server finds it again (quoted when it needs quotes).
+CompletionItem nameItem(const QString &name, int image, const QString &kind)
+{
+    return CompletionItem{quoteIdent(name), image, kind, name};
+}
+
 } // namespace
 
 namespace completioncatalog {
@@ -85,7 +107,7 @@ QVector<CompletionItem> columnsOf(PgConnection *connection, const QString &schem
         return {};
     QVector<CompletionItem> items;
     for (const QStringList &row : runReported(connection, kColumnsSql, {{QStringLiteral("oid"), oid.first().value(0)}}))
-        items.append(CompletionItem{row.value(0), 5, row.value(1), row.value(0)});
+        items.append(nameItem(row.value(0), 5, row.value(1)));
     return items;
 }
 
@@ -93,7 +115,7 @@ QVector<CompletionItem> tablesOf(PgConnection *connection, const QString &schema
 {
     QVector<CompletionItem> items;
     for (const QStringList &row : runReported(connection, kSchemaTablesSql, {{QStringLiteral("schema"), schema}}))
-        items.append(CompletionItem{row.value(0), 0, QStringLiteral("Table"), row.value(0)});
+        items.append(nameItem(row.value(0), 0, QStringLiteral("Table")));
     return items;
 }
 
@@ -123,7 +145,7 @@ QVector<CompletionItem> objectCompletionItems(const QStringList &objectNames, co
     items.reserve(objectNames.size());
     for (int i = 0; i < objectNames.size(); ++i) {
         const QString kind = objectKinds.value(i);
-        items.append(CompletionItem{objectNames[i], kindImage(kind), kind, objectNames[i]});
+        items.append(nameItem(objectNames[i], kindImage(kind), kind));
     }
     return items;
 }
@@ -136,7 +158,7 @@ QVector<CompletionItem> dotCompletion(const lexer::Analysis &a, int caret, const
     const int t = a.tokenAt(caret - 2);
     if (t < 0)
         return {};
-    const QString word = a.tokenText(t).toString();
+    const QString word = spelledName(a.tokenText(t));
     QString object, kind, schema;
     const lexer::AliasPair *alias = nullptr;
     for (const lexer::AliasPair &pair : a.aliasPairs)
@@ -146,12 +168,11 @@ QVector<CompletionItem> dotCompletion(const lexer::Analysis &a, int caret, const
         }
     if (alias) {
         const int table = alias->tableToken;
-        object = a.tokenText(table).toString();
+        object = spelledName(a.tokenText(table));
         const QStringView before = table >= 2 ? a.tokenText(table - 2) : QStringView();
-        if (!before.isEmpty() && a.tokenText(table - 1) == QLatin1String(".") &&
-            (before.front().isLetter() || before.front() == QLatin1Char('_'))) {
+        if (startsAName(before) && a.tokenText(table - 1) == QLatin1String(".")) {
             // a qualified name is that table in that schema
-            schema = a.tokenText(table - 2).toString();
+            schema = spelledName(before);
             kind = QStringLiteral("TABLE");
         } else if (const int idx = IndexOfText(objectNames, object); idx >= 0) {
             kind = objectKinds.value(idx).toUpper();
@@ -162,8 +183,8 @@ QVector<CompletionItem> dotCompletion(const lexer::Analysis &a, int caret, const
     } else {
         object = word;
         if (t >= 2 && a.tokenText(t - 1) == QLatin1String(".") &&
-            IndexOfText(objectNames, a.tokenText(t - 2).toString()) >= 0) {
-            schema = a.tokenText(t - 2).toString();
+            IndexOfText(objectNames, spelledName(a.tokenText(t - 2))) >= 0) {
+            schema = spelledName(a.tokenText(t - 2));
             kind = QStringLiteral("TABLE");
         }
     }

@@ -1,9 +1,14 @@
 #include "editorsearch.h"
 
+#include "platform/ui/prompts.h"
+
+#include <Qsci/qsciscintilla.h>
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -44,6 +49,198 @@ QPair<int, int> findInText(const QString &text, int from, const SearchOptions &o
     }
     return last;
 }
+
+namespace memosearch {
+
+namespace {
+
+using SB = QsciScintillaBase;
+
+// Character offsets (UTF-16 units, as QString counts them: two for a character beyond the
+// basic plane, where Scintilla counts one) and Scintilla's byte positions.
+int toByte(QsciScintilla *memo, int charPos)
+{
+    return int(memo->SendScintilla(SB::SCI_POSITIONRELATIVECODEUNITS, 0UL, long(charPos)));
+}
+int toChar(QsciScintilla *memo, int bytePos) { return int(memo->SendScintilla(SB::SCI_COUNTCODEUNITS, 0UL, long(bytePos))); }
+int selectionStart(QsciScintilla *memo) { return toChar(memo, int(memo->SendScintilla(SB::SCI_GETSELECTIONSTART))); }
+int selectionEnd(QsciScintilla *memo) { return toChar(memo, int(memo->SendScintilla(SB::SCI_GETSELECTIONEND))); }
+
+void selectChars(QsciScintilla *memo, int from, int to)
+{
+    memo->SendScintilla(SB::SCI_SETSEL, (unsigned long)toByte(memo, from), long(toByte(memo, to)));
+    memo->SendScintilla(SB::SCI_SCROLLCARET);
+}
+
+void replaceRange(QsciScintilla *memo, int from, int to, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    memo->SendScintilla(SB::SCI_SETTARGETRANGE, (unsigned long)toByte(memo, from), long(toByte(memo, to)));
+    memo->SendScintilla(SB::SCI_REPLACETARGET, long(utf8.size()), utf8.constData());
+}
+
+void sayNotFound(const SearchOptions &o) { showMessage(QStringLiteral("Search string '%1' not found.").arg(o.text)); }
+
+QString replacementFor(const QString &found, const SearchOptions &o)
+{
+    if (!o.regularExpression)
+        return o.replacement;
+    QString out = found;
+    return out.replace(QRegularExpression(o.text, o.caseSensitive ? QRegularExpression::NoPatternOption
+                                                                   : QRegularExpression::CaseInsensitiveOption),
+                       o.replacement);
+}
+
+QMessageBox::StandardButton askReplace(const SearchOptions &o, QMessageBox::StandardButtons buttons)
+{
+    return prompts().messageBox(QMessageBox::Question, QStringLiteral("Confirm"),
+                                QStringLiteral("Replace this occurence of '%1'?").arg(o.text), buttons, QMessageBox::Yes);
+}
+
+// Every match inside [scopeStart, scopeEnd), in text order.
+QVector<QPair<int, int>> matchesIn(const QString &text, const SearchOptions &o, int scopeStart, int scopeEnd)
+{
+    SearchOptions forward = o;
+    forward.backward = false;
+    QVector<QPair<int, int>> matches;
+    for (int from = scopeStart;;) {
+        const auto m = findInText(text, from, forward, scopeStart, scopeEnd);
+        if (m.first < 0)
+            break;
+        matches.append(m);
+        from = m.first + m.second;
+    }
+    return matches;
+}
+
+// With "Prompt on replace": which matches the user wants replaced (Yes to all takes the rest,
+// Cancel none of the rest).
+QVector<bool> chosenMatches(QsciScintilla *memo, const QVector<QPair<int, int>> &matches, const SearchOptions &o)
+{
+    QVector<bool> take(matches.size(), true);
+    if (!o.prompt)
+        return take;
+    for (int i = 0; i < matches.size(); ++i) {
+        selectChars(memo, matches[i].first, matches[i].first + matches[i].second);
+        const auto answer =
+            askReplace(o, QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::Cancel);
+        if (answer == QMessageBox::YesToAll)
+            break;
+        if (answer == QMessageBox::Cancel || answer == QMessageBox::NoButton) {
+            std::fill(take.begin() + i, take.end(), false);
+            break;
+        }
+        take[i] = answer == QMessageBox::Yes;
+    }
+    return take;
+}
+
+} // namespace
+
+bool findNext(QsciScintilla *memo, const SearchOptions &o)
+{
+    if (o.text.isEmpty())
+        return false;
+    const QString text = memo->text();
+    int from = o.backward ? selectionStart(memo) : selectionEnd(memo);
+    if (o.entireScope)
+        from = o.backward ? int(text.size()) : 0;
+    const auto match = findInText(text, from, o);
+    if (match.first < 0) {
+        sayNotFound(o);
+        return false;
+    }
+    selectChars(memo, match.first, match.first + match.second);
+    return true;
+}
+
+bool replaceNext(QsciScintilla *memo, const SearchOptions &o)
+{
+    if (!findNext(memo, o))
+        return false;
+    if (o.prompt && askReplace(o, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    const int start = selectionStart(memo), end = selectionEnd(memo);
+    const QString replacement = replacementFor(memo->text().mid(start, end - start), o);
+    replaceRange(memo, start, end, replacement);
+    selectChars(memo, start, start + int(replacement.size()));
+    return true;
+}
+
+int replaceAll(QsciScintilla *memo, const SearchOptions &o)
+{
+    const QString text = memo->text();
+    int scopeStart = 0, scopeEnd = int(text.size());
+    if (o.selectedOnly && memo->hasSelectedText()) {
+        scopeStart = selectionStart(memo);
+        scopeEnd = selectionEnd(memo);
+    } else if (!o.entireScope) {
+        scopeStart = toChar(memo, int(memo->SendScintilla(SB::SCI_GETCURRENTPOS)));
+    }
+    const QVector<QPair<int, int>> matches = matchesIn(text, o, scopeStart, scopeEnd);
+    if (matches.isEmpty()) {
+        sayNotFound(o);
+        return 0;
+    }
+    const QVector<bool> take = chosenMatches(memo, matches, o);
+    int count = 0;
+    memo->beginUndoAction();
+    for (int i = int(matches.size()) - 1; i >= 0; --i) {   // from the end: earlier positions stay valid
+        if (!take[i])
+            continue;
+        const auto [start, length] = matches[i];
+        replaceRange(memo, start, start + length, replacementFor(text.mid(start, length), o));
+        ++count;
+    }
+    memo->endUndoAction();
+    return count;
+}
+
+void findWithDialog(QWidget *parent, QsciScintilla *memo, SearchOptions &last, const QString &dialogName)
+{
+    TFindDialog dialog(parent, false);
+    dialog.setObjectName(dialogName);
+    SearchOptions o = last;
+    if (memo->hasSelectedText() && !memo->selectedText().contains(QLatin1Char('\n')))
+        o.text = memo->selectedText();
+    dialog.setOptions(o);
+    if (prompts().execDialog(dialog) != QDialog::Accepted)
+        return;
+    last = dialog.options();
+    findNext(memo, last);
+    last.entireScope = false;   // the next search goes on from the match
+}
+
+void replaceWithDialog(QWidget *parent, QsciScintilla *memo, SearchOptions &last)
+{
+    if (memo->isReadOnly())
+        return;
+    TFindDialog dialog(parent, true);
+    dialog.setOptions(last);
+    const int result = prompts().execDialog(dialog);
+    if (result != TFindDialog::ReplaceOne && result != TFindDialog::ReplaceAll)
+        return;
+    const SearchOptions o = dialog.options();
+    last = o;
+    last.entireScope = false;
+    if (result == TFindDialog::ReplaceAll)
+        replaceAll(memo, o);
+    else
+        replaceNext(memo, o);
+}
+
+void searchAgain(QWidget *parent, QsciScintilla *memo, SearchOptions &last, bool backward, const QString &dialogName)
+{
+    if (last.text.isEmpty()) {
+        findWithDialog(parent, memo, last, dialogName);
+        return;
+    }
+    SearchOptions o = last;
+    o.backward = backward;
+    findNext(memo, o);
+}
+
+} // namespace memosearch
 
 TFindDialog::TFindDialog(QWidget *parent, bool replace) : QDialog(parent)
 {

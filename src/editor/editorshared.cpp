@@ -2,6 +2,9 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QFontDatabase>
+#include <QFontInfo>
+
 #include <algorithm>
 
 namespace qv {
@@ -23,8 +26,24 @@ int lineNumberWidth(QsciScintilla &memo)
 
 } // namespace
 
+QFont gutterFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(9);
+    if (!QFontDatabase::families().contains(font.family()))
+        font.setFamily(QFontInfo(font).family());   // the sans-serif the system puts in its place
+    return font;
+}
+
+void applyGutterFont(QsciScintilla &memo)
+{
+    memo.setMarginsFont(gutterFont());
+}
+
 void showLineNumbers(QsciScintilla &memo, bool show)
 {
+    applyGutterFont(memo);
     static const char *const kFollowing = "qvLineNumbersFollowLines";
     if (!memo.property(kFollowing).toBool()) {
         memo.setProperty(kFollowing, true);

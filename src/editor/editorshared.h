@@ -1,4 +1,5 @@
 #pragma once
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -40,6 +41,10 @@ private:
 // Shows or hides the line numbers of `memo` (its first margin). While shown, the margin is as
 // wide as the last line's number (five digits at the least) and follows the number of lines.
 void showLineNumbers(QsciScintilla &memo, bool show);
+// The line numbers' font: Arial 9, or the sans-serif the system has in its place.
+QFont gutterFont();
+// Gives the memo's line numbers that font (a lexer change resets it).
+void applyGutterFont(QsciScintilla &memo);
 // True while the line numbers of `memo` show.
 bool lineNumbersShown(const QsciScintilla &memo);
 

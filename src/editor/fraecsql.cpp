@@ -170,6 +170,7 @@ TframeecSQL::TframeecSQL(QWidget *parent, lexer::RuleSetId ruleSet) : QWidget(pa
     connect(SynecSQL, &QsciScintilla::textChanged, this, [this] {
         if (m_popup && m_popup->isVisible())
             QMetaObject::invokeMethod(this, [this] { guarded([&] { refilterPopup(); }); }, Qt::QueuedConnection);
+        formattedTextChanged();
     });
     connect(SynecSQL, &QsciScintillaBase::SCN_DOUBLECLICK, this, [this](int position, int, int) {
         guarded([&] {
@@ -196,6 +197,8 @@ void TframeecSQL::setRuleSet(lexer::RuleSetId ruleSet)
     SyntAnalyzer->setObjectName(QStringLiteral("SyntAnalyzer"));
     SyntAnalyzer->setMarkAliasUses(true);
     SynecSQL->setLexer(SyntAnalyzer);
+    applyGutterFont(*SynecSQL);
+    showLineNumbers(*SynecSQL, lineNumbersShown(*SynecSQL));   // the width follows the font
     delete old;
     applyLexerExtras();
     m_hasCaretRanges = false;
@@ -862,149 +865,25 @@ QString TframeecSQL::bookmarkHint(int line) const
 
 bool TframeecSQL::searchNext(const SearchOptions &options)
 {
-    const QString text = SynecSQL->text();
-    const int selStart = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONSTART)));
-    const int selEnd = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONEND)));
-    int from = options.backward ? selStart : selEnd;
-    if (options.entireScope)
-        from = options.backward ? int(text.size()) : 0;
     m_search = options;
     m_search.entireScope = false;
-    const auto match = findInText(text, from, options);
-    if (match.first < 0) {
-        showMessage(QStringLiteral("Search string '%1' not found.").arg(options.text));
-        return false;
-    }
-    selectChars(match.first, match.first + match.second);
-    SynecSQL->SendScintilla(SB::SCI_SCROLLCARET);
-    return true;
+    return memosearch::findNext(SynecSQL, options);
 }
 
-int TframeecSQL::replaceAll(const SearchOptions &o)
-{
-    const QString text = SynecSQL->text();
-    int scopeStart = 0, scopeEnd = int(text.size());
-    if (o.selectedOnly && SynecSQL->hasSelectedText()) {
-        scopeStart = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONSTART)));
-        scopeEnd = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONEND)));
-    } else if (!o.entireScope) {
-        scopeStart = caretChar();
-    }
-    QVector<QPair<int, int>> matches;
-    SearchOptions forward = o;
-    forward.backward = false;
-    for (int from = scopeStart;;) {
-        const auto m = findInText(text, from, forward, scopeStart, scopeEnd);
-        if (m.first < 0)
-            break;
-        matches.append(m);
-        from = m.first + m.second;
-    }
-    if (matches.isEmpty()) {
-        showMessage(QStringLiteral("Search string '%1' not found.").arg(o.text));
-        return 0;
-    }
-    QVector<bool> take(matches.size(), true);
-    if (o.prompt) {
-        for (int i = 0; i < matches.size(); ++i) {
-            selectChars(matches[i].first, matches[i].first + matches[i].second);
-            const auto answer = prompts().messageBox(
-                QMessageBox::Question, QStringLiteral("Confirm"),
-                QStringLiteral("Replace this occurence of '%1'?").arg(o.text),
-                QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::Cancel, QMessageBox::Yes);
-            if (answer == QMessageBox::YesToAll)
-                break;
-            if (answer == QMessageBox::Cancel || answer == QMessageBox::NoButton) {
-                for (int j = i; j < matches.size(); ++j)
-                    take[j] = false;
-                break;
-            }
-            take[i] = answer == QMessageBox::Yes;
-        }
-    }
-    const QRegularExpression re(o.regularExpression ? o.text : QString(),
-                                o.caseSensitive ? QRegularExpression::NoPatternOption : QRegularExpression::CaseInsensitiveOption);
-    int count = 0;
-    SynecSQL->beginUndoAction();
-    for (int i = int(matches.size()) - 1; i >= 0; --i) {   // from the end: earlier positions stay valid
-        if (!take[i])
-            continue;
-        QString replacement = o.replacement;
-        if (o.regularExpression)
-            replacement = text.mid(matches[i].first, matches[i].second).replace(re, o.replacement);
-        replaceRange(matches[i].first, matches[i].first + matches[i].second, replacement);
-        ++count;
-    }
-    SynecSQL->endUndoAction();
-    return count;
-}
+int TframeecSQL::replaceAll(const SearchOptions &options) { return memosearch::replaceAll(SynecSQL, options); }
 
-void TframeecSQL::Find()
-{
-    TFindDialog dialog(this, false);
-    SearchOptions o = m_search;
-    if (SynecSQL->hasSelectedText() && !SynecSQL->selectedText().contains(QLatin1Char('\n')))
-        o.text = SynecSQL->selectedText();
-    dialog.setOptions(o);
-    if (prompts().execDialog(dialog) == QDialog::Accepted)
-        searchNext(dialog.options());
-}
+void TframeecSQL::Find() { memosearch::findWithDialog(this, SynecSQL, m_search, QStringLiteral("SyntFindDialog")); }
 
-void TframeecSQL::Replace()
-{
-    TFindDialog dialog(this, true);
-    dialog.setOptions(m_search);
-    const int result = prompts().execDialog(dialog);
-    const SearchOptions o = dialog.options();
-    if (result == TFindDialog::ReplaceAll) {
-        m_search = o;
-        replaceAll(o);
-    } else if (result == TFindDialog::ReplaceOne) {
-        SearchOptions one = o;
-        if (searchNext(one)) {
-            bool go = true;
-            if (o.prompt)
-                go = prompts().messageBox(QMessageBox::Question, QStringLiteral("Confirm"),
-                                          QStringLiteral("Replace this occurence of '%1'?").arg(o.text),
-                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
-            if (go) {
-                const int start = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONSTART)));
-                const int end = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONEND)));
-                QString replacement = o.replacement;
-                if (o.regularExpression)
-                    replacement = SynecSQL->text().mid(start, end - start).replace(
-                        QRegularExpression(o.text, o.caseSensitive ? QRegularExpression::NoPatternOption
-                                                                   : QRegularExpression::CaseInsensitiveOption),
-                        o.replacement);
-                replaceRange(start, end, replacement);
-                selectChars(start, start + int(replacement.size()));
-            }
-        }
-        m_search = o;
-        m_search.entireScope = false;
-    }
-}
+void TframeecSQL::Replace() { memosearch::replaceWithDialog(this, SynecSQL, m_search); }
 
 void TframeecSQL::SearchAgain()
 {
-    if (m_search.text.isEmpty()) {
-        Find();
-        return;
-    }
-    SearchOptions o = m_search;
-    o.backward = false;
-    searchNext(o);
+    memosearch::searchAgain(this, SynecSQL, m_search, false, QStringLiteral("SyntFindDialog"));
 }
 
 void TframeecSQL::SearchPrior()
 {
-    if (m_search.text.isEmpty()) {
-        Find();
-        return;
-    }
-    SearchOptions o = m_search;
-    o.backward = true;
-    searchNext(o);
+    memosearch::searchAgain(this, SynecSQL, m_search, true, QStringLiteral("SyntFindDialog"));
 }
 
 void TframeecSQL::StartIncrementalSearch()
@@ -1204,14 +1083,30 @@ void TframeecSQL::Format()
         return;
     }
     setFormatMessage(QString());
-    m_textBeforeFormat = whole;
-    m_hasFormatted = true;
+    m_hasFormatted = false;
     SynecSQL->beginUndoAction();
     if (selection)
         replaceRange(selStart, selEnd, formatted);
     else
         replaceRange(0, int(whole.size()), formatted);
     SynecSQL->endUndoAction();
+    m_textBeforeFormat = whole;
+    m_textAfterFormat = SynecSQL->text();
+    m_formattedBytes = long(SynecSQL->SendScintilla(SB::SCI_GETLENGTH));
+    m_hasFormatted = true;
+    formattedTextChanged();
+}
+
+// Unformat puts back the text of this editor's last Format only while the editor still holds
+// exactly what that Format produced; a refusal's message lasts until the next edit.
+void TframeecSQL::formattedTextChanged()
+{
+    if (!m_formatMessage.isEmpty())
+        setFormatMessage(QString());
+    const bool unchanged = m_hasFormatted && long(SynecSQL->SendScintilla(SB::SCI_GETLENGTH)) == m_formattedBytes &&
+                           SynecSQL->text() == m_textAfterFormat;
+    if (actunformatt)
+        actunformatt->setEnabled(unchanged);
 }
 
 void TframeecSQL::setFormatMessage(const QString &message)
@@ -1222,8 +1117,8 @@ void TframeecSQL::setFormatMessage(const QString &message)
 
 void TframeecSQL::Unformat()
 {
-    if (!m_hasFormatted)
-        return;   // this editor has formatted nothing
+    if (!m_hasFormatted || SynecSQL->text() != m_textAfterFormat)
+        return;   // this editor formatted nothing, or its text changed since
     SynecSQL->beginUndoAction();
     replaceRange(0, int(SynecSQL->text().size()), m_textBeforeFormat);
     SynecSQL->endUndoAction();
@@ -1304,6 +1199,13 @@ void TframeecSQL::saveToFile(const QString &path)
 
 void TframeecSQL::loadFromFile(const QString &path)
 {
+    // refused before it is read: a file this large would take the memory of several copies
+    if (const qint64 size = QFileInfo(path).size(); size > kMaxFileBytes) {
+        auto megabytes = [](qint64 bytes) { return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1); };
+        throw FileError(QStringLiteral("The file \"%1\" is too large to open: %2 MB, the limit is %3 MB.")
+                            .arg(path, megabytes(size), megabytes(kMaxFileBytes))
+                            .toStdString());
+    }
     const QByteArray bytes = readWholeFile(path);
     QString text;
     if (auto encoding = QStringConverter::encodingForData(bytes)) {

@@ -77,7 +77,9 @@ public:
     int charset() const { return m_charset; }
     QByteArray encodeText(const QString &text) const;
     void saveToFile(const QString &path);
+    // Reads a script into the memo; a file above kMaxFileBytes is refused unread (FileError).
     void loadFromFile(const QString &path);
+    static constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
 
     // Opens the completion lists as the keys do.
     void showObjectCompletion();
@@ -228,7 +230,10 @@ private:
     QString m_incrementalText;
     int m_bookmarkHandles[10];
     QString m_textBeforeFormat;
+    QString m_textAfterFormat;
+    long m_formattedBytes = -1;
     bool m_hasFormatted = false;
+    void formattedTextChanged();
     bool m_recording = false;
     bool m_autoReplace = false;
     bool m_hasCaretRanges = false;   // the lexer has ranges highlighted around the caret

@@ -35,8 +35,21 @@ namespace qv {
 
 namespace {
 
+// A status-bar panel as wide as designed where there is room; in a narrow window it gives way
+// (its text is cut) instead of being drawn over its neighbours.
+class StatusPanel : public QLabel {
+public:
+    StatusPanel(int width, QWidget *parent) : QLabel(parent), m_width(width) {}
+    QSize sizeHint() const override { return {std::max(m_width, QLabel::sizeHint().width()), QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+private:
+    int m_width;
+};
+
 const QString kRunningMessage = QStringLiteral("Running ... (Esc cancels)");
 const QString kCancellingMessage = QStringLiteral("Cancelling ...");
+const QString kCancelledMessage = QStringLiteral("The statement was cancelled.");
 
 PgConnection &connectedMain()
 {
@@ -118,9 +131,8 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
     stbaSQL->setSizeGripEnabled(false);
     const int widths[5] = {100, 150, 100, 200, 50};
     for (int i = 0; i < 5; ++i) {
-        stbaPanels[i] = new QLabel(stbaSQL);
+        stbaPanels[i] = new StatusPanel(widths[i], stbaSQL);
         stbaPanels[i]->setObjectName(QStringLiteral("stbaPanel%1").arg(i));
-        stbaPanels[i]->setMinimumWidth(widths[i]);
         stbaSQL->addPermanentWidget(stbaPanels[i]);   // the space left of them shows the messages
     }
     auto *dataLayout = new QVBoxLayout(paneData);
@@ -205,10 +217,9 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
     guarded([&] { fraSQL->InitEditorCharset(); });
     fraSQL->setDMarkObject(true);
     guarded([&] { PgSQLParamCheck = opt::ParamCheck.readOrDefault(); });
-    for (QAction *a : {fraSQL->actformatt, fraSQL->actunformatt}) {
-        a->setVisible(true);
-        a->setEnabled(true);
-    }
+    fraSQL->actformatt->setVisible(true);
+    fraSQL->actformatt->setEnabled(true);
+    fraSQL->actunformatt->setVisible(true);   // enabled while the text is what Format produced
     // a refused Format says why in the message panel; a later success takes that away again
     connect(fraSQL, &TframeecSQL::formatMessageChanged, this, [this](const QString &message) {
         QLabel *panel = stbaPanels[3];
@@ -306,6 +317,9 @@ void TformSQLEditor::RunStatement(const QString &text, bool explain)
         query.setTypedText(true);
         query.setOIDAsInt(true);
         query.setSQL(text);
+        // a statement the busy connection refuses never ran: it is not recorded
+        if (PgConnection *connection = query.connection(); connection && connection->isBusy())
+            throw PgError(connection->busyMessage());
         recordInHistory(query.sql());
 
         fraSQL->setDFErrorLine(-1);
@@ -325,9 +339,19 @@ void TformSQLEditor::RunStatement(const QString &text, bool explain)
     });
 }
 
+// The run ended because the user cancelled it (Esc or Cancel): no failure to report.
+bool TformSQLEditor::cancelledByUser(const std::optional<PgError> &failure) const
+{
+    return failure && failure->sqlState == QLatin1String("57014") && m_run->cancelRequested();
+}
+
 void TformSQLEditor::statementEnded(const std::optional<PgError> &failure, qint64 elapsed)
 {
     runGuarded([&] {
+        if (cancelledByUser(failure)) {
+            stbaSQL->showMessage(kCancelledMessage);
+            return;
+        }
         if (failure)
             throw *failure;
         m_showingRunRows = true;
@@ -409,7 +433,7 @@ TformSQLEditor::CurrentBlock TformSQLEditor::FindCurrentBlock(const QStringList 
         block.clearColumns = true;
     }
     for (int i = block.start; !blank(i); ++i)
-        block.text += QStringLiteral("\n\r") + lines.at(i);
+        block.text += QLatin1Char('\n') + lines.at(i);
     block.caretLine = c == 1 ? 0 : block.start + 1;
     return block;
 }
@@ -480,9 +504,11 @@ void TformSQLEditor::scriptEnded(const std::optional<PgError> &failure, qint64 e
         stbaPanels[3]->setText(QStringLiteral("SQL Executed : ") + secondsText(elapsed) + QStringLiteral(" secs"));
         if (fraData->DataSource1->DataSet())
             fraData->DataSetChanged();
-        // a cancelled statement ends the script like an error the user chose to terminate on
+        // the user's cancel ends the script; the failures collected before it are still reported
         QString errors = formppal ? formppal->sbOraErrors : QString();
-        if (failure) {
+        if (cancelledByUser(failure)) {
+            stbaSQL->showMessage(kCancelledMessage);
+        } else if (failure) {
             const ScriptStatement failed = m_run->currentStatement();
             errors += failed.text + QStringLiteral("\n\r") + errorText(*failure) + QLatin1Char('\n');
         }

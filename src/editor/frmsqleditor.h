@@ -54,7 +54,7 @@ public:
     // The block that "Execute current SQL" runs for the caret on line `caretLine`.
     struct CurrentBlock {
         int start = 0;              // S: the first line of the block
-        QString text;               // LF CR before every line of the block
+        QString text;               // a line feed before every line of the block, the lines as typed
         int caretLine = 0;          // where the caret goes afterwards
         bool clearColumns = false;  // the grid's columns are cleared first
     };
@@ -93,6 +93,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool cancelledByUser(const std::optional<PgError> &failure) const;
     QAction *newAction(const char *name, const QString &caption, const QString &hint, const QKeySequence &key,
                        void (TformSQLEditor::*handler)());
     void RunStatement(const QString &text, bool explain);

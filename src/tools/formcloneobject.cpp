@@ -12,10 +12,14 @@
 #include "common/iformppal.h"
 #include "common/listhelpers.h"
 #include "platform/db/pgconnection.h"
+#include "platform/db/pgscript.h"
+#include "wizardpages.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/themeicons.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QProgressBar>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -61,10 +65,17 @@ TfrmCloneObject::TfrmCloneObject(QWidget *owner) : QDialog(owner)
     grid->addWidget(chkdata, 2, 0, 1, 2);
 
     auto *buttons = newOkCloseRow(this, QStringLiteral("Button2"), QStringLiteral("&Ok"), Button2, btnClose);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("prgClone"));
+    m_progress->setRange(0, 0);   // busy: the dump tells no total
+    m_progress->setVisible(false);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pages, 1);
     layout->addWidget(properties);
+    layout->addWidget(m_progress);
     layout->addLayout(buttons);
+    m_run = new PgToolRun(this);
+    connect(m_run, &PgToolRun::finished, this, &TfrmCloneObject::cloneEnded);
 
     connect(fraListView->liviData, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *item) { guarded([&] { fraListViewliviDataChange(item); }); });
@@ -120,75 +131,110 @@ void TfrmCloneObject::fraListViewliviDataChange(QTreeWidgetItem *item)
         ednewname->setText(item->text(0) + QStringLiteral("_new"));
 }
 
-QString TfrmCloneObject::CloneScript(const QString &table)
+namespace {
+
+// What the clone copies, taken from the window before the run starts.
+struct CloneOrder {
+    QString schema, table, targetSchema, targetName;
+    bool withRows = false;
+};
+
+// The script that creates the copy, dumped from `connection`; `rows` gets the rows it copies.
+QString cloneScript(PgConnection &connection, const CloneOrder &order, qint64 &rows)
 {
-    PgDumper dump(connectedMainConnection());
+    PgDumper dump(connection);
     dump.ObjectTypes = doTables;
     dump.GenerateHeader = false;
     dump.AddDrop = false;   // never drop a table that already has the new name
-    dump.Mode = chkdata->isChecked() ? dmAll : dmSchema;
-    dump.SchemaNames = QStringList{Ddb};
-    dump.TableNames = QStringList{table};
-    dump.TargetSchema = cobodb->currentText();
-    dump.TargetTableName = ednewname->text();
+    dump.Mode = order.withRows ? dmAll : dmSchema;
+    dump.SchemaNames = QStringList{order.schema};
+    dump.TableNames = QStringList{order.table};
+    dump.TargetSchema = order.targetSchema;
+    dump.TargetTableName = order.targetName;
     dump.ReferencesStayInSource = true;   // the copy points at the same tables as its original
     const QString script = dump.Backup();
-    m_rows = dump.RowsWritten;
+    rows = dump.RowsWritten;
     return script;
 }
 
-// The whole script or nothing: inside the user's open transaction through a savepoint.
-bool TfrmCloneObject::runCloneScript(const QString &script)
-{
-    PgConnection &connection = connectedMainConnection();
-    const bool ownTransaction = !connection.inTransaction();
-    if (ownTransaction)
-        connection.startTransaction();
-    else
-        connection.executeCommand(QStringLiteral("SAVEPOINT qv_clone"));
-    const bool ok = ExecuteScript(script);
-    if (ownTransaction) {
-        if (ok)
-            connection.commit();
-        else
-            connection.rollback();
-    } else {
-        if (!ok)
-            connection.executeCommand(QStringLiteral("ROLLBACK TO SAVEPOINT qv_clone"));
-        connection.executeCommand(QStringLiteral("RELEASE SAVEPOINT qv_clone"));
-    }
-    return ok;
-}
+} // namespace
 
 void TfrmCloneObject::Button2Click()
 {
     DCloneState = false;
     QTreeWidgetItem *selected = fraListView->liviData->currentItem();
-    if (!selected)
+    if (!selected || m_run->isRunning())
         return;
     try {
         if (ednewname->text().trimmed().isEmpty())
             throw std::runtime_error("Type the name of the new table");
         if (cobodb->currentText().isEmpty())
             throw std::runtime_error("Choose the schema of the new table");
-        WaitCursor wait;
-        const QString script = CloneScript(selected->text(0));
-        DCloneState = runCloneScript(script);
+        const CloneOrder order{Ddb, selected->text(0), cobodb->currentText(), ednewname->text(), chkdata->isChecked()};
+        const PgConnectParams params = copyOfConnection(connectedMainConnection());
+        auto rows = std::make_shared<qint64>(0);
+        m_pendingMessage = QStringLiteral("Table ") + Ddb + QLatin1Char('.') + order.table +
+                           QStringLiteral(" was cloned as ") + order.targetSchema + QLatin1Char('.') + order.targetName;
+        m_rowsCopied = rows;
+        m_withRows = order.withRows;
+        // the whole script or nothing: one transaction on a connection of the run's own
+        m_run->start([order, params, rows](PgToolJob &job) {
+            PgConnection &connection = job.connect(params);
+            const QString script = cloneScript(connection, order, *rows);
+            job.checkCancelled();
+            connection.startTransaction();
+            PgScript runner(&connection);
+            runner.setSQL(script);
+            runner.execute();
+            job.checkCancelled();
+            connection.commit();
+        });
+        setRunning(true);
     } catch (const std::exception &e) {
         ShowErrorDialog(QString::fromUtf8(e.what()));
     }
-    if (formppal && formppal->PgConn && formppal->PgConn->isConnected() && !Ddb.isEmpty())
-        formppal->PgConn->setSchema(Ddb);
-    if (DCloneState) {
-        const QString copy = cobodb->currentText() + QLatin1Char('.') + ednewname->text();
-        const QString rows = chkdata->isChecked()
-                                 ? countText(m_rows) + QStringLiteral(" rows")
-                                 : QStringLiteral("no rows");
-        showInformation(windowTitle(), QStringLiteral("Table ") + Ddb + QLatin1Char('.') + selected->text(0) +
-                                           QStringLiteral(" was cloned as ") + copy + QStringLiteral(" with ") + rows +
-                                           QLatin1Char('.'));
-        accept();
+}
+
+void TfrmCloneObject::setRunning(bool running)
+{
+    for (QWidget *w : {static_cast<QWidget *>(Button2), static_cast<QWidget *>(fraListView),
+                       static_cast<QWidget *>(ednewname), static_cast<QWidget *>(cobodb), static_cast<QWidget *>(chkdata)})
+        w->setEnabled(!running);
+    btnClose->setText(running ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+    m_progress->setVisible(running);
+}
+
+void TfrmCloneObject::cloneEnded(PgToolRun::Outcome outcome, const QString &failure)
+{
+    setRunning(false);
+    if (outcome == PgToolRun::Outcome::Cancelled) {
+        showMessage(QStringLiteral("The clone was cancelled: no table was created."));
+        return;
     }
+    if (outcome == PgToolRun::Outcome::Failed) {
+        ShowErrorDialog(failure);
+        return;
+    }
+    DCloneState = true;
+    const QString rows = m_withRows ? countText(*m_rowsCopied) + QStringLiteral(" rows") : QStringLiteral("no rows");
+    showInformation(windowTitle(), m_pendingMessage + QStringLiteral(" with ") + rows + QLatin1Char('.'));
+    accept();
+}
+
+void TfrmCloneObject::reject()
+{
+    if (m_run->isRunning()) {
+        m_run->cancel();   // "Cancel" while the clone runs stops it; the window stays
+        return;
+    }
+    QDialog::reject();
+}
+
+void TfrmCloneObject::closeEvent(QCloseEvent *event)
+{
+    m_run->cancelAndWait();
+    setRunning(false);
+    QDialog::closeEvent(event);
 }
 
 void TfrmCloneObject::btnCloseClick() { reject(); }

@@ -1,10 +1,14 @@
 #pragma once
+#include "platform/db/pgtoolrun.h"
+
 #include <QDialog>
 #include <QString>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTreeWidgetItem;
 
@@ -14,7 +18,10 @@ class TframeListViewData;
 
 // "Clone table": copies one table of the main connection's current schema under a new name,
 // into the chosen schema, with or without its rows. The copy is written by the dumper under
-// the new schema and name, and runs as one unit: a failure leaves nothing behind.
+// the new schema and name, and runs as one unit: a failure leaves nothing behind. The dump and
+// the copy run on a worker thread with a connection of their own (the window stays alive and
+// shows it is busy); "Cancel" stops them and rolls the copy back, and closing the window
+// cancels first.
 class TfrmCloneObject : public QDialog {
     Q_OBJECT
     Q_PROPERTY(QString DObj MEMBER DObj)
@@ -39,15 +46,23 @@ public:
     void Button2Click();
     void btnCloseClick();
 
-    // The script that creates the copy (what "&Ok" runs).
-    QString CloneScript(const QString &table);
+    // The clone's run (tests wait for it to end).
+    PgToolRun *toolRun() const { return m_run; }
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
-    bool runCloneScript(const QString &script);
-    qint64 m_rows = 0;   // rows the last clone script copies
+    void setRunning(bool running);
+    void cloneEnded(PgToolRun::Outcome outcome, const QString &failure);
+
+    PgToolRun *m_run = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QString m_pendingMessage;                  // what the clone that runs will have done
+    std::shared_ptr<qint64> m_rowsCopied;      // filled by the run
+    bool m_withRows = false;
     bool m_shown = false;
 };
 

@@ -1,5 +1,6 @@
 #include "formtransferdatabase.h"
 #include "tooldialogs.h"
+#include "wizardpages.h"
 
 #include "catalog/catalogaccess.h"
 #include "common/charsets.h"
@@ -15,6 +16,7 @@
 #include "tabletransfer.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -110,11 +112,15 @@ TfrmTransferdatabase::TfrmTransferdatabase(QWidget *owner) : QDialog(owner), PgT
     connect(chkTransTables, &QCheckBox::clicked, this, [this] { guarded([&] { chkTransTablesClick(); }); });
     connect(chkTransView, &QCheckBox::clicked, this, [this] { guarded([&] { chkTransViewClick(); }); });
     connect(btnOk, &QPushButton::clicked, this, [this] { guarded([&] { btnOkClick(); }); });
+    m_run = new PgToolRun(this);
+    connect(m_run, &PgToolRun::progress, this, [this](int, qint64 done, qint64) { prgrbar->setValue(int(done)); });
+    connect(m_run, &PgToolRun::logLine, this, &TfrmTransferdatabase::addLine);
+    connect(m_run, &PgToolRun::finished, this, &TfrmTransferdatabase::transferEnded);
     connect(btnClose, &QPushButton::clicked, this, [this] { guarded([&] { btnCloseClick(); }); });
     guarded([&] { FormCreate(); });
 }
 
-TfrmTransferdatabase::~TfrmTransferdatabase() = default;
+TfrmTransferdatabase::~TfrmTransferdatabase() { m_run->cancelAndWait(); }
 
 void TfrmTransferdatabase::FormCreate()
 {
@@ -221,10 +227,6 @@ void TfrmTransferdatabase::transfer()
         PgDump->ObjectTypes.setFlag(doViews, chkTransView->isChecked());
         PgDump->GenerateHeader = false;
         PgDump->Mode = dmAll;
-        PgDump->OnBackupProgress = [this](const QString &name, int percent) {
-            MyDumpBackupProgress(name, percent);
-            prgrbar->repaint();   // no event loop here: a timer could send SQL on the connection mid-dump
-        };
     }
     const bool tables = chkTransTables->isChecked(), data = chkTransData->isChecked();
     if (tables && data)
@@ -238,60 +240,128 @@ void TfrmTransferdatabase::transfer()
     m_copiedTables = 0;
     m_copiedRows = 0;
     m_failedTables.clear();
-    std::exception_ptr failure;
-    {
-        WaitCursor wait;
-        try {
-            const QString database = source.databaseName();
-            const QString sourceSchema = source.currentSchema();
-            const QString targetSchema = cxteSchema->text().isEmpty() ? PgTransConnect->currentSchema() : cxteSchema->text();
-            TableTransfer mover(*PgDump, source, *PgTransConnect, sourceSchema, targetSchema);
-            mover.Definitions = tables;
-            mover.Rows = data;
-            QStringList chosen;
-            for (int i = 0; i < chktables->count(); ++i)
-                if (chktables->item(i)->checkState() == Qt::Checked)
-                    chosen << chktables->item(i)->text();
-            // nothing of the target is dropped without the user's word
-            const QStringList replaced = tables ? mover.existingInTarget(chosen) : QStringList();
-            if (!replaced.isEmpty() && !confirmReplace(targetSchema, replaced)) {
-                addLine(QStringLiteral("Transfer cancelled: no table of the target was changed"));
-            } else {
-                addLine(QStringLiteral("Init export current database ....... ") + database + QLatin1Char('.') + sourceSchema);
-                if (!replaced.isEmpty())
-                    addLine(QStringLiteral("Tables replaced in the target ....... ") + replaced.join(QStringLiteral(", ")));
-                for (const QString &table : mover.inTransferOrder(chosen))
-                    transferTable(mover, table);
-                addLine(QStringLiteral("Finish transfer database ....... ") + database + QLatin1Char('.') + sourceSchema);
-            }
-        } catch (...) {
-            failure = std::current_exception();
+    TransferOrder order;
+    try {
+        order.database = source.databaseName();
+        order.sourceSchema = source.currentSchema();
+        order.targetSchema = cxteSchema->text().isEmpty() ? PgTransConnect->currentSchema() : cxteSchema->text();
+        order.tables = tables;
+        order.data = data;
+        order.objectTypes = PgDump->ObjectTypes;
+        order.mode = PgDump->Mode;
+        order.source = copyOfConnection(source);
+        order.source.schema = order.sourceSchema;
+        order.target = copyOfConnection(*PgTransConnect);
+        for (int i = 0; i < chktables->count(); ++i)
+            if (chktables->item(i)->checkState() == Qt::Checked)
+                order.chosen << chktables->item(i)->text();
+        // nothing of the target is dropped without the user's word
+        TableTransfer probe(*PgDump, source, *PgTransConnect, order.sourceSchema, order.targetSchema);
+        const QStringList replaced = tables ? probe.existingInTarget(order.chosen) : QStringList();
+        if (!replaced.isEmpty() && !confirmReplace(order.targetSchema, replaced)) {
+            addLine(QStringLiteral("Transfer cancelled: no table of the target was changed"));
+            transferEnded(PgToolRun::Outcome::Succeeded, QString());
+            return;
         }
+        addLine(QStringLiteral("Init export current database ....... ") + order.database + QLatin1Char('.') + order.sourceSchema);
+        if (!replaced.isEmpty())
+            addLine(QStringLiteral("Tables replaced in the target ....... ") + replaced.join(QStringLiteral(", ")));
+    } catch (const std::exception &e) {
         PgTransConnect->close();
+        transferEnded(PgToolRun::Outcome::Failed, QString::fromUtf8(e.what()));
+        return;
     }
+    PgTransConnect->close();   // the run moves the rows on connections of its own
+    m_tally = std::make_shared<TransferTally>();
+    m_run->start([order, tally = m_tally](PgToolJob &job) { runTransfer(job, order, *tally); });
+    setRunning(true);
+}
+
+void TfrmTransferdatabase::runTransfer(PgToolJob &job, const TransferOrder &order, TransferTally &tally)
+{
+    PgConnection &source = job.connect(order.source);
+    PgConnection &target = job.connect(order.target);
+    PgDumper dumper(source);
+    dumper.ObjectTypes = order.objectTypes;
+    dumper.Mode = order.mode;
+    dumper.GenerateHeader = false;
+    dumper.OnBackupProgress = [&job](const QString &, int percent) { job.progress(0, percent, 100); };
+    TableTransfer mover(dumper, source, target, order.sourceSchema, order.targetSchema);
+    mover.Definitions = order.tables;
+    mover.Rows = order.data;
+    for (const QString &table : mover.inTransferOrder(order.chosen)) {
+        job.checkCancelled();
+        job.log(QStringLiteral("Export table ....... ") + table);
+        // One table is copied whole or not at all (the mover rolls the target back).
+        QString error;
+        try {
+            tally.rows += mover.transfer(table);
+            ++tally.tables;
+        } catch (const std::exception &e) {
+            job.checkCancelled();   // a cancel ends the run: the table was rolled back
+            error = QString::fromUtf8(e.what());
+        }
+        job.log(QStringLiteral("Transfer  ....... ") + table);
+        if (!error.isEmpty()) {
+            job.log(QStringLiteral(" Errors  \n") + error);
+            tally.failed << table;
+        }
+    }
+    job.log(QStringLiteral("Finish transfer database ....... ") + order.database + QLatin1Char('.') + order.sourceSchema);
+}
+
+void TfrmTransferdatabase::setRunning(bool running)
+{
+    for (QWidget *w : {static_cast<QWidget *>(btnOk), static_cast<QWidget *>(pacobjects)})
+        w->setEnabled(!running);
+    btnClose->setText(running ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+}
+
+void TfrmTransferdatabase::transferEnded(PgToolRun::Outcome outcome, const QString &failure)
+{
+    setRunning(false);
+    if (m_tally) {
+        m_copiedTables = m_tally->tables;
+        m_copiedRows = m_tally->rows;
+        m_failedTables = m_tally->failed;
+        m_errors = !m_failedTables.isEmpty();
+        m_tally.reset();
+    }
+    if (outcome != PgToolRun::Outcome::Cancelled)
+        prgrbar->setValue(prgrbar->maximum());
     addLine(QStringLiteral("Disconect to database ....... ") + edDatabase->text());
-    addLine(m_errors ? QStringLiteral("process finished with errors") : QStringLiteral("process finished without errors"));
+    addLine(m_errors || outcome == PgToolRun::Outcome::Failed ? QStringLiteral("process finished with errors")
+                                                              : QStringLiteral("process finished without errors"));
     QString summary = QStringLiteral("Transferred ") + countText(m_copiedTables) + QStringLiteral(" table(s) and ") +
                       countText(m_copiedRows) + QStringLiteral(" row(s) to ") + edDatabase->text() + QLatin1Char('.');
     if (!m_failedTables.isEmpty())
         summary += QStringLiteral(" Not transferred: ") + m_failedTables.join(QStringLiteral(", ")) + QLatin1Char('.');
-    if (failure)
+    if (outcome == PgToolRun::Outcome::Failed)
         summary += QStringLiteral(" The transfer stopped early; the error is shown in its own window.");
+    if (outcome == PgToolRun::Outcome::Cancelled)
+        summary += QStringLiteral(" The transfer was cancelled: the table being copied was rolled back.");
     addLine(summary);
-    std::exception_ptr logFailure;
-    if (chklog->isChecked()) {
-        try {
-            writeFileAtomically(logFilePath(), (memoInfo->toPlainText() + QLatin1Char('\n')).toUtf8(), false);
-        } catch (...) {
-            logFailure = std::current_exception();
-        }
+    if (chklog->isChecked())
+        guarded([&] { writeFileAtomically(logFilePath(), (memoInfo->toPlainText() + QLatin1Char('\n')).toUtf8(), false); });
+    if (outcome == PgToolRun::Outcome::Failed)
+        ShowErrorDialog(failure);   // shown after the log's failure, if any, so the transfer's is on top
+    else if (outcome == PgToolRun::Outcome::Cancelled)
+        showMessage(summary);
+}
+
+void TfrmTransferdatabase::reject()
+{
+    if (m_run->isRunning()) {
+        m_run->cancel();   // "Cancel" while the transfer runs stops it; the window stays
+        return;
     }
-    if (failure && logFailure)
-        guarded([&] { std::rethrow_exception(logFailure); });   // both are shown, the dump's last
-    if (failure)
-        std::rethrow_exception(failure);
-    if (logFailure)
-        std::rethrow_exception(logFailure);
+    QDialog::reject();
+}
+
+void TfrmTransferdatabase::closeEvent(QCloseEvent *event)
+{
+    m_run->cancelAndWait();
+    QDialog::closeEvent(event);
 }
 
 bool TfrmTransferdatabase::confirmReplace(const QString &targetSchema, const QStringList &tables)
@@ -301,25 +371,6 @@ bool TfrmTransferdatabase::confirmReplace(const QString &targetSchema, const QSt
                          tables.join(QStringLiteral("\n")) + QStringLiteral("\n\nReplace them?");
     return prompts().messageBox(QMessageBox::Warning, QStringLiteral("Transfer data"), text,
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-}
-
-void TfrmTransferdatabase::transferTable(TableTransfer &mover, const QString &table)
-{
-    m_errorText.clear();
-    addLine(QStringLiteral("Export table ....... ") + table);
-    // One table is copied whole or not at all (the mover rolls the target back).
-    try {
-        m_copiedRows += mover.transfer(table);
-        ++m_copiedTables;
-    } catch (const std::exception &e) {
-        m_errorText = QString::fromUtf8(e.what());
-    }
-    addLine(QStringLiteral("Transfer  ....... ") + table);
-    if (!m_errorText.isEmpty()) {
-        addLine(QStringLiteral(" Errors  \n") + m_errorText);
-        m_errors = true;
-        m_failedTables << table;
-    }
 }
 
 } // namespace qv

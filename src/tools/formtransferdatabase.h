@@ -1,5 +1,6 @@
 #pragma once
 #include "catalog/pgdumper.h"
+#include "platform/db/pgtoolrun.h"
 
 #include <QDialog>
 #include <QString>
@@ -21,7 +22,9 @@ class PgConnection;
 
 // "Transfer data": copies chosen tables of the main connection's current schema to another
 // database over a connection of its own, logging every step; the log can be saved as
-// "log.txt" in the program folder.
+// "log.txt" in the program folder. The tables move on a worker thread with connections of
+// its own (the window stays alive and shows the progress); "Cancel" stops the transfer, the
+// table being copied rolled back, and closing the window cancels first.
 class TfrmTransferdatabase : public QDialog {
     Q_OBJECT
 public:
@@ -52,13 +55,35 @@ public:
     // The log file written when "Create log" is ticked.
     static QString logFilePath();
 
+    // The transfer's run (tests wait for it to end).
+    PgToolRun *toolRun() const { return m_run; }
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    // What a run transfers, taken from the window before it starts.
+    struct TransferOrder {
+        PgConnectParams source, target;
+        QString database, sourceSchema, targetSchema;
+        QStringList chosen;
+        bool tables = true, data = true;
+        TDumpObjects objectTypes;
+        TDumpMode mode = dmAll;
+    };
+    // What a run did, filled on the worker thread and read when it has ended.
+    struct TransferTally {
+        int tables = 0;
+        qint64 rows = 0;
+        QStringList failed;
+    };
     bool connectTarget();
     void transfer();
-    void transferTable(TableTransfer &mover, const QString &table);
+    static void runTransfer(PgToolJob &job, const TransferOrder &order, TransferTally &tally);
+    void setRunning(bool running);
+    void transferEnded(PgToolRun::Outcome outcome, const QString &failure);
     bool confirmReplace(const QString &targetSchema, const QStringList &tables);
     void addLine(const QString &line);
 
@@ -68,6 +93,8 @@ private:
     int m_copiedTables = 0;     // the last transfer's outcome
     qint64 m_copiedRows = 0;
     QStringList m_failedTables;
+    PgToolRun *m_run = nullptr;
+    std::shared_ptr<TransferTally> m_tally;
 };
 
 } // namespace qv

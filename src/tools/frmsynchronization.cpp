@@ -5,7 +5,10 @@
 #include "catalog/querytier.h"
 #include "common/frmerrormanagerex.h"
 #include "common/guard.h"
+#include "datasyncjob.h"
 #include "editor/fraecsql.h"
+#include "platform/db/pgscript.h"
+#include "scriptspool.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/store/atomicfile.h"
@@ -15,11 +18,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QSaveFile>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -90,6 +96,14 @@ QProgressBar *progressBar(QWidget *parent, QFormLayout *form, const char *name, 
     return bar;
 }
 
+// A spooled script written whole to `path` (or not at all); throws FileError.
+void saveSpool(ScriptSpool &script, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !script.copyTo(file) || !file.commit())
+        throw FileError(QStringLiteral("The script could not be saved to %1: %2").arg(path, file.errorString()).toStdString());
+}
+
 } // namespace
 
 TformSynchronization::TformSynchronization(QWidget *owner) : QDialog(owner)
@@ -98,6 +112,10 @@ TformSynchronization::TformSynchronization(QWidget *owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("Database synchronization wizard"));
     resize(788, 455);
     JvWizard = addWizard(this, QStringLiteral("JvWizard"));
+    m_run = new PgToolRun(this);
+    connect(m_run, &PgToolRun::progress, this, &TformSynchronization::showProgress);
+    connect(m_run, &PgToolRun::logLine, this, &TformSynchronization::logLine);
+    connect(m_run, &PgToolRun::finished, this, &TformSynchronization::runEnded);
     buildPages();
     JvWizard->OnNext = [this] { JvWizardNextButtonClick(); };
     JvWizard->OnBack = [this] { JvWizardBackButtonClick(); };
@@ -106,7 +124,7 @@ TformSynchronization::TformSynchronization(QWidget *owner) : QDialog(owner)
     FormCreate();
 }
 
-TformSynchronization::~TformSynchronization() = default;
+TformSynchronization::~TformSynchronization() { m_run->cancelAndWait(); }
 
 void TformSynchronization::buildPages()
 {
@@ -199,28 +217,21 @@ void TformSynchronization::buildPages()
     fraLogSQL = new TframeecSQL(resultTabs, lexer::RuleSetId::MySql);
     fraLogSQL->setObjectName(QStringLiteral("fraLogSQL"));
     resultTabs->addTab(fraLogSQL, QStringLiteral("&Log"));
-
-    // the comparer's events
-    TableDataComparer.OnErrorMessage = [this](const QString &text) {
-        logLine(QStringLiteral("Error compare tables ") + TableDataComparer.MasterTableName + QStringLiteral(" and ") +
-                TableDataComparer.TargetTableName + QStringLiteral(" : ") + text);
-    };
-    TableDataComparer.OnProgressUpdateMaster = [this](int value, int maximum) {
-        prgrbarSource->setMaximum(std::max(maximum, 1));
-        prgrbarSource->setValue(value);
-    };
-    TableDataComparer.OnProgressUpdateTarget = [this](int value, int maximum) {
-        prgrbarTarget->setMaximum(std::max(maximum, 1));
-        prgrbarTarget->setValue(value);
-    };
+    auto *applyBar = new QFormLayout;
+    l3->addLayout(applyBar);
+    prgrbarApply = progressBar(p3, applyBar, "prgrbarApply", QStringLiteral("Applied"));
 }
 
-void TformSynchronization::FormCreate()
+void TformSynchronization::FormCreate() { fraSourceSQL->InitEditorCharset(); }
+
+void TformSynchronization::showProgress(int channel, qint64 done, qint64 total)
 {
-    const QString folder = programFolder() + QLatin1Char('/');
-    TableDataComparer.BlobFileName = folder + QStringLiteral("result.log");
-    TableDataComparer.ScriptFileName = folder + QStringLiteral("resultscript.sql");
-    fraSourceSQL->InitEditorCharset();
+    QProgressBar *bar = channel == kSourceRowsChannel   ? prgrbarSource
+                        : channel == kTargetRowsChannel ? prgrbarTarget
+                                                        : prgrbarApply;
+    // the bar counts in thousandths: a row count may pass what an int holds
+    bar->setMaximum(1000);
+    bar->setValue(total > 0 ? int(std::min<qint64>(done, total) * 1000 / total) : 0);
 }
 
 void TformSynchronization::logLine(const QString &text)
@@ -256,8 +267,8 @@ void TformSynchronization::JvWizardNextButtonClick()
 void TformSynchronization::JvWizardBackButtonClick()
 {
     if (JvWizard->activePageIndex() == 3) {
-        prgrbarSource->setValue(0);
-        prgrbarTarget->setValue(0);
+        for (QProgressBar *bar : {prgrbarSource, prgrbarTarget, prgrbarApply})
+            bar->setValue(0);
     }
 }
 
@@ -315,8 +326,6 @@ void TformSynchronization::nextOnSourceAndTarget()
     cxtrTables->setHeaderLabels(
         {QStringLiteral("Tables source (") + coboDatabaseSource->currentText() + QLatin1Char(':') + source->host() + QLatin1Char(')'),
          QStringLiteral("Tables target (") + coboDatabaseTarget->currentText() + QLatin1Char(':') + target->host() + QLatin1Char(')')});
-    TableDataComparer.SourceServerVersion = cxradiserver7->isChecked() ? st_PostgreSQL_7x : st_PostgreSQL_8x;
-    TableDataComparer.TargetServerVersion = cxradiTargetserver7->isChecked() ? st_PostgreSQL_7x : st_PostgreSQL_8x;
     if (chkAutoSelect->isChecked()) {
         int row = 0;
         for (const QString &name : std::as_const(m_sourceItems))
@@ -330,45 +339,100 @@ void TformSynchronization::nextOnSourceAndTarget()
 
 void TformSynchronization::comparePairs()
 {
-    WaitCursor wait;
     fraSourceSQL->SynecSQL->clear();
     fraLogSQL->SynecSQL->clear();
-    TableDataComparer.MasterConnection = connectionOf(coboServerSource);
-    TableDataComparer.TargetConnection = connectionOf(coboServerTarget);
-    TableDataComparer.MasterSchema = coboDatabaseSource->currentText();
-    TableDataComparer.TargetSchema = coboDatabaseTarget->currentText();
     cxtrStatistics->clear();
-    QStringList script;
+    auto compare = std::make_shared<DataSyncCompare>();
+    compare->source = {copyOfConnection(*connectionOf(coboServerSource)), coboDatabaseSource->currentText()};
+    compare->target = {copyOfConnection(*connectionOf(coboServerTarget)), coboDatabaseTarget->currentText()};
     for (int i = 0; i < cxtrTables->topLevelItemCount(); ++i) {
         const QString source = cxtrTables->topLevelItem(i)->text(0);
-        const QString target = cxtrTables->topLevelItem(i)->text(1);
-        if (source.isEmpty())
-            continue;
-        TableDataComparer.MasterTableName = source;
-        TableDataComparer.TargetTableName = target;
-        try {
-            if (!TableDataComparer.CompareTables())
-                continue;
-            script << TableDataComparer.scriptLines();
-            logLine(QStringLiteral("Compare tables ") + source + QStringLiteral(" and ") + target +
-                    QStringLiteral(" finalized with out errors"));
-            new QTreeWidgetItem(cxtrStatistics, {source + QStringLiteral(" : ") + target,
-                                                 QString::number(TableDataComparer.insertedCount()),
-                                                 QString::number(TableDataComparer.deletedCount()),
-                                                 QString::number(TableDataComparer.updatedCount())});
-        } catch (const std::exception &e) {
-            logLine(QStringLiteral("Error compare tables ") + source + QStringLiteral(" and ") + target +
-                    QStringLiteral(" : ") + QString::fromUtf8(e.what()));
-        }
+        if (!source.isEmpty())
+            compare->pairs.append({source, cxtrTables->topLevelItem(i)->text(1)});
     }
+    const QString folder = programFolder() + QLatin1Char('/');
+    compare->blobFileName = folder + QStringLiteral("result.log");
+    compare->scriptFileName = folder + QStringLiteral("resultscript.sql");
+    compare->pairDone = [this](const DataSyncPairResult &r) { showPairResult(r); };
+    m_script = std::make_shared<ScriptSpool>();
+    m_step = Step::Comparing;
+    startRun([compare, script = m_script](PgToolJob &job) { compare->run(job, *script); });
+    throw WizardAbort();   // the page changes when the comparison has ended
+}
+
+void TformSynchronization::showPairResult(const DataSyncPairResult &r)
+{
+    if (!r.compared) {
+        logLine(QStringLiteral("Error compare tables ") + r.source + QStringLiteral(" and ") + r.target +
+                QStringLiteral(" : ") + r.error);
+        return;
+    }
+    logLine(QStringLiteral("Compare tables ") + r.source + QStringLiteral(" and ") + r.target +
+            QStringLiteral(" finalized with out errors"));
+    new QTreeWidgetItem(cxtrStatistics, {r.source + QStringLiteral(" : ") + r.target, QString::number(r.inserted),
+                                         QString::number(r.deleted), QString::number(r.updated)});
+}
+
+void TformSynchronization::startRun(PgToolRun::Work work)
+{
+    m_run->start(std::move(work));
+    for (QWidget *w : runLockedWidgets())
+        w->setEnabled(false);
+}
+
+QList<QWidget *> TformSynchronization::runLockedWidgets() const
+{
+    return QList<QWidget *>() << JvWizard->btnStart << JvWizard->btnLast << JvWizard->btnBack << JvWizard->btnNext
+                              << JvWizard->btnFinish << cxtrTables << chkApply << chksaveResult << chkCopyClbrd
+                              << fiedResult << fiedLog;
+}
+
+void TformSynchronization::runEnded(PgToolRun::Outcome outcome, const QString &failure)
+{
+    for (QWidget *w : runLockedWidgets())
+        w->setEnabled(true);
+    const Step step = std::exchange(m_step, Step::Idle);
+    if (outcome == PgToolRun::Outcome::Cancelled) {
+        const QString text = step == Step::Comparing ? QStringLiteral("The comparison was cancelled.")
+                                                     : QStringLiteral("The synchronization was cancelled: the target was left as it was.");
+        logLine(text);
+        showMessage(text);
+    } else if (outcome == PgToolRun::Outcome::Failed) {
+        if (step == Step::Applying)
+            logLine(QStringLiteral("The synchronization failed: the target was left as it was."));
+        ShowErrorDialog(failure);
+    } else if (step == Step::Comparing) {
+        comparisonEnded();
+    } else {
+        showMessage(m_finishReport);
+        accept();
+    }
+    if (step == Step::Comparing && outcome != PgToolRun::Outcome::Succeeded)
+        m_script.reset();
+    chkApply->setEnabled(m_script && !m_script->isEmpty());
+}
+
+void TformSynchronization::comparisonEnded()
+{
+    for (QProgressBar *bar : {prgrbarSource, prgrbarTarget})
+        bar->setValue(bar->maximum());
     for (int c = 0; c < cxtrStatistics->columnCount(); ++c)
         cxtrStatistics->resizeColumnToContents(c);   // the pairs' names whole, not cut to the default width
-    fraSourceSQL->SynecSQL->setText(script.join(QLatin1Char('\n')));
+    // a script too large to show whole is shown in part; the spool is then the script
+    m_scriptShownWhole = m_script->bytes() <= kPreviewBytes;
+    QString shown = m_script->head(kPreviewBytes);
+    if (shown.endsWith(QLatin1Char('\n')))
+        shown.chop(1);
+    if (!m_scriptShownWhole)
+        shown += QStringLiteral("\n-- ... %1 statements in all: the whole script is saved, copied and applied by Finish")
+                     .arg(m_script->statements());
+    fraSourceSQL->SynecSQL->setText(shown);
+    fraSourceSQL->SynecSQL->setReadOnly(!m_scriptShownWhole);
     const QString folder = programFolder() + QLatin1Char('/');
     fiedResult->setFileName(folder + QStringLiteral("SynSQL") + coboDatabaseSource->currentText() + QStringLiteral(".sql"));
     fiedLog->setFileName(folder + QStringLiteral("Log.txt"));
     saveSummary(folder + QStringLiteral("Summary.txt"));
-    chkApply->setEnabled(!script.isEmpty());
+    JvWizard->showPage(3);
 }
 
 void TformSynchronization::saveSummary(const QString &path) const
@@ -389,22 +453,51 @@ void TformSynchronization::saveSummary(const QString &path) const
 
 void TformSynchronization::JvWizardFinishButtonClick()
 {
-    {
-        WaitCursor wait;
-        const QString script = fraSourceSQL->SynecSQL->text();
-        if (chksaveResult->isChecked()) {
-            writeFileAtomically(fiedResult->fileName(), script.toUtf8(), false);
-            writeFileAtomically(fiedLog->fileName(), fraLogSQL->SynecSQL->text().toUtf8(), false);
-        }
-        if (chkCopyClbrd->isChecked())
-            QApplication::clipboard()->setText(script);
-        int applied = -1;
-        if (chkApply->isChecked() && chkApply->isEnabled())
-            applied = applyScriptInTransaction(*connectionOf(coboServerTarget), script);
-        showMessage(finishReport(chksaveResult->isChecked() ? fiedResult->fileName() : QString(), fiedLog->fileName(),
-                                 chkCopyClbrd->isChecked(), applied));
+    if (m_run->isRunning())
+        return;
+    std::shared_ptr<ScriptSpool> script = m_script;
+    if (m_scriptShownWhole || !script) {
+        // the script shown whole may have been edited: the editor's text is the script
+        script = std::make_shared<ScriptSpool>();
+        for (const ScriptStatement &s : splitScript(fraSourceSQL->SynecSQL->text()))
+            script->append(s.text + QLatin1Char(';'));
     }
-    accept();
+    const bool save = chksaveResult->isChecked();
+    const bool copy = chkCopyClbrd->isChecked();
+    const bool apply = chkApply->isChecked() && chkApply->isEnabled();
+    const QString resultFile = fiedResult->fileName();
+    if (save)
+        writeFileAtomically(fiedLog->fileName(), fraLogSQL->SynecSQL->text().toUtf8(), false);
+    m_finishReport = finishReport(save ? resultFile : QString(), fiedLog->fileName(), copy,
+                                  apply ? int(script->statements()) : -1);
+    const PgConnectParams target = copyOfConnection(*connectionOf(coboServerTarget));
+    m_step = Step::Applying;
+    startRun([=](PgToolJob &job) {
+        if (save)
+            saveSpool(*script, resultFile);
+        if (copy) {
+            const QStringList lines = script->lines();
+            job.post([lines] { QApplication::clipboard()->setText(lines.join(QLatin1Char('\n'))); });
+        }
+        if (apply)
+            applySpooledScript(job, job.connect(target), *script);
+    });
+}
+
+void TformSynchronization::reject()
+{
+    if (m_run->isRunning()) {
+        m_run->cancel();   // Cancel while a step runs stops the step; the window stays
+        return;
+    }
+    QDialog::reject();
+}
+
+void TformSynchronization::closeEvent(QCloseEvent *event)
+{
+    m_run->cancelAndWait();
+    m_step = Step::Idle;
+    QDialog::closeEvent(event);
 }
 
 } // namespace qv

@@ -132,13 +132,17 @@ void TMaintenanceDialog::runStatements(const QStringList &statements, const QStr
         prgrbar->setFormat(labels.value(index));
         prgrbar->setValue(index + 1);
     });
+    const int total = int(statements.size());
     run->startScript(&connection, script, windowTitle(), nullptr,
-                     [this, progress, doneLine](const std::optional<PgError> &failure) {
+                     [this, run, total, progress, doneLine](const std::optional<PgError> &failure) {
         disconnect(progress);
         // what the server said before a failure stays readable
         if (formppal && !formppal->ServerMessages.isEmpty())
             cxmemolog->appendPlainText(formppal->ServerMessages.join(QLatin1Char('\n')));
-        if (failure)
+        if (failure && failure->sqlState == QLatin1String("57014") && run->cancelRequested())   // the user's cancel
+            cxmemolog->appendPlainText(QStringLiteral("Cancelled after %1 of %2 statement(s).")
+                                           .arg(QString::number(run->executedCount()), QString::number(total)));
+        else if (failure)
             ShowErrorDialog(QString::fromUtf8(failure->what()));
         else   // the server says little or nothing about a run that went well: the last line does
             cxmemolog->appendPlainText(doneLine);

@@ -3,8 +3,12 @@
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgquote.h"
+#include "platform/db/pgtoolrun.h"
 #include "platform/store/atomicfile.h"
+#include "scriptspool.h"
 #include "sortedrowstream.h"
+
+#include <QSaveFile>
 
 #include <QHash>
 #include <QVector>
@@ -122,13 +126,14 @@ bool TTableDataComparer::CompareTables()
         quoted << quoteIdent(n);
     const QString columnList = quoted.join(QStringLiteral(", "));
     const QString overriding = identityAlways.contains(true) ? QStringLiteral(" OVERRIDING SYSTEM VALUE") : QString();
-    QStringList deletes, updates, inserts;
+    // each kind apart, written in order at the end: deletes free keys the inserts reuse
+    ScriptSpool deletes, updates, inserts;
     auto insert = [&] {
         QStringList values;
         for (int f = 0; f < names.size(); ++f)
             values << literal(masterRows, f);
-        inserts << QStringLiteral("INSERT INTO %1 (%2)%3 VALUES (%4);")
-                       .arg(table, columnList, overriding, values.join(QStringLiteral(", ")));
+        inserts.append(QStringLiteral("INSERT INTO %1 (%2)%3 VALUES (%4);")
+                           .arg(table, columnList, overriding, values.join(QStringLiteral(", "))));
         ++m_inserted;
     };
     // The target's current row: its key, or every column for a keyless table. Not every type
@@ -161,12 +166,19 @@ bool TTableDataComparer::CompareTables()
             ++n;
             targetRows.next();
         } while (!targetRows.atEnd() && targetRows.sameAsPrevious());
-        deletes << QStringLiteral("DELETE FROM %1 WHERE (tableoid, ctid) IN (SELECT tableoid, ctid FROM %1 WHERE %2 LIMIT %3);")
-                       .arg(changed, condition, QString::number(n));
+        deletes.append(
+            QStringLiteral("DELETE FROM %1 WHERE (tableoid, ctid) IN (SELECT tableoid, ctid FROM %1 WHERE %2 LIMIT %3);")
+                .arg(changed, condition, QString::number(n)));
         m_deleted += n;
     };
 
+    int untilCancelCheck = 0;
     while (!masterRows.atEnd() || !targetRows.atEnd()) {
+        if (++untilCancelCheck == 1024) {
+            untilCancelCheck = 0;
+            if (Cancelled && Cancelled())
+                throw ToolCancelled();
+        }
         const int c = masterRows.atEnd()   ? 1
                       : targetRows.atEnd() ? -1
                                            : SortedRowStream::compare(masterRows, targetRows, order);
@@ -174,7 +186,7 @@ bool TTableDataComparer::CompareTables()
             insert();
             masterRows.next();
         } else if (c > 0 && !key.isEmpty()) {
-            deletes << QStringLiteral("DELETE FROM %1 WHERE %2;").arg(changed, where());
+            deletes.append(QStringLiteral("DELETE FROM %1 WHERE %2;").arg(changed, where()));
             ++m_deleted;
             targetRows.next();
         } else if (c > 0) {
@@ -185,7 +197,8 @@ bool TTableDataComparer::CompareTables()
                 if (compareCells(masterRows.cell(f), targetRows.cell(f), false) != 0)
                     sets << quoted.at(f) + QStringLiteral(" = ") + literal(masterRows, f);
             if (!sets.isEmpty()) {
-                updates << QStringLiteral("UPDATE %1 SET %2 WHERE %3;").arg(changed, sets.join(QStringLiteral(", ")), where());
+                updates.append(
+                    QStringLiteral("UPDATE %1 SET %2 WHERE %3;").arg(changed, sets.join(QStringLiteral(", ")), where()));
                 ++m_updated;
             }
             masterRows.next();
@@ -209,10 +222,20 @@ bool TTableDataComparer::CompareTables()
     }
     targetRows.finish();
     masterRows.finish();
-    m_script << deletes << updates << inserts;
+    deletes.append(updates);
+    deletes.append(inserts);
+    if (ScriptOutput)
+        ScriptOutput->append(deletes);
+    else
+        m_script = deletes.lines();
 
-    if (!ScriptFileName.isEmpty())
-        writeFileAtomically(ScriptFileName, m_script.join(QLatin1Char('\n')).toUtf8(), false);
+    if (!ScriptFileName.isEmpty()) {
+        QSaveFile file(ScriptFileName);
+        if (!file.open(QIODevice::WriteOnly) || !deletes.copyTo(file) || !file.commit())
+            throw FileError(QStringLiteral("The script could not be written to %1: %2")
+                                .arg(ScriptFileName, file.errorString())
+                                .toStdString());
+    }
     if (!BlobFileName.isEmpty())
         writeFileAtomically(BlobFileName,
                             QStringLiteral("%1 : %2\ninserted %3\nupdated %4\ndeleted %5\n")

@@ -6,6 +6,7 @@
 namespace qv {
 
 class PgConnection;
+class ScriptSpool;
 
 // The server version the script is written for (kept for the wizard's choice; the statements
 // written are the same for every supported server).
@@ -31,6 +32,11 @@ public:
 
     std::function<void(const QString &)> OnErrorMessage;
     std::function<void(int value, int maximum)> OnProgressUpdateMaster, OnProgressUpdateTarget;
+    // Asked as the rows are merged: true ends the comparison with ToolCancelled.
+    std::function<bool()> Cancelled;
+    // When set, the script is appended here (a script of any size in bounded memory) and
+    // scriptLines() stays empty.
+    ScriptSpool *ScriptOutput = nullptr;
 
     // Compares the two tables; false (after OnErrorMessage) when a table is missing or the
     // two share no column. Throws PgError when a statement fails.
@@ -39,7 +45,7 @@ public:
     int insertedCount() const { return m_inserted; }
     int updatedCount() const { return m_updated; }
     int deletedCount() const { return m_deleted; }
-    // The script of the last comparison, one statement per line.
+    // The script of the last comparison, one statement per line (without ScriptOutput).
     const QStringList &scriptLines() const { return m_script; }
 
 private:

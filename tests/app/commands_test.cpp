@@ -11,6 +11,7 @@
 #include "editor/editorshared.h"
 #include "editor/fraecsql.h"
 #include "editor/frmsqleditor.h"
+#include "grid/fracxdbgrid.h"
 #include "platform/store/programfolder.h"
 #include "support/cliptest.h"
 #include "support/scriptedprompter.h"
@@ -168,6 +169,71 @@ TEST_F(Commands, FindSearchAgainAndReplace)
     window.actSearchReplaceExecute();
     EXPECT_EQ(memo->text(), QStringLiteral("1 two one two 1"));
     EXPECT_EQ(prompter.records().back().text, QStringLiteral("Replace this occurence of 'one'?"));
+}
+
+TEST_F(Commands, EditMenuEditorCommandsActOnTheActiveEditor)
+{
+    memo->setText(QStringLiteral("select 1\nfrom t\nwhere x = 1\n"));
+    memo->setCursorPosition(0, 0);
+    focus(memo);
+    // Alt+G has one owner: the dialog opens and the line typed there is not typed into the script
+    prompter.answerInput(QStringLiteral("3"));
+    QTest::keyClick(memo, Qt::Key_G, Qt::AltModifier);
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    int line = 0, index = 0;
+    memo->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(memo->text(), QStringLiteral("select 1\nfrom t\nwhere x = 1\n"));
+
+    window.ecToggleWordWrap1->trigger();
+    EXPECT_EQ(memo->wrapMode(), QsciScintilla::WrapWord);
+    window.ecToggleWordWrap1->trigger();
+    EXPECT_EQ(memo->wrapMode(), QsciScintilla::WrapNone);
+    const bool folding = memo->folding() != QsciScintilla::NoFoldStyle;
+    window.ecToggleFolding1->trigger();
+    EXPECT_NE(memo->folding() != QsciScintilla::NoFoldStyle, folding);
+    window.ecToggleFolding1->trigger();
+
+    // with the keyboard elsewhere in the document the command still reaches its editor
+    memo->setText(QStringLiteral("select a,\n  b\nfrom t;\nselect 2;\n"));
+    QTRY_VERIFY(memo->SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, 0L) & QsciScintillaBase::SC_FOLDLEVELHEADERFLAG);
+    editor->fraData->setFocus();
+    window.ecFullCollapse1->trigger();
+    EXPECT_FALSE(memo->SendScintilla(QsciScintillaBase::SCI_GETFOLDEXPANDED, 0L));
+    window.ecFullExpand1->trigger();
+    EXPECT_TRUE(memo->SendScintilla(QsciScintillaBase::SCI_GETFOLDEXPANDED, 0L));
+    prompter.answerInput(QStringLiteral("2"));
+    window.ecGotoLine1->trigger();
+    memo->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 1);
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST_F(Commands, ReplaceAllKeepsToTheSelection)
+{
+    // the main window's Replace and the editor frame's own run the same code
+    struct Case { bool selectedOnly; bool entire; const char *expected; };
+    const Case cases[] = {
+        {true, false, "one two 1 two one"},
+        {true, true, "one two 1 two one"},
+        {false, false, "one two one two 1"},   // from the caret, at the selection's end
+        {false, true, "1 two 1 two 1"},
+    };
+    for (const Case &c : cases) {
+        memo->setText(QStringLiteral("one two one two one"));
+        memo->setSelection(0, 4, 0, 15);   // "two one two"
+        focus(memo);
+        prompter.answerDialog([&](QDialog &d) {
+            d.findChild<QLineEdit *>(QStringLiteral("edFind"))->setText(QStringLiteral("one"));
+            d.findChild<QLineEdit *>(QStringLiteral("edReplace"))->setText(QStringLiteral("1"));
+            d.findChild<QCheckBox *>(QStringLiteral("cbSelectedOnly"))->setChecked(c.selectedOnly);
+            d.findChild<QCheckBox *>(QStringLiteral("cbEntireScope"))->setChecked(c.entire);
+            return int(qv::TFindDialog::ReplaceAll);
+        });
+        window.actSearchReplaceExecute();
+        EXPECT_EQ(memo->text(), QString::fromLatin1(c.expected)) << c.selectedOnly << c.entire;
+    }
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
 TEST_F(Commands, FindAndReplaceCountBeyondTheBasicPlaneAsTheTextDoes)

@@ -10,6 +10,7 @@
 #include "support/pgtestdb.h"
 #include "support/scriptedprompter.h"
 
+#include <QStatusBar>
 #include <QMenu>
 #include <QAction>
 #include <QApplication>
@@ -173,11 +174,12 @@ TEST_F(RoadTest, CommandsOnTheBusyConnectionNameTheWindowWhoseStatementRuns)
     EXPECT_TRUE(prompter.allAnswersUsed());
     EXPECT_TRUE(connection->isConnected());
     EXPECT_TRUE(editor->isRunning());
-    QString cancelled;
-    test::expectErrorDialog(prompter, QStringLiteral("57014"), &cancelled);
+    // the user's cancel is no failure: no error dialog, the editor's status bar says so
+    const auto dialogs = prompter.records().size();
     editor->actCancel->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isRunning(); }, 30000));
-    EXPECT_TRUE(prompter.allAnswersUsed());
+    EXPECT_EQ(prompter.records().size(), dialogs);
+    EXPECT_EQ(editor->stbaSQL->currentMessage(), QStringLiteral("The statement was cancelled."));
     window->actDisconect->trigger();
     EXPECT_FALSE(connection->isConnected());
 }

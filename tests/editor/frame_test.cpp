@@ -1,6 +1,7 @@
 #include "editor/completionsource.h"
 #include "editor/editorformatter.h"
 #include "editor/editorshared.h"
+#include "platform/store/atomicfile.h"
 #include "editor/fraecsql.h"
 
 #include "common/iformppal.h"
@@ -12,6 +13,7 @@
 #include "support/scriptedprompter.h"
 #include "support/pgtestdb.h"
 
+#include <QFontInfo>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qscimacro.h>
@@ -164,7 +166,9 @@ TEST_F(FrameFixture, EveryFrameShortcutFiresItsActionOnce)
         EXPECT_EQ(fired, 1) << name.toStdString() << " " << action->shortcut().toString().toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, 23);   // every action of the frame that has a key
+    // every action of the frame that has a key, but Unformat: enabled only while the text is what
+    // a Format produced
+    EXPECT_EQ(checked, 22);
 }
 
 TEST_F(FrameFixture, HostWindowKeysHaveOneHandler)
@@ -313,17 +317,29 @@ TEST_F(FrameFixture, FormatReplacesTheSelectionAndUnformatIsPerEditor)
     } fake;
     setEditorFormatter(&fake);
     TframeecSQL a, b;
+    for (TframeecSQL *frame : {&a, &b})
+        frame->actunformatt->setVisible(true);   // as the SQL editor window shows it
     a.SynecSQL->setText(QStringLiteral("keep\nselect x\nkeep"));
     a.SynecSQL->setSelection(1, 0, 1, 8);
     a.Format();
     EXPECT_EQ(a.SynecSQL->text(), QStringLiteral("keep\nSELECT X\nkeep"));
+    EXPECT_TRUE(a.actunformatt->isEnabled());
     b.SynecSQL->setText(QStringLiteral("other"));
+    EXPECT_FALSE(b.actunformatt->isEnabled());
     b.Unformat();
     EXPECT_EQ(b.SynecSQL->text(), QStringLiteral("other"));   // B formatted nothing
     a.Unformat();
     EXPECT_EQ(a.SynecSQL->text(), QStringLiteral("keep\nselect x\nkeep"));
+    EXPECT_FALSE(a.actunformatt->isEnabled());
     a.SynecSQL->undo();
     EXPECT_EQ(a.SynecSQL->text(), QStringLiteral("keep\nSELECT X\nkeep"));
+    EXPECT_TRUE(a.actunformatt->isEnabled());   // the text is again what Format produced
+    // an editor emptied and typed again holds a text its Format never produced
+    a.SynecSQL->clear();
+    a.SynecSQL->setText(QStringLiteral("new text"));
+    EXPECT_FALSE(a.actunformatt->isEnabled());
+    a.Unformat();
+    EXPECT_EQ(a.SynecSQL->text(), QStringLiteral("new text"));
 
     // an error on line 5 of a selection starting on 0-based line 10 selects line 14
     QString text;
@@ -336,6 +352,10 @@ TEST_F(FrameFixture, FormatReplacesTheSelectionAndUnformatIsPerEditor)
     EXPECT_EQ(a.DFErrorLine(), 5);
     EXPECT_EQ(a.SynecSQL->selectedText(), QStringLiteral("line 14"));
     EXPECT_EQ(a.SynecSQL->text(), text);
+    EXPECT_TRUE(a.FormatMessage().startsWith(QStringLiteral("Not formatted: "))) << a.FormatMessage().toStdString();
+    a.SynecSQL->insert(QStringLiteral("x"));
+    EXPECT_EQ(a.FormatMessage(), QString());   // the next edit takes the refusal's message away
+    a.SynecSQL->setText(text);
 
     setEditorFormatter(nullptr);
     bool reported = false;
@@ -405,6 +425,47 @@ TEST_F(FrameFixture, LineNumbersFitTheLastLine)
     ed.setText(QStringLiteral("select 1"));
     EXPECT_GE(ed.marginWidth(0), widthOf("00000"));
     EXPECT_LT(ed.marginWidth(0), widthOf("000000"));
+}
+
+// Every editor's line numbers (the first, later ones, after the rules or the options change)
+// are in the gutter font, a sans-serif where "1" and "I" differ.
+TEST_F(FrameFixture, LineNumbersUseTheGutterFontInEveryEditor)
+{
+    auto fontOf = [](QsciScintilla &ed) {
+        QByteArray name(256, '\0');
+        ed.SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, (unsigned long)QsciScintillaBase::STYLE_LINENUMBER,
+                         static_cast<void *>(name.data()));
+        const long size = ed.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, (unsigned long)QsciScintillaBase::STYLE_LINENUMBER);
+        return QString::fromUtf8(name.constData()) + QLatin1Char(' ') + QString::number(size);
+    };
+    const QString expected = gutterFont().family() + QStringLiteral(" 9");
+    TframeecSQL first, second, third;
+    for (TframeecSQL *frame : {&first, &second, &third})
+        frame->InitAutoComplet();
+    third.setRuleSet(lexer::RuleSetId::PlSql);
+    for (TframeecSQL *frame : {&first, &second, &third})
+        EXPECT_EQ(fontOf(*frame->SynecSQL), expected);
+    EXPECT_NE(QFontInfo(gutterFont()).styleHint(), QFont::Serif);
+}
+
+TEST_F(FrameFixture, AFileAboveTheLimitIsRefusedUnread)
+{
+    const QString path = programFolder() + QStringLiteral("/huge.sql");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(TframeecSQL::kMaxFileBytes + 1024 * 1024));   // sparse: nothing is written
+    file.close();
+    TframeecSQL frame;
+    frame.SynecSQL->setText(QStringLiteral("kept"));
+    try {
+        frame.loadFromFile(path);
+        ADD_FAILURE() << "a file above the limit was read";
+    } catch (const FileError &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("The file \"") + path + QStringLiteral("\" is too large to open: 257.0 MB, the limit is 256.0 MB."));
+    }
+    EXPECT_EQ(frame.SynecSQL->text(), QStringLiteral("kept"));
+    QFile::remove(path);
 }
 
 TEST_F(FrameFixture, BookmarksMacrosAndWordMarks)
@@ -666,7 +727,7 @@ TEST_F(FrameFixture, DotCompletionAgainstTheServer)
         {"select o. from orders o", {"*/", "id/int4", "customer/text", "total/numeric"}},
         {"select o. from orders AS o", {}},
         {"select * from sales.regions.", {"*/", "code/text"}},
-        {"select * from sales.", {"orders/Table", "regions/Table"}},
+        {"select * from sales.", {"\"OrderItems\"/Table", "orders/Table", "regions/Table"}},
         {"select * from ORDERS.", {}},
         {"select r. from sales.regions r", {"*/", "code/text"}},
         {"select o. from sales.orders o join orders p on true", {"*/", "order_no/int8", "region/varchar"}},
@@ -741,6 +802,67 @@ TEST_F(FrameFixture, DotCompletionAgainstTheServer)
             EXPECT_EQ(w.frame->paramHintText(), QStringLiteral("amount numeric\nrate numeric"));
         }
     }
+}
+
+// The text a completion inserts, run, finds the object: names with capitals, blanks, quotes or
+// a keyword's spelling are inserted quoted, and a quoted name before the dot opens the list too.
+TEST_F(FrameFixture, CompletionInsertsNamesTheServerFinds)
+{
+    auto conn = completionDatabase();
+    const QStringList cacheNames = {QStringLiteral("customers"), QStringLiteral("HR Dept"), QStringLiteral("sales")};
+    const QStringList cacheKinds = {QStringLiteral("Table"), QStringLiteral("Table"), QStringLiteral("Schema")};
+    lexer::LexerEngine engine(lexer::ruleSet(lexer::RuleSetId::OracleSql));
+    struct Case { const char *text; const char *chosen; const char *inserted; };
+    const Case cases[] = {
+        {"select c. from customers c", "City", "\"City\""},
+        {"select c. from customers c", "plain", "plain"},
+        {"select * from sales. ", "OrderItems", "\"OrderItems\""},
+        {"select sales.\"OrderItems\". from sales.\"OrderItems\"", "Qty", "\"Qty\""},
+        {"select \"HR Dept\". from \"HR Dept\"", "first name", "\"first name\""},
+        {"select \"HR Dept\". from \"HR Dept\"", "select", "\"select\""},
+        {"select \"HR Dept\". from \"HR Dept\"", "say \"hi\"", "\"say \"\"hi\"\"\""},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const int caret = int(text.indexOf(QStringLiteral(". "))) + 1;
+        const auto items = dotCompletion(engine.analyze(text), caret, cacheNames, cacheKinds, conn.get());
+        const auto chosen = std::find_if(items.begin(), items.end(),
+                                         [&](const CompletionItem &i) { return i.name == QString::fromUtf8(c.chosen); });
+        ASSERT_NE(chosen, items.end()) << c.text << " " << c.chosen;
+        EXPECT_EQ(chosen->insertText, QString::fromUtf8(c.inserted)) << c.text;
+        const QString statement = text.left(caret) + chosen->insertText + text.mid(caret);
+        EXPECT_NO_THROW(conn->executeCommand(statement)) << statement.toStdString();
+    }
+    // the object list (Ctrl+Space)
+    for (const CompletionItem &item : objectCompletionItems(cacheNames, cacheKinds)) {
+        if (item.kind == QLatin1String("Table")) {
+            EXPECT_NO_THROW(conn->executeCommand(QStringLiteral("select * from ") + item.insertText))
+                << item.insertText.toStdString();
+        }
+    }
+
+    // typed in the editor: the quoted name's dot opens the list, the chosen column goes in quoted
+    main.ObjectNames = cacheNames;
+    main.ObjectKinds = cacheKinds;
+    KeyWindow w;
+    w.frame->setConnection(conn.get());
+    w.frame->InitAutoComplet();
+    QsciScintilla *ed = w.frame->SynecSQL;
+    ed->setText(QStringLiteral("select  from \"HR Dept\""));
+    ed->setCursorPosition(0, 7);
+    QTest::keyClicks(ed, QStringLiteral("\"HR Dept\".fir"));
+    flush();
+    ASSERT_EQ(w.frame->activePopup(), w.frame->AutoCompletePopup2);
+    QTest::keyClick(ed, Qt::Key_Tab);
+    EXPECT_EQ(ed->text(), QStringLiteral("select \"HR Dept\".\"first name\" from \"HR Dept\""));
+    EXPECT_NO_THROW(conn->executeCommand(ed->text()));
+    ed->setText(QStringLiteral("select * from "));
+    ed->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QTest::keyClicks(ed, QStringLiteral("HR"));
+    w.frame->showObjectCompletion();
+    ASSERT_EQ(w.frame->activePopup(), w.frame->AutoCompletePopup1);
+    QTest::keyClick(ed, Qt::Key_Tab);
+    EXPECT_EQ(ed->text(), QStringLiteral("select * from \"HR Dept\""));
 }
 
 } // namespace

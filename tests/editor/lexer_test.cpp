@@ -307,8 +307,14 @@ TEST(LexerIncremental, EditsMatchAWholeAnalysis)
         {"values (1", 0, 6, "naïve😀"},
         {"nm, ", 0, 2, "as nm2 from x y"},
         {"select o.id", 0, 90, ""},           // a whole line goes
+        {"update t", 0, 0, "*/"},             // a closer after a closed comment
+        {"two lines */", 10, 2, ""},          // a comment loses its end: it runs to the next closer
+        {"two lines */", 9, 0, "*/ x /*"},    // a comment closed early and a new one opened
+        {"update t", 0, 0, "/* n select from */"},
     };
-    const QString script = mixedScript(16);
+    // longer than the editor analyses whole on every edit
+    const QString script = mixedScript(30);
+    ASSERT_GT(script.toUtf8().size(), SqlLexer::kSynchronousLength);
     for (RuleSetId set : {RuleSetId::OracleSql, RuleSetId::PlSql, RuleSetId::MySql, RuleSetId::PlSqlOutputPane}) {
         LexerEngine engine(ruleSet(set));
         for (const Edit &e : edits) {
@@ -346,6 +352,34 @@ TEST(LexerIncremental, TypingAndDeletingInARow)
                 engine.update(a, pos, 0, QString(palette[next(int(palette.size()))]));
             ASSERT_EQ(snapshot(a), snapshot(engine.analyze(a.text))) << "round " << round << " set " << int(set);
         }
+    }
+}
+
+// A long script (past the length the editor analyses whole on every edit): a block comment typed
+// in its middle, one key at a time, and taken away again, gives what a whole analysis gives.
+TEST(LexerIncremental, ACommentTypedInALongScriptMatchesAWholeAnalysis)
+{
+    const QString script = mixedScript(7000);   // 70,000 lines
+    const int middle = int(script.indexOf(QStringLiteral("update t"), script.size() / 2));
+    struct Edit { int at; int removed; const char *inserted; bool check; };
+    // typed key by key: an opener (the comment runs to the next closer), the words, the closer;
+    // then the closer and the opener taken away again
+    const Edit edits[] = {
+        {0, 0, "/", false}, {1, 0, "*", true}, {2, 0, " ", false}, {3, 0, "n", false}, {4, 0, "\n", true},
+        {5, 0, "s", false}, {6, 0, "elect from *", false}, {18, 0, "/", true},
+        {17, 2, "", true}, {0, 2, "", true},
+    };
+    {
+        const RuleSetId set = RuleSetId::OracleSql;   // the SQL editor's rules
+        LexerEngine engine(ruleSet(set));
+        Analysis a = engine.analyze(script);
+        for (const Edit &e : edits) {
+            engine.update(a, middle + e.at, e.removed, QString::fromLatin1(e.inserted));
+            if (e.check) {
+                ASSERT_EQ(snapshot(a), snapshot(engine.analyze(a.text))) << "at " << e.at << " set " << int(set);
+            }
+        }
+        EXPECT_EQ(a.text, script.left(middle) + QStringLiteral(" n\nselect from ") + script.mid(middle));
     }
 }
 
@@ -395,6 +429,51 @@ TEST(SqlLexerAdapter, TypingInALargeTextRecoloursAtOnceAndFoldsAfterAPause)
     QTRY_COMPARE(finished.count(), 1);
     EXPECT_TRUE(ed.SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, line) & QsciScintillaBase::SC_FOLDLEVELHEADERFLAG);
     ed.setLexer(nullptr);
+}
+
+// Every byte's style and every line's fold level of an editor, as comparable text.
+std::string stylesAndFolds(QsciScintilla &ed)
+{
+    ed.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, -1L);
+    const long length = long(ed.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    std::string out;
+    out.reserve(size_t(length) + size_t(ed.lines()) * 4);
+    for (long i = 0; i < length; ++i)
+        out += char('0' + ed.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, i));
+    for (int line = 0; line < ed.lines(); ++line)
+        out += '|' + std::to_string(ed.SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, line));
+    return out;
+}
+
+// The same in the editor itself: a block comment typed key by key in the middle of a long
+// script colours and folds as the whole text analysed afresh does.
+TEST(SqlLexerAdapter, ACommentTypedInALongScriptColoursAsAWholeAnalysis)
+{
+    const QString script = mixedScript(7000);   // 70,000 lines
+    QsciScintilla ed;
+    SqlLexer lexer(RuleSetId::OracleSql);
+    ed.setLexer(&lexer);
+    ed.setText(script);
+    lexer.analyzeNow();
+    ed.resize(400, 300);
+    ed.show();
+    const int line = int(script.left(int(script.indexOf(QStringLiteral("update t"), script.size() / 2))).count(QLatin1Char('\n')));
+    ed.setCursorPosition(line, int(ed.text(line).indexOf(QStringLiteral("update t"))));
+    ed.ensureLineVisible(line);
+    QSignalSpy finished(&lexer, &SqlLexer::analysisFinished);
+    QTest::keyClicks(ed.viewport(), QStringLiteral("/* n select from */"));
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(finished.count() > 0);
+
+    QsciScintilla fresh;
+    SqlLexer freshLexer(RuleSetId::OracleSql);
+    fresh.setLexer(&freshLexer);
+    fresh.setText(ed.text());
+    freshLexer.analyzeNow();
+    EXPECT_TRUE(ed.text(line).contains(QStringLiteral("/* n select from */update t")));
+    EXPECT_TRUE(stylesAndFolds(ed) == stylesAndFolds(fresh));
+    ed.setLexer(nullptr);
+    fresh.setLexer(nullptr);
 }
 
 // Input methods and assistive tools see the editor's text in characters (UTF-16 offsets):

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -132,13 +133,13 @@ TEST(CurrentBlock, FindsTheBlockAsSpecified)
         int caret, start, newCaret;
         QString text;
     } cases[] = {
-        {seven, 6, 3, 4, "\n\rb3\n\rb4\n\rb5\n\rb6"},
-        {seven, 0, 0, 1, "\n\ra0\n\ra1"},
-        {seven, 1, 0, 0, "\n\ra0\n\ra1"},
-        {seven, 3, 0, 1, "\n\ra0\n\ra1"},   // the line after a blank line: the block above it
-        {seven, 4, 3, 4, "\n\rb3\n\rb4\n\rb5\n\rb6"},
-        {{"select 1", "", ""}, 2, 0, 1, "\n\rselect 1"},
-        {{"select 1", "  ", "", "x"}, 3, 3, 4, "\n\rx"},
+        {seven, 6, 3, 4, "\nb3\nb4\nb5\nb6"},
+        {seven, 0, 0, 1, "\na0\na1"},
+        {seven, 1, 0, 0, "\na0\na1"},
+        {seven, 3, 0, 1, "\na0\na1"},   // the line after a blank line: the block above it
+        {seven, 4, 3, 4, "\nb3\nb4\nb5\nb6"},
+        {{"select 1", "", ""}, 2, 0, 1, "\nselect 1"},
+        {{"select 1", "  ", "", "x"}, 3, 3, 4, "\nx"},
         {{"x", "y", "", ""}, 4, 4, 5, ""},   // the caret below the end: nothing
     };
     for (const Case &c : cases) {
@@ -175,6 +176,33 @@ TEST_F(EditorFixture, WindowLooksAsSpecified)
     editor->actClearEditor->trigger();
     EXPECT_EQ(editor->fraSQL->SynecSQL->text(), QString());
     EXPECT_EQ(prompter.records().back().text, QStringLiteral("Are you sure you want to clear the editor ?"));
+}
+
+TEST_F(EditorFixture, TheStatusPanelsNeverOverlap)
+{
+    // inside another window, as a tiled document window is, nothing keeps it at its minimum size
+    editor->setDFilename(QStringLiteral("/tmp/a rather long file name for a narrow window.sql"));
+    QWidget host;
+    host.resize(1000, 600);
+    editor->setParent(&host);
+    host.show();
+    editor->show();
+    for (int width : {900, 420, 250}) {
+        editor->setGeometry(0, 0, width, 500);
+        QApplication::processEvents();
+        QList<QRect> panels;
+        for (int i = 0; i < 5; ++i)
+            panels << editor->stbaSQL->findChild<QLabel *>(QStringLiteral("stbaPanel%1").arg(i))->geometry();
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_LE(panels[i].right(), editor->stbaSQL->width()) << width << " panel " << i;
+            for (int j = i + 1; j < 5; ++j)
+                EXPECT_FALSE(panels[i].intersects(panels[j])) << width << " panels " << i << " and " << j;
+        }
+        if (width == 900) {
+            EXPECT_GE(panels[3].width(), 200);   // as wide as designed where there is room
+        }
+    }
+    editor->setParent(nullptr);
 }
 
 TEST_F(EditorFixture, SelectShowsItsRowsAndTheStatusTexts)
@@ -355,7 +383,21 @@ TEST_F(EditorFixture, CurrentBlockRunsAndMovesTheCaret)
     editor->fraSQL->SynecSQL->getCursorPosition(&line, &column);
     EXPECT_EQ(line, 3);
     EXPECT_EQ(column, 0);
-    EXPECT_EQ(historyRows().back()[THsitory::fSql], QStringLiteral("select 'b'\n\r  as x"));
+    EXPECT_EQ(historyRows().back()[THsitory::fSql], QStringLiteral("select 'b'\n  as x"));
+}
+
+TEST_F(EditorFixture, CurrentBlockStoresAMultiLineLiteralAsTyped)
+{
+    QsciScintilla *memo = showWithMemoFocused();
+    setText(QStringLiteral("insert into t values (1, 'line1\nline2')"));
+    memo->setCursorPosition(0, 0);
+    QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
+    waitForRun();
+    PgQuery q(&connection);
+    q.setSQL(QStringLiteral("select name from t where id = 1"));
+    q.open();
+    EXPECT_EQ(q.fieldText(0), QStringLiteral("line1\nline2"));
+    EXPECT_TRUE(prompter.records().empty());
 }
 
 TEST_F(EditorFixture, ScriptUnderEachScriptErrorAnswer)
@@ -588,8 +630,10 @@ TEST_F(EditorFixture, ARunningStatementIsCancelledAndOtherCommandsAreRefused)
     other.fraSQL->SynecSQL->setText(QStringLiteral("select 1"));
     QString refusal;
     expectErrorDialog(&refusal);
+    const qsizetype recorded = historyRows().size();
     other.actRunSQL->trigger();
     EXPECT_TRUE(refusal.contains(QStringLiteral("\"SQL editor\""))) << refusal.toStdString();
+    EXPECT_EQ(historyRows().size(), recorded);   // what never ran is not in the history
     EXPECT_TRUE(editor->isRunning());
 
     // completion look-ups are skipped, not queued: a dot after a known table opens nothing and asks nothing
@@ -604,12 +648,12 @@ TEST_F(EditorFixture, ARunningStatementIsCancelledAndOtherCommandsAreRefused)
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(memo, Qt::Key_Backspace);
 
-    QString message;
-    expectErrorDialog(&message);
+    // the user's cancel is no failure: the status bar says so and no error dialog opens
+    const qsizetype dialogs = prompter.records().size();
     QTest::keyClick(memo, Qt::Key_Escape);
     waitForRun();
-    EXPECT_TRUE(message.contains(QStringLiteral("canceling statement due to user request"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("SQLSTATE: 57014"))) << message.toStdString();
+    EXPECT_EQ(qsizetype(prompter.records().size()), dialogs);
+    EXPECT_EQ(editor->stbaSQL->currentMessage(), QStringLiteral("The statement was cancelled."));
     EXPECT_EQ(memo->text(), QStringLiteral("select pg_sleep(60)"));
     EXPECT_TRUE(editor->actRunSQL->isEnabled());
     setText(QStringLiteral("select 1"));
@@ -617,17 +661,27 @@ TEST_F(EditorFixture, ARunningStatementIsCancelledAndOtherCommandsAreRefused)
     waitForRun();
     EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(), QStringLiteral("1"));
 
-    // a script stops at the cancelled statement and reports it
+    // a script stops at the cancelled statement and says so in the status bar
     setText(QStringLiteral("insert into t values (1, 'a');\nselect pg_sleep(60);\ninsert into t values (2, 'b');"));
     editor->actRunScript->trigger();
     ASSERT_TRUE(test::waitForRunningStatement(kDatabase, connection.backendPid(), QStringLiteral("pg_sleep")));
-    message.clear();
-    expectErrorDialog(&message);
     editor->actCancel->trigger();
     waitForRun();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("select pg_sleep(60)"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("SQLSTATE: 57014"))) << message.toStdString();
+    EXPECT_EQ(qsizetype(prompter.records().size()), dialogs);
+    EXPECT_EQ(editor->stbaSQL->currentMessage(), QStringLiteral("The statement was cancelled."));
     EXPECT_EQ(count(QStringLiteral("select count(*) from t")), 1);
+
+    // a statement the server cancels for another reason is still a failure
+    setText(QStringLiteral("set statement_timeout = 50"));
+    editor->actRunSQL->trigger();
+    waitForRun();
+    QString message;
+    expectErrorDialog(&message);
+    setText(QStringLiteral("select pg_sleep(5)"));
+    editor->actRunSQL->trigger();
+    waitForRun();
+    EXPECT_TRUE(message.contains(QStringLiteral("SQLSTATE: 57014"))) << message.toStdString();
+    connection.executeCommand(QStringLiteral("set statement_timeout = 0"));
     EXPECT_TRUE(prompter.allAnswersUsed());
 
     // closing the window while its statement runs in the user's transaction stops the statement

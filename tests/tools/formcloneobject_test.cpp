@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -49,6 +51,12 @@ protected:
     }
 };
 
+// Waits (bounded) until the clone's run has ended.
+bool cloneEnded(TfrmCloneObject &window)
+{
+    return QTest::qWaitFor([&] { return !window.toolRun()->isRunning(); }, 120000);
+}
+
 QTreeWidgetItem *selectTable(TfrmCloneObject &window, const QString &table)
 {
     const auto found = window.fraListView->liviData->findItems(table, Qt::MatchExactly);
@@ -76,6 +84,7 @@ TEST_F(CloneObjectTest, CopiesStructureAndRowsUnderNewNameIntoAnotherSchema)
     window.cobodb->setCurrentIndex(window.cobodb->findText(target));
     prompter.answerMessage(QMessageBox::Ok);
     window.Button2->click();
+    ASSERT_TRUE(cloneEnded(window));
     EXPECT_TRUE(window.DCloneState);
     EXPECT_EQ(prompter.records().back().text,
               QStringLiteral("Table sales.item was cloned as Other \"Side\".item_new with 3 rows."));
@@ -97,6 +106,7 @@ TEST_F(CloneObjectTest, AForeignKeyIntoAnotherSchemaKeepsItsReferencedTable)
     window.cobodb->setCurrentIndex(window.cobodb->findText(target));
     prompter.answerMessage(QMessageBox::Ok);   // what was cloned
     window.Button2->click();
+    ASSERT_TRUE(cloneEnded(window));
     ASSERT_TRUE(window.DCloneState);
     EXPECT_EQ(rows(target, QStringLiteral("orders_new")), rows(QStringLiteral("sales"), QStringLiteral("orders")));
     EXPECT_EQ(queryColumn(*main.connection,
@@ -115,6 +125,7 @@ TEST_F(CloneObjectTest, WithoutDataTheCopyIsEmptyAndKeepsItsOwnSequence)
     window.chkdata->setChecked(false);
     prompter.answerMessage(QMessageBox::Ok);
     window.Button2->click();
+    ASSERT_TRUE(cloneEnded(window));
     ASSERT_TRUE(window.DCloneState);
     EXPECT_EQ(prompter.records().back().text,
               QStringLiteral("Table sales.customers was cloned as sales.Customer Copy with no rows."));
@@ -141,6 +152,7 @@ TEST_F(CloneObjectTest, ExistingNameFailsAndLeavesThatTableAsItWas)
     ASSERT_TRUE(selectTable(window, QStringLiteral("orders")));
     window.ednewname->setText(QStringLiteral("keep"));
     window.Button2->click();
+    ASSERT_TRUE(cloneEnded(window));
     EXPECT_FALSE(window.DCloneState);
     EXPECT_TRUE(message.contains(QStringLiteral("already exists"))) << message.toStdString();
     EXPECT_EQ(rows(QStringLiteral("sales"), QStringLiteral("keep")), QStringList{QStringLiteral("(42)")});
@@ -155,6 +167,7 @@ TEST_F(CloneObjectTest, NoSelectionDoesNothing)
     window.show();
     window.fraListView->liviData->setCurrentItem(nullptr);
     window.Button2->click();
+    ASSERT_TRUE(cloneEnded(window));
     EXPECT_FALSE(window.DCloneState);
     EXPECT_TRUE(prompter.records().empty());
 }
@@ -174,6 +187,7 @@ TEST_F(CloneObjectTest, HostileNamesGiveAnEqualCopyAndChangeNothingElse)
     window.ednewname->setText(copy);
     prompter.answerMessage(QMessageBox::Ok);
     window.Button2->click();
+    ASSERT_TRUE(cloneEnded(window));
     ASSERT_TRUE(window.DCloneState);
     // the names travel whole into the closing message, "%1" and all
     EXPECT_EQ(prompter.records().back().text, QStringLiteral("Table ") + schema + QLatin1Char('.') + table +
@@ -186,4 +200,41 @@ TEST_F(CloneObjectTest, HostileNamesGiveAnEqualCopyAndChangeNothingElse)
     QStringList after = schemaSummary(*main.connection, schema);
     after.removeIf([&](const QString &line) { return line.contains(copy) || line.contains(quoteIdent(copy)); });
     EXPECT_EQ(after, before);
+}
+
+// The clone runs beside the window's event loop; Cancel ends it and no table is created.
+TEST_F(CloneObjectTest, CancelWhileTheCloneWaitsCreatesNothing)
+{
+    TfrmCloneObject window;
+    window.show();
+    ASSERT_NE(selectTable(window, QStringLiteral("item")), nullptr);
+    window.ednewname->setText(QStringLiteral("item_cancelled"));
+    auto locker = connectTo(kSource);
+    locker->startTransaction();
+    locker->executeCommand(QStringLiteral("LOCK TABLE sales.item IN ACCESS EXCLUSIVE MODE"));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticks += window.toolRun()->isRunning(); });
+    timer.start(5);
+    window.Button2->click();
+    auto watcher = connectTo(QString());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return queryValue(*watcher, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND "
+                                                       "wait_event_type = 'Lock'"),
+                              {kSource}) != u"0";
+        },
+        30000));
+    // the run is held by the lock: the window's timer fires meanwhile
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 10000));
+    EXPECT_EQ(window.btnClose->text(), QStringLiteral("&Cancel"));
+    prompter.answerMessage(QMessageBox::Ok);
+    window.btnClose->click();
+    ASSERT_TRUE(cloneEnded(window));
+    locker->rollback();
+    EXPECT_FALSE(window.DCloneState);
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("The clone was cancelled: no table was created."));
+    EXPECT_EQ(queryValue(*main.connection, QStringLiteral("SELECT to_regclass('sales.item_cancelled') IS NULL")),
+              QStringLiteral("t"));
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }

@@ -215,10 +215,12 @@ TEST_F(MaintenanceFixture, ARunWaitingOnALockIsCancelledAndTheDialogStays)
     EXPECT_FALSE(dialog.btnOk->isEnabled());
     EXPECT_EQ(dialog.btnClose->text(), "&Cancel");
     ASSERT_TRUE(waitForRunningStatement(main.PgConn->databaseName(), main.PgConn->backendPid(), "REINDEX"));
-    expectErrorDialog(prompter, "canceling statement due to user request");
     dialog.btnClose->click();
     waitForRun(dialog);
-    EXPECT_TRUE(prompter.allAnswersUsed());
+    // the cancel the user asked for is no failure: the log says so and no error dialog opens
+    EXPECT_TRUE(prompter.records().empty());
+    EXPECT_TRUE(dialog.cxmemolog->toPlainText().contains("Cancelled after 0 of 1 statement(s)."))
+        << dialog.cxmemolog->toPlainText().toStdString();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.btnClose->text(), "&Close");
     EXPECT_TRUE(dialog.btnOk->isEnabled());

@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -65,6 +67,12 @@ protected:
     std::unique_ptr<PgConnection> target;
 };
 
+// Waits (bounded) until the transfer's run has ended.
+bool transferEnded(TfrmTransferdatabase &window)
+{
+    return QTest::qWaitFor([&] { return !window.toolRun()->isRunning(); }, 120000);
+}
+
 } // namespace
 
 TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
@@ -79,6 +87,7 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
         EXPECT_EQ(window.chktables->item(i)->checkState(), Qt::Checked);
     typeLogin(window, QStringLiteral("archive"));
     window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
 
     QStringList expected = {QStringLiteral("Connected to database ....... qvt_tools2_dst"),
                             QStringLiteral("Init export current database ....... qvt_tools2_src.sales")};
@@ -115,6 +124,7 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
     runScript(*target, QStringLiteral("CREATE TABLE archive.notes_of_target (x integer); INSERT INTO archive.item VALUES (99, 'own', NULL)"));
     prompter.answerMessage(QMessageBox::No);
     window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
     ASSERT_EQ(prompter.records().size(), 1u);
     for (int i = 0; i < window.chktables->count(); ++i)
         EXPECT_TRUE(prompter.records()[0].text.contains(QLatin1Char('\n') + window.chktables->item(i)->text() + QLatin1Char('\n')));
@@ -124,6 +134,7 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
     // Yes: the referenced table cannot be replaced, the rest can, and the log says which were
     prompter.answerMessage(QMessageBox::Yes);
     window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
     const QString log = QString::fromUtf8(readWholeFile(TfrmTransferdatabase::logFilePath()));
     EXPECT_TRUE(log.contains(QStringLiteral("Tables replaced in the target ....... customers, item, order_totals, orders\n")) ||
                 log.contains(QStringLiteral("Tables replaced in the target ....... ")))
@@ -150,6 +161,7 @@ TEST_F(TransferTest, DataOnlyFillsExistingTablesOfTheSameSchemaName)
     window.chklog->setChecked(false);
     typeLogin(window, QStringLiteral("sales"));
     window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
     EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 1 table(s) and 3 row(s) to qvt_tools2_dst."));
     EXPECT_EQ(queryColumn(*target, QStringLiteral("SELECT t::text FROM sales.item t ORDER BY 1")),
               queryColumn(*main.connection, QStringLiteral("SELECT t::text FROM sales.item t ORDER BY 1")));
@@ -163,6 +175,7 @@ TEST_F(TransferTest, NoTableTickedLogsOnlyTheFrame)
     window.chkAll->click();
     typeLogin(window, QString());
     window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
     EXPECT_EQ(memoLines(window), (QStringList{QStringLiteral("Connected to database ....... qvt_tools2_dst"),
                                               QStringLiteral("Init export current database ....... qvt_tools2_src.sales"),
                                               QStringLiteral("Finish transfer database ....... qvt_tools2_src.sales"),
@@ -191,6 +204,7 @@ TEST_F(TransferTest, FailedConnectIsShownAndTransfersNothing)
         window.edPort->setText(c.port);
         window.edPassword->setText(c.password);
         window.btnOk->click();
+        ASSERT_TRUE(transferEnded(window));
         EXPECT_TRUE(message.contains(c.expected)) << message.toStdString();
         EXPECT_FALSE(message.contains(p.password));
         EXPECT_TRUE(window.memoInfo->toPlainText().isEmpty());
@@ -210,6 +224,7 @@ TEST_F(TransferTest, HostileNamesCopyEqualTablesIntoAnotherSchema)
     ASSERT_EQ(window.chktables->count(), 2);
     typeLogin(window, schema);
     window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
     EXPECT_TRUE(memoLines(window).contains(QStringLiteral("process finished without errors")))
         << window.memoInfo->toPlainText().toStdString();
     EXPECT_TRUE(memoLines(window).last().startsWith(QStringLiteral("Transferred 2 table(s) and ")));
@@ -237,10 +252,51 @@ TEST_F(TransferTest, ReferencedTablesAreCopiedBeforeTheTablesThatReferenceThem)
     ASSERT_EQ(window.chktables->count(), 3);
     typeLogin(window, schema);
     window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
     EXPECT_TRUE(memoLines(window).contains(QStringLiteral("process finished without errors")))
         << window.memoInfo->toPlainText().toStdString();
     EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 3 table(s) and 4 row(s) to qvt_tools2_dst."));
     const QStringList tables = tablesOf(*main.connection, schema);
     EXPECT_GT(tables.size(), 8);
     EXPECT_EQ(tablesOf(*target, schema), tables);
+}
+
+// The transfer runs beside the window's event loop; Cancel while a table's rows are on their
+// way leaves the target as it was.
+TEST_F(TransferTest, CancelWhileATableIsCopiedLeavesTheTargetAsItWas)
+{
+    TfrmTransferdatabase window;
+    window.show();
+    for (int i = 0; i < window.chktables->count(); ++i)
+        window.chktables->item(i)->setCheckState(window.chktables->item(i)->text() == u"item" ? Qt::Checked : Qt::Unchecked);
+    typeLogin(window, QStringLiteral("public"));
+    const QStringList before = schemaSummary(*target, QStringLiteral("public"));
+    auto locker = connectTo(kSource);
+    locker->startTransaction();
+    locker->executeCommand(QStringLiteral("LOCK TABLE sales.item IN ACCESS EXCLUSIVE MODE"));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticks += window.toolRun()->isRunning(); });
+    timer.start(5);
+    window.btnOk->click();
+    auto watcher = connectTo(QString());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return queryValue(*watcher, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND "
+                                                       "wait_event_type = 'Lock'"),
+                              {kSource}) != u"0";
+        },
+        30000));
+    // the run is held by the lock: the window's timer fires meanwhile
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 10000));
+    EXPECT_FALSE(window.btnOk->isEnabled());
+    prompter.answerMessage(QMessageBox::Ok);
+    window.btnClose->click();   // "Cancel" while it runs
+    ASSERT_TRUE(transferEnded(window));
+    locker->rollback();
+    EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("The transfer was cancelled")))
+        << prompter.records().back().text.toStdString();
+    EXPECT_EQ(schemaSummary(*target, QStringLiteral("public")), before);
+    EXPECT_TRUE(window.btnOk->isEnabled());
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }

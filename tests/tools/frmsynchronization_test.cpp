@@ -17,6 +17,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
@@ -58,6 +61,37 @@ void toPairs(TformSynchronization &w, PgConnection &main)
     ASSERT_EQ(w.JvWizard->activePageIndex(), 2);
 }
 
+// Waits (bounded) until the wizard's comparison or Finish has ended.
+bool runEnded(TformSynchronization &w)
+{
+    return QTest::qWaitFor([&] { return !w.toolRun()->isRunning(); }, 120000);
+}
+
+// Waits (bounded) until a statement on `database` waits for a lock another session holds
+// (watched from outside any transaction, which would see the activity of one moment only).
+bool waitForLockWait(const QString &database)
+{
+    auto watcher = connectTo(QString());
+    return QTest::qWaitFor(
+        [&] {
+            return queryValue(*watcher,
+                              QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND wait_event_type = 'Lock'"),
+                              {database}) != u"0";
+        },
+        30000);
+}
+
+// Counts a short timer's ticks while the wizard's run goes on: the window's event loop runs.
+struct TicksWhileRunning {
+    explicit TicksWhileRunning(TformSynchronization &w)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, &w] { count += w.toolRun()->isRunning(); });
+        timer.start(5);
+    }
+    QTimer timer;
+    int count = 0;
+};
+
 } // namespace
 
 // Inserts, updates and deletes (keyed, keyless, identity and computed columns): after the
@@ -83,6 +117,7 @@ TEST(Synchronization, ScriptMakesTheTargetTablesEqual)
         EXPECT_EQ(queryValue(*env.main, QStringLiteral("SELECT current_schema()")), QStringLiteral("shop"));
 
         w.JvWizard->next();
+        ASSERT_TRUE(runEnded(w));
         ASSERT_EQ(w.JvWizard->activePageIndex(), 3);
         QStringList summary;
         for (int i = 0; i < w.cxtrStatistics->topLevelItemCount(); ++i) {
@@ -106,6 +141,7 @@ TEST(Synchronization, ScriptMakesTheTargetTablesEqual)
         w.chkApply->setChecked(true);
         prompter.answerMessage(QMessageBox::Ok);
         w.JvWizard->finish();
+        ASSERT_TRUE(runEnded(w));
         EXPECT_EQ(w.result(), QDialog::Accepted);
         EXPECT_TRUE(prompter.records().back().text.startsWith(QStringLiteral("Applied ")));
         EXPECT_TRUE(prompter.records().back().text.endsWith(QStringLiteral(" statements to the target.")));
@@ -117,12 +153,67 @@ TEST(Synchronization, ScriptMakesTheTargetTablesEqual)
     TformSynchronization again;
     toPairs(again, *env.main);
     again.JvWizard->next();
+    ASSERT_TRUE(runEnded(again));
     EXPECT_EQ(again.fraSourceSQL->SynecSQL->text(), QString());
     EXPECT_FALSE(again.chkApply->isEnabled());
     // back from the result page resets the progress bars
     again.JvWizard->back();
     EXPECT_EQ(again.JvWizard->activePageIndex(), 2);
     EXPECT_EQ(again.prgrbarSource->value(), 0);
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// The comparison and the apply run beside the window's event loop; Cancel during the apply
+// leaves every target table as it was and says so.
+TEST(Synchronization, TheWindowRunsDuringTheStepsAndACancelledApplyChangesNothing)
+{
+    ScriptedPrompter prompter;
+    SyncEnv env;
+    auto target = connectTo(kTargetDb);
+    QStringList before;
+    for (const QString &table : kTables)
+        before << rowsOf(*target, table);
+    TformSynchronization w;
+    toPairs(w, *env.main);
+    TicksWhileRunning ticks(w);
+    // the comparison waits for a lock on a source table while the window goes on
+    auto locker = connectTo(kSourceDb);
+    locker->startTransaction();
+    locker->executeCommand(QStringLiteral("LOCK TABLE shop.items IN ACCESS EXCLUSIVE MODE"));
+    w.JvWizard->next();
+    ASSERT_TRUE(w.toolRun()->isRunning());
+    ASSERT_TRUE(waitForLockWait(kSourceDb));
+    // the run is held by the lock: the window's timer fires meanwhile
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count > 0; }, 10000));
+    EXPECT_FALSE(w.JvWizard->btnNext->isEnabled());   // one step at a time
+    locker->rollback();
+    ASSERT_TRUE(runEnded(w));
+    ASSERT_EQ(w.JvWizard->activePageIndex(), 3);
+    EXPECT_TRUE(w.JvWizard->btnFinish->isEnabled());
+
+    // the apply waits for a lock on a target table; Cancel ends it
+    w.chkApply->setChecked(true);
+    auto targetLocker = connectTo(kTargetDb);
+    targetLocker->startTransaction();
+    targetLocker->executeCommand(QStringLiteral("LOCK TABLE shop.items IN ACCESS EXCLUSIVE MODE"));
+    ticks.count = 0;
+    w.JvWizard->finish();
+    ASSERT_TRUE(waitForLockWait(kTargetDb));
+    // the run is held by the lock: the window's timer fires meanwhile
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count > 0; }, 10000));
+    prompter.answerMessage(QMessageBox::Ok);
+    w.JvWizard->btnCancel->click();   // cancels the step, not the window
+    ASSERT_TRUE(runEnded(w));
+    targetLocker->rollback();
+    EXPECT_NE(w.result(), QDialog::Accepted);
+    EXPECT_EQ(w.JvWizard->activePageIndex(), 3);
+    ASSERT_FALSE(prompter.records().empty());
+    EXPECT_EQ(prompter.records().back().text,
+              QStringLiteral("The synchronization was cancelled: the target was left as it was."));
+    QStringList after;
+    for (const QString &table : kTables)
+        after << rowsOf(*target, table);
+    EXPECT_EQ(after, before);
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 

@@ -1,0 +1,144 @@
+#include "pgtoolrun.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QMetaObject>
+#include <QThread>
+#include <libpq-fe.h>
+
+namespace qv {
+
+namespace {
+
+constexpr qint64 kProgressEveryMs = 50;
+
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+} // namespace
+
+// ---- PgToolJob ----
+
+PgConnection &PgToolJob::connect(const PgConnectParams &params)
+{
+    checkCancelled();
+    auto connection = std::make_unique<PgConnection>();
+    connection->open(params);
+    PGcancel *cancel = PQgetCancel(connection->handle());
+    std::lock_guard lock(m_mutex);
+    m_connections.push_back(std::move(connection));
+    if (cancel)
+        m_cancels.push_back(cancel);
+    if (cancelled() && cancel)
+        PQcancel(cancel, nullptr, 0);
+    return *m_connections.back();
+}
+
+void PgToolJob::checkCancelled() const
+{
+    if (cancelled())
+        throw ToolCancelled();
+}
+
+void PgToolJob::progress(int channel, qint64 done, qint64 total)
+{
+    if (channel < 0)
+        return;
+    if (size_t(channel) >= m_lastProgressMs.size())
+        m_lastProgressMs.resize(size_t(channel) + 1, 0);
+    const qint64 now = nowMs();
+    if (done < total && now - m_lastProgressMs[size_t(channel)] < kProgressEveryMs)
+        return;
+    m_lastProgressMs[size_t(channel)] = now;
+    emit m_run->progress(channel, done, total);
+}
+
+void PgToolJob::log(const QString &text) { emit m_run->logLine(text); }
+
+void PgToolJob::removeUnlessDone(const QString &path) { m_partialFiles << path; }
+
+void PgToolJob::post(std::function<void()> f) { QMetaObject::invokeMethod(m_run, std::move(f), Qt::QueuedConnection); }
+
+void PgToolJob::cancel()
+{
+    m_cancelled.store(true, std::memory_order_relaxed);
+    std::lock_guard lock(m_mutex);
+    for (PGcancel *c : m_cancels) {
+        char message[256] = {0};
+        PQcancel(c, message, sizeof message);   // a statement that already ended ignores it
+    }
+}
+
+void PgToolJob::closeConnections()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        for (PGcancel *c : m_cancels)
+            PQfreeCancel(c);
+        m_cancels.clear();
+    }
+    // closing ends the session: a transaction the run left open is rolled back by the server
+    m_connections.clear();
+}
+
+// ---- PgToolRun ----
+
+PgToolRun::PgToolRun(QObject *parent) : QObject(parent) {}
+
+PgToolRun::~PgToolRun() { cancelAndWait(); }
+
+void PgToolRun::start(Work work)
+{
+    if (m_thread)
+        throw std::logic_error("The tool is already running");
+    m_job.reset(new PgToolJob(this));
+    m_outcome = Outcome::Succeeded;
+    m_failure.clear();
+    m_thread = QThread::create([this, work = std::move(work)] { runWork(work); });
+    connect(m_thread, &QThread::finished, this, &PgToolRun::threadEnded, Qt::QueuedConnection);
+    m_thread->start();
+}
+
+void PgToolRun::runWork(const Work &work)
+{
+    try {
+        work(*m_job);
+        m_job->checkCancelled();
+    } catch (const ToolCancelled &) {
+        m_outcome = Outcome::Cancelled;
+    } catch (const std::exception &e) {
+        m_outcome = m_job->cancelled() ? Outcome::Cancelled : Outcome::Failed;
+        m_failure = QString::fromUtf8(e.what());
+    }
+    m_job->closeConnections();
+    if (m_outcome != Outcome::Succeeded)
+        for (const QString &path : std::as_const(m_job->m_partialFiles))
+            QFile::remove(path);
+}
+
+void PgToolRun::threadEnded()
+{
+    if (!m_thread)
+        return;   // already reported by cancelAndWait()
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    emit finished(m_outcome, m_failure);
+}
+
+void PgToolRun::cancel()
+{
+    if (m_thread && m_job)
+        m_job->cancel();
+}
+
+void PgToolRun::cancelAndWait()
+{
+    if (!m_thread)
+        return;
+    m_job->cancel();
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+} // namespace qv

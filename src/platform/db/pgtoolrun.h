@@ -1,0 +1,105 @@
+#pragma once
+#include "pgconnection.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+class QThread;
+
+typedef struct pg_cancel PGcancel;
+
+namespace qv {
+
+// Thrown inside a tool's work when its run was cancelled.
+class ToolCancelled : public std::runtime_error {
+public:
+    ToolCancelled() : std::runtime_error("The run was cancelled") {}
+};
+
+// The worker side of a tool's run: what the work may use on its thread. Every connection it
+// opens belongs to the run (opened and closed on the worker thread, so a transaction left
+// open by a failed or cancelled run is rolled back by closing it); files named with
+// removeUnlessDone() are deleted unless the run succeeds.
+class PgToolJob {
+public:
+    // Opens a connection of the run's own with `params`; throws PgError.
+    PgConnection &connect(const PgConnectParams &params);
+    bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    // Throws ToolCancelled once the run was cancelled.
+    void checkCancelled() const;
+    // The progress of `channel` (a tool may show several bars); sent to the window at most
+    // about twenty times a second, and always when `done` reaches `total`.
+    void progress(int channel, qint64 done, qint64 total);
+    // A line for the tool's log, shown in its window as it comes.
+    void log(const QString &text);
+    // A file the run writes: removed when the run fails or is cancelled.
+    void removeUnlessDone(const QString &path);
+    // Runs `f` on the window's thread, after what the run sent before (results a window
+    // shows as they come). Returns at once.
+    void post(std::function<void()> f);
+
+private:
+    friend class PgToolRun;
+    explicit PgToolJob(class PgToolRun *run) : m_run(run) {}
+    void cancel();
+    void closeConnections();
+
+    PgToolRun *m_run;
+    std::atomic<bool> m_cancelled{false};
+    std::mutex m_mutex;   // guards m_cancels against cancel() from the window's thread
+    std::vector<std::unique_ptr<PgConnection>> m_connections;
+    std::vector<PGcancel *> m_cancels;
+    QStringList m_partialFiles;
+    std::vector<qint64> m_lastProgressMs;
+};
+
+// Runs a tool's long work off the event loop: on a thread of its own, with connections of
+// its own (PgToolJob::connect), so the window repaints, moves and answers while it runs and
+// the main connection stays free for the user. cancel() asks the server to cancel what runs
+// and makes checkCancelled() throw; the run then ends as cancelled, its connections closed
+// (their open transactions rolled back) and its partial files removed. Destroying the object
+// while a run goes on cancels it and waits for its thread.
+class PgToolRun : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome { Succeeded, Failed, Cancelled };
+    using Work = std::function<void(PgToolJob &job)>;
+
+    explicit PgToolRun(QObject *parent = nullptr);
+    ~PgToolRun() override;
+
+    // Starts `work` on the worker thread; throws std::logic_error while a run goes on.
+    void start(Work work);
+    bool isRunning() const { return m_thread != nullptr; }
+    void cancel();
+    // Cancels a run still going and waits for its thread (for closing a window).
+    void cancelAndWait();
+
+    Outcome outcome() const { return m_outcome; }
+    QString failure() const { return m_failure; }   // the failure's text (Failed)
+
+signals:
+    void progress(int channel, qint64 done, qint64 total);
+    void logLine(const QString &text);
+    // The run has ended (emitted on the window's thread, after every progress and log line).
+    void finished(qv::PgToolRun::Outcome outcome, const QString &failure);
+
+private:
+    friend class PgToolJob;
+    void runWork(const Work &work);
+    void threadEnded();
+
+    QThread *m_thread = nullptr;
+    std::unique_ptr<PgToolJob> m_job;
+    Outcome m_outcome = Outcome::Succeeded;
+    QString m_failure;
+};
+
+} // namespace qv
