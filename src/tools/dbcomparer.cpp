@@ -525,12 +525,31 @@ void readAlterTableCommand(const QJsonObject &cmd, const QString &schema, const 
     owner.text += QLatin1Char('\n') + text;
 }
 
+// ALTER INDEX ... ATTACH PARTITION: the partition's index (and the key it backs) is the one
+// the server makes for the partitioned table's, so it is not an object of its own.
+void readAttachedIndex(const QJsonObject &node, TDBStructure &structure, const SchemaOf &inSchema)
+{
+    for (const QJsonValue &c : arr(node, "cmds")) {
+        const QJsonObject cmd = obj(c.toObject(), "AlterTableCmd");
+        if (str(cmd, "subtype") != QLatin1String("AT_AttachPartition"))
+            continue;
+        const QJsonObject part = obj(obj(obj(cmd, "def"), "PartitionCmd"), "name");
+        const QString schema = inSchema(str(part, "schemaname"));
+        const QString name = str(part, "relname");
+        structure.objects.removeIf([&](const TDBObject &o) {
+            return o.schema == schema && o.name == name && (o.type == dboIndex || o.type == dboPKey || o.type == dboUnique);
+        });
+    }
+}
+
 void readAlterTable(const QJsonObject &node, const QString &schema, const QString &table, const QString &text,
                     TDBStructure &structure, const SchemaOf &inSchema)
 {
     const QString objtype = str(node, "objtype");
+    if (objtype == QLatin1String("OBJECT_INDEX"))
+        readAttachedIndex(node, structure, inSchema);
     if (objtype != QLatin1String("OBJECT_TABLE"))
-        return;   // indexes, sequences, views: owners and settings, or partition indexes
+        return;   // indexes, sequences, views: owners and settings
     const QJsonArray cmds = arr(node, "cmds");
     int read = 0;
     for (const QJsonValue &c : cmds)
@@ -778,6 +797,11 @@ try {
             o.dropKeyword = QStringLiteral("INDEX");
             o.table = relation(obj(node, "relation"));
             o.name = str(node, "idxname");
+            // ON ONLY (pg_dump's form for a partitioned table) makes the same index
+            QJsonObject index = node, rel = obj(node, "relation");
+            rel.remove(QStringLiteral("inh"));
+            index.insert(QStringLiteral("relation"), rel);
+            o.normalized = strippedText(QJsonObject{{kind, index}});
             structure.objects.append(o);
         } else if (kind == QLatin1String("CreateFunctionStmt")) {
             const bool procedure = node.value(QStringLiteral("is_procedure")).toBool();

@@ -181,6 +181,16 @@ const char *const kCommentedObjects = R"sql(
     COMMENT ON TYPE "S p".en IS 'type';
 )sql";
 
+// Keys and indexes made on a partitioned table: the server makes them on its partitions too.
+const char *const kPartitionedIndexes = R"sql(
+    CREATE SCHEMA "S p";
+    CREATE TABLE "S p".p (k integer NOT NULL, v text, PRIMARY KEY (k)) PARTITION BY RANGE (k);
+    CREATE TABLE "S p"."p 1" PARTITION OF "S p".p FOR VALUES FROM (0) TO (10) PARTITION BY RANGE (k);
+    CREATE TABLE "S p"."p 1a" PARTITION OF "S p"."p 1" FOR VALUES FROM (0) TO (5);
+    CREATE INDEX pv ON "S p".p (v);
+    CREATE UNIQUE INDEX "P k v" ON "S p".p (k, v);
+)sql";
+
 const Case kCases[] = {
     {"whole-database target script: other schemas stay as they are", Mode::OnlineToOffline, Dump::QvWhole, Dump::QvWhole,
      false, QStringLiteral("S p"), QStringLiteral("S p"),
@@ -234,6 +244,8 @@ const Case kCases[] = {
      QStringLiteral("S p"), QStringLiteral("S p"), kTypedObjects, kTypedObjects, 0},
     {"comments on objects of unticked kinds are left out of both sides", Mode::OnlineToOffline, Dump::QvWhole,
      Dump::PgDumpSchema, false, QStringLiteral("S p"), QStringLiteral("S p"), kCommentedObjects, kCommentedObjects, 0},
+    {"pg_dump's script of keys and indexes on partitions of partitions", Mode::OnlineToOffline, Dump::QvWhole,
+     Dump::PgDumpSchema, false, QStringLiteral("S p"), QStringLiteral("S p"), kPartitionedIndexes, kPartitionedIndexes, 0},
     {"pg_dump's script with the rows (COPY ... FROM stdin)", Mode::OnlineToOffline, Dump::QvWhole, Dump::PgDumpWithData,
      false, QStringLiteral("S p"), QStringLiteral("S p"),
      R"sql(CREATE SCHEMA "S p";
