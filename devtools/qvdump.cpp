@@ -4,7 +4,8 @@
 // output: every object kind the dumper knows, schema and data, constraints on, drops first,
 // no header; with no schema named, the database's own default privileges too. CONNINFO is a
 // libpq connection string. Objects the script cannot make (of the database too, when no schema
-// is named) are named on standard error ("qvdump: not written: ..."). On failure it prints "qvdump: message" on
+// is named) are named on standard error ("qvdump: not written: ..."), and so are rows that may
+// not load ("qvdump: warning: ...", e.g. tables whose foreign keys form a cycle). On failure it prints "qvdump: message" on
 // standard error and exits with 1.
 
 #include "catalog/pgdumper.h"
@@ -94,6 +95,8 @@ int main(int argc, char **argv)
             throw std::runtime_error("cannot write to standard output");
         for (const QString &what : dumper.LeftOut)
             std::fprintf(stderr, "qvdump: not written: %s\n", what.toUtf8().constData());
+        for (const QString &what : dumper.Warnings)
+            std::fprintf(stderr, "qvdump: warning: %s\n", what.toUtf8().constData());
         connection.close();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "qvdump: %s\n", e.what());

@@ -11,7 +11,8 @@ class TPLSQLFormatter;
 // the text and, when it exists, the options file "formatter/conf-formatter.xml".
 class FormatterHost : public EditorFormatter {
 public:
-    // Creates the component with the main window's design values and installs it for the editors.
+    // Creates the component with the main window's starting values
+    // (FormatOptions::mainWindowDefaults) and installs it for the editors.
     explicit FormatterHost(TPLSQLFormatter *component);
     ~FormatterHost() override;
 

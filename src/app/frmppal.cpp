@@ -179,7 +179,7 @@ void TrimWorkingSet() { malloc_trim(0); }
 Tformppal::Tformppal(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("formppal"));
-    setWindowTitle(kTitle);   // design caption; FormCreate sets the real one
+    setWindowTitle(kTitle);   // FormCreate replaces it with the start caption
     setWindowIcon(programIcon());
     QApplication::setWindowIcon(programIcon());   // dialogs too
     resize(933, 654);

@@ -49,13 +49,15 @@ std::optional<ObjectWindowRequest> ObjectWindowFor(int kind, const QString &sche
 {
     ObjectWindowRequest r;
     switch (kind) {
-    case nkTable:
+    case nkTable:   // tables, views, triggers, domains, indexes, sequences: the oid picks the object
         r = mdi(ObjectWindow::TformTable, schema, name, connection);
+        r.Iniod = oidText;
         r.InSQL = selectText(schema, name);
         r.inDObjectType = QStringLiteral("TABLE");
         return r;
     case nkView:
         r = mdi(ObjectWindow::TformView, schema, name, connection);
+        r.Iniod = oidText;
         r.InSQL = selectText(schema, name);
         r.inDObjectType = QStringLiteral("VIEW");
         return r;
@@ -63,8 +65,14 @@ std::optional<ObjectWindowRequest> ObjectWindowFor(int kind, const QString &sche
         r = mdi(ObjectWindow::TformFunction, schema, name, connection);
         r.Iniod = oidText;
         return r;
-    case nkTrigger: return mdi(ObjectWindow::TformTrigger, schema, name, connection);
-    case nkDomain: return mdi(ObjectWindow::TformDomain, schema, name, connection);
+    case nkTrigger:
+        r = mdi(ObjectWindow::TformTrigger, schema, name, connection);
+        r.Iniod = oidText;
+        return r;
+    case nkDomain:
+        r = mdi(ObjectWindow::TformDomain, schema, name, connection);
+        r.Iniod = oidText;
+        return r;
     case nkAggregate:
         r = mdi(ObjectWindow::TformAgregates, schema, name, connection);
         r.Iniod = oidText;
@@ -74,8 +82,14 @@ std::optional<ObjectWindowRequest> ObjectWindowFor(int kind, const QString &sche
         r.Iniod = oidText;
         return r;
     case nkLanguage: return mdi(ObjectWindow::TformLanguages, kRootCaption, name, connection);
-    case nkIndex: return modal(ObjectWindow::TformIndex, schema + QLatin1Char('.') + name, name, schema);
-    case nkSequence: return modal(ObjectWindow::TformSequences, schema + QLatin1Char('.') + name, name, schema);
+    case nkIndex:
+        r = modal(ObjectWindow::TformIndex, schema + QLatin1Char('.') + name, name, schema);
+        r.Iniod = oidText;
+        return r;
+    case nkSequence:
+        r = modal(ObjectWindow::TformSequences, schema + QLatin1Char('.') + name, name, schema);
+        r.Iniod = oidText;
+        return r;
     case nkTablespace: return modal(ObjectWindow::TformTableSpace, name, name, QString());
     case nkUser: return modal(ObjectWindow::TformUser, name, name, QString());
     default: return std::nullopt;

@@ -27,7 +27,9 @@ enum class ObjectWindow {
 
 // One window to open and what it is given. The MDI windows get their constructor arguments
 // (InSQL, inDSchema, inDObjectType, inDObject, Iniod, inDatabase) and show themselves; the
-// modal ones get `caption`, `DObjName` and `DSchema`, are shown modally and then freed.
+// modal ones get `caption`, `DObjName`, `DSchema` (and the index and sequence windows the oid
+// in `Iniod`), are shown modally and then freed. An empty `Iniod` means the window finds the
+// object by its names.
 struct ObjectWindowRequest {
     ObjectWindow window = ObjectWindow::TformTable;
     bool modal = false;

@@ -45,31 +45,32 @@ void replaceChildren(QTreeWidget *tree, QTreeWidgetItem *folder, const QList<QTr
     folder->addChildren(nodes);
 }
 
-// One node per name, state = kind; `withRules` gives each its own "Rules" folder.
-void fillPlain(const QStringList &names, int kind, QTreeWidget *tree, QTreeWidgetItem *folder, bool withRules = false)
+// One node per name, state = kind.
+void fillPlain(const QStringList &names, int kind, QTreeWidget *tree, QTreeWidgetItem *folder)
 {
     QList<QTreeWidgetItem *> nodes;
     nodes.reserve(names.size());
-    for (const QString &name : names) {
-        QTreeWidgetItem *node = CreateNode(kind, name, kind);
-        if (withRules)
-            AddFolderNode(tree, node, kRulesFolder);
-        nodes << node;
-    }
+    for (const QString &name : names)
+        nodes << CreateNode(kind, name, kind);
     replaceChildren(tree, folder, nodes);
 }
 
-// One node per name, state = its oid.
+// One node per name, state = its oid (the window it opens shows that object, whatever the
+// case of its name); `withRules` gives each its own "Rules" folder.
 void fillWithOids(const QStringList &names, const QStringList &oids, int kind, QTreeWidget *tree,
-                  QTreeWidgetItem *folder)
+                  QTreeWidgetItem *folder, bool withRules = false)
 {
     QList<QTreeWidgetItem *> nodes;
     nodes.reserve(names.size());
     for (int i = 0; i < names.size(); ++i) {
         bool ok = false;
         const uint oid = oids.value(i).toUInt(&ok);
-        if (ok)
-            nodes << CreateNode(kind, names.at(i), qint64(oid));
+        if (!ok)
+            continue;
+        QTreeWidgetItem *node = CreateNode(kind, names.at(i), qint64(oid));
+        if (withRules)
+            AddFolderNode(tree, node, kRulesFolder);
+        nodes << node;
     }
     replaceChildren(tree, folder, nodes);
 }
@@ -128,21 +129,21 @@ void BuildSecurityTree(const QString &, QTreeWidget *tree)
     AddFolderNode(tree, root, QStringLiteral("Users"));
 }
 
-void FillTableNodes(const QStringList &names, QTreeWidget *tree, QTreeWidgetItem *folder)
+void FillTableNodes(const QStringList &names, const QStringList &oids, QTreeWidget *tree, QTreeWidgetItem *folder)
 {
-    fillPlain(names, nkTable, tree, folder, true);
+    fillWithOids(names, oids, nkTable, tree, folder, true);
 }
-void FillViewNodes(const QStringList &names, QTreeWidget *tree, QTreeWidgetItem *folder)
+void FillViewNodes(const QStringList &names, const QStringList &oids, QTreeWidget *tree, QTreeWidgetItem *folder)
 {
-    fillPlain(names, nkView, tree, folder, true);
+    fillWithOids(names, oids, nkView, tree, folder, true);
 }
-void FillIndexNodes(const QStringList &names, QTreeWidget *tree, QTreeWidgetItem *folder)
+void FillIndexNodes(const QStringList &names, const QStringList &oids, QTreeWidget *tree, QTreeWidgetItem *folder)
 {
-    fillPlain(names, nkIndex, tree, folder);
+    fillWithOids(names, oids, nkIndex, tree, folder);
 }
-void FillSequenceNodes(const QStringList &names, QTreeWidget *tree, QTreeWidgetItem *folder)
+void FillSequenceNodes(const QStringList &names, const QStringList &oids, QTreeWidget *tree, QTreeWidgetItem *folder)
 {
-    fillPlain(names, nkSequence, tree, folder);
+    fillWithOids(names, oids, nkSequence, tree, folder);
 }
 void FillRuleNodes(const QStringList &names, QTreeWidget *tree, QTreeWidgetItem *folder)
 {
@@ -156,9 +157,9 @@ void FillTriggerNodes(const QStringList &names, const QStringList &oids, QTreeWi
 {
     fillWithOids(names, oids, nkTrigger, tree, folder);
 }
-void FillDomainNodes(const QStringList &names, QTreeWidget *tree, QTreeWidgetItem *folder)
+void FillDomainNodes(const QStringList &names, const QStringList &oids, QTreeWidget *tree, QTreeWidgetItem *folder)
 {
-    fillPlain(names, nkDomain, tree, folder);
+    fillWithOids(names, oids, nkDomain, tree, folder);
 }
 void FillAggregateNodes(const QStringList &names, const QStringList &oids, QTreeWidget *tree, QTreeWidgetItem *folder)
 {
@@ -192,17 +193,17 @@ bool FillFolderFromCatalog(QTreeWidget *tree, QTreeWidgetItem *folder)
     void (*fill)(const QStringList &, QTreeWidget *, QTreeWidgetItem *) = nullptr;
     void (*fillWithOidList)(const QStringList &, const QStringList &, QTreeWidget *, QTreeWidgetItem *) = nullptr;
     if (caption == u"Tables") {
-        names = GetTables(schema);
-        fill = FillTableNodes;
+        names = GetTables(schema, &oids);
+        fillWithOidList = FillTableNodes;
     } else if (caption == u"Views") {
-        names = GetViews(schema);
-        fill = FillViewNodes;
+        names = GetViews(schema, &oids);
+        fillWithOidList = FillViewNodes;
     } else if (caption == u"Index") {
-        names = GetIndexes(schema);
-        fill = FillIndexNodes;
+        names = GetIndexes(schema, &oids);
+        fillWithOidList = FillIndexNodes;
     } else if (caption == u"Sequences") {
-        names = GetSequences(schema);
-        fill = FillSequenceNodes;
+        names = GetSequences(schema, &oids);
+        fillWithOidList = FillSequenceNodes;
     } else if (caption == u"Tablespaces") {
         names = GetTablespaces();
         fill = FillTablespaceNodes;
@@ -219,8 +220,8 @@ bool FillFolderFromCatalog(QTreeWidget *tree, QTreeWidgetItem *folder)
         names = GetRules(AncestorCaption(folder, 1), AncestorCaption(folder, 3));
         fill = FillRuleNodes;
     } else if (caption == u"Domains") {
-        names = GetDomains(schema);
-        fill = FillDomainNodes;
+        names = GetDomains(schema, &oids);
+        fillWithOidList = FillDomainNodes;
     } else if (caption == u"Agregates") {
         names = GetAggregates(schema, oids);
         fillWithOidList = FillAggregateNodes;

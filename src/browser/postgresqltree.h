@@ -16,14 +16,14 @@ void BuildSecurityTree(const QString &databaseName, QTreeWidget *tree);
 // Fillers: replace all children of the folder (the placeholder included) by one node per
 // list entry, in list order. The oid lists are index-parallel to the names; an entry whose
 // oid is no number is left out.
-void FillTableNodes(const QStringList &names, QTreeWidget *tree, QTreeWidgetItem *folder);
-void FillViewNodes(const QStringList &names, QTreeWidget *tree, QTreeWidgetItem *folder);
-void FillIndexNodes(const QStringList &names, QTreeWidget *tree, QTreeWidgetItem *folder);
-void FillSequenceNodes(const QStringList &names, QTreeWidget *tree, QTreeWidgetItem *folder);
+void FillTableNodes(const QStringList &names, const QStringList &oids, QTreeWidget *tree, QTreeWidgetItem *folder);
+void FillViewNodes(const QStringList &names, const QStringList &oids, QTreeWidget *tree, QTreeWidgetItem *folder);
+void FillIndexNodes(const QStringList &names, const QStringList &oids, QTreeWidget *tree, QTreeWidgetItem *folder);
+void FillSequenceNodes(const QStringList &names, const QStringList &oids, QTreeWidget *tree, QTreeWidgetItem *folder);
 void FillRuleNodes(const QStringList &names, QTreeWidget *tree, QTreeWidgetItem *folder);
 void FillFunctionNodes(const QStringList &names, const QStringList &oids, QTreeWidget *tree, QTreeWidgetItem *folder);
 void FillTriggerNodes(const QStringList &names, const QStringList &oids, QTreeWidget *tree, QTreeWidgetItem *folder);
-void FillDomainNodes(const QStringList &names, QTreeWidget *tree, QTreeWidgetItem *folder);
+void FillDomainNodes(const QStringList &names, const QStringList &oids, QTreeWidget *tree, QTreeWidgetItem *folder);
 void FillAggregateNodes(const QStringList &names, const QStringList &oids, QTreeWidget *tree, QTreeWidgetItem *folder);
 void FillOperatorNodes(const QStringList &names, const QStringList &oids, QTreeWidget *tree, QTreeWidgetItem *folder);
 void FillLanguageNodes(const QStringList &names, QTreeWidget *tree, QTreeWidgetItem *folder);

@@ -513,8 +513,7 @@ void TSchemaBrowser::actEditObjetExecute()
             // the node's own object, not every object of its name
             case nkFunction: ddl = GetFunctionDDL(schema, name, isSystemSchema(schema), NodeOidText(node)); break;
             case nkTrigger: ddl = GetTriggerDDL(schema, name, NodeOidText(node)); break;
-            // the domain look-up compares lower-cased catalog names
-            case nkDomain: ddl = GetDomainDDL(schema.toLower(), name.toLower()); break;
+            case nkDomain: ddl = GetDomainDDLByOid(NodeOidText(node)); break;
             case nkAggregate: ddl = GetAggregateDDL(NodeOidText(node)); break;
             case nkOperator: ddl = GetOperatorDDL(NodeOidText(node)); break;
             default: return;

@@ -15,7 +15,7 @@ const QString S3 = QStringLiteral(
     "SELECT nspname FROM pg_catalog.pg_namespace  where nspname not in "
     "('information_schema','pg_catalog','pg_temp_1','pg_toast') ORDER BY 1");
 // Partitioned tables ('p') are tables too.
-const QString S4 = sqlLines({"SELECT DISTINCT c.relname AS name",
+const QString S4 = sqlLines({"SELECT DISTINCT c.relname AS name, c.oid",
                              "FROM pg_class c LEFT OUTER JOIN pg_user u ON u.usesysid = c.relowner LEFT OUTER JOIN",
                              "pg_description ds ON ds.objoid = c.oid  AND ds.objsubid = 0 LEFT OUTER JOIN",
                              "pg_tablespace ts ON ts.oid = c.reltablespace INNER JOIN",
@@ -30,12 +30,12 @@ const QString S5 = sqlLines({"SELECT attname AS name",
                              "     ds.objsubid = a.attnum INNER JOIN pg_namespace n ON t.typnamespace = n.oid",
                              "WHERE attnum > 0 AND attisdropped <> 't' AND c.oid =:oid",
                              "ORDER BY a.attnum"});
-const QString S6 = sqlLines({"SELECT  c.relname AS name",
+const QString S6 = sqlLines({"SELECT  c.relname AS name, c.oid",
                              "FROM pg_class c LEFT OUTER JOIN pg_user u ON c.relowner = u.usesysid   LEFT OUTER JOIN",
                              "pg_description ds ON ds.objoid = c.oid AND ds.objsubid = 0 INNER JOIN",
                              "pg_namespace n ON c.relnamespace = n.oid",
                              "WHERE c.relkind = 'v' and nspname =:schema  ORDER BY 1"});
-const QString S7 = sqlLines({"SELECT  c.relname AS name",
+const QString S7 = sqlLines({"SELECT  c.relname AS name, c.oid",
                              "FROM pg_class c LEFT OUTER JOIN pg_user u ON c.relowner = u.usesysid INNER JOIN",
                              "pg_namespace n ON c.relnamespace = n.oid LEFT OUTER JOIN",
                              "pg_depend d on c.relkind = 'S' and d.classid = c.tableoid and",
@@ -43,7 +43,7 @@ const QString S7 = sqlLines({"SELECT  c.relname AS name",
                              "d.deptype = 'i' LEFT OUTER JOIN pg_description ds ON c.oid = ds.objoid",
                              "WHERE c.relkind = 'S' and nspname =:schema",
                              "ORDER BY c.relname"});
-const QString S8 = sqlLines({"SELECT ic.relname AS name",
+const QString S8 = sqlLines({"SELECT ic.relname AS name, ic.oid",
                              "FROM pg_index i INNER JOIN pg_class c ON i.indrelid = c.oid   INNER JOIN",
                              "pg_class ic ON i.indexrelid = ic.oid   INNER JOIN",
                              "pg_namespace n ON c.relnamespace = n.oid",
@@ -176,7 +176,7 @@ QStringList GetSchemasOf(PgConnection *connection, bool includeSystemSchemas)
     return readList(*query);
 }
 
-QStringList GetTables(const QString &schema) { return listBySchema(S4, schema); }
+QStringList GetTables(const QString &schema, QStringList *oids) { return listBySchema(S4, schema, false, oids); }
 
 QStringList GetTableColumns(const QString &schema, const QString &table)
 {
@@ -185,9 +185,9 @@ QStringList GetTableColumns(const QString &schema, const QString &table)
     return readList(*query);
 }
 
-QStringList GetViews(const QString &schema) { return listBySchema(S6, schema); }
-QStringList GetSequences(const QString &schema) { return listBySchema(S7, schema); }
-QStringList GetIndexes(const QString &schema) { return listBySchema(S8, schema); }
+QStringList GetViews(const QString &schema, QStringList *oids) { return listBySchema(S6, schema, false, oids); }
+QStringList GetSequences(const QString &schema, QStringList *oids) { return listBySchema(S7, schema, false, oids); }
+QStringList GetIndexes(const QString &schema, QStringList *oids) { return listBySchema(S8, schema, false, oids); }
 
 QStringList GetTablespaces()
 {
@@ -215,7 +215,7 @@ QStringList GetRules(const QString &table, const QString &schema)
     return readList(*query);
 }
 
-QStringList GetDomains(const QString &schema) { return listBySchema(S14, schema); }
+QStringList GetDomains(const QString &schema, QStringList *oids) { return listBySchema(S14, schema, false, oids); }
 QStringList GetAggregates(const QString &schema, QStringList &oids) { return listBySchema(S15, schema, true, &oids); }
 QStringList GetOperators(const QString &schema, QStringList &oids) { return listBySchema(S16, schema, true, &oids); }
 

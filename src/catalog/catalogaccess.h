@@ -17,17 +17,17 @@ class PgConnection;
 QStringList GetSchemas(bool includeSystemSchemas);
 QStringList GetUserSchemas();
 QStringList GetSchemasOf(PgConnection *connection, bool includeSystemSchemas);
-QStringList GetTables(const QString &schema);                 // ordinary and partitioned tables
+QStringList GetTables(const QString &schema, QStringList *oids = nullptr);   // ordinary and partitioned tables
 QStringList GetTableColumns(const QString &schema, const QString &table);
-QStringList GetViews(const QString &schema);
-QStringList GetSequences(const QString &schema);
-QStringList GetIndexes(const QString &schema);
+QStringList GetViews(const QString &schema, QStringList *oids = nullptr);
+QStringList GetSequences(const QString &schema, QStringList *oids = nullptr);
+QStringList GetIndexes(const QString &schema, QStringList *oids = nullptr);
 QStringList GetTablespaces();
 QStringList GetUsers();
 QStringList GetFunctions(const QString &schema, QStringList &oids);   // functions, not procedures or aggregates
 QStringList GetTriggers(const QString &schema, QStringList *oids = nullptr);   // user triggers only
 QStringList GetRules(const QString &table, const QString &schema);
-QStringList GetDomains(const QString &schema);
+QStringList GetDomains(const QString &schema, QStringList *oids = nullptr);
 QStringList GetAggregates(const QString &schema, QStringList &oids);  // "name(transition type)"
 QStringList GetOperators(const QString &schema, QStringList &oids);   // "op(left,right)", "none" for a missing side
 QStringList GetLanguages();

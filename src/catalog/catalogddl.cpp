@@ -42,7 +42,7 @@ const QString D10 = sqlLines({"SELECT pg_catalog.pg_get_functiondef(p.oid), pg_c
                               "WHERE p.oid = :oid AND p.prokind <> 'a'"});
 // D3 keeps the type modifier of the base type and reads NOT NULL, the collation and the
 // description as it is (a literal in the text).
-const QString D3 = sqlLines(
+const QString D3Select = sqlLines(
     {"SELECT  t.oid ,t.typname  , n.nspname , pg_catalog.format_type(t.typbasetype,t.typtypmod),",
      "t.typdefault , ds.description, t.typnotnull, cn.nspname AS collnsp, co.collname",
      "FROM pg_type t LEFT OUTER JOIN pg_user u ON t.typowner = u.usesysid LEFT OUTER JOIN",
@@ -56,7 +56,9 @@ const QString D3 = sqlLines(
      "pg_namespace afn ON af.pronamespace = afn.oid LEFT OUTER JOIN",
      "pg_collation co ON co.oid = t.typcollation AND t.typcollation <> bt.typcollation LEFT OUTER JOIN",
      "pg_namespace cn ON cn.oid = co.collnamespace",
-     "WHERE t.typisdefined = 't' and t.typtype ='d' and  lower(n.nspname) =:schema  and  lower(t.typname)  =:name"});
+     "WHERE t.typisdefined = 't' and t.typtype ='d' and "});
+const QString D3 = D3Select + QStringLiteral(" lower(n.nspname) =:schema  and  lower(t.typname)  =:name");
+const QString D3ByOid = D3Select + QStringLiteral(" t.oid =:oid");
 const QString D3Checks = sqlLines({"SELECT c.conname, pg_catalog.pg_get_constraintdef(c.oid)",
                                    "FROM pg_catalog.pg_constraint c",
                                    "WHERE c.contypid =:oid AND c.contype = 'c'",
@@ -240,9 +242,11 @@ QString GetTriggerDDL(const QString &schema, const QString &triggerName, const Q
     return text;
 }
 
-QString GetDomainDDL(const QString &schema, const QString &domainName)
+namespace {
+
+// The domain's DDL from a row of the domain statement (empty names when there is none).
+QString domainDDL(PgQuery *query)
 {
-    auto query = OpenQueryParams2(D3, QStringLiteral("schema"), QStringLiteral("name"), schema, domainName, false);
     const QString oid = col(*query, 0);
     QString text = QStringLiteral("CREATE DOMAIN ") + dq(col(*query, 2)) + QLatin1Char('.') + dq(col(*query, 1)) +
                    QStringLiteral(" AS ") + LF + QLatin1Char(' ') + col(*query, 3);
@@ -264,6 +268,20 @@ QString GetDomainDDL(const QString &schema, const QString &domainName)
         text += LF + QStringLiteral("COMMENT ON DOMAIN ") + dq(col(*query, 2)) + QLatin1Char('.') + dq(col(*query, 1)) +
                 QStringLiteral(" IS ") + quoteLiteral(description) + QLatin1Char(';');
     return text;
+}
+
+} // namespace
+
+QString GetDomainDDL(const QString &schema, const QString &domainName)
+{
+    auto query = OpenQueryParams2(D3, QStringLiteral("schema"), QStringLiteral("name"), schema, domainName, false);
+    return domainDDL(query.get());
+}
+
+QString GetDomainDDLByOid(const QString &domainOid)
+{
+    auto query = OpenQueryParam(D3ByOid, kOid, domainOid, true);
+    return domainDDL(query.get());
 }
 
 QString GetAggregateDDL(const QString &aggregateOid)

@@ -17,6 +17,7 @@ QString GetFunctionDDL(const QString &schema, const QString &functionName, bool 
 // The server's definition of the trigger with this oid, otherwise the dumper's text.
 QString GetTriggerDDL(const QString &schema, const QString &triggerName, const QString &triggerOid);
 QString GetDomainDDL(const QString &schema, const QString &domainName);
+QString GetDomainDDLByOid(const QString &domainOid);
 QString GetAggregateDDL(const QString &aggregateOid);
 QString GetOperatorDDL(const QString &operatorOid);
 QString GetLanguageDDL(const QString &languageName);

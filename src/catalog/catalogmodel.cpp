@@ -38,7 +38,7 @@ const QString kRelations = QStringLiteral(
     " c.relispopulated,"
     " pg_catalog.format_type(s.seqtypid, NULL), s.seqstart, s.seqincrement, s.seqmin, s.seqmax, s.seqcache, s.seqcycle,"
     " od.refobjid, oa.attname, od.deptype,"
-    " CASE WHEN c.relispartition THEN (SELECT pg_catalog.string_agg(pa.relid::pg_catalog.text, ',')"
+    " CASE WHEN c.relispartition THEN (SELECT pg_catalog.string_agg(pa.relid::pg_catalog.oid::pg_catalog.text, ',')"
     "      FROM pg_catalog.pg_partition_ancestors(c.oid) pa WHERE pa.relid <> c.oid) END,"
     " c.relreplident,"
     // a child whose columns are not in the order its parents give (their columns first, then its
@@ -81,7 +81,7 @@ const QString kColumns = QStringLiteral(
     " s.seqstart, s.seqincrement, s.seqmin, s.seqmax, s.seqcache, s.seqcycle, d.oid,"
     " NULLIF(a.attstattarget, -1), CASE WHEN a.attstorage <> t.typstorage THEN a.attstorage END,"
     // an inherited column's own default and NOT NULL are written where they differ from its parent's
-    " CASE WHEN NOT a.attislocal THEN (SELECT pg_catalog.pg_get_expr(pd.adbin, pd.adrelid)"
+    " CASE WHEN a.attinhcount > 0 THEN (SELECT pg_catalog.pg_get_expr(pd.adbin, pd.adrelid)"
     "      FROM pg_catalog.pg_inherits i JOIN pg_catalog.pg_attribute pa ON pa.attrelid = i.inhparent AND pa.attname = a.attname"
     "      LEFT JOIN pg_catalog.pg_attrdef pd ON pd.adrelid = pa.attrelid AND pd.adnum = pa.attnum"
     "      WHERE i.inhrelid = a.attrelid ORDER BY i.inhseqno LIMIT 1) END,"
@@ -521,6 +521,11 @@ void CatalogModel::Loader::loadRelations()
                         comments += alter + QStringLiteral(" SET NOT NULL;\n");
                     continue;
                 }
+                // a column of its own that a parent has too takes the parent's default when the
+                // child is made with INHERITS and names none of its own
+                if (!attached && c.defaultExpr.isEmpty() && !c.parentDefault.isEmpty() && c.generated.isEmpty() &&
+                    c.identity.isEmpty())
+                    comments += alter + QStringLiteral(" DROP DEFAULT;\n");
                 QString line = QStringLiteral("    ") + columnName + QLatin1Char(' ') + c.type;
                 if (!c.collation.isEmpty())
                     line += QStringLiteral(" COLLATE ") + qualified(c.collationSchema, c.collation, opt.quoteNames);
@@ -630,21 +635,26 @@ void CatalogModel::Loader::loadRelations()
     for (const Row &r : relations)
         if (r[2] == QLatin1String("S") && r[23] == QLatin1String("i"))
             identitySequences.insert(r[21] + QLatin1Char('.') + r[22], r[1]);
-    // A partitioned table picked by name brings the rows of all its partitions (its partitions
-    // picked as well then bring none); otherwise each partition brings its own.
-    QSet<QString> partitionedByName;
+    // Every row is written once, by the table of the dump nearest to it: a partition picked by
+    // name brings its own rows; a partitioned table picked by name those of its partitions that
+    // are not picked. Into an existing schema (rows only) those go through the partitioned table;
+    // a script that makes the tables makes none of those partitions, so their rows stay behind.
+    QHash<QString, QStringList> pickedBelow;   // partitioned table -> picked tables of its tree
     for (const Row &r : relations)
-        if (r[2] == QLatin1String("p") && includedTables.contains(r[0]) && !opt.tableNames.isEmpty())
-            partitionedByName.insert(r[0]);
+        if (includedTables.contains(r[0]))
+            for (const QString &ancestor : r[24].split(QLatin1Char(','), Qt::SkipEmptyParts))
+                pickedBelow[ancestor] << r[0];
     for (const Row &r : relations) {
         const bool partitioned = r[2] == QLatin1String("p");
         if ((r[2] != QLatin1String("r") && !partitioned) || !includedTables.contains(r[0]))
             continue;
-        bool rowsViaAncestor = false;
-        for (const QString &ancestor : r[24].split(QLatin1Char(','), Qt::SkipEmptyParts))
-            rowsViaAncestor = rowsViaAncestor || partitionedByName.contains(ancestor);
         CatalogTableData data;
-        const bool rows = partitioned ? partitionedByName.contains(r[0]) : !rowsViaAncestor;
+        bool rows = !partitioned;
+        if (partitioned && !opt.tableNames.isEmpty()) {
+            const QStringList below = pickedBelow.value(r[0]);
+            data.rowsBelowPicked = QStringLiteral("'{") + below.join(QLatin1Char(',')) + QStringLiteral("}'");
+            rows = true;
+        }
         data.only = !partitioned;
         data.oid = r[0].toUInt();
         data.name = r[1];

@@ -69,6 +69,10 @@ struct CatalogTableData {
     QString targetQualified;  // for writing
     QVector<CatalogDataColumn> columns;
     bool only = true;         // false: a partitioned table read with its partitions
+    // A partitioned table picked by name: the rows of its partitions that are not in the dump
+    // are its own; those of the partitions in this oid[] literal (and their partitions) are not.
+    // A dump that makes the table makes none of the others: their rows stay behind, named.
+    QString rowsBelowPicked;
 };
 
 // The position of a sequence, written after the rows with setval().

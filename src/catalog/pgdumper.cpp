@@ -1,5 +1,7 @@
 #include "pgdumper.h"
 #include "dependencyorder.h"
+#include "roworder.h"
+#include "roworder.h"
 
 #include "catalogmodel.h"
 #include "platform/db/pgconnection.h"
@@ -172,10 +174,44 @@ void appendLiteral(std::string &text, const char *value, qsizetype length)
     text += '\'';
 }
 
+// The COPY that reads the table's rows. A plain table is copied as it is (the faster way);
+// otherwise through a query: a partitioned table, one with rows that belong to other tables of
+// the dump, or, with `parentsFirst`, a table whose rows reference its own rows (its rows then
+// come parents first, their depth in the walk as a first column, and `ordered` says so).
+QString rowsCopy(PgConnection &connection, const CatalogTableData &table, const QStringList &select, bool parentsFirst,
+                 bool &ordered)
+{
+    const QString from = (table.only ? QStringLiteral("ONLY ") : QString()) + table.sourceQualified;
+    QString where;
+    if (!table.rowsBelowPicked.isEmpty())
+        where = QStringLiteral("NOT (t.tableoid = ANY (SELECT x.relid FROM pg_catalog.unnest(") + table.rowsBelowPicked +
+                QStringLiteral("::pg_catalog.oid[]) d(relid), pg_catalog.pg_partition_tree(d.relid) x))");
+    const QVector<SelfReference> references = parentsFirst ? SelfReferencesOf(connection, table.oid) : QVector<SelfReference>();
+    ordered = !references.isEmpty();
+    if (ordered)
+        return QStringLiteral("COPY (") + ParentsFirstQuery(from, select, references, where) + QStringLiteral(") TO STDOUT");
+    if (table.only && where.isEmpty() && !select.isEmpty())
+        return QStringLiteral("COPY ") + table.sourceQualified + QStringLiteral(" (") + select.join(QStringLiteral(", ")) +
+               QStringLiteral(") TO STDOUT");
+    QStringList columns;
+    for (const QString &c : select)
+        columns << QStringLiteral("t.") + c;
+    return QStringLiteral("COPY (SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from +
+           QStringLiteral(" t") + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) +
+           QStringLiteral(") TO STDOUT");
+}
+
+// What writeRows() found.
+struct RowsWritten {
+    qint64 rows = 0;
+    qint64 unordered = 0;   // rows that reference a row of a cycle in their own table
+};
+
 // The rows come by COPY ... TO STDOUT (one statement, streamed row by row) and are written as
-// INSERT statements.
-// Returns the number of rows written.
-qint64 writeRows(PgConnection &connection, Output &out, const CatalogTableData &table, bool CompleteInserts, bool QuoteNames)
+// INSERT statements; with `parentsFirst` the rows of a table that references itself come
+// parents first.
+RowsWritten writeRows(PgConnection &connection, Output &out, const CatalogTableData &table, bool CompleteInserts,
+                      bool QuoteNames, bool parentsFirst)
 {
     QStringList select, names;
     QVector<bool> generated;
@@ -201,13 +237,9 @@ qint64 writeRows(PgConnection &connection, Output &out, const CatalogTableData &
     const QByteArray headBytes = head.toUtf8();
     const bool utf8 = connection.clientEncoding().compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
 
-    // a plain table is copied as it is (the faster way); a partitioned one through a query
-    const QString sql = table.only && !select.isEmpty()
-                            ? QStringLiteral("COPY ") + table.sourceQualified + QStringLiteral(" (") +
-                                  select.join(QStringLiteral(", ")) + QStringLiteral(") TO STDOUT")
-                            : QStringLiteral("COPY (SELECT ") + select.join(QStringLiteral(", ")) +
-                                  (table.only ? QStringLiteral(" FROM ONLY ") : QStringLiteral(" FROM ")) +
-                                  table.sourceQualified + QStringLiteral(") TO STDOUT");
+    bool ordered = false;
+    const QString sql = rowsCopy(connection, table, select, parentsFirst, ordered);
+    RowsWritten written;
     connection.prepareForStatement();
     PGconn *handle = connection.handle();
     connection.trace(sql, int(PgTraceKind::Statement));
@@ -233,6 +265,11 @@ qint64 writeRows(PgConnection &connection, Output &out, const CatalogTableData &
             const char *p = row, *end = row + length;
             if (end > p && end[-1] == '\n')
                 --end;
+            if (ordered) {   // the depth of the walk first: \N where the walk did not reach the row
+                const char *tab = static_cast<const char *>(std::memchr(p, '\t', size_t(end - p)));
+                written.unordered += tab && tab - p == 2 && p[0] == '\\' && p[1] == 'N' ? 1 : 0;
+                p = tab ? tab + 1 : end;
+            }
             text += headText;
             if (!noValues) {
                 for (int i = 0; i < generated.size(); ++i) {
@@ -283,11 +320,11 @@ qint64 writeRows(PgConnection &connection, Output &out, const CatalogTableData &
         PQclear(last);
         throw error;
     }
-    const qint64 copied = QByteArray(PQcmdTuples(last)).toLongLong();
+    written.rows = QByteArray(PQcmdTuples(last)).toLongLong();
     PQclear(last);
     text += '\n';
     out.write(text.data(), qsizetype(text.size()));
-    return copied;
+    return written;
 }
 
 void writeSequencePositions(PgConnection &connection, Output &out, const CatalogModel &model)
@@ -416,8 +453,8 @@ struct PlacedRows {
 
 // The tables whose rows are dumped, over every schema: a table's rows after the rows of the
 // tables it references, so that the rows alone load into tables that have their foreign keys
-// (tables that reference each other keep the schemas' order).
-QVector<PlacedRows> rowsInOrder(PgConnection &connection, const QVector<CatalogModel> &models)
+// (tables that reference each other keep the schemas' order, and are named in `onCycles`).
+QVector<PlacedRows> rowsInOrder(PgConnection &connection, const QVector<CatalogModel> &models, QStringList &onCycles)
 {
     QVector<PlacedRows> left, ordered;
     for (int m = 0; m < models.size(); ++m)
@@ -433,6 +470,18 @@ QVector<PlacedRows> rowsInOrder(PgConnection &connection, const QVector<CatalogM
     for (qint64 r = 0; r < query.fetchedCount(); ++r)
         needs[query.value(r, 0).toUInt()].insert(query.value(r, 1).toUInt());
     query.close();
+    QHash<quint32, QSet<quint32>> dumpedNeeds;   // between the dumped tables only
+    QSet<quint32> dumped;
+    for (const PlacedRows &p : std::as_const(left))
+        dumped.insert(p.table->oid);
+    for (const PlacedRows &p : std::as_const(left))
+        for (quint32 other : needs.value(p.table->oid))
+            if (dumped.contains(other) && other != p.table->oid)
+                dumpedNeeds[p.table->oid].insert(other);
+    const QSet<quint32> cyclic = TablesOnCycles(dumpedNeeds);
+    for (const PlacedRows &p : std::as_const(left))
+        if (cyclic.contains(p.table->oid))
+            onCycles << p.table->sourceQualified;
     auto waits = [&](const PlacedRows &p) {
         for (quint32 other : needs.value(p.table->oid))
             for (const PlacedRows &l : std::as_const(left))
@@ -450,6 +499,72 @@ QVector<PlacedRows> rowsInOrder(PgConnection &connection, const QVector<CatalogM
         ordered << left.takeAt(pick);
     }
     return ordered;
+}
+
+// The partitions of a partitioned table picked by name whose rows no table of the dump holds.
+QStringList partitionsLeftBehind(PgConnection &connection, const CatalogTableData &table)
+{
+    PgQuery query(&connection);
+    query.setSQL(QStringLiteral("SELECT t.relid::pg_catalog.regclass::pg_catalog.text FROM pg_catalog.pg_partition_tree(:oid::pg_catalog.oid) t"
+                                " WHERE t.isleaf AND NOT t.relid = ANY (SELECT x.relid FROM pg_catalog.unnest(:picked::pg_catalog.oid[]) d(relid),"
+                                " pg_catalog.pg_partition_tree(d.relid) x) ORDER BY 1"));
+    query.setParam(QStringLiteral("oid"), QString::number(table.oid));
+    query.setParam(QStringLiteral("picked"), table.rowsBelowPicked.mid(1, table.rowsBelowPicked.size() - 2));
+    query.open();
+    query.fetchAll();
+    QStringList names;
+    for (qint64 r = 0; r < query.fetchedCount(); ++r)
+        names << query.value(r, 0);
+    query.close();
+    return names;
+}
+
+struct RowSettings {
+    bool keysInPlace;   // rows only: the tables have their foreign keys already
+    bool completeInserts, quoteNames;
+};
+
+// The rows of every dumped table; returns how many. Into tables that have their foreign keys
+// already, rows that cannot be put in an order that loads are named, as a comment in the
+// script and in `warnings`; so are rows a dump that makes the tables leaves behind.
+qint64 writeAllRows(PgConnection &connection, Output &out, const QVector<CatalogModel> &models, const QStringList &schemas,
+                    DumpSession &session, const RowSettings &settings,
+                    const std::function<void(const QString &)> &progress, QStringList &warnings)
+{
+    auto warn = [&](const QString &text) {
+        warnings << text;
+        out.write(QStringLiteral("-- Warning: ") + QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
+                  QStringLiteral("\n\n"));
+    };
+    QStringList onCycles;
+    const QVector<PlacedRows> placed = rowsInOrder(connection, models, onCycles);
+    if (settings.keysInPlace && !onCycles.isEmpty())
+        warn(QStringLiteral("the foreign keys of these tables form a cycle, so no order of their rows satisfies them: ") +
+             onCycles.join(QStringLiteral(", ")) +
+             QStringLiteral("; their rows load only while those foreign keys are dropped or their checks deferred"));
+    qint64 rows = 0;
+    int reading = -1;   // the schema the session's search_path names
+    for (const PlacedRows &p : placed) {
+        if (p.model != reading)
+            session.set(QStringLiteral("search_path"), quoteIdent(schemas[reading = p.model], true));
+        if (!settings.keysInPlace && !p.table->rowsBelowPicked.isEmpty()) {
+            const QStringList behind = partitionsLeftBehind(connection, *p.table);
+            if (!behind.isEmpty())
+                warn(QStringLiteral("the rows of table ") + p.table->sourceQualified +
+                     QStringLiteral(" in partitions that are not in this dump are not written: ") +
+                     behind.join(QStringLiteral(", ")));
+        } else {
+            const RowsWritten written = writeRows(connection, out, *p.table, settings.completeInserts, settings.quoteNames,
+                                                  settings.keysInPlace);
+            rows += written.rows;
+            if (written.unordered > 0)
+                warn(QStringLiteral("rows of table ") + p.table->sourceQualified +
+                     QStringLiteral(" reference each other in a cycle: ") + QString::number(written.unordered) +
+                     QStringLiteral(" row(s) written last do not load while its foreign key to itself is checked"));
+        }
+        progress(p.table->name);
+    }
+    return rows;
 }
 
 // The schemas in the given order, except that a schema comes after the schemas its objects
@@ -545,6 +660,7 @@ void PgDumper::Backup(QIODevice &device)
 
     ObjectsWritten = 0;
     RowsWritten = 0;
+    Warnings.clear();
     int total = 0, done = 0;
     for (const CatalogModel &model : models) {
         if (schemaPart)
@@ -606,14 +722,10 @@ void PgDumper::Backup(QIODevice &device)
             progress(p.object->name);
         }
     }
-    int reading = -1;   // the schema the session's search_path names
-    if (dataPart && rows)
-        for (const PlacedRows &p : rowsInOrder(m_connection, models)) {
-            if (p.model != reading)
-                session.set(QStringLiteral("search_path"), quoteIdent(schemas[reading = p.model], true));
-            RowsWritten += writeRows(m_connection, out, *p.table, CompleteInserts, QuoteNames);
-            progress(p.table->name);
-        }
+    if (dataPart && rows) {
+        const RowSettings settings{Mode == dmData, CompleteInserts, QuoteNames};
+        RowsWritten = writeAllRows(m_connection, out, models, schemas, session, settings, progress, Warnings);
+    }
     if (dataPart && after)
         for (const CatalogModel &model : models)
             writeSequencePositions(m_connection, out, model);

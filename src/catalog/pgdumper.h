@@ -97,6 +97,11 @@ public:
     // "schema: kind name"; with WholeDatabase the database's own as "database: kind name".
     // The script names them in a comment at its end too.
     QStringList LeftOut;
+    // After Backup: rows that may not load, or were not written: into tables that have their
+    // foreign keys (rows only), tables whose foreign keys form a cycle and rows of a table that
+    // reference each other in a cycle; rows of partitions a dump of a partitioned table does
+    // not make. The script says the same in comments.
+    QStringList Warnings;
     // What the last Backup wrote: objects created (tables, views, functions, indexes, ...)
     // and table rows.
     int ObjectsWritten = 0;

@@ -15,7 +15,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QThread>
 
 #include <cstdio>
@@ -240,8 +242,26 @@ void TExceptionDialog::layoutControls()
 
 void TExceptionDialog::UpdateMessageScrollBars()
 {
-    const int lineHeight = QFontMetrics(TextLabel->font()).boundingRect(QStringLiteral("Wg")).height();
-    const bool tooManyLines = TextLabel->contentsRect().height() < TextLabel->document()->blockCount() * lineHeight;
+    // the lines the text takes once wrapped at the label's width (a long paragraph is many)
+    const QFont font = TextLabel->font();
+    const qreal margin = TextLabel->document()->documentMargin();
+    const qreal width = qMax(1.0, TextLabel->contentsRect().width() - 2 * margin);
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    int lines = 0;
+    for (QTextBlock block = TextLabel->document()->begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), font);
+        layout.setTextOption(wrapping);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++lines;
+        }
+        layout.endLayout();
+        lines = qMax(lines, 1);
+    }
+    const qreal needed = lines * QFontMetricsF(font).lineSpacing() + 2 * margin;
+    const bool tooManyLines = TextLabel->contentsRect().height() < needed;
     TextLabel->setVerticalScrollBarPolicy(tooManyLines ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 

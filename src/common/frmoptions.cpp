@@ -1,4 +1,5 @@
 #include "frmoptions.h"
+#include "platform/ui/buttonrow.h"
 
 #include "guard.h"
 #include "options.h"
@@ -115,15 +116,8 @@ TforOptions::TforOptions(QWidget *parent) : QDialog(parent)
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    butOK = new QPushButton(QStringLiteral("&OK"), Panel1);
-    butOK->setObjectName(QStringLiteral("butOK"));
-    butOK->setDefault(true);
-    butCancel = new QPushButton(QStringLiteral("&Cancel"), Panel1);
-    butCancel->setObjectName(QStringLiteral("butCancel"));
-    auto *buttons = new QHBoxLayout(Panel1);
-    buttons->addStretch();
-    buttons->addWidget(butOK);
-    buttons->addWidget(butCancel);
+    Panel1->setLayout(newOkCancelRow(Panel1, {QStringLiteral("butOK"), QStringLiteral("&OK")}, butOK,
+                                     {QStringLiteral("butCancel"), QStringLiteral("&Cancel")}, butCancel));
 
     auto *middle = new QHBoxLayout;
     middle->addWidget(paTree);

@@ -79,12 +79,6 @@ void TformScriptError::setDError(const QString &message)
     SetMessageIcon(1);
 }
 
-void TformScriptError::setDCerror(const QString &message)
-{
-    memoError->setPlainText(message);
-    SetMessageIcon(2);
-}
-
 void TformScriptError::reject() { done(mrCancel); }
 
 int ShowScriptErrorDialog(const QString &message)

@@ -20,7 +20,6 @@ public:
     explicit TformScriptError(QWidget *parent = nullptr);
 
     void setDError(const QString &message);    // the message with the error icon
-    void setDCerror(const QString &message);   // the message with the information icon
     // 0 warning, 1 error, 2 information, 3 question; any other kind leaves the icon as it is.
     void SetMessageIcon(int kind);
 

@@ -1,4 +1,5 @@
 #include "frmgeneratekey.h"
+#include "platform/ui/buttonrow.h"
 
 #include "common/frmerrormanagerex.h"
 #include "common/guard.h"
@@ -100,15 +101,9 @@ Tformgeneratekey::Tformgeneratekey(QWidget *parent) : QDialog(parent)
     pageLayout->addWidget(general);
     pageLayout->addWidget(additional);
 
-    auto *ok = new QPushButton(QStringLiteral("&Ok"), this);
-    ok->setObjectName(QStringLiteral("cxbtnok"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cxbtnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QPushButton *ok = nullptr, *cancel = nullptr;
+    QHBoxLayout *buttons = newOkCancelRow(this, {QStringLiteral("cxbtnok"), QStringLiteral("&Ok")}, ok,
+                                          {QStringLiteral("cxbtnCancel"), QStringLiteral("&Cancel")}, cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pages);
     layout->addLayout(buttons);

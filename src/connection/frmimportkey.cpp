@@ -84,6 +84,12 @@ void TformImportKey::cxbtnOkClick()
         ShowErrorDialog(QStringLiteral("The SSH key path is empty."));
         return;
     }
+    try {
+        SshKeyStore::checkKeyName(cxeditKey->text());   // refused here, the dialog keeps what was entered
+    } catch (const SshKeyError &e) {
+        ShowErrorDialog(QString::fromUtf8(e.what()));
+        return;
+    }
     Keystate = true;
     accept();
 }
@@ -110,7 +116,9 @@ bool ImportClientKey(QWidget *parent)
         const QString question = QStringLiteral("Fingerprint for the key imported from server: ") + key.md5Fingerprint()
                                  + QStringLiteral(".\r\n") + QStringLiteral("Key length: ") + QString::number(key.bits())
                                  + QStringLiteral(" bits.\r\n") + QStringLiteral("Are you want to save the server key?");
-        if (!confirmOkCancel(QStringLiteral("Import private key"), question))
+        // Enter imports: the user chose the key and its name a moment ago
+        if (prompts().messageBox(QMessageBox::Question, QStringLiteral("Import private key"), question,
+                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
             return;
         keyStore().replace(name, key);
         stored = true;

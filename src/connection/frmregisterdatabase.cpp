@@ -1,4 +1,5 @@
 #include "frmregisterdatabase.h"
+#include "platform/ui/buttonrow.h"
 
 #include "accountmanager.h"
 #include "common/frmerrormanagerex.h"
@@ -298,15 +299,9 @@ TformRegisterDatabase::TformRegisterDatabase(MainConnection &main, QWidget *pare
     cxpacoGeneral->addTab(advancedPage, QStringLiteral("Advanced"));
 
     // Bottom panel
-    auto *btnOk = new QPushButton(QStringLiteral("&OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    auto *btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(btnOk);
-    bottom->addWidget(btnCancel);
+    QPushButton *btnOk = nullptr, *btnCancel = nullptr;
+    QHBoxLayout *bottom = newOkCancelRow(this, {QStringLiteral("btnOk"), QStringLiteral("&OK")}, btnOk,
+                                         {QStringLiteral("btnCancel"), QStringLiteral("&Cancel")}, btnCancel);
 
     auto *right = new QVBoxLayout;
     right->addWidget(grboAccounts, 1);

@@ -7,6 +7,8 @@
 #include "common/options.h"
 #include "frmregisterdatabase.h"
 #include "frmsshclientkeymanager.h"
+#include "platform/db/pgquery.h"
+#include "platform/db/pgquote.h"
 #include "platform/store/programfolder.h"
 #include "platform/ui/prompts.h"
 
@@ -24,6 +26,11 @@ QWidget *mainWidget() { return formppal ? formppal->mainWidget() : nullptr; }
 
 } // namespace
 
+QString SchemaChoice(const QString &stored)
+{
+    return stored.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0 ? QStringLiteral("all") : stored;
+}
+
 PgConnectParams buildPgParams(const TConnectParams &params, quint16 tunnelPort)
 {
     PgConnectParams pg;
@@ -32,7 +39,7 @@ PgConnectParams buildPgParams(const TConnectParams &params, quint16 tunnelPort)
     pg.dbname = params.DbName;
     pg.host = params.HostName;
     pg.port = params.Port;
-    const QString schema = params.Schemas.toLower();
+    const QString schema = SchemaChoice(params.Schemas);
     if (schema != QLatin1String("all"))
         pg.schema = schema;
     if (params.CharSet.toUpper() != QLatin1String("DEFAULT"))
@@ -120,7 +127,7 @@ void MainConnection::ShowConnectionManager()
 bool MainConnection::openDatabase(const TConnectParams &params, quint16 tunnelPort)
 {
     PgConnection *conn = pgConn();
-    formppal->Schema = params.Schemas.toLower();
+    formppal->Schema = SchemaChoice(params.Schemas);
     formppal->IncSysSchemas = params.IncSystems;
     formppal->edCharset = params.EditorCharset;
     formppal->edFormat = params.Format;
@@ -263,6 +270,7 @@ void MainConnection::PgConnAfterConnect()
     PgConnection *conn = pgConn();
     if (!conn->isConnected())
         return;
+    guarded([&] { resolveSchemaChoice(*conn); });
     if (BuildSchemaBrowser)
         BuildSchemaBrowser();
     formppal->PgConnAfterConnect(conn->userName(), conn->params().host, conn->databaseName());
@@ -283,6 +291,39 @@ void MainConnection::PgConnAfterDisconnect()
         guarded([&] { DisconnectSSH(); });
         formppal->DSSH = false;
     }
+}
+
+// The schema choice names a schema as the catalog spells it. One that names none exactly but
+// one whose name differs only in case means that one; otherwise the user hears why the browser
+// is empty.
+void MainConnection::resolveSchemaChoice(PgConnection &conn)
+{
+    if (formppal->Schema == QLatin1String("all") || !conn.currentSchema().isEmpty())
+        return;
+    PgQuery query(&conn);
+    query.setSQL(QStringLiteral("SELECT n.nspname FROM pg_catalog.pg_namespace n"
+                                " WHERE pg_catalog.lower(n.nspname) = pg_catalog.lower(:name) ORDER BY 1"));
+    query.setParam(QStringLiteral("name"), formppal->Schema);
+    query.open();
+    query.fetchAll();
+    QStringList similar;
+    for (qint64 r = 0; r < query.fetchedCount(); ++r)
+        similar << query.value(r, 0);
+    query.close();
+    if (similar.size() == 1) {
+        conn.setSchema(similar.first());
+        formppal->Schema = similar.first();
+        return;
+    }
+    QString text = QStringLiteral("The database ") + quoteIdent(conn.databaseName()) + QStringLiteral(" has no schema ") +
+                   quoteIdent(formppal->Schema) + QStringLiteral(": the browser shows none of its objects.");
+    if (!similar.isEmpty()) {
+        for (QString &name : similar)
+            name = quoteIdent(name);
+        text += QStringLiteral("\nSchema names keep their case; it has ") + similar.join(QStringLiteral(", ")) +
+                QStringLiteral(". Choose one in the connection's Schema field.");
+    }
+    showWarning(QStringLiteral("Connect"), text);
 }
 
 void MainConnection::PgConnError(const PgError &error)

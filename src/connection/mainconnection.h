@@ -31,6 +31,10 @@ struct TConnectParams {
 // The libpq parameters of a connection (built fresh for every connect). With the tunnel, the
 // host stays the database host as the SSH server sees it ("localhost" when empty) and
 // libpq is pointed at 127.0.0.1:tunnelPort.
+// The stored schema choice as the connection uses it: "all" in any case means every schema;
+// any other text names one schema exactly as the catalog spells it (case kept).
+QString SchemaChoice(const QString &stored);
+
 PgConnectParams buildPgParams(const TConnectParams &params, quint16 tunnelPort = 0);
 // The SSH login of the tunnel.
 SshLogin buildSshLogin(const TConnectParams &params);
@@ -86,6 +90,7 @@ public:
     SshClient &sshClient() { return m_ssh; }
 
 private:
+    void resolveSchemaChoice(PgConnection &conn);
     PgConnection *pgConn() const;
     void attach();
     bool openDatabase(const TConnectParams &params, quint16 tunnelPort);

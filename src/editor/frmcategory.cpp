@@ -1,4 +1,5 @@
 #include "frmcategory.h"
+#include "platform/ui/buttonrow.h"
 
 #include "dlgnew.h"
 
@@ -30,15 +31,8 @@ TformNewCategory::TformNewCategory(QWidget *parent) : QDialog(parent)
     auto *row = new QHBoxLayout(group);
     row->addWidget(new QLabel(QStringLiteral("Name"), group));
     row->addWidget(edCategory);
-    btnOk = new QPushButton(QStringLiteral("Ok"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout *buttons = newOkCancelRow(this, {QStringLiteral("btnOk"), QStringLiteral("Ok")}, btnOk,
+                                          {QStringLiteral("btnCancel"), QStringLiteral("Cancel")}, btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addLayout(buttons);

@@ -1,4 +1,5 @@
 #include "frmparamsmanager.h"
+#include "platform/ui/buttonrow.h"
 
 #include "catalog/querytier.h"
 #include "common/frmerrormanagerex.h"
@@ -211,15 +212,8 @@ TformParamsManager::TformParamsManager(QWidget *parent) : QDialog(parent)
     valuesLayout->addLayout(navigatorLine);
     valuesLayout->addWidget(cxdbgrData);
 
-    btnOk = new QPushButton(QStringLiteral("&Ok"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout *buttons = newOkCancelRow(this, {QStringLiteral("btnOk"), QStringLiteral("&Ok")}, btnOk,
+                                          {QStringLiteral("btnCancel"), QStringLiteral("&Cancel")}, btnCancel);
 
     auto *top = new QHBoxLayout;
     top->addWidget(grboVars, 1);

@@ -252,8 +252,6 @@ private:
     // per token tells all list memberships (lower-cased words for lists compared in any case).
     WordTable m_lowerWords, m_exactWords;
     std::array<signed char, 128> m_firstRule{};   // per ASCII character: the first token rule that may start there (-1: none)
-    template <typename Take>
-    bool scanAt(const QString &text, int &pos, Take &take) const;
     // per token of the analysis under way, from token m_maskBase on: list masks, made once
     // when a condition needs them (bit 63: made)
     mutable QVector<quint64> m_maskCache;

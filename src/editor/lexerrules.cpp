@@ -7,7 +7,10 @@ namespace qv::lexer {
 
 namespace {
 
-// "Key words" (13 entries, kept exactly as stored: entries with trailing blanks never match)
+// The word lists hold their entries as the rule sets store them: an entry with trailing blanks
+// never matches a token.
+
+// "Key words" (13 entries)
 const QStringList kKeyWords = {
     QStringLiteral("create"), QStringLiteral("delete"), QStringLiteral("drop"), QStringLiteral("from"),
     QStringLiteral("group"), QStringLiteral("having"), QStringLiteral("insert"), QStringLiteral("order"),
@@ -15,7 +18,7 @@ const QStringList kKeyWords = {
     QStringLiteral("where"),
 };
 
-// "PL/SQL Reserverd" (196 entries, kept exactly as stored: entries with trailing blanks never match)
+// "PL/SQL Reserverd" (196 entries)
 const QStringList kPlSqlReserverd = {
     QStringLiteral("ALL"), QStringLiteral("ALTER"), QStringLiteral("AND"), QStringLiteral("ANY"),
     QStringLiteral("ARRAY"), QStringLiteral("AS"), QStringLiteral("ASC"), QStringLiteral("AT"),
@@ -71,7 +74,7 @@ const QStringList kPlSqlReserverd = {
     QStringLiteral("WORK"), QStringLiteral("WRITE"), QStringLiteral("YEAR"), QStringLiteral("ZONE"),
 };
 
-// "SQL Functions" (208 entries, kept exactly as stored: entries with trailing blanks never match)
+// "SQL Functions" (208 entries)
 const QStringList kSqlFunctions = {
     QStringLiteral("ABS"), QStringLiteral("ACOS"), QStringLiteral("ADD_MONTHS"), QStringLiteral("ASCII"),
     QStringLiteral("ASCIISTR"), QStringLiteral("ASIN"), QStringLiteral("ATAN"), QStringLiteral("ATAN2"),
@@ -141,7 +144,7 @@ const QStringList kSqlFunctions = {
     QStringLiteral("XMLTRANSFORM"),
 };
 
-// "ORACLE Reserved words" (119 entries, kept exactly as stored: entries with trailing blanks never match)
+// "ORACLE Reserved words" (119 entries)
 const QStringList kOracleReservedWords = {
     QStringLiteral("ACCESS"), QStringLiteral("ADD"), QStringLiteral("ALL"), QStringLiteral("ALTER"),
     QStringLiteral("AND"), QStringLiteral("ANY"), QStringLiteral("AS"), QStringLiteral("ASC"),
@@ -177,7 +180,7 @@ const QStringList kOracleReservedWords = {
     QStringLiteral("WHERE"), QStringLiteral("WITH"), QStringLiteral("XMLDATA"),
 };
 
-// "ORACLE datatypes" (44 entries, kept exactly as stored: entries with trailing blanks never match)
+// "ORACLE datatypes" (44 entries)
 const QStringList kOracleDatatypes = {
     QStringLiteral("BFILE"), QStringLiteral("BINARY_DOUBLE"), QStringLiteral("BINARY_FLOAT"),
     QStringLiteral("BINARY_INTEGER"), QStringLiteral("BLOB"), QStringLiteral("BOOLEAN"),
@@ -193,7 +196,7 @@ const QStringList kOracleDatatypes = {
     QStringLiteral("VARCHAR"), QStringLiteral("VARCHAR2"), QStringLiteral("VARRAY"),
 };
 
-// "Default Oracle Packages" (22 entries, kept exactly as stored: entries with trailing blanks never match)
+// "Default Oracle Packages" (22 entries)
 const QStringList kDefaultOraclePackages = {
     QStringLiteral("outln_pkg"), QStringLiteral("plitblm"), QStringLiteral("raise_application_error"),
     QStringLiteral("sdo_cs"), QStringLiteral("sdo_geom"), QStringLiteral("sdo_lrs"),
@@ -205,7 +208,7 @@ const QStringList kDefaultOraclePackages = {
     QStringLiteral("utl_url"),
 };
 
-// "Functions" (184 entries, kept exactly as stored: entries with trailing blanks never match)
+// "Functions" (184 entries)
 const QStringList kMySqlFunctions = {
     QStringLiteral("ASIN"), QStringLiteral("ATAN"), QStringLiteral("ATAN2"), QStringLiteral("BENCHMARK"),
     QStringLiteral("BIN"), QStringLiteral("BINARY"), QStringLiteral("BIT_AND"), QStringLiteral("BIT_COUNT"),
@@ -263,7 +266,7 @@ const QStringList kMySqlFunctions = {
     QStringLiteral("WEEKOFYEAR"), QStringLiteral("XOR"), QStringLiteral("YEAR"), QStringLiteral("YEARWEEK"),
 };
 
-// "MySQL Reserved words" (28 entries, kept exactly as stored: entries with trailing blanks never match)
+// "MySQL Reserved words" (28 entries)
 const QStringList kMySqlReservedWords = {
     QStringLiteral("CHARACTER"), QStringLiteral("COLLATION"), QStringLiteral("COLUMNS"),
     QStringLiteral("COMMIT"), QStringLiteral("DESCRIBE"), QStringLiteral("ENGINE"), QStringLiteral("ENGINES"),
@@ -275,7 +278,7 @@ const QStringList kMySqlReservedWords = {
     QStringLiteral("TRANSACTION "), QStringLiteral("USE"), QStringLiteral("VARIABLES"),
 };
 
-// "MySQL datadictionary" (34 entries, kept exactly as stored: entries with trailing blanks never match)
+// "MySQL datadictionary" (34 entries)
 const QStringList kMySqlDatadictionary = {
     QStringLiteral("CHARACTER_SETS"), QStringLiteral("COLLATION_CHARACTER_SET_APPLICABILITY  "),
     QStringLiteral("COLLATIONS"), QStringLiteral("COLUMN_PRIVILEGES"), QStringLiteral("COLUMNS"),
@@ -292,7 +295,7 @@ const QStringList kMySqlDatadictionary = {
     QStringLiteral("VIEWS"),
 };
 
-// "MySQL datatypes" (23 entries, kept exactly as stored: entries with trailing blanks never match)
+// "MySQL datatypes" (23 entries)
 const QStringList kMySqlDatatypes = {
     QStringLiteral("BIGINT"), QStringLiteral("BINARY"), QStringLiteral("BLOB"), QStringLiteral("CHAR"),
     QStringLiteral("DATE"), QStringLiteral("ENUM"), QStringLiteral("INT"), QStringLiteral("INYTEXT"),
@@ -303,7 +306,7 @@ const QStringList kMySqlDatatypes = {
     QStringLiteral("VARCHAR"), QStringLiteral("YEAR"),
 };
 
-// "SQL*Plus Meta Commands" (20 entries, kept exactly as stored: entries with trailing blanks never match)
+// "SQL*Plus Meta Commands" (20 entries)
 const QStringList kPlusMetaCommands = {
     QStringLiteral("@"), QStringLiteral("@@"), QStringLiteral("acc"), QStringLiteral("accept"),
     QStringLiteral("connect"), QStringLiteral("def"), QStringLiteral("define"), QStringLiteral("desc"),
@@ -312,7 +315,7 @@ const QStringList kPlusMetaCommands = {
     QStringLiteral("spool"), QStringLiteral("start"), QStringLiteral("undef"), QStringLiteral("undefine"),
 };
 
-// "Predefined Exceptions" (33 entries, kept exactly as stored: entries with trailing blanks never match)
+// "Predefined Exceptions" (33 entries)
 const QStringList kPredefinedExceptions = {
     QStringLiteral("access_into_null"), QStringLiteral("collection_is_null"),
     QStringLiteral("cursor_already_open"), QStringLiteral("dbms_lob.access_error"),
@@ -331,14 +334,14 @@ const QStringList kPredefinedExceptions = {
     QStringLiteral("utl_file.write_error"), QStringLiteral("value_error"), QStringLiteral("zero_divide"),
 };
 
-// "Output Key words" (11 entries, kept exactly as stored: entries with trailing blanks never match)
+// "Output Key words" (11 entries)
 const QStringList kOutputKeyWords = {
     QStringLiteral("create"), QStringLiteral("delete"), QStringLiteral("from"), QStringLiteral("group"),
     QStringLiteral("having"), QStringLiteral("insert"), QStringLiteral("order"), QStringLiteral("select"),
     QStringLiteral("union"), QStringLiteral("update"), QStringLiteral("where"),
 };
 
-// "Operations" (29 entries, kept exactly as stored: entries with trailing blanks never match)
+// "Operations" (29 entries)
 const QStringList kOperations = {
     QStringLiteral("all"), QStringLiteral("and"), QStringLiteral("any"), QStringLiteral("as"),
     QStringLiteral("avg"), QStringLiteral("between"), QStringLiteral("by"), QStringLiteral("count"),

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
+#include <iterator>
 
 namespace qv {
 
@@ -62,7 +63,65 @@ bool FormatOptions::setCommaCompact(bool v)
 
 namespace {
 
-struct StopReading {};
+// How the writer codes an element's value.
+enum class Coding { Number, Place, Case, Comma, Flag };
+
+struct ElementSpec {
+    FormatElement element;
+    const char *path;   // below the root element
+    Coding coding;
+    int FormatFileValues::*number;
+    bool FormatFileValues::*flag;
+};
+
+using V = FormatFileValues;
+using E = FormatElement;
+constexpr ElementSpec kElements[] = {
+    {E::Tabs, "general/tabs", Coding::Number, &V::tabSize, nullptr},
+    {E::Margin, "general/margin", Coding::Number, &V::rightMargin, nullptr},
+    {E::Comment, "general/comment", Coding::Number, &V::commentMargin, nullptr},
+    {E::IndentSize, "general/indenting/size", Coding::Number, &V::indentSize, nullptr},
+    {E::Then, "general/indenting/then", Coding::Flag, nullptr, &V::thenSameLine},
+    {E::Loop, "general/indenting/loop", Coding::Flag, nullptr, &V::loopSameLine},
+    {E::IsAs, "general/indenting/as", Coding::Flag, nullptr, &V::isAsSameLine},
+    {E::CaseKeyword, "general/case/keyword", Coding::Case, &V::caseKeyword, nullptr},
+    {E::CaseBuiltin, "general/case/builtin", Coding::Case, &V::caseBuiltin, nullptr},
+    {E::CasePackage, "general/case/package", Coding::Case, &V::casePackage, nullptr},
+    {E::CaseOther, "general/case/another", Coding::Case, &V::caseOther, nullptr},
+    {E::CaseException, "general/case/exception", Coding::Case, &V::caseException, nullptr},
+    {E::VarsPlace, "operators/decl-variable/place", Coding::Place, &V::varsPlace, nullptr},
+    {E::ArgsPlace, "operators/decl-parameter/place", Coding::Place, &V::argsPlace, nullptr},
+    {E::ArgsStyle, "operators/decl-parameter/style", Coding::Number, &V::argsStyle, nullptr},
+    {E::Comma, "operators/comma-list/comma", Coding::Comma, &V::comma, nullptr},
+    {E::ParamsPlace, "operators/comma-list/place", Coding::Place, &V::paramsPlace, nullptr},
+    {E::ParamsStyle, "operators/comma-list/style", Coding::Number, &V::paramsStyle, nullptr},
+    {E::FunParamsStyle, "operators/parenthesis/style", Coding::Number, &V::funParamsStyle, nullptr},
+    {E::SpaceInside, "operators/parenthesis/inside", Coding::Flag, nullptr, &V::spaceInside},
+    {E::SpaceBefore, "operators/parenthesis/before", Coding::Flag, nullptr, &V::spaceBefore},
+    {E::BoolStyle, "operators/where-list/style", Coding::Number, &V::boolStyle, nullptr},
+    {E::BoolAlign, "operators/where-list/align", Coding::Number, &V::boolAlign, nullptr},
+    {E::AssignPlace, "statements/assignment/place", Coding::Place, &V::assignPlace, nullptr},
+    {E::SelectStyle, "statements/select/style", Coding::Number, &V::selectStyle, nullptr},
+    {E::SelectAlign, "statements/select/align", Coding::Number, &V::selectAlign, nullptr},
+    {E::OrderStyle, "statements/select/under", Coding::Number, &V::orderStyle, nullptr},
+    {E::InsertStyle, "statements/insert/style", Coding::Number, &V::insertStyle, nullptr},
+    {E::InsertAlign, "statements/insert/align", Coding::Number, &V::insertAlign, nullptr},
+    {E::IntoStyle, "statements/insert/under", Coding::Number, &V::intoStyle, nullptr},
+    {E::UpdateStyle, "statements/update/style", Coding::Number, &V::updateStyle, nullptr},
+    {E::UpdateAlign, "statements/update/align", Coding::Number, &V::updateAlign, nullptr},
+    {E::DeleteStyle, "statements/delete/style", Coding::Number, &V::deleteStyle, nullptr},
+    {E::DeleteAlign, "statements/delete/align", Coding::Number, &V::deleteAlign, nullptr},
+};
+
+// The table's order is the enumeration's: FormatOptionsFile indexes it by element.
+constexpr bool inEnumOrder()
+{
+    for (int i = 0; i < int(std::size(kElements)); ++i)
+        if (int(kElements[i].element) != i)
+            return false;
+    return true;
+}
+static_assert(inEnumOrder());
 
 QDomElement elementAt(const QDomElement &root, const QString &path)
 {
@@ -75,83 +134,9 @@ QDomElement elementAt(const QDomElement &root, const QString &path)
     return e;
 }
 
-class OptionsReader {
-public:
-    explicit OptionsReader(const QDomElement &root) : m_root(root) {}
-
-    bool present(const QString &path) const { return !elementAt(m_root, path).isNull(); }
-    QString value(const QString &path) const { return elementAt(m_root, path).text(); }
-
-    // A number applied through `apply`; no value leaves the option unchanged,
-    // a value that is not a number ends the reading.
-    template <typename Apply>
-    void number(const QString &path, Apply apply) const
-    {
-        const QString text = value(path).trimmed();
-        if (text.isEmpty())
-            return;
-        bool ok = false;
-        const int v = text.toInt(&ok);
-        if (!ok)
-            throw StopReading{};
-        apply(v);
-    }
-    bool is(const QString &path, const char *expected) const
-    {
-        return value(path) == QLatin1String(expected);
-    }
-
-private:
-    QDomElement m_root;
-};
-
-void readInto(const OptionsReader &r, const QDomElement &root, FormatOptions &o)
-{
-    r.number(QStringLiteral("general/tabs"), [&](int v) { o.setTabSize(v); });
-    const QDomElement tabs = elementAt(root, QStringLiteral("general/tabs"));
-    o.UseTabs = !(tabs.hasAttribute(QStringLiteral("space"))
-                  && tabs.attribute(QStringLiteral("space")) == QLatin1String("1"));
-    r.number(QStringLiteral("general/margin"), [&](int v) { o.setRightMargin(v); });
-    r.number(QStringLiteral("general/comment"), [&](int v) { o.setCommentsMargin(v); });
-    r.number(QStringLiteral("general/indenting/size"), [&](int v) { o.setIndentSize(v); });
-    o.NewLineForThen = !r.present(QStringLiteral("general/indenting/then"));
-    o.NewLineForLoop = !r.present(QStringLiteral("general/indenting/loop"));
-    o.NewLineForIsAs = !r.present(QStringLiteral("general/indenting/as"));
-    r.number(QStringLiteral("general/case/keyword"), [&](int v) { o.CaseForKeywords = clampCase(v); });
-    r.number(QStringLiteral("general/case/builtin"), [&](int v) { o.CaseForBuiltins = clampCase(v); });
-    r.number(QStringLiteral("general/case/package"), [&](int v) { o.CaseForPackages = clampCase(v); });
-    r.number(QStringLiteral("general/case/another"), [&](int v) { o.CaseForOthers = clampCase(v); });
-    r.number(QStringLiteral("general/case/exception"), [&](int v) { o.CaseForExceptions = clampCase(v); });
-    o.VarsFixed = r.is(QStringLiteral("operators/decl-variable/place"), "1");
-    o.ArgsFixed = r.is(QStringLiteral("operators/decl-parameter/place"), "1");
-    o.ArgsStacked = r.is(QStringLiteral("operators/decl-parameter/style"), "1");
-    o.ParamsFixed = r.is(QStringLiteral("operators/comma-list/place"), "1");
-    o.ParamsStacked = r.is(QStringLiteral("operators/comma-list/style"), "1");
-    o.SpaceInsideParens = r.present(QStringLiteral("operators/parenthesis/inside"));
-    o.SpaceBeforeParens = r.present(QStringLiteral("operators/parenthesis/before"));
-    o.FunParamsStacked = r.is(QStringLiteral("operators/parenthesis/style"), "1");
-    const QString comma = r.value(QStringLiteral("operators/comma-list/comma"));
-    o.setCommaTrailing(comma == QLatin1String("0"));
-    o.setCommaLeading(comma == QLatin1String("1"));
-    o.setCommaCDMLeading(comma == QLatin1String("2"));
-    o.BoolWrapped = r.is(QStringLiteral("operators/where-list/style"), "0");
-    o.BoolAlignmentRight = r.is(QStringLiteral("operators/where-list/align"), "1");
-    o.AssignmentsFixed = r.is(QStringLiteral("statements/assignment/place"), "1");
-    o.SelectStacked = r.is(QStringLiteral("statements/select/style"), "1");
-    o.SelectAlignLeft = r.is(QStringLiteral("statements/select/align"), "0");
-    o.OrderStacked = r.is(QStringLiteral("statements/select/under"), "1");
-    o.InsertStacked = r.is(QStringLiteral("statements/insert/style"), "1");
-    o.InsertAlignLeft = r.is(QStringLiteral("statements/insert/align"), "0");
-    o.IntoStacked = r.is(QStringLiteral("statements/insert/under"), "1");
-    o.UpdateStacked = r.is(QStringLiteral("statements/update/style"), "1");
-    o.UpdateAlignLeft = r.is(QStringLiteral("statements/update/align"), "0");
-    o.DeleteStacked = r.is(QStringLiteral("statements/delete/style"), "1");
-    o.DeleteAlignLeft = r.is(QStringLiteral("statements/delete/align"), "0");
-}
-
 } // namespace
 
-bool readFormatOptionsFile(const QString &path, FormatOptions &options)
+bool FormatOptionsFile::load(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -162,8 +147,122 @@ bool readFormatOptionsFile(const QString &path, FormatOptions &options)
     const QDomElement root = doc.documentElement();
     if (root.isNull())
         return false;
+    m_texts.clear();
+    m_present.clear();
+    for (const ElementSpec &spec : kElements) {
+        const QDomElement e = elementAt(root, QString::fromLatin1(spec.path));
+        m_texts.append(e.text());
+        m_present.append(!e.isNull());
+        if (spec.element == E::Tabs)
+            m_useSpaces = e.attribute(QStringLiteral("space")) == QLatin1String("1");
+    }
+    return true;
+}
+
+bool FormatOptionsFile::present(FormatElement element) const { return m_present.value(int(element)); }
+
+QString FormatOptionsFile::text(FormatElement element) const { return m_texts.value(int(element)); }
+
+int FormatOptionsFile::number(FormatElement element, bool *ok) const
+{
+    return text(element).trimmed().toInt(ok);
+}
+
+namespace {
+
+struct StopReading {};
+
+// A number applied through `apply`; no value leaves the option unchanged, a value that
+// is not a number ends the reading.
+template <typename Apply>
+void readNumber(const FormatOptionsFile &f, FormatElement element, Apply apply)
+{
+    if (f.text(element).trimmed().isEmpty())
+        return;
+    bool ok = false;
+    const int v = f.number(element, &ok);
+    if (!ok)
+        throw StopReading{};
+    apply(v);
+}
+
+void readInto(const FormatOptionsFile &f, FormatOptions &o)
+{
+    auto is = [&f](FormatElement element, const char *expected) {
+        return f.text(element) == QLatin1String(expected);
+    };
+    readNumber(f, E::Tabs, [&](int v) { o.setTabSize(v); });
+    o.UseTabs = !f.useSpaces();
+    readNumber(f, E::Margin, [&](int v) { o.setRightMargin(v); });
+    readNumber(f, E::Comment, [&](int v) { o.setCommentsMargin(v); });
+    readNumber(f, E::IndentSize, [&](int v) { o.setIndentSize(v); });
+    o.NewLineForThen = !f.present(E::Then);
+    o.NewLineForLoop = !f.present(E::Loop);
+    o.NewLineForIsAs = !f.present(E::IsAs);
+    readNumber(f, E::CaseKeyword, [&](int v) { o.CaseForKeywords = clampCase(v); });
+    readNumber(f, E::CaseBuiltin, [&](int v) { o.CaseForBuiltins = clampCase(v); });
+    readNumber(f, E::CasePackage, [&](int v) { o.CaseForPackages = clampCase(v); });
+    readNumber(f, E::CaseOther, [&](int v) { o.CaseForOthers = clampCase(v); });
+    readNumber(f, E::CaseException, [&](int v) { o.CaseForExceptions = clampCase(v); });
+    o.VarsFixed = is(E::VarsPlace, "1");
+    o.ArgsFixed = is(E::ArgsPlace, "1");
+    o.ArgsStacked = is(E::ArgsStyle, "1");
+    o.ParamsFixed = is(E::ParamsPlace, "1");
+    o.ParamsStacked = is(E::ParamsStyle, "1");
+    o.SpaceInsideParens = f.present(E::SpaceInside);
+    o.SpaceBeforeParens = f.present(E::SpaceBefore);
+    o.FunParamsStacked = is(E::FunParamsStyle, "1");
+    o.setCommaTrailing(is(E::Comma, "0"));
+    o.setCommaLeading(is(E::Comma, "1"));
+    o.setCommaCDMLeading(is(E::Comma, "2"));
+    o.BoolWrapped = is(E::BoolStyle, "0");
+    o.BoolAlignmentRight = is(E::BoolAlign, "1");
+    o.AssignmentsFixed = is(E::AssignPlace, "1");
+    o.SelectStacked = is(E::SelectStyle, "1");
+    o.SelectAlignLeft = is(E::SelectAlign, "0");
+    o.OrderStacked = is(E::OrderStyle, "1");
+    o.InsertStacked = is(E::InsertStyle, "1");
+    o.InsertAlignLeft = is(E::InsertAlign, "0");
+    o.IntoStacked = is(E::IntoStyle, "1");
+    o.UpdateStacked = is(E::UpdateStyle, "1");
+    o.UpdateAlignLeft = is(E::UpdateAlign, "0");
+    o.DeleteStacked = is(E::DeleteStyle, "1");
+    o.DeleteAlignLeft = is(E::DeleteAlign, "0");
+}
+
+int coded(Coding coding, int v)
+{
+    switch (coding) {
+    case Coding::Place: return v ? 1 : 0;
+    case Coding::Case: return (v >= 0 && v <= 2) ? v : 3;
+    case Coding::Comma: return (v == 0 || v == 1) ? v : 2;
+    default: return v;
+    }
+}
+
+// The element written for one value; a flag that is off writes nothing.
+QByteArray elementText(const ElementSpec &spec, const FormatFileValues &v, const QByteArray &name)
+{
+    if (spec.coding == Coding::Flag) {
+        if (!(v.*spec.flag))
+            return {};
+        return spec.element == E::IsAs ? "<" + name + "  />" : "<" + name + "/>";
+    }
+    const QByteArray open = spec.element == E::Tabs
+                                ? "<" + name + " space=\"" + QByteArray(v.useSpaces ? "1" : "0") + "\">"
+                                : "<" + name + '>';
+    return open + QByteArray::number(coded(spec.coding, v.*spec.number)) + "</" + name + '>';
+}
+
+} // namespace
+
+bool readFormatOptionsFile(const QString &path, FormatOptions &options)
+{
+    FormatOptionsFile file;
+    if (!file.load(path))
+        return false;
     try {
-        readInto(OptionsReader(root), root, options);
+        readInto(file, options);
     } catch (const StopReading &) {
         // the values read before the bad number stay applied
     }
@@ -172,50 +271,25 @@ bool readFormatOptionsFile(const QString &path, FormatOptions &options)
 
 QByteArray formatOptionsDocument(const FormatFileValues &v)
 {
-    auto el = [](const char *name, int value) {
-        return QByteArray("<") + name + '>' + QByteArray::number(value) + "</" + name + '>';
-    };
-    auto caseCode = [](int c) { return (c >= 0 && c <= 2) ? c : 3; };
-    QByteArray out = "<?xml version=\"1.0\"?>";
-    out += "<formatter><general>";
-    out += "<tabs space=\"" + QByteArray(v.useSpaces ? "1" : "0") + "\">"
-           + QByteArray::number(v.tabSize) + "</tabs>";
-    out += el("margin", v.rightMargin);
-    out += el("comment", v.commentMargin);
-    out += "<indenting>" + el("size", v.indentSize);
-    if (v.thenSameLine)
-        out += "<then/>";
-    if (v.loopSameLine)
-        out += "<loop/>";
-    if (v.isAsSameLine)
-        out += "<as  />";
-    out += "</indenting><case>";
-    out += el("keyword", caseCode(v.caseKeyword)) + el("builtin", caseCode(v.caseBuiltin))
-           + el("package", caseCode(v.casePackage)) + el("another", caseCode(v.caseOther))
-           + el("exception", caseCode(v.caseException));
-    out += "</case></general><operators>";
-    out += "<decl-variable>" + el("place", v.varsPlace ? 1 : 0) + "</decl-variable>";
-    out += "<decl-parameter>" + el("place", v.argsPlace ? 1 : 0) + el("style", v.argsStyle)
-           + "</decl-parameter>";
-    out += "<comma-list>" + el("comma", (v.comma == 0 || v.comma == 1) ? v.comma : 2)
-           + el("place", v.paramsPlace ? 1 : 0) + el("style", v.paramsStyle) + "</comma-list>";
-    out += "<parenthesis>" + el("style", v.funParamsStyle);
-    if (v.spaceInside)
-        out += "<inside/>";
-    if (v.spaceBefore)
-        out += "<before/>";
-    out += "</parenthesis>";
-    out += "<where-list>" + el("style", v.boolStyle) + el("align", v.boolAlign) + "</where-list>";
-    out += "</operators><statements>";
-    out += "<assignment>" + el("place", v.assignPlace ? 1 : 0) + "</assignment>";
-    out += "<select>" + el("style", v.selectStyle) + el("align", v.selectAlign)
-           + el("under", v.orderStyle) + "</select>";
-    out += "<insert>" + el("style", v.insertStyle) + el("align", v.insertAlign)
-           + el("under", v.intoStyle) + "</insert>";
-    out += "<update>" + el("style", v.updateStyle) + el("align", v.updateAlign) + "</update>";
-    out += "<delete>" + el("style", v.deleteStyle) + el("align", v.deleteAlign) + "</delete>";
-    out += "</statements></formatter>";
-    return out;
+    QByteArray out = "<?xml version=\"1.0\"?><formatter>";
+    QList<QByteArray> open;   // the enclosing elements of the previous value
+    for (const ElementSpec &spec : kElements) {
+        QList<QByteArray> parts = QByteArray(spec.path).split('/');
+        const QByteArray name = parts.takeLast();
+        qsizetype shared = 0;
+        while (shared < open.size() && shared < parts.size() && open.at(shared) == parts.at(shared))
+            ++shared;
+        while (open.size() > shared)
+            out += "</" + open.takeLast() + '>';
+        for (qsizetype i = shared; i < parts.size(); ++i) {
+            out += "<" + parts.at(i) + '>';
+            open.append(parts.at(i));
+        }
+        out += elementText(spec, v, name);
+    }
+    while (!open.isEmpty())
+        out += "</" + open.takeLast() + '>';
+    return out + "</formatter>";
 }
 
 QString writeFormatOptionsFile(const QString &path, const FormatFileValues &values)

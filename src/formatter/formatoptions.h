@@ -2,7 +2,9 @@
 // The formatter's option set, its value limits, and the options file
 // "formatter/conf-formatter.xml" (reader and writer).
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace qv {
 
@@ -55,6 +57,35 @@ struct FormatOptions {
     bool setCommaCompact(bool v);
 
     bool operator==(const FormatOptions &) const = default;
+};
+
+// The elements of the options file, in the file's fixed order.
+enum class FormatElement {
+    Tabs, Margin, Comment, IndentSize, Then, Loop, IsAs,
+    CaseKeyword, CaseBuiltin, CasePackage, CaseOther, CaseException,
+    VarsPlace, ArgsPlace, ArgsStyle, Comma, ParamsPlace, ParamsStyle,
+    FunParamsStyle, SpaceInside, SpaceBefore, BoolStyle, BoolAlign,
+    AssignPlace, SelectStyle, SelectAlign, OrderStyle, InsertStyle, InsertAlign, IntoStyle,
+    UpdateStyle, UpdateAlign, DeleteStyle, DeleteAlign,
+};
+
+// The content of an options file, element by element, before any option rule applies:
+// the formatter and the options dialog both read the file through it.
+class FormatOptionsFile {
+public:
+    // False when the file is missing or is no XML document with a root element.
+    bool load(const QString &path);
+    bool present(FormatElement element) const;
+    QString text(FormatElement element) const;
+    // The text as a number; `ok` tells whether it is one.
+    int number(FormatElement element, bool *ok) const;
+    // tabs/@space is "1".
+    bool useSpaces() const { return m_useSpaces; }
+
+private:
+    QStringList m_texts;
+    QList<bool> m_present;
+    bool m_useSpaces = false;
 };
 
 // Reads an options file into `options`, in the fixed order of the file's reader: the

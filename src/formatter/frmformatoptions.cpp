@@ -1,8 +1,6 @@
 #include "formatter/frmformatoptions.h"
 
 #include <QComboBox>
-#include <QDomDocument>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -101,17 +99,6 @@ int checkedIndex(std::initializer_list<QAbstractButton *> buttons)
         ++i;
     }
     return -1;
-}
-
-QDomElement elementAt(const QDomElement &root, const QString &path)
-{
-    QDomElement e = root;
-    for (const QString &part : path.split(QLatin1Char('/'))) {
-        e = e.firstChildElement(part);
-        if (e.isNull())
-            break;
-    }
-    return e;
 }
 
 } // namespace
@@ -375,83 +362,74 @@ void TfrmFormatOptions::FormCreate()
 
 void TfrmFormatOptions::readFile()
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    using E = FormatElement;
+    FormatOptionsFile file;
+    if (!file.load(path))
         return;
-    QDomDocument dom;
-    if (!dom.setContent(&file))
-        return;
-    const QDomElement root = dom.documentElement();
-    if (root.isNull())
-        return;
-    auto value = [&](const char *p) { return elementAt(root, QString::fromLatin1(p)).text(); };
-    auto present = [&](const char *p) { return !elementAt(root, QString::fromLatin1(p)).isNull(); };
-    auto number = [&](const char *p, auto apply) {
+    auto number = [&](E element, auto apply) {
         bool ok = false;
-        const int v = value(p).trimmed().toInt(&ok);
+        const int v = file.number(element, &ok);
         if (ok)
             apply(v);
     };
-    auto spin = [&](const char *p, QSpinBox *e) { number(p, [e](int v) { e->setValue(v); }); };
-    auto sel = [&](const char *p, QComboBox *c) {
-        number(p, [c](int v) {
+    auto spin = [&](E element, QSpinBox *e) { number(element, [e](int v) { e->setValue(v); }); };
+    auto sel = [&](E element, QComboBox *c) {
+        number(element, [c](int v) {
             if (v >= 0 && v < c->count())
                 c->setCurrentIndex(v);
         });
     };
-    auto caseGroup = [&](const char *p, QAbstractButton *const *b) {
-        const QString v = value(p);
+    auto caseGroup = [&](E element, QAbstractButton *const *b) {
+        const QString v = file.text(element);
         int index = -1;
         for (int i = 0; i < 4; ++i)
             if (v == QString::number(i))
                 index = i;
         checkOnly({b[0], b[1], b[2], b[3]}, index);
     };
-    auto pair = [&](const char *p, QAbstractButton *zero, QAbstractButton *one) {
-        const QString v = value(p);
+    auto pair = [&](E element, QAbstractButton *zero, QAbstractButton *one) {
+        const QString v = file.text(element);
         checkOnly({zero, one}, v == QLatin1String("0") ? 0 : v == QLatin1String("1") ? 1 : -1);
     };
 
-    spin("general/tabs", eTabSize);
-    const QDomElement tabs = elementAt(root, QStringLiteral("general/tabs"));
-    checkOnly({rbUseSpaces, rbUseTabs},
-              tabs.attribute(QStringLiteral("space")) == QLatin1String("1") ? 0 : 1);
-    spin("general/margin", eRightMargin);
-    spin("general/comment", eCommentMargin);
-    spin("general/indenting/size", eIndentSize);
-    cbThen->setChecked(present("general/indenting/then"));
-    cbLoop->setChecked(present("general/indenting/loop"));
-    cbIsAs->setChecked(present("general/indenting/as"));
-    caseGroup("general/case/keyword", rbKeywords);
-    caseGroup("general/case/builtin", rbBuiltins);
-    caseGroup("general/case/package", rbPackages);
-    caseGroup("general/case/another", rbOthers);
-    caseGroup("general/case/exception", rbExceptions);
-    pair("operators/decl-variable/place", rbVarsCompact, rbVarsFixed);
-    pair("operators/decl-parameter/place", rbArgsCompact, rbArgsFixed);
-    sel("operators/decl-parameter/style", selArgs);
-    pair("operators/comma-list/place", rbParamsCompact, rbParamsFixed);
-    sel("operators/comma-list/style", selParams);
-    cbSpaceInside->setChecked(present("operators/parenthesis/inside"));
-    cbSpaceBefore->setChecked(present("operators/parenthesis/before"));
-    sel("operators/parenthesis/style", selFunParams);
-    const QString comma = value("operators/comma-list/comma");
+    spin(E::Tabs, eTabSize);
+    checkOnly({rbUseSpaces, rbUseTabs}, file.useSpaces() ? 0 : 1);
+    spin(E::Margin, eRightMargin);
+    spin(E::Comment, eCommentMargin);
+    spin(E::IndentSize, eIndentSize);
+    cbThen->setChecked(file.present(E::Then));
+    cbLoop->setChecked(file.present(E::Loop));
+    cbIsAs->setChecked(file.present(E::IsAs));
+    caseGroup(E::CaseKeyword, rbKeywords);
+    caseGroup(E::CaseBuiltin, rbBuiltins);
+    caseGroup(E::CasePackage, rbPackages);
+    caseGroup(E::CaseOther, rbOthers);
+    caseGroup(E::CaseException, rbExceptions);
+    pair(E::VarsPlace, rbVarsCompact, rbVarsFixed);
+    pair(E::ArgsPlace, rbArgsCompact, rbArgsFixed);
+    sel(E::ArgsStyle, selArgs);
+    pair(E::ParamsPlace, rbParamsCompact, rbParamsFixed);
+    sel(E::ParamsStyle, selParams);
+    cbSpaceInside->setChecked(file.present(E::SpaceInside));
+    cbSpaceBefore->setChecked(file.present(E::SpaceBefore));
+    sel(E::FunParamsStyle, selFunParams);
+    const QString comma = file.text(E::Comma);
     checkOnly({rbCommaTrailing, rbCommaLeading, rbCommaLeadingCDM},
               comma == QLatin1String("0") ? 0 : comma == QLatin1String("1") ? 1
                                                 : comma == QLatin1String("2") ? 2 : -1);
-    sel("operators/where-list/style", selBoolStyle);
-    sel("operators/where-list/align", selBoolAlign);
-    pair("statements/assignment/place", rbAssignCompact, rbAssignFixed);
-    sel("statements/select/style", selSelectStyle);
-    sel("statements/select/align", selSelectAlign);
-    sel("statements/select/under", selOrderStyle);
-    sel("statements/insert/style", selInsertStyle);
-    sel("statements/insert/align", selInsertAlign);
-    sel("statements/insert/under", selIntoStyle);
-    sel("statements/update/style", selUpdateStyle);
-    sel("statements/update/align", selUpdateAlign);
-    sel("statements/delete/style", selDeleteStyle);
-    sel("statements/delete/align", selDeleteAlign);
+    sel(E::BoolStyle, selBoolStyle);
+    sel(E::BoolAlign, selBoolAlign);
+    pair(E::AssignPlace, rbAssignCompact, rbAssignFixed);
+    sel(E::SelectStyle, selSelectStyle);
+    sel(E::SelectAlign, selSelectAlign);
+    sel(E::OrderStyle, selOrderStyle);
+    sel(E::InsertStyle, selInsertStyle);
+    sel(E::InsertAlign, selInsertAlign);
+    sel(E::IntoStyle, selIntoStyle);
+    sel(E::UpdateStyle, selUpdateStyle);
+    sel(E::UpdateAlign, selUpdateAlign);
+    sel(E::DeleteStyle, selDeleteStyle);
+    sel(E::DeleteAlign, selDeleteAlign);
 }
 
 void TfrmFormatOptions::tvOptionsChange(QTreeWidgetItem *node)

@@ -13,7 +13,6 @@ class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
-class QDomElement;
 
 namespace qv {
 

@@ -244,13 +244,6 @@ YDataHolder *YParseTree::newNode(const YYSType &value)
     return placeNode(value);
 }
 
-bool isYNodeKind(const QString &name)
-{
-    const QByteArray key = name.toLatin1();
-    return std::binary_search(kYNodeKinds.begin(), kYNodeKinds.end(), key.constData(),
-                              [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
-}
-
 quint32 yTextWidth(const QString &text)
 {
     quint32 width = 0;

@@ -254,8 +254,6 @@ inline constexpr std::array<const char *, 247> kYNodeKinds = {
     "variable_declaration", "variable_declaration_constant", "where_condition_whole",
 };
 
-bool isYNodeKind(const QString &name);
-
 // Printed width of a text: its number of characters (code points).
 quint32 yTextWidth(const QString &text);
 

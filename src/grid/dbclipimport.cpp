@@ -141,17 +141,18 @@ QVector<int> MapHeaderToFields(const QStringList &names, const TGridDataModel &d
     return map;
 }
 
-int ImportTextToDataSet(const QStringList &lines, QChar separator, TGridDataModel *dataset)
+QVector<ImportRecord> ReadImportRecords(const QStringList &lines, QChar separator, TGridDataModel *dataset)
 {
+    QVector<ImportRecord> records;
     if (!dataset || lines.size() < 2)
-        return 0;
+        return records;
     QString header = lines.first();
     QStringList names;
     while (!header.isEmpty() && names.size() < kMaxTokens)
         names << SplitFirstToken(header, separator);
     const QVector<int> columnMap = MapHeaderToFields(names, *dataset);
     if (std::all_of(columnMap.begin(), columnMap.end(), [](int field) { return field < 0; }))
-        return 0;
+        return records;
 
     // columns of the table that the text does not fill and that have no default get NULL
     dataset->ensureUpdatable();
@@ -166,9 +167,8 @@ int ImportTextToDataSet(const QStringList &lines, QChar separator, TGridDataMode
                       QStringLiteral("The clipboard holds no values for the field(s) ") +
                           unfilled.join(QStringLiteral(", ")) +
                           QStringLiteral(". The pasted rows will be NULL there. Paste them anyway?")))
-        return 0;
+        return records;
 
-    int added = 0;
     for (int l = 1; l < lines.size(); ++l) {
         QString line = lines.at(l);
         QVector<int> columns;
@@ -182,11 +182,25 @@ int ImportTextToDataSet(const QStringList &lines, QChar separator, TGridDataMode
             columns.append(columnMap.at(t));
             values.append(token.isEmpty() ? GridValue() : GridValue(token));
         }
+        records.append(ImportRecord{l + 1, columns, values});
+    }
+    return records;
+}
+
+QString ImportFailureMessage(const QString &failure, const ImportRecord &record, int added)
+{
+    return QStringLiteral("%1\n\nLine %2 was not added; %3 row(s) were added before it.")
+        .arg(failure, QString::number(record.line), QString::number(added));
+}
+
+int ImportTextToDataSet(const QStringList &lines, QChar separator, TGridDataModel *dataset)
+{
+    int added = 0;
+    for (const ImportRecord &record : ReadImportRecords(lines, separator, dataset)) {
         try {
-            dataset->insertRecord(columns, values);
+            dataset->insertRecord(record.columns, record.values);
         } catch (const std::exception &e) {
-            throw EGridError(QStringLiteral("%1\n\nLine %2 was not added; %3 row(s) were added before it.")
-                                 .arg(QString::fromUtf8(e.what()), QString::number(l + 1), QString::number(added)));
+            throw EGridError(ImportFailureMessage(QString::fromUtf8(e.what()), record, added));
         }
         ++added;
     }

@@ -1,4 +1,6 @@
 #pragma once
+#include "griddatamodel.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -36,6 +38,17 @@ QString SplitFirstToken(QString &line, QChar separator);
 // a failure stops the import with a message that says how many rows were added before it
 // (those stay). Returns the number of rows added.
 int ImportTextToDataSet(const QStringList &lines, QChar separator, TGridDataModel *dataset);
+
+// The records ImportTextToDataSet inserts, read from the lines without writing any (after the
+// same question; empty when nothing is to be added), for a caller that writes them itself.
+struct ImportRecord {
+    int line = 0;   // 1-based line of the text
+    QVector<int> columns;
+    GridRow values;
+};
+QVector<ImportRecord> ReadImportRecords(const QStringList &lines, QChar separator, TGridDataModel *dataset);
+// What a failed record's message says: the failure, the line and how many were added before.
+QString ImportFailureMessage(const QString &failure, const ImportRecord &record, int added);
 
 // The field of each header name (-1: none): the exactly named field first, then one named in
 // another case, each field at most once.

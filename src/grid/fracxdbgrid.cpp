@@ -100,6 +100,8 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(TGridDataModel::SortRole);
     m_fetchRun = new PgAsyncRun(this);
+    m_writer = new TGridWriter(this);
+    rskGridClipbrd->setRowDeleter([this](const QVector<int> &rows) { deleteRecords(rows); });
     m_proxy->setFetchAllFirst([this](std::function<void()> then) { fetchAllThen(std::move(then)); });
     actCancelFetch = new QAction(QStringLiteral("Cancel"), this);
     actCancelFetch->setObjectName(QStringLiteral("actCancelFetch"));
@@ -110,7 +112,7 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
     addAction(actCancelFetch);
     actCancelBusy = new QAction(QStringLiteral("Cancel"), this);
     actCancelBusy->setObjectName(QStringLiteral("actCancelBusy"));
-    actCancelBusy->setToolTip(QStringLiteral("Stop reading or sorting the records"));
+    actCancelBusy->setToolTip(QStringLiteral("Stop reading, sorting or writing the records"));
     actCancelBusy->setVisible(false);
     QAction *advanced = tsbAdvOptions->menuAction();
     TBToolbar2->insertAction(TBToolbar2->actions().contains(advanced) ? advanced : nullptr, actCancelBusy);
@@ -118,9 +120,13 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
         connect(a, &QAction::triggered, this, [this] {
             m_fetchRun->cancel();
             m_proxy->cancelSort();
+            m_writer->cancel();
         });
     }
     connect(m_fetchRun, &PgAsyncRun::runningChanged, this, [this] { busyChanged(); });
+    connect(m_writer, &TGridWriter::runningChanged, this, [this] { busyChanged(); });
+    for (PgAsyncRun *run : {m_fetchRun, m_writer->runner()})
+        connect(run, &PgAsyncRun::cancelFailed, this, [](const QString &message) { ShowErrorDialog(message); });
     connect(m_proxy, &TGridSortFilterProxy::sortingChanged, this, [this] { busyChanged(); });
     connect(m_proxy, &TGridSortFilterProxy::sortSettled, this, [this] { showSortIndicator(); });
     attachViewModel(m_proxy);
@@ -159,8 +165,12 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
 TframeCxdbgrid::~TframeCxdbgrid()
 {
     m_fetchRun->cancel();
-    // a record still being edited is written, not dropped
-    if (m_model->state() != TGridDataModel::State::Browse)
+    // a record still being edited is written, not dropped; one whose writing the user was
+    // waiting for is not tried again (that would wait once more where no one can cancel)
+    const bool wasWriting = m_writer->isRunning();
+    delete m_writer;
+    m_writer = nullptr;
+    if (m_model->state() != TGridDataModel::State::Browse && !wasWriting)
         guarded([&] { m_model->post(); });
     delete PgScript;
 }
@@ -637,15 +647,12 @@ void TframeCxdbgrid::onCurrentChanged(const QModelIndex &current, const QModelIn
 {
     const int row = current.isValid() ? GridSourceRow(current) : -1;
     // leaving an edited record posts it; a failure keeps the record and its changes
-    if (m_model->state() != TGridDataModel::State::Browse && row != m_model->editRow() && m_postingRow < 0) {
-        m_postingRow = m_model->editRow();
-        const bool ok = guarded([&] { m_model->post(); });
-        const int back = m_postingRow;
-        m_postingRow = -1;
-        if (!ok && back >= 0) {
-            QMetaObject::invokeMethod(this, [this, back] { focusRecord(back); }, Qt::QueuedConnection);
-            return;
-        }
+    if (m_model->state() != TGridDataModel::State::Browse && row != m_model->editRow() && !m_writer->isRunning()) {
+        const int back = m_model->editRow();
+        PostThen(nullptr, [this, back] {
+            if (m_model->state() != TGridDataModel::State::Browse && m_model->editRow() == back)
+                QMetaObject::invokeMethod(this, [this, back] { focusRecord(back); }, Qt::QueuedConnection);
+        });
     }
     m_cardModel->setRecord(row);
     updateActions();
@@ -659,7 +666,10 @@ void TframeCxdbgrid::showSortIndicator()
     header->viewport()->update();
 }
 
-bool TframeCxdbgrid::isFetchingAll() const { return m_fetchRun->isRunning() || m_proxy->isSorting(); }
+bool TframeCxdbgrid::isFetchingAll() const
+{
+    return m_fetchRun->isRunning() || m_proxy->isSorting() || (m_writer && m_writer->isRunning());
+}
 
 void TframeCxdbgrid::setCancelButtonShown(bool on)
 {
@@ -749,13 +759,14 @@ void TframeCxdbgrid::updateActions()
             a->setEnabled(false);
         a->setToolTip(readOnly.isEmpty() ? a->text() : a->text() + QStringLiteral(": ") + readOnly);
     }
+    actpasteCell->setEnabled(true);
     if (isFetchingAll()) {
         for (QAction *a : {DataSetInsert1, DataSetDelete1, DataSetEdit1, actDeleteRecords, actPasteRowToGrid, actImport,
                            actClearCell, actpasteCell})
             a->setEnabled(false);
     }
-    DataSetPost1->setEnabled(editing);
-    DataSetCancel1->setEnabled(editing);
+    DataSetPost1->setEnabled(editing && !isWriting());
+    DataSetCancel1->setEnabled(editing && !isWriting());
     DataSetRefresh1->setEnabled(active || DataSource1->DataSet());
     actrecordcounts->setEnabled(!m_countTable.isEmpty());
 }
@@ -768,27 +779,11 @@ void TframeCxdbgrid::DataSetInsert()
     focusedGrid()->setFocus();   // typing goes into the new record, not to the toolbar
 }
 
-void TframeCxdbgrid::DataSetDelete()
-{
-    const int row = focusedRecord();
-    if (row < 0)
-        return;
-    m_model->deleteRow(row);
-}
-
 void TframeCxdbgrid::DataSetEdit()
 {
     const int row = focusedRecord();
     if (row >= 0)
         m_model->edit(row);
-}
-
-void TframeCxdbgrid::DataSetPost()
-{
-    // an open cell editor hands its text over first
-    FinishCellEdit(cxGridDBTable);
-    FinishCellEdit(cxGriddbgrDataCardView);
-    m_model->post();
 }
 
 void TframeCxdbgrid::DataSetCancel()
@@ -911,19 +906,6 @@ void TframeCxdbgrid::actDeleteRecordsExecute()
 {
     rskGridClipbrd->setDBGrid(cxGridDBTable);
     rskGridClipbrd->Cut();
-}
-
-void TframeCxdbgrid::actPasteRowToGridExecute()
-{
-    rskGridClipbrd->setDBGrid(cxGridDBTable);
-    if (rskGridClipbrd->CanPaste()) {
-        rskGridClipbrd->Paste();
-        return;
-    }
-    if (QApplication::clipboard()->text().isEmpty())
-        return;
-    WaitCursor wait;
-    PasteClipboardText(m_model);
 }
 
 QString TframeCxdbgrid::AllRecordsText(QStringList *uncutCells)

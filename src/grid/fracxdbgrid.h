@@ -4,6 +4,7 @@
 #include "gridoptions.h"
 #include "gridexport.h"
 #include "gridviews.h"
+#include "gridwriter.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -21,6 +22,7 @@ class QWidget;
 namespace qv {
 
 class PgAsyncRun;
+struct ImportRecord;
 
 class PgScript;
 class TRKSGridClipbrdcx;
@@ -115,8 +117,16 @@ public:
     // Shown on the grid's toolbar while it is busy, where no window around the grid offers
     // a Cancel of its own.
     QAction *actCancelBusy;
-    // The records a sort or filter needs are being read, or sorted (the busy state of the grid).
+    // The busy state of the grid: the records a sort or filter needs are being read or
+    // sorted, or a record is being written.
     bool isFetchingAll() const;
+    // A record is being written (Post, leaving an edited record, Delete, Delete records, Paste rows).
+    bool isWriting() const;
+    TGridWriter *writer() const { return m_writer; }
+    // Posts the record being edited without waiting for the server, then calls `then`; with
+    // nothing to post, calls it at once. A failure shows the error and keeps the edit (then
+    // `failed` is called); a cancel keeps the edit too, silently.
+    void PostThen(std::function<void()> then, std::function<void()> failed = nullptr);
     void setCancelButtonShown(bool on);
 
     // Handlers (each shows its failures).
@@ -185,11 +195,16 @@ private:
     bool m_bestFit = false;
     QString m_countSchema, m_countTable;
     int m_bookmark = -1;
-    int m_postingRow = -1;
     QString m_shownStatement;
     int m_resultNumber = 0;
     QMetaObject::Connection m_keyLookUp;
     PgAsyncRun *m_fetchRun;
+    TGridWriter *m_writer;
+    QString ownerCaption() const;
+    // Runs the writes; false when they could not start (the error was shown).
+    bool runWrites(QVector<TGridWriter::Step> steps, TGridWriter::Done done);
+    void deleteRecords(const QVector<int> &rows);
+    void pasteRecords(const QVector<ImportRecord> &records);
     void fetchAllThen(std::function<void()> then);
     // The header's sort mark shows the running or last sort (without sorting again).
     void showSortIndicator();

@@ -128,6 +128,10 @@ int TRKSGridClipbrdcx::deleteSelected()
                       QString::number(rows.size()) + QStringLiteral(" record(s) will be deleted. Continue?")))
         return 0;
     std::sort(rows.begin(), rows.end(), std::greater<int>());
+    if (m_deleter) {
+        m_deleter(rows);
+        return 0;
+    }
     const int before = model->rowCount();
     for (int row : rows) {
         try {

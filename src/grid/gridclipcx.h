@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <stdexcept>
 
 class QAbstractItemView;
@@ -33,6 +34,10 @@ public:
     explicit TRKSGridClipbrdcx(QObject *parent = nullptr);
 
     void setDBGrid(QAbstractItemView *view) { m_view = view; }
+    // Who deletes the confirmed records (model rows, highest first) when the grid writes
+    // without waiting; without one they are deleted here, one after another.
+    using RowDeleter = std::function<void(const QVector<int> &rows)>;
+    void setRowDeleter(RowDeleter deleter) { m_deleter = std::move(deleter); }
     QAbstractItemView *DBGrid() const { return m_view; }
     tGridClipbrdStatus Status() const { return m_status; }
     bool CanPaste() const { return false; }   // no clipboard format of its own
@@ -59,6 +64,7 @@ private:
 
     QPointer<QAbstractItemView> m_view;
     tGridClipbrdStatus m_status = gcsInactive;
+    RowDeleter m_deleter;
 };
 
 } // namespace qv

@@ -320,6 +320,13 @@ QVariant TGridDataModel::data(const QModelIndex &index, int role) const
     }
     case BlobFieldRole:
         return isBlobField(column);
+    case ValueLengthRole: {
+        const qint64 source = serverRowOf(row, column);
+        if (source >= 0)
+            return qlonglong(m_query->rows().value(source, column).size());
+        const GridValue v = value(row, column);
+        return qlonglong(v ? v->size() : 0);
+    }
     case Qt::TextAlignmentRole:
         return isNumericField(column) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
     default:
@@ -440,6 +447,7 @@ void TGridDataModel::describeTarget()
     target.columnName = QVector<QString>(m_columns);
     target.columnHasDefault = QVector<bool>(m_columns, false);
     target.columnGenerated = QVector<bool>(m_columns, false);
+    target.columnIdentityAlways = QVector<bool>(m_columns, false);
     if (!isActive()) {
         target.readOnlyReason = QStringLiteral("The grid holds no open result");
         m_target = target;
@@ -485,6 +493,7 @@ void TGridDataModel::describeTarget()
                 target.columnName[c] = info.columnNames.value(attnum);
                 target.columnHasDefault[c] = info.withDefault.contains(attnum);
                 target.columnGenerated[c] = info.generated.contains(attnum);
+                target.columnIdentityAlways[c] = info.identityAlways.contains(attnum);
             }
         }
     }
@@ -577,8 +586,8 @@ int TGridDataModel::append()
     return row;
 }
 
-GridRow TGridDataModel::writeRow(bool insert, const GridRow &original, const GridRow &changed,
-                                 const QVector<bool> &modified)
+GridPendingWrite TGridDataModel::prepareWrite(bool insert, const GridRow &original, const GridRow &changed,
+                                              const QVector<bool> &modified)
 {
     GridWrite w;
     w.schema = m_target.schema;
@@ -594,35 +603,55 @@ GridRow TGridDataModel::writeRow(bool insert, const GridRow &original, const Gri
         w.keyValues.append(m_target.keyColumns.contains(c) ? original.value(c) : GridValue());
         w.isKey.append(m_target.keyColumns.contains(c));
     }
-    const GridRow written = insert ? ExecuteInsert(*connection(), w) : ExecuteUpdate(*connection(), w);
-    GridRow row = changed;
-    for (int i = 0; i < w.resultColumns.size(); ++i)
-        row[w.resultColumns.at(i)] = written.value(i);
+    GridPendingWrite write;
+    write.statement = insert ? BuildInsert(w) : BuildUpdate(w);
+    write.resultColumns = w.resultColumns;
+    write.changed = changed;
+    return write;
+}
+
+GridRow TGridDataModel::mergeReturned(const GridPendingWrite &write, const GridRow &returned)
+{
+    GridRow row = write.changed;
+    for (int i = 0; i < write.resultColumns.size(); ++i)
+        row[write.resultColumns.at(i)] = returned.value(i);
     return row;
+}
+
+std::optional<GridPendingWrite> TGridDataModel::preparePost()
+{
+    if (m_state == State::Browse)
+        return std::nullopt;
+    if (m_state == State::Edit && !m_modified.contains(true)) {
+        leaveEdit();
+        return std::nullopt;
+    }
+    const bool insert = m_state == State::Insert;
+    GridPendingWrite write = prepareWrite(insert, insert ? GridRow(m_columns) : rowValues(m_editRow), m_buffer, m_modified);
+    write.row = m_editRow;
+    return write;
+}
+
+void TGridDataModel::finishPost(const GridPendingWrite &write, const GridRow &returned)
+{
+    const int row = write.row;
+    if (m_state == State::Browse || row != m_editRow)
+        return;   // the edit went another way meanwhile (the grid was reloaded)
+    const qint64 source = sourceOf(row);
+    const GridRow written = mergeReturned(write, returned);
+    if (source >= 0)
+        m_written.insert(source, written);
+    else
+        m_extra[size_t(-(source + 1))] = written;
+    leaveEdit();
+    emit dataChanged(index(row, 0), index(row, qMax(0, m_columns - 1)));
 }
 
 void TGridDataModel::post()
 {
-    if (m_state == State::Browse)
-        return;
-    const int row = m_editRow;
-    const qint64 source = sourceOf(row);
-    if (m_state == State::Edit) {
-        if (!m_modified.contains(true)) {
-            leaveEdit();
-            return;
-        }
-        const GridRow written = writeRow(false, rowValues(row), m_buffer, m_modified);
-        if (source >= 0)
-            m_written.insert(source, written);
-        else
-            m_extra[size_t(-(source + 1))] = written;
-    } else {
-        const GridRow written = writeRow(true, GridRow(m_columns), m_buffer, m_modified);
-        m_extra[size_t(-(source + 1))] = written;
-    }
-    leaveEdit();
-    emit dataChanged(index(row, 0), index(row, qMax(0, m_columns - 1)));
+    const std::optional<GridPendingWrite> write = preparePost();
+    if (write)
+        finishPost(*write, ExecuteStatement(*connection(), write->statement));
 }
 
 void TGridDataModel::leaveEdit()
@@ -653,14 +682,14 @@ void TGridDataModel::cancel()
     }
 }
 
-void TGridDataModel::deleteRow(int row)
+std::optional<GridPendingWrite> TGridDataModel::prepareDelete(int row)
 {
     if (m_state == State::Insert && row == m_editRow) {
         cancel();
-        return;
+        return std::nullopt;
     }
     if (m_state != State::Browse)
-        post();
+        throw EGridError(QStringLiteral("Post or cancel the edited record first"));
     ensureUpdatable();
     if (row < 0 || row >= rowCount())
         throw EGridError(QStringLiteral("No record to delete"));
@@ -673,17 +702,38 @@ void TGridDataModel::deleteRow(int row)
         keyValues << values.at(c);
         binary << (fieldTypeOid(c) == kByteaOid);
     }
-    ExecuteDelete(*connection(), m_target.schema, m_target.table, keyNames, keyValues, binary);
+    GridPendingWrite write;
+    write.statement = BuildDelete(m_target.schema, m_target.table, keyNames, keyValues, binary);
+    write.row = row;
+    return write;
+}
+
+void TGridDataModel::finishDelete(const GridPendingWrite &write)
+{
+    const int row = write.row;
     ensureMap();
+    if (row < 0 || row >= int(m_map.size()))
+        return;
     beginRemoveRows(QModelIndex(), row, row);
     m_map.erase(m_map.begin() + row);
     endRemoveRows();
 }
 
-int TGridDataModel::insertRecord(const QVector<int> &columns, const GridRow &values)
+void TGridDataModel::deleteRow(int row)
+{
+    if (m_state != State::Browse && !(m_state == State::Insert && row == m_editRow))
+        post();
+    const std::optional<GridPendingWrite> write = prepareDelete(row);
+    if (!write)
+        return;
+    ExecuteStatement(*connection(), write->statement);
+    finishDelete(*write);
+}
+
+GridPendingWrite TGridDataModel::prepareInsertRecord(const QVector<int> &columns, const GridRow &values)
 {
     if (m_state != State::Browse)
-        post();
+        throw EGridError(QStringLiteral("Post or cancel the edited record first"));
     ensureUpdatable();
     GridRow changed(m_columns);
     QVector<bool> modified(m_columns, false);
@@ -695,7 +745,12 @@ int TGridDataModel::insertRecord(const QVector<int> &columns, const GridRow &val
         changed[c] = values.value(i);
         modified[c] = true;
     }
-    const GridRow written = writeRow(true, GridRow(m_columns), changed, modified);
+    return prepareWrite(true, GridRow(m_columns), changed, modified);
+}
+
+int TGridDataModel::finishInsertRecord(const GridPendingWrite &write, const GridRow &returned)
+{
+    const GridRow written = mergeReturned(write, returned);
     ensureMap();
     const int row = int(m_map.size());
     beginInsertRows(QModelIndex(), row, row);
@@ -703,6 +758,14 @@ int TGridDataModel::insertRecord(const QVector<int> &columns, const GridRow &val
     m_map.push_back(-qint64(m_extra.size()));
     endInsertRows();
     return row;
+}
+
+int TGridDataModel::insertRecord(const QVector<int> &columns, const GridRow &values)
+{
+    if (m_state != State::Browse)
+        post();
+    const GridPendingWrite write = prepareInsertRecord(columns, values);
+    return finishInsertRecord(write, ExecuteStatement(*connection(), write.statement));
 }
 
 void TGridDataModel::dropRowsFrom(int row)

@@ -24,6 +24,25 @@ public:
 using GridValue = std::optional<QString>;
 using GridRow = QVector<GridValue>;
 
+// One write statement of the grid with its positional parameters ($1, $2, ...), ready to be
+// run at once or through the asynchronous runner.
+struct GridStatement {
+    enum class Kind { Insert, Update, Delete };
+    Kind kind = Kind::Update;
+    QString sql;
+    GridRow params;
+    QVector<bool> binary;   // bytea parameters (their text is the bytea text form)
+    QString target;         // the qualified table, for messages
+};
+
+// A write the model prepared: the statement, and what the record shows once it succeeded.
+struct GridPendingWrite {
+    GridStatement statement;
+    QVector<int> resultColumns;   // per returned field: its result column
+    GridRow changed;              // the record as written
+    int row = -1;                 // the record written or deleted (-1: a record insertRecord adds)
+};
+
 // Where the rows of a result can be written back: the one base table the result's columns
 // come from and the key that finds a row of it.
 struct GridUpdateTarget {
@@ -33,6 +52,7 @@ struct GridUpdateTarget {
     QVector<int> keyColumns;           // result columns forming the key
     QVector<bool> columnHasDefault;    // per result column: INSERT gives it a value of its own
     QVector<bool> columnGenerated;     // per result column: the server computes it, no statement writes it
+    QVector<bool> columnIdentityAlways;   // per result column: an identity column GENERATED ALWAYS
     QVector<bool> columnEmptyIsText;   // per result column: '' is a value of its type (else empty is NULL)
     QString readOnlyReason;            // why the result cannot be written (empty: it can)
 };
@@ -66,6 +86,8 @@ public:
     static constexpr int DropUnchangedEditRole = Qt::UserRole + 4;
     // Role telling whether the cell is a BLOB field (edited only through the BLOB viewer).
     static constexpr int BlobFieldRole = Qt::UserRole + 5;
+    // Role giving the value's length in the server's bytes (0 for NULL), without decoding it.
+    static constexpr int ValueLengthRole = Qt::UserRole + 6;
 
     explicit TGridDataModel(QObject *parent = nullptr);
 
@@ -146,6 +168,18 @@ public:
     void deleteRow(int row);
     // Inserts a whole record at once (clipboard and import); returns its row.
     int insertRecord(const QVector<int> &columns, const GridRow &values);
+
+    // The same writes in two halves, for a runner that does not wait: prepare*() gives the
+    // statement to run (nullopt: nothing to run, e.g. an edit that changed no field, which is
+    // left), or throws; finish*() takes the returned row once the statement succeeded. While
+    // the statement runs the record stays as it is, its edit included: a failure or a cancel
+    // loses nothing.
+    std::optional<GridPendingWrite> preparePost();
+    void finishPost(const GridPendingWrite &write, const GridRow &returned);
+    std::optional<GridPendingWrite> prepareDelete(int row);
+    void finishDelete(const GridPendingWrite &write);
+    GridPendingWrite prepareInsertRecord(const QVector<int> &columns, const GridRow &values);
+    int finishInsertRecord(const GridPendingWrite &write, const GridRow &returned);
     const GridUpdateTarget &updateTarget();
     // Forgets the shown rows from `row` on that inserts added (after a rolled-back import).
     void dropRowsFrom(int row);
@@ -168,7 +202,9 @@ private:
     GridRow rowValues(int row) const;
     void ensureMap();
     void describeTarget();
-    GridRow writeRow(bool insert, const GridRow &original, const GridRow &changed, const QVector<bool> &modified);
+    GridPendingWrite prepareWrite(bool insert, const GridRow &original, const GridRow &changed,
+                                  const QVector<bool> &modified);
+    static GridRow mergeReturned(const GridPendingWrite &write, const GridRow &returned);
     void leaveEdit();
     void showArrived();
 

@@ -1,6 +1,7 @@
 #include "griddelegates.h"
 
 #include "common/guard.h"
+#include "platform/ui/prompts.h"
 #include "fracxdbgrid.h"
 #include "griddatamodel.h"
 
@@ -16,6 +17,8 @@
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -50,6 +53,27 @@ void dropUnchangedEdit(const QPersistentModelIndex &cell)
         const_cast<QAbstractItemModel *>(cell.model())->setData(cell, QVariant(), TGridDataModel::DropUnchangedEditRole);
 }
 
+// A value longer than this is not put into a cell editor: laying out megabytes of text
+// would hold the window for minutes and take gigabytes.
+constexpr qint64 kMaxCellEditBytes = 1000000;
+
+// Whether the cell's value is too long for a cell editor; then the user is told why (after
+// the view has given up opening the editor).
+bool refusedAsTooLong(const QModelIndex &index)
+{
+    const qint64 length = index.data(TGridDataModel::ValueLengthRole).toLongLong();
+    if (length <= kMaxCellEditBytes)
+        return false;
+    const QString message =
+        QStringLiteral("This value is %1 MB long: too long to edit in a grid cell (the limit is 1 MB). The grid "
+                       "shows its beginning only. Copy it, or change it with an SQL statement.")
+            .arg(QString::number(double(length) / 1e6, 'f', 1));
+    QTimer::singleShot(0, [message] {
+        prompts().messageBox(QMessageBox::Information, QStringLiteral("Edit"), message, QMessageBox::Ok, QMessageBox::Ok);
+    });
+    return true;
+}
+
 // The cell's value as the editor starts from: a null QString for NULL.
 QString editText(const QModelIndex &index)
 {
@@ -64,9 +88,12 @@ QWidget *TGridTextDelegate::createEditor(QWidget *parent, const QStyleOptionView
 {
     if (index.data(TGridDataModel::BlobFieldRole).toBool())
         return nullptr;   // a BLOB changes through the viewer's button only
+    if (refusedAsTooLong(index))
+        return nullptr;
     auto *editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("textEditor"));
     editor->setFrame(false);
+    editor->setToolTip(QStringLiteral("Return finishes the edit, Escape cancels"));
     const QPersistentModelIndex cell(index);
     editor->setProperty(kCell, QVariant::fromValue(cell));
     connect(editor, &QLineEdit::textEdited, editor, [cell] { beginEdit(cell); }, Qt::SingleShotConnection);
@@ -138,8 +165,7 @@ TGridMemoEditor::TGridMemoEditor(QWidget *parent) : QFrame(parent)
     layout->setSpacing(2);
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("memoText"));
-    m_text->setToolTip(QStringLiteral("Return starts a new line (on the untouched value, all selected, it finishes); "
-                                     "Ctrl+Enter or OK finishes, Escape cancels"));
+    m_text->setToolTip(QStringLiteral("Return or OK finishes the edit, Shift+Return starts a new line, Escape cancels"));
     layout->addWidget(m_text, 1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
@@ -159,15 +185,13 @@ bool TGridMemoEditor::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && watched == m_text) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // Return on the untouched value, all of it selected as the editor opens, finishes:
-            // it would otherwise replace the whole value with a line break
-            const QTextCursor cursor = m_text->textCursor();
-            const bool untouchedAndSelected = !m_text->document()->isModified() && cursor.selectionStart() == 0 &&
-                                              cursor.selectionEnd() == m_text->document()->characterCount() - 1;
-            if ((key->modifiers() & Qt::ControlModifier) || untouchedAndSelected) {
+            // a cell is mostly one line (a key, a name): Return finishes it as in every other
+            // cell; a line break is asked for with Shift
+            if (key->modifiers() & Qt::ShiftModifier)
+                m_text->insertPlainText(QStringLiteral("\n"));
+            else
                 emit accepted();
-                return true;
-            }
+            return true;
         }
     } else if (event->type() == QEvent::FocusOut) {
         // looked at once the focus has settled: the view may be closing this editor itself, and
@@ -186,6 +210,8 @@ bool TGridMemoEditor::eventFilter(QObject *watched, QEvent *event)
 
 QWidget *TGridMemoDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
+    if (refusedAsTooLong(index))
+        return nullptr;
     auto *editor = new TGridMemoEditor(parent);
     const QPersistentModelIndex cell(index);
     editor->setProperty(kCell, QVariant::fromValue(cell));

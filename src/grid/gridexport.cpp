@@ -202,16 +202,27 @@ void ExportDelimited(const QString &path, const GridExportSource &s, QChar delim
 
 void ExportSqlScript(const QString &path, const GridExportSource &s, const QString &schema, const QString &table)
 {
+    // the server computes a generated column (naming one fails the INSERT); an identity
+    // column GENERATED ALWAYS takes the source's values only when the INSERT says so
+    const GridUpdateTarget &origin = s.model->updateTarget();
+    QVector<int> columns;
     QStringList names;
-    for (int c : s.columns)
+    bool overriding = false;
+    for (int c : s.columns) {
+        if (origin.columnGenerated.value(c))
+            continue;
+        columns.append(c);
         names << quoteIdent(s.model->fieldName(c));
-    const QString head =
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (").arg(qualified(schema, table), names.join(QStringLiteral(", ")));
+        overriding = overriding || origin.columnIdentityAlways.value(c);
+    }
+    const QString head = QStringLiteral("INSERT INTO ") + qualified(schema, table) + QStringLiteral(" (") +
+                         names.join(QStringLiteral(", ")) +
+                         (overriding ? QStringLiteral(") OVERRIDING SYSTEM VALUE VALUES (") : QStringLiteral(") VALUES ("));
     static const QRegularExpression plainNumber(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?$"));
     QString out;
     for (int r : s.rows) {
         QStringList values;
-        for (int c : s.columns) {
+        for (int c : columns) {
             const GridValue v = s.model->value(r, c);
             if (!v)
                 values << QStringLiteral("NULL");

@@ -42,7 +42,9 @@ void ExportDelimited(const QString &path, const GridExportSource &source, QChar 
                      bool header);
 
 // An SQL script of INSERT statements into `schema`.`table` (quoted identifiers, literals
-// with quotes doubled; numbers and booleans bare; NULL).
+// with quotes doubled; numbers and booleans bare; NULL). Generated columns of the result's
+// table are left out (the server computes them); identity columns GENERATED ALWAYS keep the
+// source's values through OVERRIDING SYSTEM VALUE.
 void ExportSqlScript(const QString &path, const GridExportSource &source, const QString &schema,
                      const QString &table);
 

@@ -94,6 +94,36 @@ TGridReportLink::TGridReportLink(GridExportSource source, TGridReportSettings se
 {
 }
 
+namespace {
+// Shrinks the columns to `room` in proportion, but none below `floor` (or its own natural
+// width when that is less): a narrow column such as "id" stays readable.
+void fitWidths(QVector<double> &widths, double room, double floor)
+{
+    const QVector<double> natural = widths;
+    QVector<bool> fixed(widths.size(), false);
+    for (int pass = 0; pass <= widths.size(); ++pass) {
+        double flexible = 0, taken = 0;
+        for (int i = 0; i < widths.size(); ++i)
+            (fixed.at(i) ? taken : flexible) += fixed.at(i) ? widths.at(i) : natural.at(i);
+        const double factor = flexible > 0 ? qMax(0.0, room - taken) / flexible : 0;
+        bool changed = false;
+        for (int i = 0; i < widths.size(); ++i) {
+            if (fixed.at(i))
+                continue;
+            const double least = qMin(natural.at(i), floor);
+            widths[i] = natural.at(i) * factor;
+            if (widths.at(i) < least) {
+                widths[i] = least;
+                fixed[i] = true;
+                changed = true;
+            }
+        }
+        if (!changed)
+            return;
+    }
+}
+} // namespace
+
 void TGridReportLink::setupPrinter(QPrinter &printer) const
 {
     printer.setPageSize(QPageSize(QPageSize::Letter));
@@ -137,10 +167,8 @@ int TGridReportLink::print(QPrinter &printer)
     double total = 0;
     for (double w : widths)
         total += w;
-    if (m_settings.fitToWidth && total > page.width() && total > 0) {
-        for (double &w : widths)
-            w = w * page.width() / total;
-    }
+    if (m_settings.fitToWidth && total > page.width() && total > 0)
+        fitWidths(widths, page.width(), boldMetrics.horizontalAdvance(QStringLiteral("id\u2026")) + 2 * padding);
 
     int y = 0;
     int pages = 1;
@@ -161,7 +189,9 @@ int TGridReportLink::print(QPrinter &printer)
             const int room = int(clipped.width()) - 2 * padding;
             // elidedText measures a little differently from horizontalAdvance: cut only what does not fit
             const QFontMetrics &m = bold ? boldMetrics : metrics;
-            const QString shown = m.horizontalAdvance(text) <= room ? text : m.elidedText(text, Qt::ElideRight, room);
+            QString shown = m.horizontalAdvance(text) <= room ? text : m.elidedText(text, Qt::ElideRight, room);
+            if (shown.isEmpty() && !text.isEmpty())
+                shown = QString(QChar(0x2026));   // too narrow even for the ellipsis: it shows that a value is there
             painter.drawText(clipped.adjusted(padding, 0, -padding, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
             x += widths[i];
         }

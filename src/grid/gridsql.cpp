@@ -147,7 +147,7 @@ TableKeyInfo ReadTableKeyInfo(PgConnection &conn, Oid table)
     }
     r = execParams(conn,
                    QStringLiteral("SELECT attnum, attname, attnotnull, "
-                                  "atthasdef OR attidentity <> '' OR attgenerated <> '', attgenerated <> '' "
+                                  "atthasdef OR attidentity <> '' OR attgenerated <> '', attgenerated <> '', attidentity = 'a' "
                                   "FROM pg_catalog.pg_attribute "
                                   "WHERE attrelid = $1 AND attnum > 0 AND NOT attisdropped"),
                    {Param{oid}});
@@ -160,6 +160,8 @@ TableKeyInfo ReadTableKeyInfo(PgConnection &conn, Oid table)
             info.withDefault.insert(attnum);
         if (text(conn, r.get(), i, 4) == u"t")
             info.generated.insert(attnum);
+        if (text(conn, r.get(), i, 5) == u"t")
+            info.identityAlways.insert(attnum);
     }
     r = execParams(conn,
                    QStringLiteral("SELECT indisprimary, array_to_string(indkey, ' ') FROM pg_catalog.pg_index "
@@ -196,46 +198,62 @@ QSet<Oid> ReadTextTypes(PgConnection &conn, const QVector<Oid> &types)
     return text;
 }
 
-GridRow ExecuteInsert(PgConnection &conn, const GridWrite &w)
+namespace {
+
+void addParam(GridStatement &statement, const GridValue &value, bool binary)
 {
-    QStringList names, placeholders;
+    statement.params.append(value);
+    statement.binary.append(binary);
+}
+
+QString keyCondition(GridStatement &statement, const QStringList &keyNames, const GridRow &keyValues,
+                     const QVector<bool> &binary)
+{
+    QStringList parts;
+    for (int i = 0; i < keyNames.size(); ++i) {
+        addParam(statement, keyValues.value(i), binary.value(i));
+        parts << quoteIdent(keyNames.at(i)) + QStringLiteral(" = $") + QString::number(statement.params.size());
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+Result runStatement(PgConnection &conn, const GridStatement &statement)
+{
     QVector<Param> params;
+    for (int i = 0; i < statement.params.size(); ++i)
+        params.append(Param{statement.params.at(i), statement.binary.value(i)});
+    return execParams(conn, statement.sql, params);
+}
+
+} // namespace
+
+GridStatement BuildInsert(const GridWrite &w)
+{
+    GridStatement statement;
+    statement.kind = GridStatement::Kind::Insert;
+    statement.target = qualified(w.schema, w.table);
+    QStringList names, placeholders;
     for (int i = 0; i < w.columnNames.size(); ++i) {
         if (!w.modified.value(i))
             continue;
         names << quoteIdent(w.columnNames.at(i));
-        params.append(Param{w.values.value(i), w.binary.value(i)});
-        placeholders << QStringLiteral("$") + QString::number(params.size());
+        addParam(statement, w.values.value(i), w.binary.value(i));
+        placeholders << QStringLiteral("$") + QString::number(statement.params.size());
     }
-    const QString target = qualified(w.schema, w.table);
-    const QString sql = names.isEmpty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(target, returningList(w))
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                                  .arg(target, names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")),
-                                       returningList(w));
-    Result r = execParams(conn, sql, params);
-    if (PQntuples(r.get()) != 1)
-        throw EGridError(QStringLiteral("The record was not inserted into %1").arg(target));
-    return returnedRow(conn, r.get());
+    statement.sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
+                                          .arg(statement.target, returningList(w))
+                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                                          .arg(statement.target, names.join(QStringLiteral(", ")),
+                                               placeholders.join(QStringLiteral(", ")), returningList(w));
+    return statement;
 }
 
-namespace {
-QString keyCondition(const QStringList &keyNames, const GridRow &keyValues, const QVector<bool> &binary,
-                     QVector<Param> &params)
+GridStatement BuildUpdate(const GridWrite &w)
 {
-    QStringList parts;
-    for (int i = 0; i < keyNames.size(); ++i) {
-        params.append(Param{keyValues.value(i), binary.value(i)});
-        parts << quoteIdent(keyNames.at(i)) + QStringLiteral(" = $") + QString::number(params.size());
-    }
-    return parts.join(QStringLiteral(" AND "));
-}
-} // namespace
-
-GridRow ExecuteUpdate(PgConnection &conn, const GridWrite &w)
-{
+    GridStatement statement;
+    statement.kind = GridStatement::Kind::Update;
+    statement.target = qualified(w.schema, w.table);
     QStringList sets;
-    QVector<Param> params;
     QStringList keyNames;
     GridRow keyValues;
     QVector<bool> keyBinary;
@@ -247,30 +265,79 @@ GridRow ExecuteUpdate(PgConnection &conn, const GridWrite &w)
         }
         if (!w.modified.value(i))
             continue;
-        params.append(Param{w.values.value(i), w.binary.value(i)});
-        sets << quoteIdent(w.columnNames.at(i)) + QStringLiteral(" = $") + QString::number(params.size());
+        addParam(statement, w.values.value(i), w.binary.value(i));
+        sets << quoteIdent(w.columnNames.at(i)) + QStringLiteral(" = $") + QString::number(statement.params.size());
     }
-    const QString target = qualified(w.schema, w.table);
-    const QString where = keyCondition(keyNames, keyValues, keyBinary, params);
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
-                            .arg(target, sets.join(QStringLiteral(", ")), where, returningList(w));
-    Result r = execParams(conn, sql, params);
-    if (PQntuples(r.get()) != 1)
-        throw EGridError(QStringLiteral("The record was not found in %1: another session deleted it or changed its key")
-                             .arg(target));
+    const QString where = keyCondition(statement, keyNames, keyValues, keyBinary);
+    statement.sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
+                        .arg(statement.target, sets.join(QStringLiteral(", ")), where, returningList(w));
+    return statement;
+}
+
+GridStatement BuildDelete(const QString &schema, const QString &table, const QStringList &keyNames,
+                          const GridRow &keyValues, const QVector<bool> &binary)
+{
+    GridStatement statement;
+    statement.kind = GridStatement::Kind::Delete;
+    statement.target = qualified(schema, table);
+    const QString where = keyCondition(statement, keyNames, keyValues, binary);
+    statement.sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(statement.target, where);
+    return statement;
+}
+
+void CheckWritten(const GridStatement &statement, qint64 returnedRows, qint64 affectedRows)
+{
+    switch (statement.kind) {
+    case GridStatement::Kind::Insert:
+        if (returnedRows != 1)
+            throw EGridError(QStringLiteral("The record was not inserted into ") + statement.target);
+        return;
+    case GridStatement::Kind::Update:
+    case GridStatement::Kind::Delete:
+        if ((statement.kind == GridStatement::Kind::Update ? returnedRows : affectedRows) != 1)
+            throw EGridError(QStringLiteral("The record was not found in ") + statement.target +
+                             QStringLiteral(": another session deleted it or changed its key"));
+        return;
+    }
+}
+
+GridRow ReturnedRow(const PgQuery &result)
+{
+    GridRow row;
+    for (int f = 0; f < result.fieldCount(); ++f)
+        row.append(result.isNull(qint64(0), f) ? GridValue() : GridValue(result.value(qint64(0), f)));
+    return row;
+}
+
+GridRow ExecuteStatement(PgConnection &conn, const GridStatement &statement)
+{
+    Result r = runStatement(conn, statement);
+    CheckWritten(statement, PQntuples(r.get()), QByteArray(PQcmdTuples(r.get())).toLongLong());
+    return statement.kind == GridStatement::Kind::Delete ? GridRow() : returnedRow(conn, r.get());
+}
+
+GridRow ExecuteInsert(PgConnection &conn, const GridWrite &w)
+{
+    const GridStatement statement = BuildInsert(w);
+    Result r = runStatement(conn, statement);
+    CheckWritten(statement, PQntuples(r.get()), -1);
+    return returnedRow(conn, r.get());
+}
+
+GridRow ExecuteUpdate(PgConnection &conn, const GridWrite &w)
+{
+    const GridStatement statement = BuildUpdate(w);
+    Result r = runStatement(conn, statement);
+    CheckWritten(statement, PQntuples(r.get()), -1);
     return returnedRow(conn, r.get());
 }
 
 void ExecuteDelete(PgConnection &conn, const QString &schema, const QString &table, const QStringList &keyNames,
                    const GridRow &keyValues, const QVector<bool> &binary)
 {
-    QVector<Param> params;
-    const QString target = qualified(schema, table);
-    const QString where = keyCondition(keyNames, keyValues, binary, params);
-    Result r = execParams(conn, QStringLiteral("DELETE FROM %1 WHERE %2").arg(target, where), params);
-    if (QByteArray(PQcmdTuples(r.get())).toLongLong() != 1)
-        throw EGridError(
-            QStringLiteral("The record was not found in %1: another session deleted it or changed its key").arg(target));
+    const GridStatement statement = BuildDelete(schema, table, keyNames, keyValues, binary);
+    Result r = runStatement(conn, statement);
+    CheckWritten(statement, 0, QByteArray(PQcmdTuples(r.get())).toLongLong());
 }
 
 } // namespace qv

@@ -27,6 +27,7 @@ struct TableKeyInfo {
     QHash<int, QString> columnNames;   // attnum -> name
     QSet<int> withDefault;             // attnums that get a value of their own on INSERT
     QSet<int> generated;               // attnums the server computes (never written)
+    QSet<int> identityAlways;          // GENERATED ALWAYS AS IDENTITY: written only with OVERRIDING SYSTEM VALUE
     QVector<QVector<int>> keys;        // the primary key first, then unique NOT NULL indexes
 };
 TableKeyInfo ReadTableKeyInfo(PgConnection &connection, Oid table);
@@ -47,8 +48,21 @@ struct GridWrite {
     QVector<bool> isKey;
 };
 
-// INSERT / UPDATE ... RETURNING the written columns (in GridWrite order). An UPDATE that finds
-// no row throws EGridError. Throws PgError on a server failure.
+// INSERT / UPDATE ... RETURNING the written columns (in GridWrite order); DELETE by the key.
+GridStatement BuildInsert(const GridWrite &write);
+GridStatement BuildUpdate(const GridWrite &write);
+GridStatement BuildDelete(const QString &schema, const QString &table, const QStringList &keyNames,
+                          const GridRow &keyValues, const QVector<bool> &binary);
+// Checks a finished write: an INSERT or UPDATE returns its one row, a DELETE removes one row;
+// else throws EGridError (another session deleted the record or changed its key).
+void CheckWritten(const GridStatement &statement, qint64 returnedRows, qint64 affectedRows);
+// The values a statement's RETURNING row gives (nullopt: NULL), from an opened query.
+GridRow ReturnedRow(const PgQuery &result);
+
+// Runs a statement at once and waits for it: CheckWritten's checks, then the returned row.
+GridRow ExecuteStatement(PgConnection &connection, const GridStatement &statement);
+// Run a statement at once and wait for it (for callers outside the event loop's reach).
+// An UPDATE that finds no row throws EGridError. Throws PgError on a server failure.
 GridRow ExecuteInsert(PgConnection &connection, const GridWrite &write);
 GridRow ExecuteUpdate(PgConnection &connection, const GridWrite &write);
 void ExecuteDelete(PgConnection &connection, const QString &schema, const QString &table, const QStringList &keyNames,

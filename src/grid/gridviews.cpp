@@ -125,7 +125,7 @@ void TGridTableView::keyPressEvent(QKeyEvent *event)
 void TGridTableView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     QTableView::closeEditor(editor, hint);
-    // the delegates end an edit with SubmitModelCache only on Enter (or the memo's Ctrl+Enter)
+    // the delegates end an edit with SubmitModelCache only on Enter (the memo's Return and OK included)
     if (enterNextCell && hint == QAbstractItemDelegate::SubmitModelCache)
         moveToNextCell();
 }

@@ -10,14 +10,19 @@
 namespace qv {
 
 TformDomain::TformDomain(QWidget *, const QString &, const QString &inDSchema, const QString &inDObject,
-                         PgConnection *)
+                         PgConnection *, const QString &Iniod)
     : TformObjectSource(QStringLiteral("cxpacoDomain"), inDSchema, inDObject, true)
 {
     setObjectName(QStringLiteral("formDomain"));
     cxpacoDomain = pageControl();
     FormCreate();
-    setDoid(GetTypeOid(inDSchema.toLower(), inDObject.toLower()));
-    setSourceText(GetDomainDDL(inDSchema.toLower(), inDObject.toLower()));   // the text is found by lower-cased names
+    if (Iniod.isEmpty()) {
+        setDoid(GetTypeOid(inDSchema.toLower(), inDObject.toLower()));
+        setSourceText(GetDomainDDL(inDSchema.toLower(), inDObject.toLower()));   // found by lower-cased names
+    } else {
+        setDoid(Iniod);
+        setSourceText(GetDomainDDLByOid(Iniod));
+    }
     ApplyDependencyCharset(fraRef);
     connect(cxpacoDomain, &QTabWidget::currentChanged, this, [this] { guarded([&] { cxpacoDomainChange(); }); });
 }

@@ -9,7 +9,7 @@ class TformDomain : public TformObjectSource {
 public:
     // The connection argument is not used: every statement runs on the main connection.
     TformDomain(QWidget *Owner, const QString &InSQL, const QString &inDSchema, const QString &inDObject,
-                PgConnection *inDatabase);
+                PgConnection *inDatabase, const QString &Iniod = QString());
 
     QTabWidget *cxpacoDomain;
 

@@ -43,7 +43,8 @@ TformIndex::TformIndex(QWidget *Owner)
 void TformIndex::load()
 {
     fraSQL->InitEditorCharset();
-    m_oid = GetRelationOid(DObjName().toLower(), DSchema().toLower(), QStringLiteral("i"));
+    if (m_oid.isEmpty())
+        m_oid = GetRelationOid(DObjName().toLower(), DSchema().toLower(), QStringLiteral("i"));
     auto query = OpenCatalogQuery(indexStatement(), {{QStringLiteral("schema"), DSchema()}, {QStringLiteral("name"), DObjName()}});
     if (!query->eof()) {
         cxteedname->setText(query->fieldText(6));

@@ -50,9 +50,11 @@ protected:
     static void addColumnsPageColumns(TframeCxGrid *grid);
     static void addRulesPageColumns(TframeCxGrid *grid);
 
-    // Titles the window schema.name, keeps the names, opens the data page, finds the oid of
-    // the relation of kind `relkind` ("r", "v") and makes the grid pages' columns.
-    void showRelation(const QString &InSQL, const QString &schema, const QString &name, const QString &relkind);
+    // Titles the window schema.name, keeps the names, opens the data page, keeps `oid` (or,
+    // when empty, finds the oid of the relation of kind `relkind`, "r" or "v") and makes the
+    // grid pages' columns.
+    void showRelation(const QString &InSQL, const QString &schema, const QString &name, const QString &relkind,
+                      const QString &oid);
     virtual void openData(const QString &InSQL) = 0;
     virtual void createGridColumns() = 0;
 

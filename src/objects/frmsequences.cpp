@@ -72,7 +72,8 @@ QString TformSequences::nextValueText(qint64 increment, qint64 minValue, qint64 
 
 void TformSequences::load()
 {
-    m_oid = GetRelationOid(DObjName().toLower(), DSchema().toLower(), QStringLiteral("s"));
+    if (m_oid.isEmpty())
+        m_oid = GetRelationOid(DObjName().toLower(), DSchema().toLower(), QStringLiteral("s"));
     applyDependencyCharset();
     auto query = OpenCatalogQuery(kSequenceSql, {{QStringLiteral("schema"), DSchema()}, {QStringLiteral("name"), DObjName()}});
     if (query->eof())

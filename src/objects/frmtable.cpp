@@ -14,14 +14,14 @@
 namespace qv {
 
 TformTable::TformTable(QWidget *Owner, const QString &InSQL, const QString &inDSchema, const QString &inDObjectType,
-                       const QString &inDObject, PgConnection *inDatabase)
+                       const QString &inDObject, PgConnection *inDatabase, const QString &Iniod)
     : TformRelation(Owner, QStringLiteral("formTable"))
 {
     (void)inDObjectType;
     (void)inDatabase;
     createPages();
     FormCreate();
-    showRelation(InSQL, inDSchema, inDObject, QStringLiteral("r"));
+    showRelation(InSQL, inDSchema, inDObject, QStringLiteral("r"), Iniod);
 }
 
 TformTable::~TformTable() = default;

@@ -16,9 +16,10 @@ public:
     enum Page { pgData, pgColumns, pgSource, pgIndexes, pgDependencies, pgConstraints, pgRules, pgTriggers };
 
     // `InSQL` is the data page's statement; `inDObjectType` and `inDatabase` are not used:
-    // every statement runs on the main connection.
+    // every statement runs on the main connection. `Iniod` is the table's oid (empty: found
+    // by its names).
     TformTable(QWidget *Owner, const QString &InSQL, const QString &inDSchema, const QString &inDObjectType,
-               const QString &inDObject, PgConnection *inDatabase);
+               const QString &inDObject, PgConnection *inDatabase, const QString &Iniod = QString());
     ~TformTable() override;
 
     QTabWidget *cxpacoTable;

@@ -10,13 +10,13 @@
 namespace qv {
 
 TformTrigger::TformTrigger(QWidget *, const QString &, const QString &inDSchema, const QString &inDObject,
-                           PgConnection *)
+                           PgConnection *, const QString &Iniod)
     : TformObjectSource(QStringLiteral("cxpacoTrigger"), inDSchema, inDObject, true)
 {
     setObjectName(QStringLiteral("formTrigger"));
     cxpacoTrigger = pageControl();
     FormCreate();
-    setDoid(GetTriggerOid(inDSchema.toLower(), inDObject.toLower()));
+    setDoid(Iniod.isEmpty() ? GetTriggerOid(inDSchema.toLower(), inDObject.toLower()) : Iniod);
     setSourceText(GetTriggerDDL(inDSchema, inDObject, Doid()));
     connect(cxpacoTrigger, &QTabWidget::currentChanged, this, [this] { guarded([&] { cxpacoTriggerChange(); }); });
 }

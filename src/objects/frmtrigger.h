@@ -11,7 +11,7 @@ class TformTrigger : public TformObjectSource {
 public:
     // The connection argument is not used: every statement runs on the main connection.
     TformTrigger(QWidget *Owner, const QString &InSQL, const QString &inDSchema, const QString &inDObject,
-                 PgConnection *inDatabase);
+                 PgConnection *inDatabase, const QString &Iniod = QString());
 
     QTabWidget *cxpacoTrigger;
 

@@ -13,14 +13,14 @@
 namespace qv {
 
 TformView::TformView(QWidget *Owner, const QString &InSQL, const QString &inDSchema, const QString &inDObjectType,
-                     const QString &inDObject, PgConnection *inDatabase)
+                     const QString &inDObject, PgConnection *inDatabase, const QString &Iniod)
     : TformRelation(Owner, QStringLiteral("formView"))
 {
     (void)inDObjectType;
     (void)inDatabase;
     createPages();
     FormCreate();
-    showRelation(InSQL, inDSchema, inDObject, QStringLiteral("v"));
+    showRelation(InSQL, inDSchema, inDObject, QStringLiteral("v"), Iniod);
 }
 
 TformView::~TformView() = default;

@@ -16,8 +16,9 @@ public:
 
     // `InSQL` is the data page's statement; a failure to open it throws (no window).
     // `inDObjectType` and `inDatabase` are not used: every statement runs on the main connection.
+    // `Iniod` is the view's oid (empty: found by its names).
     TformView(QWidget *Owner, const QString &InSQL, const QString &inDSchema, const QString &inDObjectType,
-              const QString &inDObject, PgConnection *inDatabase);
+              const QString &inDObject, PgConnection *inDatabase, const QString &Iniod = QString());
     ~TformView() override;
 
     QTabWidget *cxpacoView;

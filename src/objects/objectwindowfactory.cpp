@@ -43,6 +43,8 @@ template <class D> void showModal(QWidget *owner, const ObjectWindowRequest &r)
     dialog.setWindowTitle(r.caption);
     dialog.setDObjName(r.DObjName);
     dialog.setDSchema(r.DSchema);
+    if constexpr (requires { dialog.setDoid(r.Iniod); })
+        dialog.setDoid(r.Iniod);
     prompts().execDialog(dialog);
 }
 
@@ -52,19 +54,21 @@ void TObjectWindowFactory::openObjectWindow(QWidget *owner, const ObjectWindowRe
 {
     switch (r.window) {
     case ObjectWindow::TformTable:
-        showDocument(std::make_unique<TformTable>(owner, r.InSQL, r.inDSchema, r.inDObjectType, r.inDObject, r.inDatabase));
+        showDocument(
+            std::make_unique<TformTable>(owner, r.InSQL, r.inDSchema, r.inDObjectType, r.inDObject, r.inDatabase, r.Iniod));
         return;
     case ObjectWindow::TformView:
-        showDocument(std::make_unique<TformView>(owner, r.InSQL, r.inDSchema, r.inDObjectType, r.inDObject, r.inDatabase));
+        showDocument(
+            std::make_unique<TformView>(owner, r.InSQL, r.inDSchema, r.inDObjectType, r.inDObject, r.inDatabase, r.Iniod));
         return;
     case ObjectWindow::TformFunction:   // an oid from the opener picks one of overloaded functions
         showDocument(std::make_unique<TformFunction>(owner, r.InSQL, r.inDSchema, r.inDObject, r.inDatabase, r.Iniod));
         return;
     case ObjectWindow::TformTrigger:
-        showDocument(std::make_unique<TformTrigger>(owner, r.InSQL, r.inDSchema, r.inDObject, r.inDatabase));
+        showDocument(std::make_unique<TformTrigger>(owner, r.InSQL, r.inDSchema, r.inDObject, r.inDatabase, r.Iniod));
         return;
     case ObjectWindow::TformDomain:
-        showDocument(std::make_unique<TformDomain>(owner, r.InSQL, r.inDSchema, r.inDObject, r.inDatabase));
+        showDocument(std::make_unique<TformDomain>(owner, r.InSQL, r.inDSchema, r.inDObject, r.inDatabase, r.Iniod));
         return;
     case ObjectWindow::TformAgregates:
         showDocument(std::make_unique<TformAgregates>(owner, r.Iniod, r.inDSchema, r.inDObject, r.inDatabase));

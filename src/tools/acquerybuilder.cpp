@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -167,8 +168,27 @@ void TacQueryBuilder::queryChanged(bool fromBuilder)
     emit SQLUpdated(sql);
 }
 
+bool TacQueryBuilder::mayReplaceTypedText()
+{
+    if (m_reason.isEmpty())
+        return true;   // the text is the diagram's query
+    const bool replace =
+        prompts().messageBox(QMessageBox::Question, QStringLiteral("Confirm"),
+                             QStringLiteral("The SQL text holds a statement the diagram does not show (") + m_reason +
+                                 QStringLiteral(").\nReplace it with the diagram's query? (Undo in the SQL text brings it back.)"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    if (!replace)
+        QTimer::singleShot(0, this, [this] {   // the box or cell that was clicked shows the query as it is
+            scDesign->sync();
+            grColumns->sync();
+        });
+    return replace;
+}
+
 void TacQueryBuilder::changeQuery(const std::function<void(TacQuery &)> &edit)
 {
+    if (!mayReplaceTypedText())
+        return;
     TacQuery changed = m_query;
     edit(changed);   // a failing edit leaves the query as it was
     m_query = changed;

@@ -64,6 +64,8 @@ public:
     // The ANSI 89 provider has no outer join PostgreSQL accepts: an outer kind is refused there.
     void setJoinKind(int link, TacJoinKind kind);
     void removeLink(int link, int pair);
+    // While the SQL text holds a statement the diagram does not show, a change asks first
+    // whether to replace that text; on No the query stays as it is.
     void changeQuery(const std::function<void(TacQuery &)> &edit);
     void clearQuery();
     // Where a box stands (no rewrite of the SQL).
@@ -105,6 +107,7 @@ signals:
 private:
     TacQuery parse(const QString &sql, bool reportSyntax);
     void adopt(TacQuery parsed);
+    bool mayReplaceTypedText();
     void queryChanged(bool fromBuilder);
     void showMessage(const QString &text);
     void showMetadata();

@@ -109,6 +109,8 @@ void TacQuery::setTicked(int source, const QString &column, bool on)
     if (on) {
         for (TacQueryField &f : fields)
             if (f.source == source && f.column == column && f.aggregate == TacAggregate::None) {
+                // a shown column of a grouped query is grouped, as a newly added one is
+                f.grouping = f.grouping || groups();
                 f.output = true;
                 return;
             }

@@ -139,16 +139,9 @@ void Tfrmaq::createActions()
     // The two toggles: the tick is the state, the toggle applies it.
     tbiTree = actTreeSQL;
     tbiTree->setCheckable(true);
-    connect(tbiTree, &QAction::toggled, this, [this](bool on) { acQueryBuilder->setQueryStructureVisible(on); });
+    connect(tbiTree, &QAction::toggled, this, &Tfrmaq::actTreeSQLExecute);
     actLoadAllschemas->setCheckable(true);
-    connect(actLoadAllschemas, &QAction::toggled, this, [this](bool on) {
-        guarded([&] {
-            WriteUserBool(QStringLiteral("Include System Objects"), on, FRegPath);
-            acQueryBuilder->setShowSystemObjects(on);
-            acQueryBuilder->MetadataContainer().clear();
-            acQueryBuilder->RefreshMetadata();
-        });
-    });
+    connect(actLoadAllschemas, &QAction::toggled, this, &Tfrmaq::actLoadAllschemasExecute);
 
     actExecute->setShortcut(QKeySequence(Qt::Key_F9));
     actExecute->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -275,7 +268,13 @@ QString Tfrmaq::editorText() const { return fraSQL->SynecSQL->text(); }
 void Tfrmaq::setEditorText(const QString &text)
 {
     m_settingEditor = true;
-    fraSQL->SynecSQL->setText(text);
+    // one undoable step (setText would empty the undo history): Undo brings back what was there
+    QsciScintilla *editor = fraSQL->SynecSQL;
+    editor->beginUndoAction();
+    editor->selectAll();
+    editor->replaceSelectedText(text);
+    editor->setCursorPosition(0, 0);
+    editor->endUndoAction();
     m_settingEditor = false;
     m_typingTimer->stop();
 }
@@ -288,14 +287,6 @@ void Tfrmaq::handEditorTextToBuilder()
         // the builder shows why it cannot follow (a syntax error was reported by SQLError);
         // the editor keeps the text
     }
-}
-
-void Tfrmaq::setDSQL(const QString &sql)
-{
-    if (sql.isEmpty())
-        return;
-    setEditorText(sql);
-    handEditorTextToBuilder();
 }
 
 void Tfrmaq::fraSQLTextChanged()
@@ -400,7 +391,7 @@ void Tfrmaq::tbiProviderPostgreSQLClick(QAction *item)
     ChooseSyntaxProvider(item->text());
 }
 
-void Tfrmaq::actTreeSQLExecute() { tbiTree->toggle(); }
+void Tfrmaq::actTreeSQLExecute(bool on) { acQueryBuilder->setQueryStructureVisible(on); }
 
 void Tfrmaq::actCopyToClipboardExecute() { QApplication::clipboard()->setText(editorText()); }
 
@@ -412,7 +403,15 @@ void Tfrmaq::actPasteToClipboardExecute()
 
 void Tfrmaq::actReloadExecute() { acQueryBuilder->RefreshMetadata(); }
 
-void Tfrmaq::actLoadAllschemasExecute() { actLoadAllschemas->toggle(); }
+void Tfrmaq::actLoadAllschemasExecute(bool on)
+{
+    guarded([&] {
+        WriteUserBool(QStringLiteral("Include System Objects"), on, FRegPath);
+        acQueryBuilder->setShowSystemObjects(on);
+        acQueryBuilder->MetadataContainer().clear();
+        acQueryBuilder->RefreshMetadata();
+    });
+}
 
 void Tfrmaq::actExpMetadataToXMLExecute()
 {

@@ -28,8 +28,6 @@ public:
            const QString &indbType, QObject *inSession);
     ~Tfrmaq() override;
 
-    // Replaces the editor text and gives it to the builder (failures ignored).
-    void setDSQL(const QString &sql);
     bool EditorChanged = false;
     bool IsRun = false;
 
@@ -56,14 +54,14 @@ public:
     void actnewExecute();
     void actOpenExecute();
     void actSaveExecute();
-    void actTreeSQLExecute();
+    void actTreeSQLExecute(bool on);
     void actFilterExecute();
     void actExecuteExecute();
     void actCopyToClipboardExecute();
     void actPasteToClipboardExecute();
     void actExportExecute();
     void actReloadExecute();
-    void actLoadAllschemasExecute();
+    void actLoadAllschemasExecute(bool on);
     void actExpMetadataToXMLExecute();
     void tbiProviderPostgreSQLClick(QAction *item);
     void acQueryBuilderSQLError(const QString &message, int position);

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <pg_query.h>
@@ -376,6 +377,48 @@ TDBColumn readColumn(const QJsonObject &def, const Source &src, int end)
     return c;
 }
 
+// The tables and views a view's query reads and the column names it names, at any depth
+// (subqueries and WITH included).
+void collectReads(const QJsonValue &value, QStringList &relations, QSet<QString> &columns)
+{
+    if (value.isArray()) {
+        for (const QJsonValue &v : value.toArray())
+            collectReads(v, relations, columns);
+        return;
+    }
+    if (!value.isObject())
+        return;
+    const QJsonObject o = value.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (it.key() == QLatin1String("RangeVar")) {
+            const QString name = str(it->toObject(), "relname");
+            if (!relations.contains(name))
+                relations << name;
+        } else if (it.key() == QLatin1String("ColumnRef")) {
+            const QJsonArray fields = arr(it->toObject(), "fields");
+            if (!fields.isEmpty())
+                columns.insert(fields.last().toObject().contains(QStringLiteral("A_Star")) ? QStringLiteral("*")
+                                                                                           : sval(fields.last()));
+        } else {
+            collectReads(*it, relations, columns);
+        }
+    }
+}
+
+void readViewQuery(const QJsonObject &view, TDBObject &o)
+{
+    collectReads(view.value(QStringLiteral("query")), o.uses, o.columnsRead);
+}
+
+// The latest object of the structure of that kind, table and name.
+TDBObject *findByTable(TDBStructure &structure, TDBObjectType type, const QString &table, const QString &name)
+{
+    for (auto it = structure.objects.rbegin(); it != structure.objects.rend(); ++it)
+        if (it->type == type && it->table == table && it->name == name)
+            return &*it;
+    return nullptr;
+}
+
 // --------------------------------------------------------------- statements that add to others
 
 using SchemaOf = std::function<QString(QString)>;
@@ -646,6 +689,61 @@ TDBObjectType describedType(const QJsonObject &node, const TDBStructure &structu
     return dboConstraint;
 }
 
+// A trigger's firing state (ALTER TABLE ... DISABLE TRIGGER) and a view column's default (ALTER
+// VIEW ... ALTER COLUMN ... SET DEFAULT) are part of the trigger or view made before them: of
+// its text and of what is compared. False when the statement is neither.
+bool attachToTriggerOrView(const QJsonObject &node, const QString &text, TDBStructure &structure)
+{
+    const QJsonArray cmds = arr(node, "cmds");
+    if (cmds.size() != 1)
+        return false;
+    const QJsonObject cmd = obj(cmds.first().toObject(), "AlterTableCmd");
+    const QString subtype = str(cmd, "subtype");
+    const QString relname = str(obj(node, "relation"), "relname");
+    static const QStringList triggerStates{QStringLiteral("AT_EnableTrig"), QStringLiteral("AT_DisableTrig"),
+                                           QStringLiteral("AT_EnableAlwaysTrig"), QStringLiteral("AT_EnableReplicaTrig")};
+    TDBObject *owner = nullptr;
+    if (triggerStates.contains(subtype))
+        owner = findByTable(structure, dboTrigger, relname, str(cmd, "name"));
+    else if (subtype == QLatin1String("AT_ColumnDefault"))
+        owner = findByTable(structure, dboView, QString(), relname);
+    if (!owner)
+        return false;
+    owner->text += QLatin1Char('\n') + text;
+    owner->normalized += QLatin1Char('\n') + strippedText(node);
+    return true;
+}
+
+// GRANT and REVOKE on a view go with the view: made again whenever the view is. False when the
+// statement is on no view of the structure.
+bool attachGrantToView(const QJsonObject &node, const QString &text, TDBStructure &structure)
+{
+    const QString target = str(node, "targtype");
+    if (str(node, "objtype") != QLatin1String("OBJECT_TABLE") || !(target.isEmpty() || target == QLatin1String("ACL_TARGET_OBJECT")))
+        return false;
+    const QJsonArray objects = arr(node, "objects");
+    if (objects.size() != 1)
+        return false;
+    TDBObject *view = findByTable(structure, dboView, QString(), str(obj(objects.first().toObject(), "RangeVar"), "relname"));
+    if (!view)
+        return false;
+    view->grants += QLatin1Char('\n') + text;
+    return true;
+}
+
+// The table or view a comment is on, or whose column it is on ("" for other objects).
+QString commentRelation(const QJsonObject &comment)
+{
+    const QString objtype = str(comment, "objtype");
+    const QStringList parts = names(arr(obj(obj(comment, "object"), "List"), "items"));
+    if (objtype == QLatin1String("OBJECT_VIEW") || objtype == QLatin1String("OBJECT_MATVIEW") ||
+        objtype == QLatin1String("OBJECT_TABLE"))
+        return parts.value(parts.size() - 1);
+    if (objtype == QLatin1String("OBJECT_COLUMN"))
+        return parts.value(parts.size() - 2);
+    return QString();
+}
+
 } // namespace
 
 QString TDBObject::key() const
@@ -786,11 +884,13 @@ try {
             o.type = dboView;
             o.dropKeyword = QStringLiteral("VIEW");
             o.name = relation(obj(node, "view"));
+            readViewQuery(node, o);
             structure.objects.append(o);
         } else if (kind == QLatin1String("CreateTableAsStmt") && str(node, "objtype") == QLatin1String("OBJECT_MATVIEW")) {
             o.type = dboView;
             o.dropKeyword = QStringLiteral("MATERIALIZED VIEW");
             o.name = relation(obj(obj(node, "into"), "rel"));
+            readViewQuery(node, o);
             structure.objects.append(o);
         } else if (kind == QLatin1String("IndexStmt")) {
             o.type = dboIndex;
@@ -859,6 +959,8 @@ try {
             }
             structure.objects.append(o);
         } else if (kind == QLatin1String("AlterTableStmt")) {
+            if (attachToTriggerOrView(node, text, structure))
+                continue;
             const QString table = relation(obj(node, "relation"));
             readAlterTable(node, o.schema, table, text, structure, inSchema);
             continue;
@@ -875,9 +977,12 @@ try {
             target.remove(QStringLiteral("comment"));
             o.name = strippedText(target);
             o.dropName = commentRemovalOf(text);
+            o.relation = commentRelation(node);
             if (!node.contains(QStringLiteral("comment")))
                 continue;   // COMMENT ... IS NULL removes, it creates nothing
             structure.objects.append(o);
+        } else if (kind == QLatin1String("GrantStmt") && attachGrantToView(node, text, structure)) {
+            continue;
         } else if (kind == QLatin1String("DropStmt")) {
             readDrop(node, structure, inSchema);
             continue;
@@ -995,6 +1100,7 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
 
     QSet<QString> recreated;   // dropped to be created again
     QSet<QString> newTables;   // tables the script creates
+    const QSet<QString> rebuilt = viewsToRebuild(source, target);
     // comments that go away while their objects still stand
     for (const TDBObject &o : target.objects)
         if (o.type == dboDescription && compared(o) && !src.contains(o.key()))
@@ -1008,7 +1114,10 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
                 continue;
             const TDBObject *s = src.value(o.key());
             bool drop = !s;
-            if (s && differs(*s, o)) {
+            if (s && rebuilt.contains(o.key())) {
+                drop = true;
+                recreated.insert(o.key());
+            } else if (s && differs(*s, o)) {
                 const bool replaceable = functionKind(kind) && s->returnKey == o.returnKey;
                 if (recreatedOnChange(kind) || (functionKind(kind) && !replaceable)) {
                     drop = true;
@@ -1019,6 +1128,11 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
                 add(kind, odbDrop, displayName(o), dropStatement(o));
         }
     }
+    // the comments of the views made again go with them
+    QSet<QString> remadeViews;
+    for (const TDBObject &o : source.objects)
+        if (o.type == dboView && recreated.contains(o.key()))
+            remadeViews.insert(o.name);
     for (TDBObjectType kind : kCreateOrder) {
         if (kind == dboSequence && !compared(kind))
             createOwnedSequences(source, target);
@@ -1030,8 +1144,9 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
             const TDBObject *t = tgt.value(o.key());
             if (o.inTableText && newTables.contains(o.table))
                 continue;   // created with its table
-            if (!t || recreated.contains(o.key())) {
-                add(kind, odbCreate, displayName(o), o.text);
+            const bool commentOfRemadeView = kind == dboDescription && remadeViews.contains(o.relation);
+            if (!t || recreated.contains(o.key()) || commentOfRemadeView) {
+                add(kind, odbCreate, displayName(o), o.text + o.grants);
                 if (kind == dboTable)
                     newTables.insert(o.name);
                 continue;
@@ -1059,6 +1174,59 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
     }
     if (OnLogNextLine)
         OnLogNextLine(QStringLiteral("Comparison finished: %1 statements").arg(m_statements.size()));
+}
+
+QSet<QString> TDBComparer::viewsToRebuild(const TDBStructure &source, const TDBStructure &target) const
+{
+    // A view stands in the way of a change of the type of a column it reads, and of its own
+    // re-creation when what it reads is made again: such views are dropped before and made
+    // again after, views on them too. Their triggers and indexes go and come with them.
+    QHash<QString, const TDBObject *> src;
+    for (const TDBObject &o : source.objects)
+        if (compared(o.type))
+            src.insert(o.key(), &o);
+    QHash<QString, QSet<QString>> retyped;   // table name: its columns of a new type
+    QSet<QString> rebuiltNames;             // views made again, by name
+    for (const TDBObject &t : target.objects) {
+        const TDBObject *s = src.value(t.key());
+        if (!s)
+            continue;
+        if (t.type == dboView && differs(*s, t))
+            rebuiltNames.insert(t.name);
+        if (t.type != dboTable)
+            continue;
+        for (const TDBColumn &tc : t.columns)
+            for (const TDBColumn &sc : s->columns)
+                if (sc.name == tc.name && sc.typeTree != tc.typeTree && sc.otherTree == tc.otherTree)
+                    retyped[t.name].insert(tc.name);
+    }
+    // a view reads a retyped column when it names it (or takes every column) and reads its table
+    auto readsRetyped = [&](const TDBObject &v, const QString &table) {
+        const auto columns = retyped.constFind(table);
+        if (columns == retyped.constEnd())
+            return false;
+        return v.columnsRead.contains(QStringLiteral("*")) || v.columnsRead.intersects(*columns);
+    };
+    QSet<QString> rebuilt;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const TDBObject &v : target.objects) {
+            if (v.type != dboView || rebuilt.contains(v.key()) || !src.contains(v.key()))
+                continue;
+            const bool reads = std::any_of(v.uses.begin(), v.uses.end(), [&](const QString &name) {
+                return rebuiltNames.contains(name) || readsRetyped(v, name);
+            });
+            if (reads) {
+                rebuilt.insert(v.key());
+                rebuiltNames.insert(v.name);
+                grew = true;
+            }
+        }
+    }
+    for (const TDBObject &o : target.objects)
+        if ((o.type == dboTrigger || o.type == dboIndex) && rebuiltNames.contains(o.table) && src.contains(o.key()))
+            rebuilt.insert(o.key());
+    return rebuilt;
 }
 
 void TDBComparer::createOwnedSequences(const TDBStructure &source, const TDBStructure &target)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -50,6 +51,10 @@ struct TDBObject {
     // descriptions: the kind of the object described (dboDescription = a kind never compared)
     TDBObjectType describedType = dboDescription;
     QVector<TDBColumn> columns;   // tables
+    QStringList uses;     // views: the tables and views they read (names without schema)
+    QSet<QString> columnsRead;   // views: the column names they name ("*" for a star)
+    QString relation;     // descriptions: the table or view the comment is on (or its column's)
+    QString grants;       // views: their GRANT statements, made again with the view
     QString key() const;
 };
 
@@ -128,6 +133,7 @@ private:
     bool compared(const TDBObject &o) const;
     void add(TDBObjectType type, TDBOperation op, const QString &name, const QString &text);
     void compareTable(const TDBObject &source, const TDBObject &target);
+    QSet<QString> viewsToRebuild(const TDBStructure &source, const TDBStructure &target) const;
     // With sequences not compared, the source's sequences that a table's column owns are still
     // created when the target lacks them: the column's default needs them. None is dropped.
     void createOwnedSequences(const TDBStructure &source, const TDBStructure &target);

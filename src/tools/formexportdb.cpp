@@ -1,5 +1,4 @@
 #include "formexportdb.h"
-#include "tabletransfer.h"
 #include "tooldialogs.h"
 
 #include "catalog/catalogaccess.h"
@@ -275,43 +274,34 @@ void TfrmExportDb::applyDumpSettings()
 
 QString TfrmExportDb::runDump()
 {
-    const QString schema = cobodb->currentText();
+    // one dump of the whole schema or of the ticked tables: each object and row written once,
+    // in an order that loads
+    QStringList checked;
     bool everyTableChecked = true;
-    for (int i = 0; i < chktables->count(); ++i)
-        everyTableChecked = everyTableChecked && chktables->item(i)->checkState() == Qt::Checked;
-
-    if (everyTableChecked) {
-        // one dump of the whole schema (no table left over from a per-table export)
-        PgDump->TableNames.clear();
-        PgDump->SchemaNames = QStringList{schema};
-        struct Finish {
-            TfrmExportDb *window;
-            ~Finish()
-            {
-                window->JvSProgres->setValue(100);
-                window->JvSProgres->setFormat(QStringLiteral("100%"));
-            }
-        } finish{this};
-        const QString script = PgDump->Backup();
-        m_objects = PgDump->ObjectsWritten;
-        m_rows = PgDump->RowsWritten;
-        return script;
-    }
-    QStringList checked, scripts;
-    m_objects = 0;
-    m_rows = 0;
-    for (int i = 0; i < chktables->count(); ++i)
+    for (int i = 0; i < chktables->count(); ++i) {
         if (chktables->item(i)->checkState() == Qt::Checked)
             checked << chktables->item(i)->text();
-    // one script per table, each after the scripts of the tables it references
-    for (const QString &table : TablesInCreationOrder(connectedMainConnection(), schema, checked)) {
-        PgDump->TableNames = QStringList{table};
-        PgDump->SchemaNames = QStringList{schema};
-        scripts << PgDump->Backup();
-        m_objects += PgDump->ObjectsWritten;
-        m_rows += PgDump->RowsWritten;
+        else
+            everyTableChecked = false;
     }
-    return scripts.join(QLatin1Char('\n'));
+    m_objects = 0;
+    m_rows = 0;
+    if (!everyTableChecked && checked.isEmpty())
+        return QString();   // nothing ticked: an empty script
+    PgDump->TableNames = everyTableChecked ? QStringList() : checked;
+    PgDump->SchemaNames = QStringList{cobodb->currentText()};
+    struct Finish {
+        TfrmExportDb *window;
+        ~Finish()
+        {
+            window->JvSProgres->setValue(100);
+            window->JvSProgres->setFormat(QStringLiteral("100%"));
+        }
+    } finish{this};
+    const QString script = PgDump->Backup();
+    m_objects = PgDump->ObjectsWritten;
+    m_rows = PgDump->RowsWritten;
+    return script;
 }
 
 void TfrmExportDb::btnOkClick()
@@ -334,10 +324,15 @@ void TfrmExportDb::btnOkClick()
         if (chkOpenFile->isChecked() && OnOpenFile)
             OnOpenFile(path);
     }
-    // what the script cannot make is said, not left out silently
+    // what the script cannot make, and rows that may not load, are said, not left out silently
+    QString warning;
     if (!PgDump->LeftOut.isEmpty())
-        showWarning(QStringLiteral("Export"), QStringLiteral("The export does not hold these objects:\n\n") +
-                                                  PgDump->LeftOut.join(QLatin1Char('\n')));
+        warning = QStringLiteral("The export does not hold these objects:\n\n") + PgDump->LeftOut.join(QLatin1Char('\n'));
+    if (!PgDump->Warnings.isEmpty())
+        warning += (warning.isEmpty() ? QString() : QStringLiteral("\n\n")) + QStringLiteral("Rows not written, or that may not load:\n\n") +
+                   PgDump->Warnings.join(QLatin1Char('\n'));
+    if (!warning.isEmpty())
+        showWarning(QStringLiteral("Export"), warning);
 }
 
 } // namespace qv

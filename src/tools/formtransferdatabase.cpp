@@ -250,13 +250,17 @@ void TfrmTransferdatabase::transfer()
         order.objectTypes = PgDump->ObjectTypes;
         order.mode = PgDump->Mode;
         order.source = copyOfConnection(source);
+        order.userSessionPid = source.backendPid();
         order.source.schema = order.sourceSchema;
         order.target = copyOfConnection(*PgTransConnect);
         for (int i = 0; i < chktables->count(); ++i)
             if (chktables->item(i)->checkState() == Qt::Checked)
                 order.chosen << chktables->item(i)->text();
-        // nothing of the target is dropped without the user's word
         TableTransfer probe(*PgDump, source, *PgTransConnect, order.sourceSchema, order.targetSchema);
+        probe.refuseTransferOntoItself();
+        QStringList behind;
+        order.chosen = probe.withPartitions(order.chosen, behind);
+        // nothing of the target is dropped without the user's word
         const QStringList replaced = tables ? probe.existingInTarget(order.chosen) : QStringList();
         if (!replaced.isEmpty() && !confirmReplace(order.targetSchema, replaced)) {
             addLine(QStringLiteral("Transfer cancelled: no table of the target was changed"));
@@ -266,6 +270,9 @@ void TfrmTransferdatabase::transfer()
         addLine(QStringLiteral("Init export current database ....... ") + order.database + QLatin1Char('.') + order.sourceSchema);
         if (!replaced.isEmpty())
             addLine(QStringLiteral("Tables replaced in the target ....... ") + replaced.join(QStringLiteral(", ")));
+        if (!behind.isEmpty())
+            addLine(QStringLiteral("Rows left behind in partitions of other schemas ....... ") +
+                    behind.join(QStringLiteral(", ")));
     } catch (const std::exception &e) {
         PgTransConnect->close();
         transferEnded(PgToolRun::Outcome::Failed, QString::fromUtf8(e.what()));
@@ -289,6 +296,7 @@ void TfrmTransferdatabase::runTransfer(PgToolJob &job, const TransferOrder &orde
     TableTransfer mover(dumper, source, target, order.sourceSchema, order.targetSchema);
     mover.Definitions = order.tables;
     mover.Rows = order.data;
+    mover.UserSessionPid = order.userSessionPid;
     for (const QString &table : mover.inTransferOrder(order.chosen)) {
         job.checkCancelled();
         job.log(QStringLiteral("Export table ....... ") + table);

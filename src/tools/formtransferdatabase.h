@@ -72,6 +72,7 @@ private:
         bool tables = true, data = true;
         TDumpObjects objectTypes;
         TDumpMode mode = dmAll;
+        int userSessionPid = 0;   // the main connection, whose open transaction is not waited for
     };
     // What a run did, filled on the worker thread and read when it has ended.
     struct TransferTally {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace qv {
 
@@ -125,12 +126,46 @@ void TframeMasterDetail::OpenRelation(const QString &sql, TframeMasterDetail *ma
     fraDataMaster->DataSource1->setDataSet(table);
     if (master)
         m_masterConnection = connect(master, &TframeMasterDetail::currentRecordChanged, this,
-                                     [this] { guarded([&] { reloadFromMaster(); }); });
+                                     [this] { guarded([&] { followMaster(); }); });
     reloadFromMaster();
+}
+
+void TframeMasterDetail::followMaster()
+{
+    if (!m_master)
+        return;
+    TframeCxdbgrid *master = m_master->fraDataMaster;
+    if (master->isWriting()) {
+        // the master's own record is being written: the details follow once it is
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(master->writer(), &TGridWriter::runningChanged, this, [this, once](bool running) {
+            if (running)
+                return;
+            disconnect(*once);
+            guarded([&] { followMaster(); });
+        });
+        return;
+    }
+    FinishCellEdit(fraDataMaster->cxGridDBTable);
+    FinishCellEdit(fraDataMaster->cxGriddbgrDataCardView);
+    if (fraDataMaster->model()->state() == TGridDataModel::State::Browse) {
+        reloadFromMaster();
+        return;
+    }
+    // the edited details are written before they are left; a write under way reloads the
+    // details from the master's row of its end
+    if (fraDataMaster->isWriting() || master->focusedRecord() == m_followedRow)
+        return;
+    fraDataMaster->PostThen([this] { reloadFromMaster(); },
+                            [this] {
+                                if (m_master)
+                                    m_master->fraDataMaster->focusRecord(m_followedRow);
+                            });
 }
 
 void TframeMasterDetail::reloadFromMaster()
 {
+    m_followedRow = m_master ? m_master->fraDataMaster->focusedRecord() : -1;
     qv::PgQuery *table = fraDataMaster->PgTable;
     if (m_master)
         table->setParamExact(kMasterParam, masterValue());

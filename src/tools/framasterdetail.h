@@ -46,6 +46,9 @@ signals:
 private:
     void InitCharset();
     void watchCurrentRow();
+    // The master's current row changed: a pending edit of this panel is posted first; when
+    // that fails the master goes back to the row this panel follows.
+    void followMaster();
     void reloadFromMaster();
     // The master's value of the reference field in its current row (nullopt: NULL or no row).
     std::optional<QString> masterValue() const;
@@ -53,6 +56,7 @@ private:
     int FCharset = 1;
     QPointer<TframeMasterDetail> m_master;
     QString m_refField;
+    int m_followedRow = -1;   // the master's row whose details this panel shows
     QMetaObject::Connection m_masterConnection, m_rowConnection;
 };
 

@@ -1,4 +1,5 @@
 #include "frmchangepassword.h"
+#include "platform/ui/buttonrow.h"
 #include "tooldialogs.h"
 
 #include "common/frmerrormanagerex.h"
@@ -52,16 +53,8 @@ Tformchangepassword::Tformchangepassword(QWidget *parent) : QDialog(parent)
     pacoPassword->addTab(page, QStringLiteral("Password"));
     right->addWidget(pacoPassword);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOk = new QPushButton(QStringLiteral("&OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    right->addLayout(buttons);
+    right->addLayout(newOkCancelRow(this, {QStringLiteral("btnOk"), QStringLiteral("&OK")}, btnOk,
+                                    {QStringLiteral("btnCancel"), QStringLiteral("&Cancel")}, btnCancel));
     layout->addLayout(right);
 
     connect(btnOk, &QPushButton::clicked, this, [this] { guarded([&] { btnOkClick(); }); });

@@ -10,6 +10,8 @@
 #include "platform/db/pgscript.h"
 
 #include <QHash>
+#include <QRandomGenerator>
+#include <stdexcept>
 #include <libpq-fe.h>
 
 namespace qv {
@@ -18,7 +20,7 @@ namespace {
 
 // The columns COPY moves: all but those the server computes.
 const QString kCopyColumns = QStringLiteral(
-    "SELECT a.attname, c.relkind FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
+    "SELECT a.attname, c.relkind, c.oid FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
     " WHERE n.nspname = :schema AND c.relname = :name AND a.attnum > 0 AND NOT a.attisdropped AND a.attgenerated = ''"
     " ORDER BY a.attnum");
@@ -32,6 +34,51 @@ const QString kTableNeeds = QStringLiteral(
     " UNION SELECT c.relname, p.relname FROM pg_catalog.pg_inherits i JOIN pg_catalog.pg_class c ON c.oid = i.inhrelid"
     " JOIN pg_catalog.pg_class p ON p.oid = i.inhparent JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
     " WHERE n.nspname = :schema AND p.relnamespace = c.relnamespace");
+
+// The partitions of the named partitioned tables of the schema, at every level, parents first:
+// name, whether it is in the schema, its name as the schema's search path writes it, whether it
+// holds rows itself.
+const QString kPartitions = QStringLiteral(
+    "SELECT c.relname, n.nspname = :schema, c.oid::pg_catalog.regclass::pg_catalog.text, t.isleaf"
+    " FROM pg_catalog.pg_class p JOIN pg_catalog.pg_namespace pn ON pn.oid = p.relnamespace"
+    " CROSS JOIN LATERAL pg_catalog.pg_partition_tree(p.oid) t"
+    " JOIN pg_catalog.pg_class c ON c.oid = t.relid JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+    " WHERE pn.nspname = :schema AND p.relkind = 'p' AND p.relname = ANY (:names::pg_catalog.text[]) AND t.relid <> p.oid"
+    " ORDER BY t.level, c.relname");
+
+// Whether this session sees the advisory lock the other session holds: both are sessions of
+// one database of one server.
+const QString kSeesAdvisoryLock = QStringLiteral(
+    "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_locks l WHERE l.locktype = 'advisory' AND l.granted"
+    " AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d WHERE d.datname = pg_catalog.current_database())"
+    " AND l.pid = :pid::pg_catalog.int4 AND l.classid = :high::pg_catalog.oid AND l.objid = :low::pg_catalog.oid AND l.objsubid = 1)");
+
+// The relations of a schema on which a session holds a lock.
+const QString kLockedInSchema = QStringLiteral(
+    "SELECT DISTINCT pg_catalog.quote_ident(n.nspname) || '.' || pg_catalog.quote_ident(c.relname) FROM pg_catalog.pg_locks l"
+    " JOIN pg_catalog.pg_class c ON c.oid = l.relation JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+    " WHERE l.locktype = 'relation' AND l.granted AND l.pid = :pid::pg_catalog.int4 AND n.nspname = :schema"
+    " AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d WHERE d.datname = pg_catalog.current_database())"
+    " ORDER BY 1");
+
+// Whether this session's transaction holds a lock that keeps the relation (or a partition of
+// it) from being read.
+const QString kBlocksReading = QStringLiteral(
+    "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_locks l WHERE l.locktype = 'relation' AND l.granted"
+    " AND l.pid = pg_catalog.pg_backend_pid() AND l.mode = 'AccessExclusiveLock'"
+    " AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d WHERE d.datname = pg_catalog.current_database())"
+    " AND l.relation IN (SELECT t.relid FROM pg_catalog.pg_partition_tree(:oid::pg_catalog.oid) t))");
+
+QStringList column(PgQuery &query, int field = 0)
+{
+    query.open();
+    query.fetchAll();
+    QStringList values;
+    for (qint64 r = 0; r < query.fetchedCount(); ++r)
+        values << query.value(r, field);
+    query.close();
+    return values;
+}
 
 // Takes the result and throws its error unless it has the expected status.
 void expectStatus(PgConnection &connection, PGresult *result, ExecStatusType status)
@@ -134,6 +181,113 @@ QStringList TableTransfer::existingInTarget(const QStringList &tables)
     return found;
 }
 
+// Each side of a transfer waits on the client while the other one works: a lock of one side
+// that the other waits for would never be released, and the server cannot see it. Both sides
+// are sessions of one database when the target sees an advisory lock the source takes.
+bool TableTransfer::sameDatabase()
+{
+    if (m_sameDatabase >= 0)
+        return m_sameDatabase == 1;
+    // a key no other session holds (trying never waits)
+    quint32 high = 0, low = 0;
+    QString key;
+    for (int attempt = 0; attempt < 5 && key.isEmpty(); ++attempt) {
+        high = QRandomGenerator::global()->bounded(1u << 30);
+        low = QRandomGenerator::global()->bounded(1u << 30);
+        PgQuery take(&m_source);
+        take.setSQL(QStringLiteral("SELECT pg_catalog.pg_backend_pid(), pg_catalog.pg_try_advisory_lock(:key::pg_catalog.int8)"));
+        take.setParam(QStringLiteral("key"), QString::number((qint64(high) << 32) | low));
+        take.open();
+        m_sourcePid = take.fieldText(0);
+        if (take.fieldText(1) == QLatin1String("t"))
+            key = QString::number((qint64(high) << 32) | low);
+        take.close();
+    }
+    if (key.isEmpty())
+        throw std::runtime_error("Cannot tell whether the target is the source's database: no advisory lock was free.");
+    bool seen = false;
+    try {
+        PgQuery look(&m_target);
+        look.setSQL(kSeesAdvisoryLock);
+        look.setParam(QStringLiteral("pid"), m_sourcePid);
+        look.setParam(QStringLiteral("high"), QString::number(high));
+        look.setParam(QStringLiteral("low"), QString::number(low));
+        seen = column(look).value(0) == QLatin1String("t");
+    } catch (...) {
+        m_source.executeCommand(QStringLiteral("SELECT pg_catalog.pg_advisory_unlock($1::pg_catalog.int8)"), {key});
+        throw;
+    }
+    m_source.executeCommand(QStringLiteral("SELECT pg_catalog.pg_advisory_unlock($1::pg_catalog.int8)"), {key});
+    m_sameDatabase = seen ? 1 : 0;
+    return seen;
+}
+
+void TableTransfer::refuseTransferOntoItself()
+{
+    if (m_sourceSchema == m_targetSchema && sameDatabase())
+        throw std::runtime_error(QStringLiteral("The target is the source itself: schema %1 of database %2 on the same server. "
+                                                "A table cannot be replaced by its own rows; choose another schema or database.")
+                                     .arg(quoteIdent(m_targetSchema), quoteIdent(m_target.databaseName()))
+                                     .toStdString());
+}
+
+QStringList TableTransfer::withPartitions(const QStringList &tables, QStringList &behind)
+{
+    PgQuery query(&m_source);
+    query.setSQL(kPartitions);
+    query.setParam(QStringLiteral("schema"), m_sourceSchema);
+    query.setParam(QStringLiteral("names"), textArrayLiteral(tables));
+    query.open();
+    query.fetchAll();
+    QStringList all = tables;
+    for (qint64 r = 0; r < query.fetchedCount(); ++r) {
+        if (query.value(r, 1) != QLatin1String("t")) {
+            if (query.value(r, 3) == QLatin1String("t") && !behind.contains(query.value(r, 2)))
+                behind << query.value(r, 2);
+        } else if (!all.contains(query.value(r, 0))) {
+            all << query.value(r, 0);
+        }
+    }
+    query.close();
+    return all;
+}
+
+// Before the target works on the table: the source holds no lock in the target schema that the
+// target would wait for (the source's open transaction).
+// Before the source reads: the target's transaction holds no lock the read would wait for.
+void TableTransfer::refuseLockWaits(const QString &table, const QString &sourceOid)
+{
+    if (!sameDatabase())
+        return;
+    if (sourceOid.isEmpty()) {
+        QStringList locked;
+        for (const QString &pid : {m_sourcePid, UserSessionPid ? QString::number(UserSessionPid) : QString()}) {
+            if (pid.isEmpty() || !locked.isEmpty())
+                continue;
+            PgQuery query(&m_target);
+            query.setSQL(kLockedInSchema);
+            query.setParam(QStringLiteral("pid"), pid);
+            query.setParam(QStringLiteral("schema"), m_targetSchema);
+            locked = column(query);
+        }
+        if (!locked.isEmpty())
+            throw std::runtime_error(
+                QStringLiteral("The transaction of the source connection holds locks on %1 in the target; the transfer would "
+                               "wait for them for ever. Commit or roll it back first.")
+                    .arg(locked.join(QStringLiteral(", ")))
+                    .toStdString());
+        return;
+    }
+    PgQuery query(&m_target);
+    query.setSQL(kBlocksReading);
+    query.setParam(QStringLiteral("oid"), sourceOid);
+    if (column(query).value(0) == QLatin1String("t"))
+        throw std::runtime_error(QStringLiteral("Reading the rows of %1 would wait for ever for the target's lock on it: "
+                                                "the target holds the source table.")
+                                     .arg(qualified(m_sourceSchema, table))
+                                     .toStdString());
+}
+
 QStringList TableTransfer::inTransferOrder(const QStringList &tables)
 {
     return TablesInCreationOrder(m_source, m_sourceSchema, tables);
@@ -163,15 +317,17 @@ qint64 TableTransfer::copyRows(const QString &table)
     query.open();
     query.fetchAll();
     QStringList columns;
-    QString kind;
+    QString kind, oid;
     for (qint64 r = 0; r < query.fetchedCount(); ++r) {
         columns << quoteIdent(query.value(r, 0));
         kind = query.value(r, 1);
+        oid = query.value(r, 2);
     }
     query.close();
     // views have no rows of their own; a partitioned table's rows travel with its partitions
     if (kind != QLatin1String("r") || columns.isEmpty())
         return 0;
+    refuseLockWaits(table, oid);
     const QString list = QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
     return CopyRowsBetween(m_source, QStringLiteral("COPY ") + qualified(m_sourceSchema, table) + list + QStringLiteral(" TO STDOUT"),
                            m_target, QStringLiteral("COPY ") + qualified(m_targetSchema, table) + list + QStringLiteral(" FROM STDIN"));
@@ -195,6 +351,8 @@ qint64 TableTransfer::transfer(const QString &table)
     m_dumper.Section = dsAll;
 
     qint64 rows = 0;
+    refuseTransferOntoItself();
+    refuseLockWaits(table, QString());
     m_target.startTransaction();
     try {
         PgScript runner(&m_target);

@@ -20,6 +20,19 @@ public:
 
     bool Definitions = true;   // write the definitions (dropping what is there); false = rows only
     bool Rows = true;          // move the rows
+    // Another session of the source database whose open transaction the transfer must not wait
+    // for (the user's main connection, when the transfer runs on connections of its own).
+    int UserSessionPid = 0;
+
+    // Throws std::runtime_error when the target schema is the source schema itself (the same
+    // database of the same server): each table would be dropped and read back at once.
+    // Throws PgError.
+    void refuseTransferOntoItself();
+
+    // The tables with the partitions of the partitioned ones among them (at every level; their
+    // rows live there), those of the source schema added after the given ones; the partitions
+    // of other schemas, whose rows stay behind, in `behind`. Throws PgError.
+    QStringList withPartitions(const QStringList &tables, QStringList &behind);
 
     // Of these names, the tables and views the target schema already has: the ones a transfer
     // with definitions replaces. Throws PgError.
@@ -36,6 +49,11 @@ public:
 
 private:
     qint64 copyRows(const QString &table);
+    bool sameDatabase();
+    void refuseLockWaits(const QString &table, const QString &sourceOid);
+
+    int m_sameDatabase = -1;   // not known yet
+    QString m_sourcePid;
 
     PgDumper &m_dumper;
     PgConnection &m_source, &m_target;

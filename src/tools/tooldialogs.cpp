@@ -1,4 +1,5 @@
 #include "tooldialogs.h"
+#include "platform/ui/buttonrow.h"
 
 #include "common/iformppal.h"
 #include "platform/db/pgconnection.h"
@@ -62,16 +63,8 @@ QProgressBar *newProgressBar(QWidget *parent, const QString &objectName)
 QHBoxLayout *newOkCloseRow(QWidget *dialog, const QString &okName, const QString &okCaption, QPushButton *&ok,
                            QPushButton *&btnClose)
 {
-    ok = new QPushButton(okCaption, dialog);
-    ok->setObjectName(okName);
-    ok->setDefault(true);
-    btnClose = new QPushButton(QStringLiteral("&Close"), dialog);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(btnClose);
-    return buttons;
+    return newOkCancelRow(dialog, {okName, okCaption}, ok, {QStringLiteral("btnClose"), QStringLiteral("&Close")},
+                          btnClose);
 }
 
 } // namespace qv

@@ -390,7 +390,7 @@ TEST_F(Commands, WebTabsAreFilledOncePerChangeToOnline)
     QList<QTextBrowser *> tabs = {window.wbTabDonate, window.wbTabBooks, window.wbTabAds};
 
     emit window.NetWatch->OnConnectionStatus(false);
-    QTest::qWait(100);
+    QCoreApplication::processEvents();   // a request it set off would be under way (and counted below)
     for (QTextBrowser *tab : tabs)
         EXPECT_TRUE(tab->toPlainText().isEmpty());
     EXPECT_EQ(server.requests, 0);

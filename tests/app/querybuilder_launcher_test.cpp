@@ -23,7 +23,7 @@ using namespace qv;
 TEST(QueryBuilderLauncher, OpensAMaximisedBuilderOnTheMainConnection)
 {
     const QString database =
-        test::fixtureDatabase(QStringLiteral("qvt_qbuilder_app"), QStringLiteral("qbuilder.sql"), false);
+        test::fixtureDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_qbuilder_app")), QStringLiteral("qbuilder.sql"), false);
     test::TempProgramFolders folders;
     test::ScriptedPrompter prompter;
     Tformppal window;

@@ -23,7 +23,7 @@ using namespace qv;
 
 namespace {
 
-const QString kDatabase = QStringLiteral("qvt_road");
+const QString kDatabase = qv::test::runDatabaseName(QStringLiteral("qvt_road"));
 
 QStringList childTexts(const QTreeWidgetItem *node)
 {

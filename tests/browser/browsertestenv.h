@@ -17,7 +17,7 @@
 
 namespace qv::test {
 
-inline const QString kBrowserDb = QStringLiteral("qvt_browser");
+inline const QString kBrowserDb = qv::test::runDatabaseName(QStringLiteral("qvt_browser"));
 
 // Drops (forcing out other sessions) and builds the fixture database tests/fixtures/browser.sql.
 void recreateBrowserDatabase();

@@ -45,12 +45,12 @@ struct HandBuiltTrees {
         QTreeWidgetItem *schema = AddNode(h.trvObjects, root, nkSchema, kSchema, 1);
         AddFolderNode(h.trvObjects, schema, QStringLiteral("Tables"));
         QTreeWidgetItem *tables = schema->child(0);
-        QTreeWidgetItem *table = AddNode(h.trvObjects, tables, nkTable, QStringLiteral("T\"1"), nkTable);
+        QTreeWidgetItem *table = AddNodeWithState(h.trvObjects, tables, nkTable, QStringLiteral("16401"), QStringLiteral("T\"1"));
         AddFolderNode(h.trvObjects, table, QStringLiteral("Rules"));
         AddNode(h.trvObjects, table->child(0), nkRule, QStringLiteral("r"), nkRule);
-        AddNode(h.trvObjects, tables, nkView, QStringLiteral("V"), nkView);
-        AddNode(h.trvObjects, tables, nkIndex, QStringLiteral("IdX"), nkIndex);
-        AddNode(h.trvObjects, tables, nkSequence, QStringLiteral("Sq"), nkSequence);
+        AddNodeWithState(h.trvObjects, tables, nkView, QStringLiteral("16402"), QStringLiteral("V"));
+        AddNodeWithState(h.trvObjects, tables, nkIndex, QStringLiteral("16403"), QStringLiteral("IdX"));
+        AddNodeWithState(h.trvObjects, tables, nkSequence, QStringLiteral("3000000004"), QStringLiteral("Sq"));
 
         QTreeWidgetItem *devRoot = h.trvDevelopment->topLevelItem(0);
         QTreeWidgetItem *devSchema = AddNode(h.trvDevelopment, devRoot, nkSchema, kSchema, 1);
@@ -58,7 +58,7 @@ struct HandBuiltTrees {
         QTreeWidgetItem *folder = devSchema->child(0);
         AddNodeWithState(h.trvDevelopment, folder, nkFunction, QStringLiteral("3000000001"), QStringLiteral("fn"));
         AddNodeWithState(h.trvDevelopment, folder, nkTrigger, QStringLiteral("77"), QStringLiteral("tg"));
-        AddNode(h.trvDevelopment, folder, nkDomain, QStringLiteral("Dm"), nkDomain);
+        AddNodeWithState(h.trvDevelopment, folder, nkDomain, QStringLiteral("16405"), QStringLiteral("Dm"));
         AddNodeWithState(h.trvDevelopment, folder, nkAggregate, QStringLiteral("16500"), QStringLiteral("ag(int4)"));
         AddNodeWithState(h.trvDevelopment, folder, nkOperator, QStringLiteral("2147483650"), QStringLiteral("+(a,b)"));
         AddFolderNode(h.trvDevelopment, devRoot, QStringLiteral("Languages"));
@@ -86,9 +86,11 @@ ObjectWindowRequest mdi(ObjectWindow window, const QString &schema, const QStrin
     return r;
 }
 
-ObjectWindowRequest modal(ObjectWindow window, const QString &caption, const QString &name, const QString &schema)
+ObjectWindowRequest modal(ObjectWindow window, const QString &caption, const QString &name, const QString &schema,
+                          const QString &oid = {})
 {
     ObjectWindowRequest r;
+    r.Iniod = oid;
     r.window = window;
     r.modal = true;
     r.caption = caption;
@@ -116,21 +118,22 @@ TEST(BrowserDispatch, EachNodeKindOpensItsWindowWithItsArguments)
     const QStringList fn{kSchema, "Functions"};
     const std::vector<Case> cases = {
         {h.trvObjects, {kSchema, "Tables", "T\"1"},
-         mdi(ObjectWindow::TformTable, kSchema, "T\"1", &connection, "SELECT * from \"S \"\"p\"\"\".\"T\"\"1\"", "TABLE")},
+         mdi(ObjectWindow::TformTable, kSchema, "T\"1", &connection, "SELECT * from \"S \"\"p\"\"\".\"T\"\"1\"", "TABLE",
+             "16401")},
         {h.trvObjects, {kSchema, "Tables", "V"},
-         mdi(ObjectWindow::TformView, kSchema, "V", &connection, "SELECT * from \"S \"\"p\"\"\".\"V\"", "VIEW")},
+         mdi(ObjectWindow::TformView, kSchema, "V", &connection, "SELECT * from \"S \"\"p\"\"\".\"V\"", "VIEW", "16402")},
         {h.trvDevelopment, QStringList(fn) << "fn",
          mdi(ObjectWindow::TformFunction, kSchema, "fn", &connection, {}, {}, "3000000001")},
-        {h.trvDevelopment, QStringList(fn) << "tg", mdi(ObjectWindow::TformTrigger, kSchema, "tg", &connection)},
-        {h.trvDevelopment, QStringList(fn) << "Dm", mdi(ObjectWindow::TformDomain, kSchema, "Dm", &connection)},
+        {h.trvDevelopment, QStringList(fn) << "tg", mdi(ObjectWindow::TformTrigger, kSchema, "tg", &connection, {}, {}, "77")},
+        {h.trvDevelopment, QStringList(fn) << "Dm", mdi(ObjectWindow::TformDomain, kSchema, "Dm", &connection, {}, {}, "16405")},
         {h.trvDevelopment, QStringList(fn) << "ag(int4)",
          mdi(ObjectWindow::TformAgregates, kSchema, "ag(int4)", &connection, {}, {}, "16500")},
         {h.trvDevelopment, QStringList(fn) << "+(a,b)",
          mdi(ObjectWindow::TformOperators, kSchema, "+(a,b)", &connection, {}, {}, "2147483650")},
         {h.trvDevelopment, {"Languages", "plpgsql"},
          mdi(ObjectWindow::TformLanguages, "PostgreSQL Server", "plpgsql", &connection)},
-        {h.trvObjects, {kSchema, "Tables", "IdX"}, modal(ObjectWindow::TformIndex, kSchema + ".IdX", "IdX", kSchema)},
-        {h.trvObjects, {kSchema, "Tables", "Sq"}, modal(ObjectWindow::TformSequences, kSchema + ".Sq", "Sq", kSchema)},
+        {h.trvObjects, {kSchema, "Tables", "IdX"}, modal(ObjectWindow::TformIndex, kSchema + ".IdX", "IdX", kSchema, "16403")},
+        {h.trvObjects, {kSchema, "Tables", "Sq"}, modal(ObjectWindow::TformSequences, kSchema + ".Sq", "Sq", kSchema, "3000000004")},
         {h.trvSecurity, {"Tablespaces", "pg_default"},
          modal(ObjectWindow::TformTableSpace, "pg_default", "pg_default", {})},
         {h.trvSecurity, {"Users", "Bob \"B\""}, modal(ObjectWindow::TformUser, "Bob \"B\"", "Bob \"B\"", {})},

@@ -72,15 +72,16 @@ TEST(BrowserTrees, FillersReplaceTheFolderContents)
     AddFolderNode(&tree, root, QStringLiteral("Tables"));
     QTreeWidgetItem *tables = root->child(0);
 
-    FillTableNodes({"b", "a \"x\""}, &tree, tables);
+    FillTableNodes({"b", "a \"x\""}, {"16390", "16385"}, &tree, tables);
     ASSERT_EQ(childCaptions(tables), (QStringList{"b", "a \"x\""}));   // list order, captions unchanged
+    const qint64 oids[] = {16390, 16385};
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(NodeKind(tables->child(i)), nkTable);
-        EXPECT_EQ(NodeState(tables->child(i)), nkTable);
+        EXPECT_EQ(NodeState(tables->child(i)), oids[i]);   // the table's oid: the window opens that table
         ASSERT_EQ(tables->child(i)->childCount(), 1);
         expectFolder(tables->child(i)->child(0), "Rules");
     }
-    FillTableNodes({}, &tree, tables);   // a refill with no rows leaves the folder empty
+    FillTableNodes({}, {}, &tree, tables);   // a refill with no rows leaves the folder empty
     EXPECT_EQ(tables->childCount(), 0);
 }
 

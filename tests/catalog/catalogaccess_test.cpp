@@ -57,13 +57,13 @@ TEST_F(CatalogAccess, ListsHoldTheSchemasObjectsOnly)
 {
     const QString tab = QStringLiteral("semi;colon \"tab\"");
     const std::vector<ListCase> cases = {
-        {"GetTables", GetTables,
+        {"GetTables", [](const QString &s) { return GetTables(s); },
          {"MixedCase", "child", "measures", "measures_2024", "measures_rest", "odd_values", "plain", tab},
          {"Other Tab", "plain"}},
-        {"GetViews", GetViews, {"A first", "Plain View", "checked_view", "view_on_view"}, {"v2"}},
-        {"GetSequences", GetSequences,
+        {"GetViews", [](const QString &s) { return GetViews(s); }, {"A first", "Plain View", "checked_view", "view_on_view"}, {"v2"}},
+        {"GetSequences", [](const QString &s) { return GetSequences(s); },
          {"Free Seq", "MixedCase_id_seq", tab + "_byd_seq", tab + "_ident_seq"}, {"s2seq"}},
-        {"GetIndexes", GetIndexes,
+        {"GetIndexes", [](const QString &s) { return GetIndexes(s); },
          {"MixedCase_code_key", "MixedCase_lower_idx", "MixedCase_pkey", "measures_2024_pkey", "measures_2024_v_idx",
           "measures_pkey", "measures_rest_pkey", "measures_rest_v_idx", "measures_v_idx", "odd_values_pkey",
           "plain_note_idx", "plain_pkey"},
@@ -74,7 +74,7 @@ TEST_F(CatalogAccess, ListsHoldTheSchemasObjectsOnly)
          {"Tables", "f2"}},
         {"GetTriggers", [](const QString &s) { return GetTriggers(s); },
          {"part_trig", "part_trig", "part_trig", "same trig", "same trig", "upd_of"}, {"same trig"}},
-        {"GetDomains", GetDomains, {"Weird \"Dom\"", "plaindom", "posint"}, {"dom2"}, false},
+        {"GetDomains", [](const QString &s) { return GetDomains(s); }, {"Weird \"Dom\"", "plaindom", "posint"}, {"dom2"}, false},
         {"GetAggregates", [](const QString &s) { return noOids(GetAggregates, s); },
          {"catq(text)", "mysum(int4)", "wsum(int4)"}, {"agg2(int4)"}},
         {"GetOperators", [](const QString &s) { return noOids(GetOperators, s); },
@@ -108,6 +108,16 @@ TEST_F(CatalogAccess, OidListsAreAppendedItemForItem)
         {"GetOperators", GetOperators,
          QStringLiteral("SELECT oprname || '(' || coalesce(format_type(nullif(oprleft, 0), NULL), 'none') || ',' ||"
                         " coalesce(format_type(nullif(oprright, 0), NULL), 'none') || ')' FROM pg_operator WHERE oid = %1")},
+        {"GetTables", [](const QString &s, QStringList &oids) { return GetTables(s, &oids); },
+         QStringLiteral("SELECT relname FROM pg_class WHERE oid = %1")},
+        {"GetViews", [](const QString &s, QStringList &oids) { return GetViews(s, &oids); },
+         QStringLiteral("SELECT relname FROM pg_class WHERE oid = %1")},
+        {"GetSequences", [](const QString &s, QStringList &oids) { return GetSequences(s, &oids); },
+         QStringLiteral("SELECT relname FROM pg_class WHERE oid = %1")},
+        {"GetIndexes", [](const QString &s, QStringList &oids) { return GetIndexes(s, &oids); },
+         QStringLiteral("SELECT relname FROM pg_class WHERE oid = %1")},
+        {"GetDomains", [](const QString &s, QStringList &oids) { return GetDomains(s, &oids); },
+         QStringLiteral("SELECT typname FROM pg_type WHERE oid = %1")},
     };
     for (const OidCase &c : cases) {
         QStringList oids = {QStringLiteral("kept")};

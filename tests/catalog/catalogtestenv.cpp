@@ -5,7 +5,7 @@ namespace qv::test {
 QString catalogDatabase()
 {
     static const QString name = [] {
-        const QString db = QStringLiteral("qvt_catalog");
+        const QString db = qv::test::runDatabaseName(QStringLiteral("qvt_catalog"));
         recreateDatabase(db);
         auto super = connectTo(db, true);
         runFixture(*super, QStringLiteral("catalog.sql"));

@@ -46,7 +46,7 @@ TEST(PgDumper, RoundTripThroughAnEmptyDatabaseGivesTheSameDump)
     EXPECT_TRUE(first.contains(QStringLiteral("'NaN'")));
     EXPECT_FALSE(first.contains(QStringLiteral("CASCADE")));
 
-    const QString copyDb = QStringLiteral("qvt_catalog_copy");
+    const QString copyDb = qv::test::runDatabaseName(QStringLiteral("qvt_catalog_copy"));
     recreateDatabase(copyDb);
     auto copy = connectTo(copyDb, true);
     runScript(*copy, first);

@@ -14,7 +14,7 @@ using namespace qv::test;
 
 namespace {
 
-const QString kDatabase = QStringLiteral("qvt_querytier");
+const QString kDatabase = qv::test::runDatabaseName(QStringLiteral("qvt_querytier"));
 
 QString ownDatabase()
 {

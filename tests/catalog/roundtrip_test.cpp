@@ -131,7 +131,7 @@ void expectRoundTrip(const QString &source)
 // index, an inherited default dropped, identity in a partitioned table, fresh and used sequences.
 TEST(DumpRoundTrip, EveryKindOfObjectComesBackTheSame)
 {
-    const QString source = fixtureDatabase(QStringLiteral("qvt_roundtrip"), QStringLiteral("roundtrip.sql"), true);
+    const QString source = fixtureDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip")), QStringLiteral("roundtrip.sql"), true);
     expectRoundTrip(source);
 
     // counters go on where they were: a fresh sequence does not skip its first value, and the
@@ -143,6 +143,9 @@ TEST(DumpRoundTrip, EveryKindOfObjectComesBackTheSame)
     EXPECT_EQ(queryValue(*copy, QStringLiteral("INSERT INTO sales.orders (customer_id, placed) VALUES (1, '2024-05-05')"
                                                " RETURNING id")),
               QStringLiteral("4"));
+    // a child attached in its parent's column order keeps its own defaults, none where it had none
+    EXPECT_EQ(queryValue(*copy, QStringLiteral("INSERT INTO sales.kid DEFAULT VALUES RETURNING coalesce(x::text, 'null') || ' ' || y")),
+              QStringLiteral("null kid"));
     // the function that PUBLIC lost stays out of its reach
     EXPECT_EQ(queryValue(*copy, QStringLiteral("SELECT has_function_privilege('public', 'sales.secret()', 'EXECUTE')")),
               QStringLiteral("f"));
@@ -151,7 +154,7 @@ TEST(DumpRoundTrip, EveryKindOfObjectComesBackTheSame)
 // The rows alone load into the tables a schema-only script made, foreign keys and all.
 TEST(DumpRoundTrip, RowsAloneLoadIntoTheSchemaMadeBefore)
 {
-    const QString source = fixtureDatabase(QStringLiteral("qvt_roundtrip"), QStringLiteral("roundtrip.sql"), true);
+    const QString source = fixtureDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip")), QStringLiteral("roundtrip.sql"), true);
     const QString copy = source + QStringLiteral("_parts");
     recreateDatabase(copy);
     QTemporaryDir dir;
@@ -164,10 +167,100 @@ TEST(DumpRoundTrip, RowsAloneLoadIntoTheSchemaMadeBefore)
     EXPECT_EQ(rowChecksums(copy), rowChecksums(source));
 }
 
+// Rows alone into the tables of their schema, where the foreign keys are in place: a table
+// whose rows reference each other is written parents first (at any depth, whatever the order
+// on disk); tables whose keys form a cycle, and rows of a table in a cycle, cannot be, and are
+// named on standard error and in the script.
+TEST(DumpRoundTrip, RowsAloneLoadParentsFirstAndCyclesAreNamed)
+{
+    const QString source = qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip_cycles")), copy = source + QStringLiteral("_copy");
+    recreateDatabase(source);
+    recreateDatabase(copy);
+    auto c = connectTo(source, true);
+    runScript(*c, QStringLiteral(
+                      "CREATE TABLE public.pair_a (id integer PRIMARY KEY, b integer);"
+                      "CREATE TABLE public.pair_b (id integer PRIMARY KEY, a integer REFERENCES public.pair_a);"
+                      "ALTER TABLE public.pair_a ADD FOREIGN KEY (b) REFERENCES public.pair_b;"
+                      "CREATE TABLE public.ring (id integer PRIMARY KEY, next integer REFERENCES public.ring);"
+                      "INSERT INTO public.ring VALUES (1, NULL), (2, NULL); UPDATE public.ring SET next = 3 - id;"
+                      // two keys to itself, children first on disk: one row needs both its parents first
+                      "CREATE TABLE public.\"Two Keys\" (k text, \"Up\" text, other text, PRIMARY KEY (k),"
+                      " FOREIGN KEY (\"Up\") REFERENCES public.\"Two Keys\", FOREIGN KEY (other) REFERENCES public.\"Two Keys\");"
+                      "INSERT INTO public.\"Two Keys\" VALUES ('r', NULL, NULL), ('s', 'r', NULL), ('t', 's', 'r');"
+                      "UPDATE public.\"Two Keys\" SET other = other WHERE k IN ('s', 'r')"));
+    QTemporaryDir dir;
+    const ToolRun schema = run(QStringLiteral(QV_QVDUMP), {QStringLiteral("--schema-only"), conninfo(source)});
+    ASSERT_EQ(schema.exitCode, 0) << schema.err.toStdString();
+    ASSERT_EQ(loadScript(copy, dir.filePath(QStringLiteral("schema.sql")), schema.out).exitCode, 0);
+    const ToolRun data = run(QStringLiteral(QV_QVDUMP), {QStringLiteral("--data-only"), conninfo(source)});
+    ASSERT_EQ(data.exitCode, 0) << data.err.toStdString();
+    EXPECT_TRUE(data.err.contains("qvdump: warning: the foreign keys of these tables form a cycle, so no order of their rows "
+                                  "satisfies them: public.pair_a, public.pair_b;"))
+        << data.err.toStdString();
+    EXPECT_TRUE(data.err.contains("qvdump: warning: rows of table public.ring reference each other in a cycle: 2 row(s)"))
+        << data.err.toStdString();
+    EXPECT_FALSE(data.err.contains("Two Keys")) << data.err.toStdString();
+    EXPECT_TRUE(data.out.contains("-- Warning: the foreign keys of these tables form a cycle")) << data.out.toStdString();
+    // the rows that can load, do: the copy without the cycles holds the same rows
+    auto restored = connectTo(copy, true);
+    runScript(*restored, QStringLiteral("ALTER TABLE public.pair_a DROP CONSTRAINT pair_a_b_fkey;"
+                                        "ALTER TABLE public.ring DROP CONSTRAINT ring_next_fkey"));
+    const ToolRun load = loadScript(copy, dir.filePath(QStringLiteral("data.sql")), data.out);
+    ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
+    EXPECT_EQ(rowChecksums(copy), rowChecksums(source));
+}
+
+// Some tables of a schema, a partitioned table and its partitions among them: one script
+// makes every table before any row, each row is written once into the table that holds it,
+// and the rows of partitions that are not in the script are named, not written.
+TEST(DumpRoundTrip, SomeTablesWithTheirPartitionsLoad)
+{
+    const QString source = qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip_parts")), copy = source + QStringLiteral("_copy");
+    recreateDatabase(source);
+    recreateDatabase(copy);
+    auto c = connectTo(source, true);
+    runScript(*c, QStringLiteral(
+                      "CREATE SCHEMA \"Part s\"; CREATE SCHEMA far; SET search_path = \"Part s\";"
+                      "CREATE TABLE measure (day date NOT NULL, v integer) PARTITION BY RANGE (day);"
+                      "CREATE TABLE m1 PARTITION OF measure FOR VALUES FROM ('2023-01-01') TO ('2024-01-01');"
+                      "CREATE TABLE m2 PARTITION OF measure FOR VALUES FROM ('2024-01-01') TO ('2025-01-01') PARTITION BY RANGE (v);"
+                      "CREATE TABLE m2a PARTITION OF m2 FOR VALUES FROM (MINVALUE) TO (100);"
+                      "CREATE TABLE m2b PARTITION OF m2 FOR VALUES FROM (100) TO (MAXVALUE);"
+                      "CREATE TABLE far.m0 PARTITION OF measure FOR VALUES FROM ('2022-01-01') TO ('2023-01-01');"
+                      "CREATE TABLE plain (x integer);"
+                      "INSERT INTO measure VALUES ('2022-02-02', 1), ('2023-03-03', 2), ('2024-04-04', 3), ('2024-05-05', 300);"
+                      "INSERT INTO plain VALUES (1); RESET search_path"));
+    PgDumper dump(*c);
+    dump.GenerateHeader = false;
+    dump.SchemaNames = {QStringLiteral("Part s")};
+    dump.TableNames = {QStringLiteral("measure"), QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m2a"),
+                       QStringLiteral("plain")};
+    const QString script = dump.Backup();
+    const QString warnings = dump.Warnings.join(QLatin1Char('\n'));
+    EXPECT_EQ(dump.Warnings.size(), 2) << warnings.toStdString();
+    EXPECT_TRUE(warnings.contains(QStringLiteral("the rows of table \"Part s\".measure in partitions that are not in this dump"
+                                                 " are not written: far.m0")))
+        << warnings.toStdString();
+    EXPECT_TRUE(warnings.contains(QStringLiteral("the rows of table \"Part s\".m2 in partitions that are not in this dump"
+                                                 " are not written: m2b")))
+        << warnings.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("-- Warning: the rows of table \"Part s\".measure")));
+    EXPECT_EQ(dump.RowsWritten, 3);
+    QTemporaryDir dir;
+    const ToolRun load = loadScript(copy, dir.filePath(QStringLiteral("tables.sql")),
+                                    "CREATE SCHEMA \"Part s\";\n" + script.toUtf8());
+    ASSERT_EQ(load.exitCode, 0) << load.err.toStdString() << script.toStdString();
+    auto restored = connectTo(copy, true);
+    EXPECT_EQ(queryColumn(*restored, QStringLiteral("SELECT c.relname || ' ' || t::text FROM \"Part s\".measure t"
+                                                    " JOIN pg_class c ON c.oid = t.tableoid ORDER BY 1")),
+              (QStringList{QStringLiteral("m1 (2023-03-03,2)"), QStringLiteral("m2a (2024-04-04,3)")}));
+    EXPECT_EQ(queryValue(*restored, QStringLiteral("SELECT count(*) FROM \"Part s\".plain")), QStringLiteral("1"));
+}
+
 // The demo database: a view grouped by its table's key needs that key before the view.
 TEST(DumpRoundTrip, TheDemoDatabaseComesBackTheSame)
 {
-    expectRoundTrip(fixtureDatabase(QStringLiteral("qvt_roundtrip_demo"), QStringLiteral("demo.sql"), true));
+    expectRoundTrip(fixtureDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip_demo")), QStringLiteral("demo.sql"), true));
 }
 
 TEST(DumpRoundTrip, TheToolSaysWhyItFailed)
@@ -187,7 +280,7 @@ TEST(DumpRoundTrip, TheToolSaysWhyItFailed)
 // A dump of some tables or of a schema brings the extensions they use, and no other.
 TEST(DumpRoundTrip, ATableBringsTheExtensionOfItsColumns)
 {
-    const QString source = fixtureDatabase(QStringLiteral("qvt_roundtrip"), QStringLiteral("roundtrip.sql"), true);
+    const QString source = fixtureDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip")), QStringLiteral("roundtrip.sql"), true);
     auto c = connectTo(source, true);
     const QString create = QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext WITH SCHEMA public;");
     struct Case {
@@ -211,7 +304,7 @@ TEST(DumpRoundTrip, ATableBringsTheExtensionOfItsColumns)
 // Objects of the database itself that the dumper does not write are named, never dropped silently.
 TEST(DumpRoundTrip, TheToolNamesTheDatabaseObjectsItLeavesOut)
 {
-    const QString database = QStringLiteral("qvt_roundtrip_leftout");
+    const QString database = qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip_leftout"));
     recreateDatabase(database);
     auto c = connectTo(database, true);
     for (const char *sql : {"CREATE FUNCTION public.on_ddl() RETURNS event_trigger LANGUAGE plpgsql AS $$BEGIN END$$",
@@ -237,7 +330,7 @@ TEST(DumpRoundTrip, TheToolNamesTheDatabaseObjectsItLeavesOut)
 // values keep their letters.
 TEST(DumpRoundTrip, TheScriptSaysItsEncoding)
 {
-    const QString source = QStringLiteral("qvt_roundtrip_latin1"), copy = source + QStringLiteral("_copy");
+    const QString source = qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip_latin1")), copy = source + QStringLiteral("_copy");
     {
         auto admin = connectTo(QStringLiteral("postgres"), true);
         for (const QString &database : {source, copy}) {

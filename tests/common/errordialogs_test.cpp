@@ -116,6 +116,13 @@ TEST(ErrorManager, ManyMessageLinesGetAScrollBar)
     EXPECT_EQ(dialog.TextLabel->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     dialog.resize(800, dialog.height());
     EXPECT_EQ(dialog.TextLabel->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    // five paragraphs of 120 characters wrap into more lines than the message area shows
+    QStringList paragraphs;
+    for (int i = 0; i < 5; ++i)
+        paragraphs << QString(120, QLatin1Char('w'));
+    dialog.resize(480, dialog.height());
+    dialog.setDerror(paragraphs.join(QLatin1Char('\n')));
+    EXPECT_EQ(dialog.TextLabel->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
 TEST(ErrorManager, SendOpensTheSupportPageAndTheDialogStaysOpen)

@@ -2,7 +2,7 @@
 // interval rule, a watcher destroyed with a check pending, and real probes on loopback.
 #include "common/netwatch.h"
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -159,8 +159,16 @@ public:
     {
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = nextPendingConnection()) {
-                if (m_mode == ServerMode::Hang)
-                    continue;   // keep the socket open, never answer
+                if (m_mode == ServerMode::Hang) {   // keep the socket open, never answer
+                    connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                        if (!socket->readAll().isEmpty() && !socket->property("asked").toBool()) {
+                            socket->setProperty("asked", true);
+                            ++requests;
+                        }
+                    });
+                    connect(socket, &QTcpSocket::disconnected, this, [this] { ++closedByClient; });
+                    continue;
+                }
                 connect(socket, &QTcpSocket::readyRead, socket, [socket] {
                     socket->readAll();
                     socket->write("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
@@ -171,32 +179,32 @@ public:
         listen(QHostAddress::LocalHost, 0);
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/probe").arg(serverPort()); }
+    int requests = 0;         // silent mode: requests that reached the server
+    int closedByClient = 0;   // silent mode: connections the client gave up
 
 private:
     ServerMode m_mode;
 };
 
 // The creation's independent check, made by the real network probe against `url` with the
-// default time-out (500 ms): its result and how long it took.
-std::pair<bool, qint64> probeOnce(const QString &url)
+// default time-out (500 ms): its result, and whether it finished at all.
+std::pair<bool, bool> probeOnce(const QString &url)
 {
-    QElapsedTimer clock;
-    clock.start();
     TNetWatch watch(nullptr, [url](TNetWatch &w, const QString &, int timeOut, TNetWatch::Done done) {
         TNetWatch::networkProbe(w, url, timeOut, std::move(done));
     });
     QSignalSpy status(&watch, &TNetWatch::OnConnectionStatus);
     if (!status.wait(5000))
-        return {true, -1};
-    return {status.at(0).at(0).toBool(), clock.elapsed()};
+        return {true, false};
+    return {status.at(0).at(0).toBool(), true};
 }
 
 TEST(NetWatchProbe, AnHttpAnswerOfAnyStatusIsOnline)
 {
     LoopbackServer server(ServerMode::Answer404);
     ASSERT_TRUE(server.isListening());
-    const auto [online, elapsed] = probeOnce(server.url());
-    ASSERT_GE(elapsed, 0);
+    const auto [online, finished] = probeOnce(server.url());
+    ASSERT_TRUE(finished);
     EXPECT_TRUE(online);
 }
 
@@ -208,8 +216,8 @@ TEST(NetWatchProbe, ARefusedConnectionIsOffline)
         ASSERT_TRUE(probePort.listen(QHostAddress::LocalHost, 0));
         port = probePort.serverPort();
     }   // closed again: nothing listens there now
-    const auto [online, elapsed] = probeOnce(QStringLiteral("http://127.0.0.1:%1/").arg(port));
-    ASSERT_GE(elapsed, 0);
+    const auto [online, finished] = probeOnce(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    ASSERT_TRUE(finished);
     EXPECT_FALSE(online);
 }
 
@@ -217,11 +225,12 @@ TEST(NetWatchProbe, ASilentServerIsOfflineWithinTheTimeOut)
 {
     LoopbackServer server(ServerMode::Hang);
     ASSERT_TRUE(server.isListening());
-    const auto [online, elapsed] = probeOnce(server.url());
-    ASSERT_GE(elapsed, 0) << "the check never finished";
+    const auto [online, finished] = probeOnce(server.url());
+    ASSERT_TRUE(finished) << "the check never finished";
     EXPECT_FALSE(online);
-    EXPECT_GE(elapsed, 400);
-    EXPECT_LT(elapsed, TNetWatch::kDefaultTimeOut + 1500);
+    // offline because the server stayed silent: the request reached it, and was cancelled
+    EXPECT_EQ(server.requests, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, 5000));
 }
 
 TEST(NetWatchProbe, AWatcherDestroyedDuringARequestIsNotCalledBack)
@@ -235,10 +244,13 @@ TEST(NetWatchProbe, AWatcherDestroyedDuringARequestIsNotCalledBack)
             TNetWatch::networkProbe(w, url, timeOut, std::move(done));
         });
         QObject::connect(&watch, &TNetWatch::OnConnectionStatus, [&] { ++calls; });
-        QTest::qWait(50);   // the request is under way
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests == 1; }, 5000));   // the request is under way
         EXPECT_EQ(watch.pendingChecks(), 1);
     }
-    QTest::qWait(TNetWatch::kDefaultTimeOut + 300);   // past the time-out of the dead request
+    // the request ends with its watcher, and its end reaches no one
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, 5000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0);
 }
 

@@ -142,6 +142,17 @@ TEST_F(KeyDialogTest, ImportDialogChecksItsFields)
     dialog.cxbtnOkClick();
     EXPECT_EQ(*shown, QStringLiteral("The SSH key path is empty."));
     EXPECT_FALSE(dialog.Keystate);
+    // a name the key store refuses is refused here, and what was entered stays for a correction
+    dialog.show();
+    dialog.cxeditPath->setText(QStringLiteral("/somewhere/id.rsa.ssl"));
+    dialog.cxeditKey->setText(QStringLiteral("../../esc"));
+    qv::test::answerErrorDialog(prompter, shown);
+    dialog.findChild<QPushButton *>(QStringLiteral("cxbtnOk"))->click();
+    EXPECT_TRUE(shown->contains(QStringLiteral("cannot be used as an SSH key name"))) << shown->toStdString();
+    EXPECT_FALSE(dialog.Keystate);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.cxeditKey->text(), QStringLiteral("../../esc"));
+    EXPECT_EQ(dialog.cxeditPath->text(), QStringLiteral("/somewhere/id.rsa.ssl"));
     EXPECT_EQ(qtFileFilter(kKeyFileFilter).split(QStringLiteral(";;")).first(),
               QStringLiteral("All formats (*.ssl *.pem *.ietf *.pub *.ietfpub)"));
 }
@@ -161,6 +172,7 @@ TEST_F(KeyDialogTest, ManagerImportsExportsDeletesAndTheExportLogsIn)
     answerImport(d + "k.ssl", QStringLiteral("imported"));
     prompter.answerMessage(QMessageBox::Cancel);
     manager.cxbtnImportKeyClick();
+    EXPECT_EQ(prompter.records().back().defaultButton, QMessageBox::Ok);   // Enter imports
     EXPECT_EQ(prompter.records().back().text,
               QStringLiteral("Fingerprint for the key imported from server: %1.\r\nKey length: 2048 bits.\r\n"
                              "Are you want to save the server key?")

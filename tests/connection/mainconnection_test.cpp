@@ -1,3 +1,4 @@
+#include "catalog/catalogaccess.h"
 #include "common/iformppal.h"
 #include "common/registry.h"
 #include "connection/accountmanager.h"
@@ -5,6 +6,7 @@
 #include "connection/mainconnection.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
+#include "platform/db/pgquote.h"
 #include "support/scriptedprompter.h"
 #include "support/pgtestdb.h"
 #include "testtools.h"
@@ -149,7 +151,7 @@ TEST(ConnectParams, MapToLibpqAndSsh)
     struct Case { QString schemas, charset; QString schema, encoding; };
     const Case cases[] = {
         {"ALL", "Default", "", ""},       {"all", "dEfAuLt", "", ""},
-        {"Public", "LATIN1 ", "public", "LATIN1 "}, {"MySchema", "UNICODE ", "myschema", "UNICODE "},
+        {"Public", "LATIN1 ", "Public", "LATIN1 "}, {"My Schema", "UNICODE ", "My Schema", "UNICODE "},
     };
     for (const Case &c : cases) {
         p.Schemas = c.schemas;
@@ -381,8 +383,8 @@ TEST_F(MainConnectionTest, ServerEndingTheBackendBringsTheDisconnectedState)
     }
     auto shown = std::make_shared<QString>();
     qv::test::answerErrorDialog(prompter, shown);
-    QTest::qWait(300);   // the idle connection notices the loss by itself
-    if (main.conn.isConnected()) {
+    // the idle connection notices the loss by itself, or else at the next statement
+    if (!QTest::qWaitFor([&] { return !main.conn.isConnected(); }, 2000)) {
         EXPECT_THROW(main.conn.executeCommand(QStringLiteral("SELECT 1")), PgError);
     }
     expectDisconnectedState();
@@ -429,4 +431,43 @@ TEST_F(MainConnectionTest, ChangedPasswordOfTheConnectedLoginReachesTheStoredAcc
     }
     EXPECT_EQ(main.conn.password(), newPassword) << "copies of the connection log in with the new one";
     connection.actDisconectExecute();
+}
+
+// The schema choice keeps its case: a schema whose name has capitals and a blank is the
+// connection's schema and lists its tables; a choice that differs from one schema only in case
+// means that schema; one that names no schema is said, not shown as an empty browser.
+TEST_F(MainConnectionTest, ACapitalisedSchemaIsTheConnectionsSchema)
+{
+    {
+        auto admin = qv::test::connectTo(pg.database, true);
+        qv::test::runScript(*admin, QStringLiteral("DROP SCHEMA IF EXISTS \"S p\" CASCADE; CREATE SCHEMA \"S p\";"
+                                                   "CREATE TABLE \"S p\".\"Kept Case\" (x integer);"
+                                                   "GRANT USAGE ON SCHEMA \"S p\" TO ") + quoteIdent(pg.appUser));
+    }
+    struct Case {
+        QString choice, schema;
+        bool warned;
+    };
+    const Case cases[] = {{QStringLiteral("S p"), QStringLiteral("S p"), false},
+                          {QStringLiteral("s P"), QStringLiteral("S p"), false},
+                          {QStringLiteral("aLL"), QStringLiteral("all"), false},
+                          {QStringLiteral("No Such"), QStringLiteral("No Such"), true}};
+    for (const Case &c : cases) {
+        if (c.warned)
+            prompter.answerMessage(QMessageBox::Ok);
+        TConnectParams p = direct();
+        p.Schemas = c.choice;
+        ASSERT_TRUE(connection.Connect(p)) << c.choice.toStdString();
+        EXPECT_EQ(main.Schema, c.schema);
+        if (c.schema == QLatin1String("S p")) {
+            EXPECT_EQ(queryOne(QStringLiteral("SELECT current_schema()")), QStringLiteral("S p"));
+            EXPECT_EQ(GetTables(main.conn.currentSchema()), QStringList{QStringLiteral("Kept Case")});
+        }
+        EXPECT_EQ(prompter.records().size(), c.warned ? 1u : 0u) << c.choice.toStdString();
+        if (c.warned) {
+            EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("has no schema \"No Such\"")));
+        }
+        connection.actDisconectExecute();
+    }
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
@@ -37,6 +38,25 @@ QString queryThrough(quint16 localPort, const QString &password)
     return error;
 }
 
+PGconn *connectThrough(quint16 localPort)
+{
+    const qv::test::PgServer pg = qv::test::pgServer();
+    const QByteArray port = QByteArray::number(localPort), user = pg.appUser.toUtf8(),
+                     pass = pg.appPassword.toUtf8(), db = pg.database.toUtf8();
+    const char *keys[] = {"host", "hostaddr", "port", "user", "password", "dbname", "gssencmode", nullptr};
+    const char *values[] = {"localhost", "127.0.0.1", port.constData(), user.constData(), pass.constData(),
+                            db.constData(), "disable", nullptr};
+    return PQconnectdbParams(keys, values, 0);
+}
+
+QByteArray firstValue(PGconn *conn, const char *sql)
+{
+    PGresult *res = PQexec(conn, sql);
+    const QByteArray value = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1 ? PQgetvalue(res, 0, 0) : "";
+    PQclear(res);
+    return value;
+}
+
 bool portAccepts(quint16 port, const QString &address = QStringLiteral("127.0.0.1"))
 {
     QTcpSocket socket;
@@ -62,14 +82,14 @@ struct TunnelFixture : ::testing::Test {
 
 } // namespace
 
-TEST_F(TunnelFixture, PasswordLoginForwardsOneDatabaseConnection)
+TEST_F(TunnelFixture, PasswordLoginForwardsEveryDatabaseConnection)
 {
     SshClient client;
     client.connect(passwordLogin(), store, accept);
     ASSERT_TRUE(client.isConnected());
     const quint16 port = client.openForward(QStringLiteral("127.0.0.1"), qv::test::pgServer().port);
     EXPECT_EQ(queryThrough(port, qv::test::pgServer().appPassword), QString());
-    EXPECT_FALSE(portAccepts(port)) << "the listener takes exactly one connection";
+    EXPECT_EQ(queryThrough(port, qv::test::pgServer().appPassword), QString()) << "each connection is carried";
     client.disconnect();
     EXPECT_FALSE(client.isConnected());
     EXPECT_FALSE(client.forwardRunning());
@@ -85,6 +105,36 @@ TEST_F(TunnelFixture, ForwardListensOnTheLoopbackAddressOnly)
     const quint16 port = client.openForward(QStringLiteral("127.0.0.1"), qv::test::pgServer().port);
     EXPECT_FALSE(portAccepts(port, QStringLiteral("127.0.0.2")));
     EXPECT_EQ(queryThrough(port, qv::test::pgServer().appPassword), QString());
+}
+
+// A cancel request is a connection of its own to the same address: through the tunnel it
+// reaches the server, the statement fails with 57014 and the session goes on.
+TEST_F(TunnelFixture, ACancelRequestReachesTheServerThroughTheTunnel)
+{
+    SshClient client;
+    client.connect(passwordLogin(), store, accept);
+    const quint16 port = client.openForward(QStringLiteral("127.0.0.1"), qv::test::pgServer().port);
+    PGconn *conn = connectThrough(port), *watcher = connectThrough(port);
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+    ASSERT_EQ(PQstatus(watcher), CONNECTION_OK) << PQerrorMessage(watcher);
+    const QByteArray sleeping = "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND pid = " +
+                                QByteArray::number(PQbackendPID(conn));
+    ASSERT_EQ(PQsendQuery(conn, "select pg_sleep(30)"), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstValue(watcher, sleeping.constData()) == "1"; }, 10000));
+    PGcancel *cancel = PQgetCancel(conn);
+    char message[256] = {0};
+    EXPECT_EQ(PQcancel(cancel, message, sizeof message), 1) << message;
+    PQfreeCancel(cancel);
+    QByteArray state;
+    while (PGresult *res = PQgetResult(conn)) {
+        if (const char *code = PQresultErrorField(res, PG_DIAG_SQLSTATE))
+            state = code;
+        PQclear(res);
+    }
+    EXPECT_EQ(state, "57014");
+    EXPECT_EQ(firstValue(conn, "select 1"), "1");
+    PQfinish(watcher);
+    PQfinish(conn);
 }
 
 TEST_F(TunnelFixture, KeyLoginWithImportedAndGeneratedKeys)

@@ -72,7 +72,7 @@ class BlobViewer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        connection.open(test::serverParams(false, test::freshDatabase(QStringLiteral("qvt_blobviewer"))));
+        connection.open(test::serverParams(false, test::freshDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_blobviewer")))));
         main.PgConn = &connection;
         formppal = &main;
         connection.executeCommand("DROP TABLE IF EXISTS blobs, blob_updates");

@@ -702,8 +702,8 @@ TEST_F(FrameFixture, PopupMenusInOrder)
 
 std::unique_ptr<PgConnection> completionDatabase()
 {
-    test::recreateDatabase(QStringLiteral("qvt_editor"));
-    auto c = test::connectTo(QStringLiteral("qvt_editor"), true);
+    test::recreateDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_editor")));
+    auto c = test::connectTo(qv::test::runDatabaseName(QStringLiteral("qvt_editor")), true);
     test::runFixture(*c, QStringLiteral("editor_completion.sql"));
     return c;
 }

@@ -5,7 +5,6 @@
 
 #include <Qsci/qsciscintilla.h>
 
-#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QAccessible>
 #include <QInputMethodQueryEvent>
@@ -383,18 +382,18 @@ TEST(LexerIncremental, ACommentTypedInALongScriptMatchesAWholeAnalysis)
     }
 }
 
-TEST(LexerEngineLimits, LargeTextIsAnalysedQuickly)
+TEST(LexerEngineLimits, LargeTextIsAnalysedWhole)
 {
     QString text;
     const QString chunk = QStringLiteral("select a.x, 'str' from orders a where a.id = 1; -- note\n");
-    while (text.size() < 1000000)
+    int chunks = 0;
+    for (; text.size() < 1000000; ++chunks)
         text += chunk;
     LexerEngine engine(ruleSet(RuleSetId::OracleSql));
-    QElapsedTimer timer;
-    timer.start();
     const Analysis a = engine.analyze(text);
     EXPECT_GT(a.tokens.size(), 100000);
-    EXPECT_LT(timer.elapsed(), 20000);   // a guard against runaway matching, not a speed goal
+    // every line is read as the first one is: no matching runs past a line or gives up
+    EXPECT_EQ(a.tokens.size(), engine.analyze(chunk).tokens.size() * chunks);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ using qv::test::ScriptedPrompter;
 
 namespace {
 
-const QString kDatabase = QStringLiteral("qvt_plsql");
+const QString kDatabase = qv::test::runDatabaseName(QStringLiteral("qvt_plsql"));
 
 // The main window's side of a PL/pgSQL run: every error collected, the run goes on.
 class TestMain : public IFormPpal {

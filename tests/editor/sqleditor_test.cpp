@@ -37,7 +37,7 @@ using namespace qv;
 
 namespace {
 
-const QString kDatabase = QStringLiteral("qvt_sqleditor");
+const QString kDatabase = qv::test::runDatabaseName(QStringLiteral("qvt_sqleditor"));
 
 // The main window's side of a script run, as the main window does it: the "Script error"
 // dialog for each failure until "&Ignore all", after which the texts are collected.

@@ -61,6 +61,7 @@ struct ClipFixture : ::testing::Test {
         target.PgQuery->setSQL(sql);
         target.OpenDataSet();
         target.actPasteRowToGrid->trigger();
+        ASSERT_TRUE(writesSettled(target));
     }
 };
 
@@ -176,6 +177,7 @@ TEST_F(ClipFixture, PasteAsksBeforeLeavingFieldsWithoutDefaultNull)
     QApplication::clipboard()->setText(QStringLiteral("name\r\nAnn\r\nBob"));
     prompter.answerMessage(QMessageBox::No);
     frame.actPasteRowToGrid->trigger();
+    ASSERT_TRUE(writesSettled(frame));
     // the serial and the date have defaults of their own; only note would be left NULL
     EXPECT_EQ(prompter.records().back().text,
               QStringLiteral("The clipboard holds no values for the field(s) note. The pasted rows will be NULL "
@@ -183,6 +185,7 @@ TEST_F(ClipFixture, PasteAsksBeforeLeavingFieldsWithoutDefaultNull)
     EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM pd")), QStringLiteral("0"));
     prompter.answerMessage(QMessageBox::Yes);
     frame.actPasteRowToGrid->trigger();
+    ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(main.value(QStringLiteral("SELECT string_agg(concat_ws('/', name, made = current_date, note IS NULL), ',' "
                                         "ORDER BY id) FROM pd")),
               QStringLiteral("Ann/t/t,Bob/t/t"));
@@ -190,6 +193,7 @@ TEST_F(ClipFixture, PasteAsksBeforeLeavingFieldsWithoutDefaultNull)
     QApplication::clipboard()->setText(QStringLiteral("name\tnote\r\nCid\tn"));
     const size_t asked = prompter.records().size();
     frame.actPasteRowToGrid->trigger();
+    ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(prompter.records().size(), asked);
     EXPECT_EQ(main.value(QStringLiteral("SELECT note FROM pd WHERE name = 'Cid'")), QStringLiteral("n"));
 }
@@ -283,6 +287,7 @@ TEST_F(ClipFixture, CutKeepsRowsWhoseValuesCouldNotBeCopiedWhole)
     frame.cxGridDBTable->selectAll();
     prompter.answerMessage(QMessageBox::Ok);
     frame.actDeleteRecords->trigger();
+    ASSERT_TRUE(writesSettled(frame));
     // the line break would not come back from the clipboard: nothing is deleted, and the message says so
     ASSERT_EQ(prompter.records().size(), 1u);
     EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("row 1, t"))) << prompter.records().back().text.toStdString();
@@ -299,6 +304,7 @@ TEST_F(ClipFixture, CutAnsweredNoKeepsRowsYesDeletesThem)
     frame.cxGridDBTable->selectAll();
     prompter.answerMessage(QMessageBox::No);
     frame.actDeleteRecords->trigger();
+    ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(prompter.records().back().text, QStringLiteral("2 record(s) will be deleted. Continue?"));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("id\tname\tnote\r\n1\tAnn\tmemo\r\n2\tBob\t"));
     EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM cp")), QStringLiteral("2"));
@@ -307,6 +313,7 @@ TEST_F(ClipFixture, CutAnsweredNoKeepsRowsYesDeletesThem)
     frame.focusRecord(1, 0);
     prompter.answerMessage(QMessageBox::Yes);
     frame.actDeleteRecords->trigger();
+    ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(main.value(QStringLiteral("SELECT string_agg(name, ',') FROM cp")), QStringLiteral("Ann"));
     EXPECT_EQ(frame.model()->rowCount(), 1);
 }

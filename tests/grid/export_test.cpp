@@ -216,6 +216,27 @@ TEST_F(ExportFixture, SqlScriptRunsBackEqual)
               QStringLiteral("NaN/NaN,-Infinity/-1.5,1e+300/2"));
 }
 
+// A table with a generated column and an identity column GENERATED ALWAYS: the script loads
+// back into an empty copy with the same rows, the identity values kept.
+TEST_F(ExportFixture, SqlScriptOfGeneratedAndIdentityColumnsRunsBackEqual)
+{
+    main.exec(QStringLiteral(
+        "DROP TABLE IF EXISTS ex_gen; CREATE TABLE ex_gen (id int GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+        "price numeric, qty int, total numeric GENERATED ALWAYS AS (price * qty) STORED, note text);"
+        "INSERT INTO ex_gen (price, qty, note) VALUES (1.5, 2, 'a'), (3, NULL, NULL), (0, 7, 'it''s');"
+        "DELETE FROM ex_gen WHERE id = 1; INSERT INTO ex_gen (price, qty) VALUES (9, 9);"));
+    const QString before = main.value(QStringLiteral("SELECT string_agg(t::text, ';' ORDER BY id) FROM ex_gen t"));
+    TframeCxdbgrid source;
+    source.PgQuery->setSQL(QStringLiteral("SELECT * FROM ex_gen ORDER BY id"));
+    source.OpenDataSet();
+    const QString file = path(QStringLiteral("gen.sql"));
+    ExportSqlScript(file, WholeModel(source.model()), QStringLiteral("public"), QStringLiteral("ex_gen"));
+    main.exec(QStringLiteral("TRUNCATE ex_gen"));
+    main.exec(QString::fromUtf8(readWholeFile(file)));
+    EXPECT_EQ(main.value(QStringLiteral("SELECT string_agg(t::text, ';' ORDER BY id) FROM ex_gen t")), before);
+    EXPECT_EQ(before, QStringLiteral("(2,3,,,);(3,0,7,0,it's);(4,9,9,81,)"));
+}
+
 // Schema, table, column names and values holding %1..%3, quotes, a blank, capitals, a
 // semicolon and a backslash: the script fills exactly that table with the same rows.
 TEST_F(ExportFixture, SqlScriptWithHostileNamesAndValuesRunsBackEqual)
@@ -333,6 +354,25 @@ TEST_F(ExportFixture, PrintedCellsArePadded)
                                               QString::number(g + 300), QString::number(g * 1000)));
         EXPECT_TRUE(row.match(text).hasMatch()) << g << "\n" << text.toStdString();
     }
+}
+
+// Columns fitted to the page width: a narrow column keeps its caption and values beside a very
+// wide one, and a cut value ends in an ellipsis.
+TEST_F(ExportFixture, FittedColumnsKeepNarrowCaptionsAndMarkCutValues)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS pr4; CREATE TABLE pr4 AS SELECT g AS id, repeat('wide', 120) AS w "
+                             "FROM generate_series(1, 3) g"));
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM pr4 ORDER BY id"));
+    frame.OpenDataSet();
+    GridReportSettings() = TGridReportSettings();
+    GridReportSettings().fitToWidth = true;
+    TGridReportLink link(WholeModel(frame.model()));
+    const QString pdf = path(QStringLiteral("fitted.pdf"));
+    link.printToPdf(pdf);
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\bid +w\\b")).match(text).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\b2 +(wide)+\\S*\u2026")).match(text).hasMatch()) << text.toStdString();
+    GridReportSettings() = TGridReportSettings();
 }
 
 // What the report options dialog sets shows on paper: title, orientation, font.

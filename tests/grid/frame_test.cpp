@@ -383,6 +383,7 @@ TEST_F(FrameFixture, CardViewFollowsAndEditsTheFocusedRecord)
     EXPECT_EQ(card->index(1, 0).data().toString(), QStringLiteral("two"));
     ASSERT_TRUE(card->setData(card->index(1, 0), QStringLiteral("deux"), Qt::EditRole));
     frame.DataSetPost1->trigger();
+    ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(main.value(QStringLiteral("SELECT name FROM cards WHERE id = 2")), QStringLiteral("deux"));
     // clear cell: NULL in a number column, the empty text in a text column
     frame.cxGriddbgrDataCardView->setCurrentIndex(card->index(2, 0));
@@ -390,12 +391,16 @@ TEST_F(FrameFixture, CardViewFollowsAndEditsTheFocusedRecord)
     frame.cxGriddbgrDataCardView->setCurrentIndex(card->index(1, 0));
     frame.actClearCell->trigger();
     frame.DataSetPost1->trigger();
+    ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(main.value(QStringLiteral("SELECT (name = '')::text || (n IS NULL)::text FROM cards WHERE id = 2")),
               QStringLiteral("truetrue"));
     // paste cell on the card view sets the focused field
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
     frame.actpasteCell->trigger();
+    EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Edit);
+    EXPECT_TRUE(frame.DataSetPost1->isEnabled());
     frame.DataSetPost1->trigger();
+    ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(main.value(QStringLiteral("SELECT name FROM cards WHERE id = 2")), QStringLiteral("pasted"));
 }
 
@@ -539,13 +544,14 @@ TEST_F(FrameFixture, LeavingAnEditedRecordPostsIt)
     frame.focusRecord(0, 1);
     frame.model()->setFieldValue(0, 1, QStringLiteral("10"));
     frame.focusRecord(1, 1);
+    ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(main.value(QStringLiteral("SELECT n FROM lv WHERE id = 1")), QStringLiteral("10"));
 
     frame.model()->setFieldValue(1, 1, GridValue());
     expectErrorDialog(prompter, QStringLiteral("null value in column \"n\""));
     frame.focusRecord(0, 1);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(frame.focusedRecord(), 1);   // back on the record that could not be written
+    ASSERT_TRUE(writesSettled(frame));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.focusedRecord() == 1; }));   // back on the record that could not be written
     EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Edit);
     frame.DataSetCancel1->trigger();
     EXPECT_EQ(frame.model()->displayText(1, 1), QStringLiteral("2"));

@@ -9,7 +9,7 @@ namespace qv::test {
 
 QString gridDatabase()
 {
-    return fixtureDatabase(QStringLiteral("qvt_grid"), QStringLiteral("grid.sql"), false);
+    return fixtureDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_grid")), QStringLiteral("grid.sql"), false);
 }
 
 std::unique_ptr<PgConnection> gridConnection()

@@ -1,10 +1,12 @@
 #pragma once
 #include "common/iformppal.h"
+#include "grid/fracxdbgrid.h"
 #include "platform/db/pgconnection.h"
 #include "support/errordialogs.h"
 #include "support/scriptedprompter.h"
 
 #include <QString>
+#include <QTest>
 #include <memory>
 
 namespace qv::test {
@@ -24,5 +26,10 @@ struct GridMain : IFormPpal {
     void exec(const QString &sql);
 };
 
+// Waits (bounded) until the grid's writes have ended: Post and the other writes do not block.
+inline bool writesSettled(TframeCxdbgrid &frame)
+{
+    return QTest::qWaitFor([&] { return !frame.isWriting(); }, 180000);
+}
 
 } // namespace qv::test

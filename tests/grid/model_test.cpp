@@ -216,6 +216,7 @@ TEST_F(ModelFixture, FrameShowsAFailedPostAndStaysOnTheRecord)
     frame.model()->setFieldValue(0, 1, GridValue());
     expectErrorDialog(prompter, QStringLiteral("null value in column \"name\""));
     frame.DataSetPost1->trigger();
+    ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Edit);
     EXPECT_TRUE(prompter.allAnswersUsed());
     EXPECT_EQ(main.value(QStringLiteral("SELECT name FROM people WHERE id = 1")), QStringLiteral("Ann"));

@@ -5,6 +5,7 @@
 #include "grid/griddatamodel.h"
 #include "gridtestenv.h"
 #include "platform/db/pgquery.h"
+#include "support/pgtestdb.h"
 #include "support/qstringprinter.h"
 #include "support/statementrecorder.h"
 #include "support/testenv.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -139,6 +141,7 @@ TEST_F(EditFixture, DateTimeCellsWriteOnlyWhatTheUserChanged)
         c.change(editor);
         pressEnter(editor);
         frame.focusRecord(4, 0);   // leaving the record posts it
+        ASSERT_TRUE(writesSettled(frame));
         EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
         EXPECT_EQ(main.value(QStringLiteral("SELECT ") + column + QStringLiteral("::text FROM dt WHERE id = ") + id), c.stored)
             << c.row << "," << c.column;
@@ -171,6 +174,7 @@ TEST_F(EditFixture, ACalendarChangeAcrossADaylightSavingChangeKeepsTheChosenTime
         editor->setDateTime(c.chosen);
         pressEnter(editor);
         frame.focusRecord(1 - c.row, 0);   // leaving the record posts it
+        ASSERT_TRUE(writesSettled(frame));
         EXPECT_EQ(main.value(QStringLiteral("SELECT tz::text FROM dst WHERE id = ") + QString::number(c.row + 1)), c.stored);
     }
 }
@@ -199,6 +203,7 @@ TEST_F(EditFixture, TextEditorsWriteNothingUnchangedAndEmptyNumbersAreNull)
         pressEnter(edit);
     }
     frame.DataSetPost1->trigger();
+    ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(main.value(QStringLiteral("SELECT concat_ws('/', name = '', n IS NULL, d) FROM te WHERE id = 2")),
               QStringLiteral("t/t/2024-02-29"));
 }
@@ -228,6 +233,7 @@ TEST_F(EditFixture, AnEmptiedCellIsEmptyTextOnlyWhereTheTypeIsText)
         pressEnter(editor);
     }
     frame.DataSetPost1->trigger();
+    ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
     // NULL where '' is no value of the type; '' where it is a text of its own
     EXPECT_EQ(main.value(QStringLiteral("SELECT concat_ws(',', u IS NULL, j IS NULL, i IS NULL, a IS NULL, e IS NULL,"
@@ -257,13 +263,15 @@ TEST_F(EditFixture, TypingReplacesTheCellAndTheMemoKeepsReturnForNewLines)
     auto *memo = qobject_cast<TGridMemoEditor *>(view->indexWidget(view->currentIndex()));
     ASSERT_TRUE(memo);
     EXPECT_EQ(memo->text()->toPlainText(), QStringLiteral("M"));
-    QTest::keyClick(memo->text(), Qt::Key_Return);   // a new line, the edit goes on
+    EXPECT_TRUE(memo->text()->toolTip().contains(QStringLiteral("Shift+Return")));
+    QTest::keyClick(memo->text(), Qt::Key_Return, Qt::ShiftModifier);   // a new line, the edit goes on
     QTest::keyClicks(memo->text(), QStringLiteral("two"));
     ASSERT_TRUE(view->indexWidget(view->currentIndex()));
     QPointer<QWidget> guard = memo;
-    QTest::keyClick(memo->text(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(memo->text(), Qt::Key_Return);   // Return finishes the edit
     EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->isVisible(); }));
     frame.DataSetPost1->trigger();
+    ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(table(QStringLiteral("ty")), QStringLiteral("(1,New,\"M\ntwo\")"));
 
     // the OK button finishes too; Escape drops the edit
@@ -277,14 +285,16 @@ TEST_F(EditFixture, TypingReplacesTheCellAndTheMemoKeepsReturnForNewLines)
     QTest::keyClicks(again->text(), QStringLiteral("by button"));
     again->okButton()->click();
     frame.DataSetPost1->trigger();
+    ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(main.value(QStringLiteral("SELECT note FROM ty")), QStringLiteral("by button"));
     // Post and Cancel with the memo still open: what was typed is written, or dropped
     again = qobject_cast<TGridMemoEditor *>(openEditor(0, 2));
     ASSERT_TRUE(again);
     QTest::keyClicks(again->text(), QStringLiteral("posted"));
-    QTest::keyClick(again->text(), Qt::Key_Return);
+    QTest::keyClick(again->text(), Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_TRUE(frame.DataSetPost1->isEnabled());
     frame.DataSetPost1->trigger();
+    ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(main.value(QStringLiteral("SELECT note FROM ty")), QStringLiteral("posted\n"));
     again = qobject_cast<TGridMemoEditor *>(openEditor(0, 2));
     ASSERT_TRUE(again);
@@ -300,6 +310,7 @@ TEST_F(EditFixture, TypingReplacesTheCellAndTheMemoKeepsReturnForNewLines)
     frame.cxGroupBy->setFocus();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !leaving || !leaving->isVisible(); }));
     frame.DataSetPost1->trigger();
+    ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(main.value(QStringLiteral("SELECT note FROM ty")), QStringLiteral("left"));
 }
 
@@ -324,15 +335,27 @@ TEST_F(EditFixture, ReturnInAMemoOpenedToLookAtItKeepsTheValue)
     frame.focusRecord(0, 0);
     EXPECT_EQ(writes(recorder), QStringList());
     EXPECT_EQ(table(QStringLiteral("mr")), before);
-    // with the cursor placed in the text, Return starts a new line there
+    // with the cursor placed in the text, Shift+Return starts a new line there
     auto *memo = qobject_cast<TGridMemoEditor *>(openEditor(0, 1));
     ASSERT_TRUE(memo);
     QTest::keyClick(memo->text(), Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClick(memo->text(), Qt::Key_Return);
+    QTest::keyClick(memo->text(), Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(memo->text(), QStringLiteral("too"));
     memo->okButton()->click();
     frame.DataSetPost1->trigger();
+    ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(main.value(QStringLiteral("SELECT note FROM mr WHERE id = 1")), QStringLiteral("keep me\ntoo"));
+    // a value typed in and finished with Return has no line break at its end
+    frame.focusRecord(1, 1);
+    QTest::keyClick(frame.cxGridDBTable, 'a');
+    memo = qobject_cast<TGridMemoEditor *>(frame.cxGridDBTable->indexWidget(frame.cxGridDBTable->currentIndex()));
+    ASSERT_TRUE(memo);
+    QPointer<QWidget> guard = memo;
+    QTest::keyClick(memo->text(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->isVisible(); }));
+    frame.DataSetPost1->trigger();
+    ASSERT_TRUE(writesSettled(frame));
+    EXPECT_EQ(main.value(QStringLiteral("SELECT note FROM mr WHERE id = 2")), QStringLiteral("a"));
 }
 
 TEST_F(EditFixture, EnterMovesToTheNextCellWhenTheOptionSaysSo)
@@ -415,3 +438,82 @@ TEST_F(EditFixture, CompositeKeyUsesEveryKeyColumn)
 }
 
 } // namespace
+
+// A Post that waits on another session's row lock leaves the window alive: Esc cancels it,
+// the edit stays in the grid, nothing was written, and the connection runs the next statement.
+// The same holds for a Delete.
+TEST_F(EditFixture, AWriteWaitingOnARowLockIsCancelledAndTheEditKept)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS locked; CREATE TABLE locked (id int PRIMARY KEY, v text);"
+                             "INSERT INTO locked VALUES (1, 'a'), (2, 'z')"));
+    open(QStringLiteral("SELECT * FROM locked ORDER BY id"));
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.cxGridDBTable->setFocus();
+    auto other = gridConnection();
+    other->executeCommand(QStringLiteral("BEGIN"));
+    other->executeCommand(QStringLiteral("SELECT * FROM locked FOR UPDATE"));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    const auto cancelWhileItWaits = [&](const char *statement) {
+        ASSERT_TRUE(frame.isWriting());
+        ASSERT_TRUE(waitForRunningStatement(main.connection->databaseName(), main.connection->backendPid(),
+                                            QString::fromLatin1(statement)));
+        const int before = ticks;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticks > before; }));   // the event loop runs meanwhile
+        EXPECT_TRUE(frame.actCancelFetch->isEnabled());
+        EXPECT_FALSE(frame.DataSetPost1->isEnabled());
+        QTest::keyClick(frame.cxGridDBTable, Qt::Key_Escape);
+        ASSERT_TRUE(writesSettled(frame));
+    };
+
+    frame.focusRecord(0, 1);
+    frame.model()->setFieldValue(0, 1, QStringLiteral("b"));
+    frame.DataSetPost1->trigger();
+    cancelWhileItWaits("UPDATE");
+    EXPECT_TRUE(prompter.records().empty());   // a cancel is no error to report
+    EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Edit);
+    EXPECT_EQ(frame.model()->displayText(0, 1), QStringLiteral("b"));
+    EXPECT_TRUE(frame.DataSetPost1->isEnabled());
+    frame.DataSetCancel1->trigger();
+
+    frame.focusRecord(1, 1);
+    frame.DataSetDelete1->trigger();
+    cancelWhileItWaits("DELETE");
+    EXPECT_EQ(frame.model()->rowCount(), 2);
+
+    other->executeCommand(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(table(QStringLiteral("locked")), QStringLiteral("(1,a);(2,z)"));
+    frame.focusRecord(0, 1);
+    frame.model()->setFieldValue(0, 1, QStringLiteral("b"));
+    frame.DataSetPost1->trigger();
+    ASSERT_TRUE(writesSettled(frame));
+    EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
+    EXPECT_EQ(table(QStringLiteral("locked")), QStringLiteral("(1,b);(2,z)"));
+}
+
+// A value too long for a cell editor is refused at once with the reason, whichever editor the
+// column has; nothing goes into edit state and nothing is written.
+TEST_F(EditFixture, AHugeValueIsRefusedByTheCellEditorWithTheReason)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS huge; CREATE TABLE huge (id int PRIMARY KEY, name varchar, note text);"
+                             "INSERT INTO huge VALUES (1, repeat('n', 3000000), repeat('m', 3000000))"));
+    open(QStringLiteral("SELECT * FROM huge"));
+    StatementRecorder recorder;
+    for (int column : {1, 2}) {
+        prompter.clearRecords();
+        prompter.answerMessage(QMessageBox::Ok);
+        EXPECT_EQ(openEditor(0, column), nullptr) << column;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.records().empty(); })) << column;
+        EXPECT_TRUE(prompter.records().front().text.contains(QStringLiteral("3.0 MB long: too long to edit")))
+            << prompter.records().front().text.toStdString();
+        EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
+    }
+    EXPECT_EQ(writes(recorder), QStringList());
+    // a value under the limit opens as before
+    main.exec(QStringLiteral("UPDATE huge SET note = 'short'"));
+    open(QStringLiteral("SELECT * FROM huge"));
+    EXPECT_NE(openEditor(0, 2), nullptr);
+}

@@ -18,7 +18,7 @@ class TframeCxGrid;
 
 namespace qv::test {
 
-inline const QString kObjectsDb = QStringLiteral("qvt_objects_rel");
+inline const QString kObjectsDb = qv::test::runDatabaseName(QStringLiteral("qvt_objects_rel"));
 inline const QString kHostileSchema = QStringLiteral("S \"p");
 inline const QString kHostileTable = QStringLiteral("Ta\"ble; --");
 inline const QString kHostileView = QStringLiteral("V \"w");

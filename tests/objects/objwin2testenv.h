@@ -7,7 +7,7 @@
 
 namespace qv::test {
 
-inline const QString kObjWin2Db = QStringLiteral("qvt_objwin2");
+inline const QString kObjWin2Db = qv::test::runDatabaseName(QStringLiteral("qvt_objwin2"));
 inline const QString kOddSchema = QStringLiteral("Odd \"Schema");
 inline const QString kOddUser = QStringLiteral("qvt_objwin2 \"User");
 

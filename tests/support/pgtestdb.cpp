@@ -30,12 +30,30 @@ std::unique_ptr<PgConnection> connectTo(const QString &database, bool superUser)
     return c;
 }
 
+namespace {
+
+void dropDatabase(PgConnection &admin, const QString &database)
+{
+    admin.executeCommand(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdent(database)));
+}
+
+} // namespace
+
 void recreateDatabase(const QString &database)
 {
     auto admin = connectTo(QStringLiteral("postgres"), true);
-    admin->executeCommand(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdent(database)));
+    dropDatabase(*admin, database);
     admin->executeCommand(
         QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(quoteIdent(database), quoteIdent(pgServer().appUser)));
+}
+
+void dropRunDatabases()
+{
+    auto admin = connectTo(QStringLiteral("postgres"), true);
+    const QStringList names = queryColumn(*admin, QStringLiteral("SELECT datname FROM pg_database WHERE strpos(datname, $1) > 0"),
+                                          {runDatabaseName(QString())});
+    for (const QString &database : names)
+        dropDatabase(*admin, database);
 }
 
 QString freshDatabase(const QString &database)

@@ -17,6 +17,9 @@ std::unique_ptr<PgConnection> connectTo(const QString &database, bool superUser 
 // Drops (forcing out other sessions) and creates a database owned by the application role.
 void recreateDatabase(const QString &database);
 
+// Drops every database whose name carries this run's suffix (see runDatabaseName).
+void dropRunDatabases();
+
 // `database`, made by recreateDatabase on its first call in this run; returns the name.
 QString freshDatabase(const QString &database);
 

@@ -13,9 +13,10 @@ bool ScriptedPrompter::allAnswersUsed() const
 }
 
 QMessageBox::StandardButton ScriptedPrompter::messageBox(QMessageBox::Icon, const QString &title, const QString &text,
-                                                         QMessageBox::StandardButtons, QMessageBox::StandardButton)
+                                                         QMessageBox::StandardButtons,
+                                                         QMessageBox::StandardButton defaultButton)
 {
-    m_records.push_back({QStringLiteral("message"), title, text});
+    m_records.push_back({QStringLiteral("message"), title, text, defaultButton});
     if (m_messages.empty()) {
         if (m_defaultMessage)
             return *m_defaultMessage;

@@ -12,6 +12,7 @@ struct PromptRecord {
     QString kind;   // "message", "input", "open", "openMany", "save", "folder", "dialog"
     QString title;
     QString text;   // message text, input label, or the dialog's object name / class name
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;   // message boxes: what Enter presses
 };
 
 // Answers the program's prompts from queues a test fills, and records every prompt.

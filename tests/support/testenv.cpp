@@ -2,7 +2,9 @@
 
 #include "platform/store/programfolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -27,8 +29,15 @@ PgServer pgServer()
     s.superPassword = requireEnv("PG_SUPERPASS");
     s.appUser = requireEnv("PG_APPUSER");
     s.appPassword = requireEnv("PG_APPPASS");
-    s.database = requireEnv("PG_TESTDB");
+    s.database = runDatabaseName(requireEnv("PG_TESTDB"));
     return s;
+}
+
+QString runDatabaseName(const QString &base)
+{
+    static const QString suffix = QStringLiteral("_r") + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('_')
+                                  + QString::number(QRandomGenerator::system()->bounded(0x10000), 16);
+    return base + suffix;
 }
 
 SshServer sshServer()

@@ -12,9 +12,13 @@ struct PgServer {
     int port = 0;
     QString superUser, superPassword;
     QString appUser, appPassword;   // a role without superuser rights
-    QString database;               // the test database
+    QString database;               // the test database of this run (see runDatabaseName)
 };
 PgServer pgServer();
+
+// `base` with a suffix of this run's own: every test executable names its databases apart on
+// each run, so two runs against one server do not collide.
+QString runDatabaseName(const QString &base);
 
 struct SshServer {
     QString host;   // 127.0.0.1

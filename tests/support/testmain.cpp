@@ -1,10 +1,12 @@
 // Shared main of every test executable: a QApplication (offscreen platform under ctest),
 // program folders that never touch the user's own, and no network traffic beyond loopback.
+#include "pgtestdb.h"
 #include "testenv.h"
 
 #include <QApplication>
 #include <QHostAddress>
 #include <QNetworkProxyFactory>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,5 +35,22 @@ int main(int argc, char **argv)
     QNetworkProxyFactory::setApplicationProxyFactory(new LoopbackOnlyProxyFactory);
     ::testing::InitGoogleTest(&argc, argv);
     qv::test::TempProgramFolders folders;   // every test starts from empty folders unless it makes its own
-    return RUN_ALL_TESTS();
+    // With a test server, this run's own test database; the run's databases go when it ends.
+    const bool withServer = !qEnvironmentVariableIsEmpty("PG_TESTDB");
+    try {
+        if (withServer)
+            qv::test::recreateDatabase(qv::test::pgServer().database);
+    } catch (const std::exception &e) {
+        fprintf(stderr, "cannot make the test database: %s\n", e.what());
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    try {
+        if (withServer)
+            qv::test::dropRunDatabases();
+    } catch (const std::exception &e) {
+        fprintf(stderr, "cannot drop the test databases of this run: %s\n", e.what());
+        return 1;
+    }
+    return result;
 }

@@ -366,4 +366,55 @@ TEST_F(AqbFixture, MetadataExportsToXml)
     EXPECT_TRUE(xml.contains("<field name=\"customer_id\"/>"));
 }
 
+// Typed text the diagram cannot show survives a click in the diagram unless the user says to
+// replace it, and a replacement is undone by Undo.
+TEST_F(AqbFixture, TypedSqlTheDiagramCannotShowSurvivesADiagramClick)
+{
+    type("select customer.name from qb_sales.customer");
+    const QString typed = "select name from qb_sales.customer union select item from qb_sales.\"Order Line\"";
+    type(typed);
+    ASSERT_FALSE(qb().lblFollow->isHidden());
+
+    prompter.answerMessage(QMessageBox::No);
+    qb().scDesign->toggleTick(0, "id");
+    ASSERT_EQ(prompter.records().size(), 1u);
+    EXPECT_TRUE(prompter.records().back().text.contains("Replace it with the diagram's query?"));
+    EXPECT_EQ(editor(), typed);
+    EXPECT_FALSE(qb().query().isTicked(0, "id"));
+    EXPECT_FALSE(qb().lblFollow->isHidden());
+
+    prompter.answerMessage(QMessageBox::Yes);
+    qb().scDesign->toggleTick(0, "id");
+    EXPECT_EQ(editor(), "SELECT customer.name, customer.id FROM qb_sales.customer");
+    EXPECT_TRUE(qb().lblFollow->isHidden());
+    window->fraSQL->SynecSQL->undo();
+    EXPECT_EQ(editor(), typed);
+
+    // text the diagram follows is replaced without a question
+    type("select customer.name from qb_sales.customer");
+    prompter.clearRecords();
+    qb().scDesign->toggleTick(0, "id");
+    EXPECT_TRUE(prompter.records().empty());
+    EXPECT_EQ(editor(), "SELECT customer.name, customer.id FROM qb_sales.customer");
+}
+
+// A criteria text the builder refuses leaves its cell as the query holds it.
+TEST_F(AqbFixture, ARefusedCriteriaDoesNotStayInItsCell)
+{
+    type("select customer.name from qb_sales.customer");
+    QTableWidget *grid = qb().grColumns;
+    QString message;
+    answerErrorDialog(prompter, message);
+    grid->item(0, TacColumnsGrid::colCriteria)->setText("+ 1 = 2");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(message.contains("is not one condition")) << message.toStdString();
+    EXPECT_EQ(grid->item(0, TacColumnsGrid::colCriteria)->text(), "");
+    EXPECT_EQ(editor(), "select customer.name from qb_sales.customer");
+
+    grid->item(0, TacColumnsGrid::colCriteria)->setText("like 'A%'");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->item(0, TacColumnsGrid::colCriteria)->text(), "like 'A%'");
+    EXPECT_EQ(editor(), "SELECT customer.name FROM qb_sales.customer WHERE customer.name like 'A%'");
+}
+
 } // namespace

@@ -239,6 +239,22 @@ TEST_F(AqbDesign, GridRowsWriteWhereGroupingHavingAndOrderThatRunAndReadBack)
          "SELECT customer.name, \"Order Line\".item, MAX(customer.id * 10)" + from
              + " GROUP BY customer.name, \"Order Line\".item HAVING (MAX(customer.id * 10)) > 10 ORDER BY MAX(customer.id * 10) DESC",
          {"Bob/pad/20"}},
+        {"a criteria row of a grouped query ticked: shown and grouped",
+         [](TacQuery &q) {
+             q.fields[0].grouping = true;
+             q.setAggregate(1, TacAggregate::Count);
+             q.fields[1].alias = "n";
+             TacQueryField hidden;
+             hidden.source = 1;
+             hidden.column = "customer_id";
+             hidden.output = false;
+             hidden.criteria = "between 1 and 2";
+             q.fields << hidden;
+             q.setTicked(1, "customer_id", true);
+         },
+         "SELECT customer.name, COUNT(\"Order Line\".item) AS n, \"Order Line\".customer_id" + from
+             + " WHERE \"Order Line\".customer_id between 1 and 2 GROUP BY customer.name, \"Order Line\".customer_id",
+         {"Ann/2/1", "Bob/1/2"}},
         {"an expression row grouped and sorted",
          [](TacQuery &q) {
              q.setTicked(0, "name", false);

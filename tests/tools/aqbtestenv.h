@@ -24,7 +24,7 @@ namespace qv::test {
 
 inline QString qbuilderDatabase()
 {
-    return fixtureDatabase(QStringLiteral("qvt_qbuilder"), QStringLiteral("qbuilder.sql"), false);
+    return fixtureDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_qbuilder")), QStringLiteral("qbuilder.sql"), false);
 }
 
 struct QbMain : IFormPpal {

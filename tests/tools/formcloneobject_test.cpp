@@ -20,7 +20,7 @@ using namespace qv::test;
 
 namespace {
 
-const QString kSource = QStringLiteral("qvt_tools2_clone");
+const QString kSource = qv::test::runDatabaseName(QStringLiteral("qvt_tools2_clone"));
 
 class CloneObjectTest : public ::testing::Test {
 protected:

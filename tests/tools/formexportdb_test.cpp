@@ -28,7 +28,7 @@ using namespace qv::test;
 
 namespace {
 
-const QString kSource = QStringLiteral("qvt_tools2_export");
+const QString kSource = qv::test::runDatabaseName(QStringLiteral("qvt_tools2_export"));
 
 class ExportDbTest : public ::testing::Test {
 protected:
@@ -87,8 +87,8 @@ TEST_F(ExportDbTest, FullDatabaseScriptRestoresEqualObjectsAndRows)
     EXPECT_GT(int(script.count(QStringLiteral("CREATE TABLE "))), 3);
     EXPECT_EQ(said.captured(2).toInt(), int(script.count(QStringLiteral("INSERT INTO "))));
 
-    recreateDatabase(QStringLiteral("qvt_tools2_restore"));
-    auto restored = connectTo(QStringLiteral("qvt_tools2_restore"));
+    recreateDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_tools2_restore")));
+    auto restored = connectTo(qv::test::runDatabaseName(QStringLiteral("qvt_tools2_restore")));
     runScript(*restored, script);
     const QStringList expected = schemaSummary(*main.connection, QStringLiteral("sales"));
     EXPECT_GT(expected.size(), 30);
@@ -115,7 +115,7 @@ TEST_F(ExportDbTest, ObjectsTheScriptCannotMakeAreNamed)
         << script.right(200).toStdString();
 }
 
-TEST_F(ExportDbTest, UncheckedTableGivesOneDumpPerCheckedTableAndAllCheckedOneSchemaDump)
+TEST_F(ExportDbTest, UncheckedTableGivesOneDumpOfTheCheckedTablesAndAllCheckedOneSchemaDump)
 {
     TfrmExportDb window;
     window.show();
@@ -130,7 +130,7 @@ TEST_F(ExportDbTest, UncheckedTableGivesOneDumpPerCheckedTableAndAllCheckedOneSc
     EXPECT_FALSE(perTable.contains(QStringLiteral("ADD CONSTRAINT")));
     EXPECT_FALSE(perTable.contains(QStringLiteral("CREATE VIEW")));
     EXPECT_FALSE(perTable.contains(QStringLiteral("CREATE FUNCTION")));
-    EXPECT_EQ(perTable.count(QStringLiteral("SET search_path")) >= 3, true);
+    EXPECT_EQ(perTable.count(QStringLiteral("CREATE TABLE sales.customers")), 1);
 
     // back to every table: one dump of the whole schema, not of the last table exported
     window.chkAll->setChecked(false);
@@ -140,7 +140,7 @@ TEST_F(ExportDbTest, UncheckedTableGivesOneDumpPerCheckedTableAndAllCheckedOneSc
     EXPECT_TRUE(whole.contains(QStringLiteral("CREATE TABLE sales.\"Odd \"\"Name\"\"\"")));
     EXPECT_TRUE(whole.contains(QStringLiteral("CREATE TABLE sales.customers")));
     EXPECT_TRUE(whole.contains(QStringLiteral("ADD CONSTRAINT orders_customer_id_fkey")));
-    EXPECT_EQ(whole.count(QStringLiteral("SET search_path")), perTable.count(QStringLiteral("SET search_path")) / 3);
+    EXPECT_EQ(whole.count(QStringLiteral("CREATE TABLE sales.customers")), 1);
 
     window.chkAll->click();   // nothing checked in a non-empty list: an empty script
     EXPECT_EQ(window.chktables->item(0)->checkState(), Qt::Unchecked);
@@ -220,8 +220,8 @@ TEST_F(ExportDbTest, HostileNamesFullScriptRestoresEqualObjectsAndRows)
     window.direeditChange(folder.path());
     const QString script = exported(window);
 
-    recreateDatabase(QStringLiteral("qvt_tools2_restore"));
-    auto restored = connectTo(QStringLiteral("qvt_tools2_restore"));
+    recreateDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_tools2_restore")));
+    auto restored = connectTo(qv::test::runDatabaseName(QStringLiteral("qvt_tools2_restore")));
     runScript(*restored, script);
     const QStringList expected = schemaSummary(*main.connection, schema);
     EXPECT_GT(expected.size(), 15);
@@ -252,12 +252,53 @@ TEST_F(ExportDbTest, PerTableScriptsComeAfterTheTablesTheyReference)
     const QString script = exported(window);
     main.connection->rollback();
 
-    recreateDatabase(QStringLiteral("qvt_tools2_restore"));
-    auto restored = connectTo(QStringLiteral("qvt_tools2_restore"));
+    recreateDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_tools2_restore")));
+    auto restored = connectTo(qv::test::runDatabaseName(QStringLiteral("qvt_tools2_restore")));
     runScript(*restored, QStringLiteral("CREATE SCHEMA \"Key \"\"Order\"\"\";") + script);
     EXPECT_EQ(queryValue(*restored, QStringLiteral("SELECT count(*) FROM \"Key \"\"Order\"\"\".a_line JOIN"
                                                    " \"Key \"\"Order\"\"\".z_head ON z_head.id = a_line.head")),
               QStringLiteral("1"));
     EXPECT_EQ(queryValue(*restored, QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'a_line_head_fkey'")),
               QStringLiteral("1"));
+}
+
+// Some tables ticked, a partitioned table and its partitions among them: the script makes
+// every table before any row and writes each row once, into its partition; the rows of a
+// partition left unticked are named in the warning.
+TEST_F(ExportDbTest, TickedPartitionedTableAndItsPartitionsLoadEachRowOnce)
+{
+    const QString schema = QStringLiteral("Parts X");
+    main.connection->startTransaction();   // the dump sees the session's work; rolled back after
+    runScript(*main.connection,
+              QStringLiteral("CREATE SCHEMA \"Parts X\"; SET search_path = \"Parts X\";"
+                             "CREATE TABLE measure (day date NOT NULL, v integer) PARTITION BY RANGE (day);"
+                             "CREATE TABLE m1 PARTITION OF measure FOR VALUES FROM ('2023-01-01') TO ('2024-01-01');"
+                             "CREATE TABLE m2 PARTITION OF measure FOR VALUES FROM ('2024-01-01') TO ('2025-01-01');"
+                             "CREATE TABLE m3 PARTITION OF measure FOR VALUES FROM ('2025-01-01') TO ('2026-01-01');"
+                             "INSERT INTO measure VALUES ('2023-03-03', 1), ('2024-04-04', 2), ('2024-05-05', 3), ('2025-01-01', 4);"
+                             "RESET search_path"));
+    main.connection->setSchema(schema);
+    TfrmExportDb window;
+    window.show();
+    ASSERT_EQ(window.chktables->count(), 4);
+    window.direeditChange(folder.path());
+    setChecked(window.chktables, QStringLiteral("m3"), false);
+    prompter.answerMessage(QMessageBox::Ok);
+    const QString script = exported(window);
+    main.connection->rollback();
+    ASSERT_EQ(prompter.records().size(), 1u);
+    EXPECT_TRUE(prompter.records()[0].text.contains(
+        QStringLiteral("the rows of table \"Parts X\".measure in partitions that are not in this dump are not written: m3")))
+        << prompter.records()[0].text.toStdString();
+    EXPECT_EQ(script.count(QStringLiteral("INSERT INTO")), 3);
+    EXPECT_TRUE(window.JvSProgres->toolTip().contains(QStringLiteral(" 3 rows"))) << window.JvSProgres->toolTip().toStdString();
+
+    const QString restore = qv::test::runDatabaseName(QStringLiteral("qvt_tools2_restore"));
+    recreateDatabase(restore);
+    auto restored = connectTo(restore);
+    runScript(*restored, QStringLiteral("CREATE SCHEMA \"Parts X\";") + script);
+    EXPECT_EQ(queryColumn(*restored, QStringLiteral("SELECT c.relname || ' ' || t::text FROM \"Parts X\".measure t"
+                                                    " JOIN pg_class c ON c.oid = t.tableoid ORDER BY 1")),
+              (QStringList{QStringLiteral("m1 (2023-03-03,1)"), QStringLiteral("m2 (2024-04-04,2)"),
+                           QStringLiteral("m2 (2024-05-05,3)")}));
 }

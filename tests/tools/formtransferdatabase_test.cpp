@@ -23,8 +23,8 @@ using namespace qv::test;
 
 namespace {
 
-const QString kSource = QStringLiteral("qvt_tools2_src");
-const QString kTarget = QStringLiteral("qvt_tools2_dst");
+const QString kSource = qv::test::runDatabaseName(QStringLiteral("qvt_tools2_src"));
+const QString kTarget = qv::test::runDatabaseName(QStringLiteral("qvt_tools2_dst"));
 
 class TransferTest : public ::testing::Test {
 protected:
@@ -89,13 +89,13 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
     window.btnOk->click();
     ASSERT_TRUE(transferEnded(window));
 
-    QStringList expected = {QStringLiteral("Connected to database ....... qvt_tools2_dst"),
-                            QStringLiteral("Init export current database ....... qvt_tools2_src.sales")};
+    QStringList expected = {QStringLiteral("Connected to database ....... ") + kTarget,
+                            QStringLiteral("Init export current database ....... ") + kSource + QStringLiteral(".sales")};
     for (int i = 0; i < window.chktables->count(); ++i)
         expected << QStringLiteral("Export table ....... ") + window.chktables->item(i)->text()
                  << QStringLiteral("Transfer  ....... ") + window.chktables->item(i)->text();
-    expected << QStringLiteral("Finish transfer database ....... qvt_tools2_src.sales")
-             << QStringLiteral("Disconect to database ....... qvt_tools2_dst")
+    expected << QStringLiteral("Finish transfer database ....... ") + kSource + QStringLiteral(".sales")
+             << QStringLiteral("Disconect to database ....... ") + kTarget
              << QStringLiteral("process finished without errors");
     QString rowCount;
     {
@@ -105,7 +105,7 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
                           QLatin1Char(')');
         rowCount = queryValue(*main.connection, QStringLiteral("SELECT ") + counts.join(QLatin1Char('+')));
     }
-    expected << QStringLiteral("Transferred 4 table(s) and ") + rowCount + QStringLiteral(" row(s) to qvt_tools2_dst.");
+    expected << QStringLiteral("Transferred 4 table(s) and ") + rowCount + QStringLiteral(" row(s) to ") + kTarget + QStringLiteral(".");
     EXPECT_EQ(memoLines(window), expected) << window.memoInfo->toPlainText().toStdString();
     EXPECT_EQ(QString::fromUtf8(readWholeFile(TfrmTransferdatabase::logFilePath())), window.memoInfo->toPlainText() + "\n");
     EXPECT_FALSE(window.PgTransConnect->isConnected());
@@ -144,7 +144,7 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
     EXPECT_EQ(log.count(QStringLiteral("Connected to database")), 3);
     EXPECT_TRUE(log.contains(QStringLiteral("Transfer  ....... customers\n Errors  \n")));
     EXPECT_TRUE(log.contains(QStringLiteral("process finished with errors\nTransferred 3 table(s) and ")));
-    EXPECT_TRUE(log.endsWith(QStringLiteral(" row(s) to qvt_tools2_dst. Not transferred: customers.\n"))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral(" row(s) to ") + kTarget + QStringLiteral(". Not transferred: customers.\n"))) << log.toStdString();
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.customers")), QStringLiteral("4"));
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.orders")), QStringLiteral("3"));
 }
@@ -162,7 +162,7 @@ TEST_F(TransferTest, DataOnlyFillsExistingTablesOfTheSameSchemaName)
     typeLogin(window, QStringLiteral("sales"));
     window.btnOk->click();
     ASSERT_TRUE(transferEnded(window));
-    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 1 table(s) and 3 row(s) to qvt_tools2_dst."));
+    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 1 table(s) and 3 row(s) to ") + kTarget + QStringLiteral("."));
     EXPECT_EQ(queryColumn(*target, QStringLiteral("SELECT t::text FROM sales.item t ORDER BY 1")),
               queryColumn(*main.connection, QStringLiteral("SELECT t::text FROM sales.item t ORDER BY 1")));
     EXPECT_FALSE(QFileInfo::exists(TfrmTransferdatabase::logFilePath()));
@@ -176,12 +176,12 @@ TEST_F(TransferTest, NoTableTickedLogsOnlyTheFrame)
     typeLogin(window, QString());
     window.btnOk->click();
     ASSERT_TRUE(transferEnded(window));
-    EXPECT_EQ(memoLines(window), (QStringList{QStringLiteral("Connected to database ....... qvt_tools2_dst"),
-                                              QStringLiteral("Init export current database ....... qvt_tools2_src.sales"),
-                                              QStringLiteral("Finish transfer database ....... qvt_tools2_src.sales"),
-                                              QStringLiteral("Disconect to database ....... qvt_tools2_dst"),
+    EXPECT_EQ(memoLines(window), (QStringList{QStringLiteral("Connected to database ....... ") + kTarget,
+                                              QStringLiteral("Init export current database ....... ") + kSource + QStringLiteral(".sales"),
+                                              QStringLiteral("Finish transfer database ....... ") + kSource + QStringLiteral(".sales"),
+                                              QStringLiteral("Disconect to database ....... ") + kTarget,
                                               QStringLiteral("process finished without errors"),
-                                              QStringLiteral("Transferred 0 table(s) and 0 row(s) to qvt_tools2_dst.")}));
+                                              QStringLiteral("Transferred 0 table(s) and 0 row(s) to ") + kTarget + QStringLiteral(".")}));
 }
 
 TEST_F(TransferTest, FailedConnectIsShownAndTransfersNothing)
@@ -255,7 +255,7 @@ TEST_F(TransferTest, ReferencedTablesAreCopiedBeforeTheTablesThatReferenceThem)
     ASSERT_TRUE(transferEnded(window));
     EXPECT_TRUE(memoLines(window).contains(QStringLiteral("process finished without errors")))
         << window.memoInfo->toPlainText().toStdString();
-    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 3 table(s) and 4 row(s) to qvt_tools2_dst."));
+    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 3 table(s) and 4 row(s) to ") + kTarget + QStringLiteral("."));
     const QStringList tables = tablesOf(*main.connection, schema);
     EXPECT_GT(tables.size(), 8);
     EXPECT_EQ(tablesOf(*target, schema), tables);
@@ -299,4 +299,131 @@ TEST_F(TransferTest, CancelWhileATableIsCopiedLeavesTheTargetAsItWas)
     EXPECT_EQ(schemaSummary(*target, QStringLiteral("public")), before);
     EXPECT_TRUE(window.btnOk->isEnabled());
     EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// A table of a few thousand rows arrives row for row: no row lost or doubled at any boundary
+// of the stream.
+TEST_F(TransferTest, ThousandsOfRowsArriveRowForRow)
+{
+    runScript(*main.connection,
+              QStringLiteral("DROP SCHEMA IF EXISTS bulk CASCADE; CREATE SCHEMA bulk;"
+                             "CREATE TABLE bulk.many (id integer PRIMARY KEY, label text, at timestamptz);"
+                             "INSERT INTO bulk.many SELECT g, repeat(chr(65 + g % 26), g % 300) || E'\\t\\\\' || g,"
+                             " '2024-01-01 00:00:00.000001+00'::timestamptz + g * interval '1 minute' FROM generate_series(1, 4321) g"));
+    main.connection->setSchema(QStringLiteral("bulk"));
+    runScript(*target, QStringLiteral("CREATE SCHEMA bulk"));
+    TfrmTransferdatabase window;
+    window.show();
+    typeLogin(window, QStringLiteral("bulk"));
+    window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
+    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 1 table(s) and 4,321 row(s) to ") + kTarget + QStringLiteral("."));
+    const QString rows = QStringLiteral("SELECT t::text FROM bulk.many t ORDER BY id");
+    const QStringList copied = queryColumn(*target, rows);
+    EXPECT_EQ(copied.size(), 4321);
+    EXPECT_EQ(copied, queryColumn(*main.connection, rows));
+}
+
+// A target that is the source itself (the same schema of the same database) is refused before
+// anything is dropped: the transfer would wait for ever on its own lock.
+TEST_F(TransferTest, ATransferOntoItselfIsRefused)
+{
+    const QString before = tablesOf(*main.connection, QStringLiteral("sales")).join(QLatin1Char('\n'));
+    QString message;
+    prompter.answerDialog([&](QDialog &dialog) {
+        message = static_cast<TExceptionDialog &>(dialog).TextLabel->toPlainText();
+        return 0;
+    });
+    TfrmTransferdatabase window;
+    window.show();
+    typeLogin(window, QStringLiteral("sales"));
+    window.edDatabase->setText(kSource);
+    window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
+    EXPECT_TRUE(message.contains(QStringLiteral("The target is the source itself: schema sales of database ") + kSource)))
+        << message.toStdString();
+    EXPECT_EQ(prompter.records().size(), 1u) << "no question about replacing tables";
+    EXPECT_TRUE(memoLines(window).last().endsWith(QStringLiteral("The transfer stopped early; the error is shown in its own window.")))
+        << window.memoInfo->toPlainText().toStdString();
+    EXPECT_EQ(tablesOf(*main.connection, QStringLiteral("sales")).join(QLatin1Char('\n')), before);
+
+    // another schema of the same database is another table: it is copied, and nothing waits
+    runScript(*main.connection, QStringLiteral("DROP SCHEMA IF EXISTS beside CASCADE; CREATE SCHEMA beside;"
+                                               "CREATE TYPE beside.status AS ENUM ('new', 'paid', 'it''s late');"
+                                               "CREATE DOMAIN beside.money2 AS numeric(10, 2) CHECK (VALUE >= 0)"));
+    TfrmTransferdatabase again;
+    again.show();
+    typeLogin(again, QStringLiteral("beside"));
+    again.edDatabase->setText(kSource);
+    again.btnOk->click();
+    ASSERT_TRUE(transferEnded(again));
+    EXPECT_TRUE(memoLines(again).contains(QStringLiteral("process finished without errors")))
+        << again.memoInfo->toPlainText().toStdString();
+    EXPECT_EQ(tablesOf(*main.connection, QStringLiteral("beside")), tablesOf(*main.connection, QStringLiteral("sales")));
+}
+
+// A partitioned table ticked alone brings its partitions of the schema with their rows; the
+// rows of a partition in another schema stay behind, and the log says so.
+TEST_F(TransferTest, APartitionedTableBringsItsRows)
+{
+    runScript(*main.connection,
+              QStringLiteral("DROP SCHEMA IF EXISTS parts CASCADE; DROP SCHEMA IF EXISTS \"Parts Far\" CASCADE;"
+                             "CREATE SCHEMA parts; CREATE SCHEMA \"Parts Far\";"
+                             "CREATE TABLE parts.measure (day date NOT NULL, v integer) PARTITION BY RANGE (day);"
+                             "CREATE TABLE parts.m2023 PARTITION OF parts.measure FOR VALUES FROM ('2023-01-01') TO ('2024-01-01')"
+                             " PARTITION BY RANGE (v);"
+                             "CREATE TABLE parts.m2023_low PARTITION OF parts.m2023 FOR VALUES FROM (MINVALUE) TO (100);"
+                             "CREATE TABLE parts.m2023_high PARTITION OF parts.m2023 FOR VALUES FROM (100) TO (MAXVALUE);"
+                             "CREATE TABLE parts.m2024 PARTITION OF parts.measure FOR VALUES FROM ('2024-01-01') TO ('2025-01-01');"
+                             "CREATE TABLE \"Parts Far\".m2022 PARTITION OF parts.measure FOR VALUES FROM ('2022-01-01') TO ('2023-01-01');"
+                             "CREATE TABLE parts.other (x integer);"
+                             "INSERT INTO parts.measure VALUES ('2022-05-05', 1), ('2023-02-02', 5), ('2023-03-03', 500),"
+                             " ('2024-04-04', 7), ('2024-06-06', NULL)"));
+    main.connection->setSchema(QStringLiteral("parts"));
+    runScript(*target, QStringLiteral("CREATE SCHEMA parts"));
+    TfrmTransferdatabase window;
+    window.show();
+    window.chkAll->click();   // untick all
+    window.chktables->findItems(QStringLiteral("measure"), Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+    typeLogin(window, QStringLiteral("parts"));
+    window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
+    const QStringList lines = memoLines(window);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Rows left behind in partitions of other schemas ....... \"Parts Far\".m2022")))
+        << window.memoInfo->toPlainText().toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("process finished without errors")));
+    EXPECT_EQ(lines.last(), QStringLiteral("Transferred 5 table(s) and 4 row(s) to ") + kTarget + QStringLiteral("."));
+    const QString rows = QStringLiteral("SELECT c.relname || ' ' || t::text FROM parts.measure t"
+                                        " JOIN pg_catalog.pg_class c ON c.oid = t.tableoid ORDER BY 1");
+    EXPECT_EQ(queryColumn(*target, rows),
+              queryColumn(*main.connection, rows + QStringLiteral(" OFFSET 1")));   // all but the far partition's row
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'parts'")),
+              QStringLiteral("5"));
+}
+
+// The source's open transaction holds a lock on a table of the target (the same database):
+// replacing it would wait for ever on the source, which waits for the transfer. The table is
+// not transferred, and the log says why.
+TEST_F(TransferTest, ASourceLockOnTheTargetIsSaidNotWaitedFor)
+{
+    runScript(*main.connection, QStringLiteral("DROP SCHEMA IF EXISTS beside CASCADE; CREATE SCHEMA beside;"
+                                               "CREATE TABLE beside.item (x integer)"));
+    main.connection->startTransaction();
+    main.connection->executeCommand(QStringLiteral("LOCK TABLE beside.item IN ACCESS SHARE MODE"));
+    TfrmTransferdatabase window;
+    window.show();
+    window.chkAll->click();   // untick all
+    window.chktables->findItems(QStringLiteral("item"), Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+    typeLogin(window, QStringLiteral("beside"));
+    window.edDatabase->setText(kSource);
+    prompter.answerMessage(QMessageBox::Yes);   // replace beside.item
+    window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
+    main.connection->rollback();
+    const QString log = window.memoInfo->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Transfer  ....... item\n Errors  \nThe transaction of the source connection holds "
+                                            "locks on beside.item in the target")))
+        << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Not transferred: item."))) << log.toStdString();
+    EXPECT_EQ(queryValue(*main.connection, QStringLiteral("SELECT count(*) FROM beside.item")), QStringLiteral("0"));
 }

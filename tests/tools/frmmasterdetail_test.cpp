@@ -2,6 +2,7 @@
 // the chosen master row, panels added and closed.
 #include "grid/fracxdbgrid.h"
 #include "platform/db/pgquery.h"
+#include "support/errordialogs.h"
 #include "support/pgtestdb.h"
 #include "support/testenv.h"
 #include "tools/framasterdetail.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -201,3 +203,67 @@ TEST_F(MasterDetailFixture, HostileNamesAndValuesShowExactlyTheReferencingRows)
 }
 
 } // namespace
+
+// An edit of a detail record is written before the detail follows another master row; an
+// edit the server refuses keeps the master on its row, with the error shown and the edit kept.
+TEST_F(MasterDetailFixture, ADetailEditIsPostedBeforeTheDetailFollowsTheMaster)
+{
+    struct RestoreAtEnd {
+        Tools1Main &main;
+        ~RestoreAtEnd() { main.exec("UPDATE public.md_order SET item = 'pen', customer_id = 1 WHERE id = 10"); }
+    } restoreAtEnd{main};
+    choose(window->fraMaster->coboTable, "md_customer");
+    choose(window->fraMaster->coboRef, "id");
+    window->fraMaster->btnOk->click();
+    window->pacoMasterDetail->setCurrentIndex(1);
+    choose(window->fraDetail->coboTable, "md_order");
+    choose(window->fraDetail->coboKeyFields, "customer_id");
+    window->fraDetail->btnOk->click();
+    TframeCxdbgrid *masterGrid = window->fraMaster->fraDataMaster, *detailGrid = window->fraDetail->fraDataMaster;
+    int ann = -1;
+    for (int row = 0; row < 3 && ann < 0; ++row) {
+        masterGrid->focusRecord(row, 0);
+        if (focusedValue(window->fraMaster, "id") == "1")
+            ann = row;
+    }
+    ASSERT_GE(ann, 0);
+    const int other = ann == 0 ? 1 : 0;
+    const auto detailRowOf = [&](const QString &id) {
+        qv::PgQuery *q = detailGrid->PgTable;
+        for (int row = 0; row < detailGrid->model()->rowCount(); ++row)
+            if (q->value(row, q->fieldNames().indexOf("id")) == id)
+                return row;
+        return -1;
+    };
+    const auto settled = [&] { return QTest::qWaitFor([&] { return !detailGrid->isWriting(); }, 30000); };
+
+    const int pen = detailRowOf("10");
+    ASSERT_GE(pen, 0);
+    detailGrid->focusRecord(pen, 2);
+    detailGrid->model()->setFieldValue(pen, 2, QStringLiteral("quill"));
+    ASSERT_TRUE(detailGrid->DataSetPost1->isEnabled());
+    masterGrid->focusRecord(other, 0);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(main.value("SELECT item FROM public.md_order WHERE id = 10"), "quill");
+    EXPECT_EQ(detailGrid->model()->state(), TGridDataModel::State::Browse);
+    EXPECT_FALSE(column(window->fraDetail, "item").contains("quill"));   // the other customer's orders
+    EXPECT_NE(focusedValue(window->fraMaster, "id"), "1");
+
+    // a refused edit: the master stays on the row whose details are edited
+    masterGrid->focusRecord(ann, 0);
+    const int again = detailRowOf("10");
+    ASSERT_GE(again, 0);
+    detailGrid->model()->setFieldValue(again, 1, QStringLiteral("999"));   // no such customer
+    expectErrorDialog(prompter, "md_order");
+    masterGrid->focusRecord(other, 0);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return masterGrid->focusedRecord() == ann; }, 5000));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    EXPECT_EQ(detailGrid->model()->state(), TGridDataModel::State::Edit);
+    EXPECT_EQ(detailGrid->model()->displayText(again, 1), "999");
+    EXPECT_EQ(main.value("SELECT customer_id FROM public.md_order WHERE id = 10"), "1");
+    detailGrid->DataSetCancel1->trigger();
+    masterGrid->focusRecord(other, 0);
+    masterGrid->focusRecord(ann, 0);
+    EXPECT_EQ(column(window->fraDetail, "item"), QStringList({"cap", "ink", "quill"}));
+}

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -26,8 +27,8 @@ using namespace qv::test;
 
 namespace {
 
-const QString kSourceDb = QStringLiteral("qvt_tools_cmp_src");
-const QString kTargetDb = QStringLiteral("qvt_tools_cmp_tgt");
+const QString kSourceDb = qv::test::runDatabaseName(QStringLiteral("qvt_tools_cmp_src"));
+const QString kTargetDb = qv::test::runDatabaseName(QStringLiteral("qvt_tools_cmp_tgt"));
 
 struct CompareEnv : SourceAndTargetDatabases {
     CompareEnv()
@@ -275,4 +276,90 @@ TEST(SchemaCompare, FailedDumpIsLoggedAndNeverApplied)
     ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 4);
     EXPECT_TRUE(w.MemoLog->toPlainText().contains(QStringLiteral("no such schema"))) << w.MemoLog->toPlainText().toStdString();
     EXPECT_FALSE(w.chkApply->isEnabled());
+}
+
+namespace {
+
+// pg_dump --schema-only of one schema, without comment lines and blank lines.
+QStringList schemaDump(const QString &database, const QString &schema)
+{
+    const PgConnectParams p = serverParams(true, database);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), p.password);
+    process.setProcessEnvironment(env);
+    process.start(requireEnv("PGBIN") + QStringLiteral("/pg_dump"),
+                  {QStringLiteral("-h"), p.host, QStringLiteral("-p"), QString::number(p.port), QStringLiteral("-U"), p.user,
+                   QStringLiteral("-d"), database, QStringLiteral("--schema-only"), QStringLiteral("-n"), schema});
+    EXPECT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (!line.isEmpty() && !line.startsWith(QLatin1String("--")) && !line.startsWith(QLatin1String("\\restrict")) &&
+            !line.startsWith(QLatin1String("\\unrestrict")))
+            lines << line;
+    return lines;
+}
+
+// The schema of both sides; the target reads a column of another type, keeps its trigger
+// enabled and has no default on the view's column.
+QString viewsSchema(const QString &amountType, bool disabled, bool viewDefault)
+{
+    QString sql = QStringLiteral(
+        "CREATE SCHEMA vdep;\n"
+        "CREATE TABLE vdep.items (id integer PRIMARY KEY, amount %1, label text);\n"
+        "INSERT INTO vdep.items VALUES (1, 5, 'a'), (2, 50, 'b');\n"
+        "CREATE VIEW vdep.item_amounts AS SELECT id, amount FROM vdep.items;\n"
+        "CREATE VIEW vdep.big_items AS SELECT id FROM vdep.item_amounts WHERE amount > 10;\n"
+        "CREATE VIEW vdep.labels AS SELECT label FROM vdep.items;\n"
+        "COMMENT ON VIEW vdep.item_amounts IS 'amounts';\n"
+        "COMMENT ON COLUMN vdep.item_amounts.amount IS 'in euros';\n"
+        "GRANT SELECT ON vdep.big_items TO PUBLIC;\n"
+        "CREATE FUNCTION vdep.touch() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NEW; END$$;\n"
+        "CREATE TRIGGER items_touch BEFORE UPDATE ON vdep.items FOR EACH ROW EXECUTE FUNCTION vdep.touch();\n").arg(amountType);
+    if (disabled)
+        sql += QStringLiteral("ALTER TABLE vdep.items DISABLE TRIGGER items_touch;\n");
+    if (viewDefault)
+        sql += QStringLiteral("ALTER VIEW vdep.item_amounts ALTER COLUMN amount SET DEFAULT 0;\n");
+    return sql;
+}
+
+} // namespace
+
+// A column type under views, a disabled trigger and a view column's default: the applied script
+// drops and makes again the views in the way (with their comments and grants), the second
+// comparison finds nothing, and the server's own dump of both schemas is the same.
+TEST(SchemaCompare, ViewsOverAChangedColumnTriggerStatesAndViewDefaultsConverge)
+{
+    ScriptedPrompter prompter;
+    CompareEnv env;
+    runScript(*env.main, viewsSchema(QStringLiteral("numeric(12,2)"), true, true));
+    runScript(*connectTo(kTargetDb), viewsSchema(QStringLiteral("integer"), false, false));
+    {
+        TformSchemaCompare w;
+        runOnlineComparison(w, *env.main, QStringLiteral("vdep"));
+        const QString script = w.fraMemoScript->SynecSQL->text();
+        const qsizetype dropBig = script.indexOf(QStringLiteral("DROP VIEW IF EXISTS vdep.big_items;"));
+        const qsizetype dropAmounts = script.indexOf(QStringLiteral("DROP VIEW IF EXISTS vdep.item_amounts;"));
+        const qsizetype alter = script.indexOf(QStringLiteral("ALTER COLUMN amount TYPE"));
+        const qsizetype createAmounts = script.indexOf(QStringLiteral("CREATE VIEW vdep.item_amounts"));
+        const qsizetype createBig = script.indexOf(QStringLiteral("CREATE VIEW vdep.big_items"));
+        EXPECT_TRUE(dropBig >= 0 && dropBig < dropAmounts && dropAmounts < alter && alter < createAmounts &&
+                    createAmounts < createBig)
+            << script.toStdString();
+        EXPECT_FALSE(script.contains(QStringLiteral("vdep.labels"))) << script.toStdString();   // reads no changed column
+        EXPECT_TRUE(script.contains(QStringLiteral("DISABLE TRIGGER items_touch"))) << script.toStdString();
+        EXPECT_TRUE(script.contains(QStringLiteral("ALTER COLUMN amount SET DEFAULT 0"))) << script.toStdString();
+        w.chkApply->setChecked(true);
+        prompter.answerMessage(QMessageBox::Ok);
+        w.JvWizardCompare->finish();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_TRUE(prompter.records().back().text.startsWith(QStringLiteral("Applied "))) << prompter.records().back().text.toStdString();
+    }
+    TformSchemaCompare again;
+    runOnlineComparison(again, *env.main, QStringLiteral("vdep"));
+    EXPECT_EQ(again.fraMemoScript->SynecSQL->text(), QString());
+    EXPECT_EQ(schemaDump(kTargetDb, QStringLiteral("vdep")), schemaDump(kSourceDb, QStringLiteral("vdep")));
+    auto target = connectTo(kTargetDb);
+    EXPECT_EQ(queryColumn(*target, QStringLiteral("SELECT id::text FROM vdep.big_items")), QStringList{QStringLiteral("2")});
 }

@@ -29,8 +29,8 @@ using namespace qv::test;
 
 namespace {
 
-const QString kSourceDb = QStringLiteral("qvt_tools_sync_src");
-const QString kTargetDb = QStringLiteral("qvt_tools_sync_tgt");
+const QString kSourceDb = qv::test::runDatabaseName(QStringLiteral("qvt_tools_sync_src"));
+const QString kTargetDb = qv::test::runDatabaseName(QStringLiteral("qvt_tools_sync_tgt"));
 const QStringList kTables = {QStringLiteral("items"), QStringLiteral("nokey"), QStringLiteral("ident")};
 
 struct SyncEnv : SourceAndTargetDatabases {

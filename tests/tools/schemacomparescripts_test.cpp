@@ -29,9 +29,9 @@ using namespace qv::test;
 
 namespace {
 
-const QString kSourceDb = QStringLiteral("qvt_cmp33_src");
-const QString kTargetDb = QStringLiteral("qvt_cmp33_tgt");
-const QString kCopyDb = QStringLiteral("qvt_cmp33_copy");
+const QString kSourceDb = qv::test::runDatabaseName(QStringLiteral("qvt_cmp33_src"));
+const QString kTargetDb = qv::test::runDatabaseName(QStringLiteral("qvt_cmp33_tgt"));
+const QString kCopyDb = qv::test::runDatabaseName(QStringLiteral("qvt_cmp33_copy"));
 
 // ------------------------------------------------------------------ tools run as a user would
 

@@ -14,8 +14,8 @@ using namespace qv::test;
 
 namespace {
 
-const QString kMasterDb = QStringLiteral("qvt_tools_tdc_master");
-const QString kTargetDb = QStringLiteral("qvt_tools_tdc_target");
+const QString kMasterDb = qv::test::runDatabaseName(QStringLiteral("qvt_tools_tdc_master"));
+const QString kTargetDb = qv::test::runDatabaseName(QStringLiteral("qvt_tools_tdc_target"));
 // Names that break a statement assembled in more than one substitution step or without quoting.
 const QString kSchema = QStringLiteral("Sch\"em %1;");
 const QString kTable = QStringLiteral("Ta'b %2\\x");
@@ -232,7 +232,7 @@ TEST(TableDataComparer, BatchBordersAndClientEncodingsKeepTheMergeExact)
 // the comparison with a message instead of merging on a wrong order.
 TEST(TableDataComparer, AnOrderThatIsNotUtf8ByteOrderIsRefused)
 {
-    const QString database = QStringLiteral("qvt_tools_tdc_win1251");
+    const QString database = qv::test::runDatabaseName(QStringLiteral("qvt_tools_tdc_win1251"));
     {
         auto admin = connectTo(QStringLiteral("postgres"), true);
         admin->executeCommand(QStringLiteral("DROP DATABASE IF EXISTS ") + quoteIdent(database) + QStringLiteral(" WITH (FORCE)"));

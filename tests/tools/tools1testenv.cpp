@@ -7,7 +7,7 @@ namespace qv::test {
 
 QString tools1Database()
 {
-    return fixtureDatabase(QStringLiteral("qvt_tools1"), QStringLiteral("tools1.sql"), false);
+    return fixtureDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_tools1")), QStringLiteral("tools1.sql"), false);
 }
 
 Tools1Main::Tools1Main(bool superUser) : connection(connectTo(tools1Database(), superUser))

@@ -192,8 +192,10 @@ void PgAsyncRun::cancel()
     if (!m_running || m_cancelRequested)
         return;
     m_cancelRequested = true;
-    if (m_connection)
-        m_connection->cancelRunning();
+    QString failure;
+    if (m_connection && !m_connection->cancelRunning(&failure))
+        emit cancelFailed(QStringLiteral("The cancel request could not be sent; the statement goes on running.\n") +
+                          failure);
     if (m_fetchingAll) {
         // the rows go on arriving in the background; the waiting ends now
         finishLater(cancelledError());

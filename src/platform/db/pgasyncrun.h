@@ -56,6 +56,9 @@ public:
 signals:
     void runningChanged(bool running);
     void statementSucceeded(int index);   // a statement of a script ended without failure
+    // cancel() could not reach the server (the message says why): the statement goes on, and
+    // the window should tell the user so.
+    void cancelFailed(const QString &message);
 
 private:
     template <class Signal, class F> void watch(PgQuery *query, F handler, Signal signal)

@@ -71,12 +71,6 @@ void PgQuery::setParamExact(const QString &name, const std::optional<QString> &v
 
 void PgQuery::clearParam(const QString &name) { setParam(name, QString()); }
 
-void PgQuery::clearParams()
-{
-    for (auto &value : m_paramValues)
-        value.reset();
-}
-
 void PgQuery::open() { run(true); }
 void PgQuery::execute() { run(false); }
 
@@ -466,18 +460,6 @@ void PgQuery::next()
     }
 }
 
-void PgQuery::prior()
-{
-    if (!m_open)
-        return;
-    if (m_row > 0) {
-        --m_row;
-        m_eof = false;
-    } else {
-        m_bof = true;
-    }
-}
-
 void PgQuery::last()
 {
     if (!m_open)
@@ -486,18 +468,6 @@ void PgQuery::last()
     m_row = qMax<qint64>(0, m_rows.rowCount() - 1);
     m_eof = true;
     m_bof = m_rows.rowCount() == 0;
-}
-
-void PgQuery::setRecNo(qint64 row)
-{
-    if (!m_open)
-        return;
-    ensureRow(row);
-    if (row < 0 || row >= m_rows.rowCount())
-        throw IndexError(int(row));
-    m_row = row;
-    m_bof = row == 0;
-    m_eof = false;
 }
 
 qint64 PgQuery::recordCount()

@@ -90,7 +90,6 @@ public:
     // Binds exactly: std::nullopt is NULL, an empty text is the empty string.
     void setParamExact(const QString &name, const std::optional<QString> &value);
     void clearParam(const QString &name);                        // NULL
-    void clearParams();
     // Values of `$1`, `$2`, ... for a statement written with positional parameters (with
     // ParamCheck off); a null QString is NULL.
     void setPositionalParams(const QStringList &values) { m_positional = values; }
@@ -117,10 +116,8 @@ public:
     bool bof() const { return m_bof; }
     void first();
     void next();
-    void prior();
     void last();
     qint64 recNo() const { return m_row; }   // 0-based current row
-    void setRecNo(qint64 row);
 
     // All rows (reads the result to its end). 0 on a closed query.
     qint64 recordCount();

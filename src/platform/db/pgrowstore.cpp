@@ -163,12 +163,4 @@ std::string_view PgRowStore::value(qint64 row, int field) const
     return v ? std::string_view(v, length) : std::string_view();
 }
 
-size_t PgRowStore::memoryUsed() const
-{
-    size_t total = m_index.size() * (sizeof(uint32_t) << kIndexShift) + m_blockFirstRow.capacity() * sizeof(qint64);
-    for (size_t s : m_blockSizes)
-        total += s;
-    return total;
-}
-
 } // namespace qv

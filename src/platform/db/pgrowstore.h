@@ -29,9 +29,6 @@ public:
     bool isNull(qint64 row, int field) const;
     std::string_view value(qint64 row, int field) const;   // raw bytes (empty for NULL)
 
-    // Bytes held (blocks and row index), for measurements.
-    size_t memoryUsed() const;
-
 private:
     template <typename Value>
     void append(Value valueOf);

@@ -82,6 +82,35 @@ int dollarTagLength(const QString &s, int i)
     return (j < n && s.at(j) == u'$') ? j - i + 1 : 0;
 }
 
+// The end of the string, quoted identifier, comment or dollar body that starts at `i`, or -1
+// when plain code starts there.
+int skipQuoted(const QString &s, int i, bool standardConformingStrings)
+{
+    const int n = s.size();
+    const QChar c = s.at(i);
+    if (c == u'\'') {
+        const bool eString = i > 0 && (s.at(i - 1) == u'E' || s.at(i - 1) == u'e') &&
+                             (i < 2 || !isIdentChar(s.at(i - 2)));
+        return skipString(s, i, eString || !standardConformingStrings);
+    }
+    if (c == u'"')
+        return skipQuotedIdent(s, i);
+    if (c == u'-' && i + 1 < n && s.at(i + 1) == u'-') {
+        const int eol = s.indexOf(QLatin1Char('\n'), i);
+        return eol < 0 ? n : eol;
+    }
+    if (c == u'/' && i + 1 < n && s.at(i + 1) == u'*')
+        return skipBlockComment(s, i);
+    if (c == u'$') {
+        const int len = dollarTagLength(s, i);
+        if (len > 0) {
+            const int close = s.indexOf(s.mid(i, len), i + len);
+            return close < 0 ? n : close + len;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 QVector<CodeSpan> codeSpans(const QString &s, bool standardConformingStrings)
@@ -95,27 +124,7 @@ QVector<CodeSpan> codeSpans(const QString &s, bool standardConformingStrings)
             spans.append({start, end});
     };
     while (i < n) {
-        const QChar c = s.at(i);
-        int skipTo = -1;
-        if (c == u'\'') {
-            const bool eString = i > 0 && (s.at(i - 1) == u'E' || s.at(i - 1) == u'e') &&
-                                 (i < 2 || !isIdentChar(s.at(i - 2)));
-            skipTo = skipString(s, i, eString || !standardConformingStrings);
-        } else if (c == u'"') {
-            skipTo = skipQuotedIdent(s, i);
-        } else if (c == u'-' && i + 1 < n && s.at(i + 1) == u'-') {
-            const int eol = s.indexOf(QLatin1Char('\n'), i);
-            skipTo = eol < 0 ? n : eol;
-        } else if (c == u'/' && i + 1 < n && s.at(i + 1) == u'*') {
-            skipTo = skipBlockComment(s, i);
-        } else if (c == u'$') {
-            const int len = dollarTagLength(s, i);
-            if (len > 0) {
-                const QString tag = s.mid(i, len);
-                const int close = s.indexOf(tag, i + len);
-                skipTo = close < 0 ? n : close + len;
-            }
-        }
+        const int skipTo = skipQuoted(s, i, standardConformingStrings);
         if (skipTo < 0) {
             ++i;
             continue;
@@ -126,6 +135,41 @@ QVector<CodeSpan> codeSpans(const QString &s, bool standardConformingStrings)
     }
     closeSpan(n);
     return spans;
+}
+
+QVector<SqlToken> sqlTokens(const QString &s, bool standardConformingStrings)
+{
+    QVector<SqlToken> out;
+    const int n = s.size();
+    int i = 0;
+    auto take = [&](SqlToken::Kind kind, int end) {
+        out.append({kind, i, end});
+        i = end;
+    };
+    while (i < n) {
+        const QChar c = s.at(i);
+        if (c.isSpace()) {
+            ++i;
+        } else if (const int skipTo = skipQuoted(s, i, standardConformingStrings); skipTo >= 0) {
+            if (c == u'-' || c == u'/')
+                i = skipTo;   // a comment
+            else
+                take(c == u'"' ? SqlToken::QuotedIdent : SqlToken::String, skipTo);
+        } else if (isIdentStart(c)) {
+            int j = i;
+            while (j < n && isIdentChar(s.at(j)))
+                ++j;
+            take(SqlToken::Word, j);
+        } else if (c.isDigit()) {
+            int j = i;
+            while (j < n && (s.at(j).isLetterOrNumber() || s.at(j) == u'.' || s.at(j) == u'_'))
+                ++j;
+            take(SqlToken::Number, j);
+        } else {
+            take(SqlToken::Punct, i + 1);
+        }
+    }
+    return out;
 }
 
 } // namespace qv

@@ -18,13 +18,8 @@ namespace qv {
 
 struct SshClient::Session {
     ssh_session session = nullptr;
-    ssh_channel channel = nullptr;
     ~Session()
     {
-        if (channel) {
-            ssh_channel_close(channel);
-            ssh_channel_free(channel);
-        }
         if (session) {
             ssh_disconnect(session);
             ssh_free(session);
@@ -194,7 +189,7 @@ quint16 SshClient::openForward(const QString &remoteHost, int remotePort)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0
         || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
         if (fd >= 0)
             ::close(fd);
@@ -214,54 +209,101 @@ quint16 SshClient::openForward(const QString &remoteHost, int remotePort)
     return m_localPort;
 }
 
-// The pump thread: accepts one connection, then relays it until either side closes.
-void SshClient::pump()
-{
+// One connection on the local port and the channel that carries it.
+struct SshRelay {
     int client = -1;
-    while (!m_stop && client < 0) {
-        pollfd p{m_listenFd, POLLIN, 0};
-        if (::poll(&p, 1, 50) > 0)
-            client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    ssh_channel channel = nullptr;
+};
+
+namespace {
+using Relay = SshRelay;
+
+void closeRelay(Relay &relay)
+{
+    if (relay.channel) {
+        ssh_channel_send_eof(relay.channel);
+        ssh_channel_close(relay.channel);
+        ssh_channel_free(relay.channel);
+        relay.channel = nullptr;
     }
-    ::close(m_listenFd);   // exactly one connection rides the tunnel
-    m_listenFd = -1;
+    if (relay.client >= 0)
+        ::close(relay.client);
+    relay.client = -1;
+}
+
+// Moves what has arrived in either direction; false when the connection has ended.
+bool relayOnce(Relay &relay, bool clientReadable, char *buffer, int size)
+{
+    if (clientReadable) {
+        const ssize_t n = ::recv(relay.client, buffer, size_t(size), 0);
+        if (n <= 0 || ssh_channel_write(relay.channel, buffer, uint32_t(n)) != n)
+            return false;
+    }
+    for (;;) {
+        const int n = ssh_channel_read_nonblocking(relay.channel, buffer, uint32_t(size), 0);
+        if (n > 0) {
+            if (!sendAll(relay.client, buffer, n))
+                return false;
+            continue;
+        }
+        return n == 0 && !ssh_channel_is_eof(relay.channel) && ssh_channel_is_open(relay.channel);
+    }
+}
+
+} // namespace
+
+void SshClient::acceptConnection(std::vector<SshRelay> &relays)
+{
+    const int client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0)
+        return;
     ssh_session session = m_session->session;
-    ssh_channel channel = client >= 0 ? ssh_channel_new(session) : nullptr;
+    ssh_channel channel = ssh_channel_new(session);
     const QByteArray remote = m_remoteHost.toUtf8();
     if (channel && ssh_channel_open_forward(channel, remote.constData(), m_remotePort, "127.0.0.1", m_localPort) == SSH_OK) {
-        m_session->channel = channel;
-        char buffer[32768];
-        bool open = true;
-        while (open && !m_stop) {
-            const int waiting = ssh_channel_poll(channel, 0);
-            pollfd fds[2] = {{client, POLLIN, 0}, {ssh_get_fd(session), POLLIN, 0}};
-            if (waiting == 0)
-                ::poll(fds, 2, 50);
-            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-                open = n > 0 && ssh_channel_write(channel, buffer, uint32_t(n)) == n;
-            }
-            while (open) {
-                const int n = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, 0);
-                if (n > 0) {
-                    open = sendAll(client, buffer, n);
-                    continue;
-                }
-                if (n < 0 || ssh_channel_is_eof(channel) || !ssh_channel_is_open(channel))
-                    open = false;
-                break;
-            }
-        }
-        ssh_channel_send_eof(channel);
-        ssh_channel_close(channel);
-    } else if (channel) {
+        relays.push_back(Relay{client, channel});
+        return;
+    }
+    {
         std::lock_guard<std::mutex> lock(m_errorMutex);
         m_tunnelError = QStringLiteral("The SSH server could not open the tunnel to %1 port %2: %3")
                             .arg(m_remoteHost, QString::number(m_remotePort), sessionError(session));
-        ssh_channel_free(channel);
     }
-    if (client >= 0)
-        ::close(client);
+    if (channel)
+        ssh_channel_free(channel);
+    ::close(client);
+}
+
+// The pump thread: accepts every connection made to the local port (libpq opens one for the
+// session and one for each cancel request) and relays each through a channel of its own,
+// until disconnect() or the end of the SSH session.
+void SshClient::pump()
+{
+    std::vector<Relay> relays;
+    char buffer[32768];
+    ssh_session session = m_session->session;
+    while (!m_stop && ssh_is_connected(session)) {
+        bool waiting = false;
+        for (const Relay &relay : relays)
+            waiting = waiting || ssh_channel_poll(relay.channel, 0) > 0;
+        std::vector<pollfd> fds{{m_listenFd, POLLIN, 0}, {ssh_get_fd(session), POLLIN, 0}};
+        for (const Relay &relay : relays)
+            fds.push_back({relay.client, POLLIN, 0});
+        ::poll(fds.data(), nfds_t(fds.size()), waiting ? 0 : 50);
+        for (size_t i = 0; i < relays.size(); ++i) {
+            const bool readable = fds.at(i + 2).revents & (POLLIN | POLLHUP | POLLERR);
+            if (!relayOnce(relays[i], readable, buffer, int(sizeof buffer)))
+                closeRelay(relays[i]);
+        }
+        relays.erase(std::remove_if(relays.begin(), relays.end(), [](const Relay &r) { return r.client < 0; }),
+                     relays.end());
+        if (fds.front().revents & POLLIN)
+            acceptConnection(relays);
+    }
+    for (Relay &relay : relays)
+        closeRelay(relay);
+    ::close(m_listenFd);
+    m_listenFd = -1;
     m_pumpRunning = false;
 }
 

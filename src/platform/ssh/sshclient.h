@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace qv {
 
@@ -35,9 +36,12 @@ struct ServerKeyInfo {
     QString md5;          // "aa:bb:..."
 };
 
+struct SshRelay;
+
 // One SSH session with at most one local forward. The main thread connects and logs in;
-// from openForward on, one pump thread owns the session: it accepts exactly one
-// connection on 127.0.0.1:<free port> and relays it through a direct-tcpip channel.
+// from openForward on, one pump thread owns the session: it accepts every connection made
+// to 127.0.0.1:<free port> (the database session and each cancel request libpq sends) and
+// relays each through a direct-tcpip channel of its own.
 // disconnect() (and the destructor) stop the thread and close everything.
 class SshClient {
 public:
@@ -68,6 +72,7 @@ public:
 
 private:
     void pump();
+    void acceptConnection(std::vector<SshRelay> &relays);
     void closeSession();
 
     struct Session;

@@ -480,8 +480,6 @@ SshKey SshKey::fromFile(const QString &path)
     return fromData(file.readAll());
 }
 
-SshKey SshKey::fromPublicBlob(const QByteArray &blob) { return wrapKey(publicFromBlob(blob), false); }
-
 SshKey SshKey::generate(const QString &algorithm, int bits)
 {
     EVP_PKEY *key = nullptr;

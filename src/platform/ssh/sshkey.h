@@ -43,8 +43,6 @@ public:
     // RFC 4716 public keys, PEM and DER public keys. Throws SshKeyError.
     static SshKey fromData(const QByteArray &data);
     static SshKey fromFile(const QString &path);
-    // The SSH wire form of a public key ("ssh-rsa", e, n ...).
-    static SshKey fromPublicBlob(const QByteArray &blob);
     // algorithm "ssh-rsa" (bits a multiple of 128, at least 2048) or "ssh-ed25519".
     static SshKey generate(const QString &algorithm, int bits);
 

@@ -2,7 +2,7 @@
 
 namespace qv::test {
 
-QString ownDatabase() { return freshDatabase(QStringLiteral("qvt_platform_db")); }
+QString ownDatabase() { return freshDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_platform_db"))); }
 
 std::unique_ptr<PgConnection> connectOwn(bool superUser) { return connectTo(ownDatabase(), superUser); }
 

@@ -2,7 +2,6 @@
 #include "platform/db/pgquery.h"
 #include "platform/db/pgquote.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QSignalSpy>
@@ -122,8 +121,6 @@ TEST(PgQuery, LargeResultStreamsAndLeavesNoTransactionOpen)
     auto c = connectOwn();
     PgQuery q(c.get());
     q.setSQL(QStringLiteral("SELECT g, repeat('x', 50) FROM generate_series(1, 300000) g"));
-    QElapsedTimer clock;
-    clock.start();
     q.open();
     // the first rows are there before the whole result has arrived
     EXPECT_GE(q.fetchedCount(), 1);
@@ -241,15 +238,17 @@ TEST(PgQuery, AnotherStatementReadsAStreamingResultFirst)
 TEST(PgQuery, ClosingEarlyCancelsOutsideATransactionAndKeepsAUserTransaction)
 {
     auto c = connectOwn();
+    // Each row the server makes draws from the sequence, which no cancel rolls back.
+    c->executeCommand(QStringLiteral("CREATE TEMP SEQUENCE rows_made"));
     {
         PgQuery q(c.get());
-        q.setSQL(QStringLiteral("SELECT g FROM generate_series(1, 5000000) g"));
+        q.setSQL(QStringLiteral("SELECT g, nextval('rows_made') FROM generate_series(1, 5000000) g"));
         q.open();
-        QElapsedTimer clock;
-        clock.start();
+        EXPECT_GE(q.fetchedCount(), 1);   // rows were read before the close
         q.close();
-        EXPECT_LT(clock.elapsed(), 3000);
     }
+    // the statement was cancelled, not read to its end
+    EXPECT_LT(queryValue(*c, QStringLiteral("SELECT last_value FROM rows_made")).toLongLong(), 5000000);
     EXPECT_EQ(c->transactionStatus(), PgTransactionStatus::Idle);
     c->startTransaction();
     {

@@ -1,0 +1,111 @@
+// The data grid frame's writes: Post, leaving an edited record, Delete, Delete records and
+// Paste rows run through the grid's writer, so the window stays alive while a statement waits.
+#include "fracxdbgrid.h"
+
+#include "common/frmerrormanagerex.h"
+#include "common/guard.h"
+#include "dbclipimport.h"
+#include "gridclipcx.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QItemSelectionModel>
+
+namespace qv {
+
+QString TframeCxdbgrid::ownerCaption() const
+{
+    const QWidget *top = window();
+    return top && !top->windowTitle().isEmpty() ? top->windowTitle() : QStringLiteral("Data grid");
+}
+
+bool TframeCxdbgrid::isWriting() const { return m_writer && m_writer->isRunning(); }
+
+bool TframeCxdbgrid::runWrites(QVector<TGridWriter::Step> steps, TGridWriter::Done done)
+{
+    return guarded([&] { m_writer->run(m_model->connection(), std::move(steps), ownerCaption(), std::move(done)); });
+}
+
+void TframeCxdbgrid::PostThen(std::function<void()> then, std::function<void()> failed)
+{
+    if (m_model->state() == TGridDataModel::State::Browse) {
+        if (then)
+            then();
+        return;
+    }
+    TGridWriter::Step step{[this] { return m_model->preparePost(); },
+                           [this](const GridPendingWrite &write, const GridRow &returned) {
+                               m_model->finishPost(write, returned);
+                           }};
+    const bool started = runWrites({step}, [this, then, failed](const QString &failure, bool, int) {
+        if (!failure.isEmpty())
+            ShowErrorDialog(failure);
+        if (m_model->state() == TGridDataModel::State::Browse) {
+            if (then)
+                guarded([&] { then(); });
+        } else if (failed) {
+            failed();
+        }
+    });
+    if (!started && failed)
+        failed();
+}
+
+void TframeCxdbgrid::DataSetPost()
+{
+    // an open cell editor hands its text over first
+    FinishCellEdit(cxGridDBTable);
+    FinishCellEdit(cxGriddbgrDataCardView);
+    PostThen(nullptr);
+}
+
+void TframeCxdbgrid::DataSetDelete()
+{
+    const int row = focusedRecord();
+    if (row >= 0)
+        deleteRecords({row});
+}
+
+void TframeCxdbgrid::deleteRecords(const QVector<int> &rows)
+{
+    QVector<TGridWriter::Step> steps;
+    for (int row : rows) {
+        steps.append({[this, row] { return m_model->prepareDelete(row); },
+                      [this](const GridPendingWrite &write, const GridRow &) { m_model->finishDelete(write); }});
+    }
+    runWrites(steps, [this](const QString &failure, bool, int) {
+        if (!failure.isEmpty())
+            ShowErrorDialog(failure);
+        if (cxGridDBTable->selectionModel())
+            cxGridDBTable->selectionModel()->clearSelection();
+    });
+}
+
+void TframeCxdbgrid::actPasteRowToGridExecute()
+{
+    if (QApplication::clipboard()->text().isEmpty())
+        return;
+    pasteRecords(ReadImportRecords(SplitClipboardLines(QApplication::clipboard()->text()), QLatin1Char('\t'), m_model));
+}
+
+void TframeCxdbgrid::pasteRecords(const QVector<ImportRecord> &records)
+{
+    if (records.isEmpty())
+        return;
+    QVector<TGridWriter::Step> steps;
+    for (const ImportRecord &record : records) {
+        steps.append({[this, record] { return std::optional<GridPendingWrite>(
+                                           m_model->prepareInsertRecord(record.columns, record.values)); },
+                      [this](const GridPendingWrite &write, const GridRow &returned) {
+                          m_model->finishInsertRecord(write, returned);
+                      }});
+    }
+    runWrites(steps, [records](const QString &failure, bool cancelled, int written) {
+        if (!failure.isEmpty())
+            ShowErrorDialog(ImportFailureMessage(failure, records.at(written), written));
+        else if (cancelled && written < records.size())
+            ShowErrorDialog(ImportFailureMessage(QStringLiteral("The paste was cancelled."), records.at(written), written));
+    });
+}
+
+} // namespace qv
