@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QSet>
 #include <QVBoxLayout>
 #include <pg_query.h>
 
@@ -227,6 +228,63 @@ void dropLeadingMetaCommands(ScriptStatement &statement)
     }
 }
 
+bool isCopyFromStdin(ScriptStatement statement)
+{
+    dropLeadingMetaCommands(statement);
+    try {
+        const Tokens tokens(statement.text);
+        if (!tokens.isWord(0, "copy"))
+            return false;
+        for (int i = 1; i + 1 < tokens.list.size(); ++i)
+            if (tokens.isWord(i, "from") && tokens.isWord(i + 1, "stdin"))
+                return true;
+    } catch (const ScriptReadError &) {
+        // not a statement the scanner reads whole: not a COPY
+    }
+    return false;
+}
+
+// The rows psql reads after the first COPY ... FROM stdin not read yet (the lines after the
+// one holding its ";", up to a "\." line) are blanked out, their lines kept. False when there is
+// no such statement.
+bool blankCopyRows(QByteArray &bytes, const QVector<ScriptStatement> &statements, QSet<int> &read)
+{
+    for (const ScriptStatement &s : statements) {
+        if (read.contains(s.line) || !isCopyFromStdin(s))
+            continue;
+        read.insert(s.line);
+        const QString text = QString::fromUtf8(bytes);
+        int end = int(text.indexOf(QLatin1Char(';'), s.offset + s.text.size()));
+        end = end < 0 ? int(text.size()) : int(text.indexOf(QLatin1Char('\n'), end));
+        qsizetype pos = end < 0 ? bytes.size() : text.left(end).toUtf8().size() + 1;
+        while (pos < bytes.size()) {
+            qsizetype eol = bytes.indexOf('\n', pos);
+            if (eol < 0)
+                eol = bytes.size();
+            const QByteArray line = bytes.mid(pos, eol - pos);
+            const bool last = line == "\\." || line == "\\.\r";
+            for (qsizetype i = pos; i < eol; ++i)
+                bytes[i] = ' ';
+            pos = eol + 1;
+            if (last)
+                break;
+        }
+        return true;
+    }
+    return false;
+}
+
+// The statements of the script's text before `position` (a byte offset), as far as they can
+// be split; none when they cannot.
+QVector<ScriptStatement> statementsBefore(const QByteArray &bytes, int position)
+{
+    try {
+        return splitScript(QString::fromUtf8(bytes.left(position)));
+    } catch (const PgError &) {
+        return {};
+    }
+}
+
 } // namespace
 
 QString scriptPlace(const QString &fileName, int line)
@@ -239,13 +297,19 @@ QVector<ScriptStatement> readComparedStatements(const QString &script, const QSt
 {
     QByteArray bytes = script.toUtf8();
     QVector<ScriptStatement> statements;
+    QSet<int> copiesRead;   // the lines of the COPY statements whose rows are blanked out
     for (;;) {
         try {
             statements = splitScript(QString::fromUtf8(bytes));
+            if (blankCopyRows(bytes, statements, copiesRead))
+                continue;   // the rows were read as statements: split again without them
             break;
         } catch (const PgError &e) {
-            // a psql command the scanner stumbles on is blanked out, its line kept
             const int failed = std::clamp(e.position - 1, 0, int(bytes.size()));
+            // rows of a COPY the scanner stumbles on (a quote, a comment's start)
+            if (blankCopyRows(bytes, statementsBefore(bytes, failed), copiesRead))
+                continue;
+            // a psql command the scanner stumbles on is blanked out, its line kept
             const int lineStart = int(bytes.lastIndexOf('\n', failed - 1)) + 1;
             if (!isMetaCommandLine(bytes, lineStart))
                 throw ScriptReadError((scriptPlace(fileName, lineOfByte(bytes, failed)) + QStringLiteral(": ") + e.message).toStdString());

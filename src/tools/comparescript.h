@@ -19,8 +19,9 @@ public:
 QString scriptPlace(const QString &fileName, int line);
 
 // The statements of a script as the comparison reads them: lines of psql's own commands
-// (\connect, \restrict, any other backslash command) are passed over, as psql does not send
-// them to the server. A scanner failure is thrown as ScriptReadError with the file and line.
+// (\connect, \restrict, any other backslash command) and the rows of COPY ... FROM stdin (up
+// to their \. line) are passed over, as psql does not send them as statements. A scanner
+// failure is thrown as ScriptReadError with the file and line.
 QVector<ScriptStatement> readComparedStatements(const QString &script, const QString &fileName);
 
 // The statement with every reference to schema `from` made a reference to schema `to`:

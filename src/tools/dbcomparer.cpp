@@ -568,12 +568,31 @@ void readAlterTableCommand(const QJsonObject &cmd, const QString &schema, const 
     owner.text += QLatin1Char('\n') + text;
 }
 
+// ALTER INDEX ... ATTACH PARTITION: the partition's index (and the key it backs) is the one
+// the server makes for the partitioned table's, so it is not an object of its own.
+void readAttachedIndex(const QJsonObject &node, TDBStructure &structure, const SchemaOf &inSchema)
+{
+    for (const QJsonValue &c : arr(node, "cmds")) {
+        const QJsonObject cmd = obj(c.toObject(), "AlterTableCmd");
+        if (str(cmd, "subtype") != QLatin1String("AT_AttachPartition"))
+            continue;
+        const QJsonObject part = obj(obj(obj(cmd, "def"), "PartitionCmd"), "name");
+        const QString schema = inSchema(str(part, "schemaname"));
+        const QString name = str(part, "relname");
+        structure.objects.removeIf([&](const TDBObject &o) {
+            return o.schema == schema && o.name == name && (o.type == dboIndex || o.type == dboPKey || o.type == dboUnique);
+        });
+    }
+}
+
 void readAlterTable(const QJsonObject &node, const QString &schema, const QString &table, const QString &text,
                     TDBStructure &structure, const SchemaOf &inSchema)
 {
     const QString objtype = str(node, "objtype");
+    if (objtype == QLatin1String("OBJECT_INDEX"))
+        readAttachedIndex(node, structure, inSchema);
     if (objtype != QLatin1String("OBJECT_TABLE"))
-        return;   // indexes, sequences, views: owners and settings, or partition indexes
+        return;   // indexes, sequences, views: owners and settings
     const QJsonArray cmds = arr(node, "cmds");
     int read = 0;
     for (const QJsonValue &c : cmds)
@@ -647,6 +666,29 @@ std::optional<QString> commentSchema(const QJsonObject &node)
     return n.size() > own ? n.at(n.size() - own - 1) : QString();
 }
 
+// The kind of the object a COMMENT ON statement describes; dboDescription for kinds the
+// comparison does not cover (their comments are never compared). A constraint's comment goes
+// with the constraint's kind when the script created it before.
+TDBObjectType describedType(const QJsonObject &node, const TDBStructure &structure, const QString &schema)
+{
+    static const QHash<QString, TDBObjectType> kinds{
+        {QStringLiteral("OBJECT_TABLE"), dboTable}, {QStringLiteral("OBJECT_COLUMN"), dboTable},
+        {QStringLiteral("OBJECT_VIEW"), dboView}, {QStringLiteral("OBJECT_MATVIEW"), dboView},
+        {QStringLiteral("OBJECT_INDEX"), dboIndex}, {QStringLiteral("OBJECT_SEQUENCE"), dboSequence},
+        {QStringLiteral("OBJECT_FUNCTION"), dboFunction}, {QStringLiteral("OBJECT_PROCEDURE"), dboProcedure},
+        {QStringLiteral("OBJECT_TRIGGER"), dboTrigger}, {QStringLiteral("OBJECT_DOMAIN"), dboDomain},
+        {QStringLiteral("OBJECT_TYPE"), dboType}};
+    const QString objtype = str(node, "objtype");
+    if (objtype != QLatin1String("OBJECT_TABCONSTRAINT"))
+        return kinds.value(objtype, dboDescription);
+    const QStringList n = names(arr(obj(obj(node, "object"), "List"), "items"));
+    const QString table = n.value(n.size() - 2), name = n.value(n.size() - 1);
+    for (const TDBObject &o : structure.objects)
+        if (isConstraint(o.type) && o.schema == schema && o.table == table && o.name == name)
+            return o.type;
+    return dboConstraint;
+}
+
 // A trigger's firing state (ALTER TABLE ... DISABLE TRIGGER) and a view column's default (ALTER
 // VIEW ... ALTER COLUMN ... SET DEFAULT) are part of the trigger or view made before them: of
 // its text and of what is compared. False when the statement is neither.
@@ -709,19 +751,40 @@ QString TDBObject::key() const
     return QStringLiteral("%1|%2|%3|%4|%5").arg(QString::number(int(type)), schema, table, name, identity);
 }
 
-QStringList TDBStructure::schemas() const
+namespace {
+
+const QString kDefaultSchema = QStringLiteral("public");
+
+QStringList namedSchemas(const QVector<TDBObject> &objects)
 {
     QStringList out;
     for (const TDBObject &o : objects)
         if (!o.schema.isEmpty() && !out.contains(o.schema))
             out << o.schema;
+    return out;
+}
+
+bool hasUnnamed(const QVector<TDBObject> &objects)
+{
+    return std::any_of(objects.begin(), objects.end(), [](const TDBObject &o) { return o.schema.isEmpty(); });
+}
+
+} // namespace
+
+QStringList TDBStructure::schemas() const
+{
+    QStringList out = namedSchemas(objects);
+    // beside a named schema, unqualified names are where psql puts them
+    if (!out.isEmpty() && hasUnnamed(objects) && !out.contains(kDefaultSchema))
+        out << kDefaultSchema;
     out.sort();
     return out;
 }
 
 int TDBStructure::keepSchema(const QString &name)
 {
-    const bool unnamedBelong = schemas().size() <= 1;
+    const QStringList named = namedSchemas(objects);
+    const bool unnamedBelong = named.isEmpty() || name == kDefaultSchema;
     const qsizetype before = objects.size();
     for (TDBObject &o : objects)
         if (o.schema.isEmpty() && unnamedBelong)
@@ -834,6 +897,11 @@ try {
             o.dropKeyword = QStringLiteral("INDEX");
             o.table = relation(obj(node, "relation"));
             o.name = str(node, "idxname");
+            // ON ONLY (pg_dump's form for a partitioned table) makes the same index
+            QJsonObject index = node, rel = obj(node, "relation");
+            rel.remove(QStringLiteral("inh"));
+            index.insert(QStringLiteral("relation"), rel);
+            o.normalized = strippedText(QJsonObject{{kind, index}});
             structure.objects.append(o);
         } else if (kind == QLatin1String("CreateFunctionStmt")) {
             const bool procedure = node.value(QStringLiteral("is_procedure")).toBool();
@@ -904,6 +972,7 @@ try {
             }
             o.type = dboDescription;
             o.schema = inSchema(*schema);
+            o.describedType = describedType(node, structure, o.schema);
             QJsonObject target = node;
             target.remove(QStringLiteral("comment"));
             o.name = strippedText(target);
@@ -1005,6 +1074,13 @@ bool TDBComparer::compared(TDBObjectType type) const
     return ObjectTypes.contains(type);
 }
 
+bool TDBComparer::compared(const TDBObject &o) const
+{
+    if (o.type != dboDescription)
+        return compared(o.type);
+    return o.describedType != dboDescription && compared(o.describedType);
+}
+
 void TDBComparer::add(TDBObjectType type, TDBOperation op, const QString &name, const QString &text)
 {
     m_statements.append({type, op, name, text.split(QLatin1Char('\n'))});
@@ -1016,10 +1092,10 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
     m_compared = true;
     QHash<QString, const TDBObject *> src, tgt;
     for (const TDBObject &o : source.objects)
-        if (compared(o.type))
+        if (compared(o))
             src.insert(o.key(), &o);
     for (const TDBObject &o : target.objects)
-        if (compared(o.type))
+        if (compared(o))
             tgt.insert(o.key(), &o);
 
     QSet<QString> recreated;   // dropped to be created again
@@ -1027,7 +1103,7 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
     const QSet<QString> rebuilt = viewsToRebuild(source, target);
     // comments that go away while their objects still stand
     for (const TDBObject &o : target.objects)
-        if (o.type == dboDescription && !src.contains(o.key()))
+        if (o.type == dboDescription && compared(o) && !src.contains(o.key()))
             add(o.type, odbDescription, displayName(o), dropStatement(o));
     for (TDBObjectType kind : kDropOrder) {
         if (!compared(kind))
@@ -1063,7 +1139,7 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
         if (!compared(kind))
             continue;
         for (const TDBObject &o : source.objects) {
-            if (o.type != kind)
+            if (o.type != kind || !compared(o))
                 continue;
             const TDBObject *t = tgt.value(o.key());
             if (o.inTableText && newTables.contains(o.table))

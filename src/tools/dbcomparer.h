@@ -48,6 +48,8 @@ struct TDBObject {
     bool inTableText = false;   // a constraint written inside its table's CREATE TABLE
     QString ownerTable, ownerColumn;   // sequences: the column OWNED BY names ("" = none)
     QString ownedByText;               // sequences: the ALTER SEQUENCE ... OWNED BY statement
+    // descriptions: the kind of the object described (dboDescription = a kind never compared)
+    TDBObjectType describedType = dboDescription;
     QVector<TDBColumn> columns;   // tables
     QStringList uses;     // views: the tables and views they read (names without schema)
     QSet<QString> columnsRead;   // views: the column names they name ("*" for a star)
@@ -68,10 +70,12 @@ public:
         schema.clear();
     }
     const TDBObject *find(const QString &key) const;
-    // The schemas the objects are in, sorted; objects without a written schema are not counted.
+    // The schemas the objects are in, sorted. Objects without a written schema are counted as
+    // in public (where psql creates them) when the script names a schema, not counted otherwise.
     QStringList schemas() const;
     // Keeps the objects of `name` alone. Objects without a written schema belong to it when the
-    // script names no other schema, and are left out otherwise. Returns how many were left out.
+    // script names no schema or `name` is public, and are left out otherwise. Returns how many
+    // were left out.
     int keepSchema(const QString &name);
 };
 
@@ -125,6 +129,8 @@ public:
 
 private:
     bool compared(TDBObjectType type) const;
+    // A description is compared with the kind of the object it describes.
+    bool compared(const TDBObject &o) const;
     void add(TDBObjectType type, TDBOperation op, const QString &name, const QString &text);
     void compareTable(const TDBObject &source, const TDBObject &target);
     QSet<QString> viewsToRebuild(const TDBStructure &source, const TDBStructure &target) const;

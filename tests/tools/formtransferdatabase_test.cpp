@@ -340,7 +340,7 @@ TEST_F(TransferTest, ATransferOntoItselfIsRefused)
     window.edDatabase->setText(kSource);
     window.btnOk->click();
     ASSERT_TRUE(transferEnded(window));
-    EXPECT_TRUE(message.contains(QStringLiteral("The target is the source itself: schema sales of database ") + kSource)))
+    EXPECT_TRUE(message.contains(QStringLiteral("The target is the source itself: schema sales of database ") + kSource))
         << message.toStdString();
     EXPECT_EQ(prompter.records().size(), 1u) << "no question about replacing tables";
     EXPECT_TRUE(memoLines(window).last().endsWith(QStringLiteral("The transfer stopped early; the error is shown in its own window.")))

@@ -64,16 +64,18 @@ QString conninfo(const QString &database)
     return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4").arg(s.host, QString::number(s.port), s.superUser, database);
 }
 
-enum class Dump { QvWhole, QvSchema, PgDumpSchema };
+enum class Dump { QvWhole, QvSchema, PgDumpSchema, PgDumpWithData };
 
 // A dump of `database` as a file a user would pick: the program's own dumper of the whole
-// database or of one schema, or pg_dump --schema-only of one schema.
+// database or of one schema, or pg_dump of one schema (--schema-only, or with its rows).
 QString dumpToFile(Dump kind, const QString &database, const QString &schema, const QString &path)
 {
     QByteArray script;
     if (kind == Dump::PgDumpSchema)
         script = runTool(pgBin("pg_dump"), serverArguments(database)
                                                << QStringLiteral("--schema-only") << QStringLiteral("-n") << quoteIdent(schema, true));
+    else if (kind == Dump::PgDumpWithData)
+        script = runTool(pgBin("pg_dump"), serverArguments(database) << QStringLiteral("-n") << quoteIdent(schema, true));
     else if (kind == Dump::QvSchema)
         script = runTool(QStringLiteral(QV_QVDUMP),
                          {QStringLiteral("--schema-only"), QStringLiteral("--schema"), schema, conninfo(database)});
@@ -161,6 +163,34 @@ const char *const kTypedObjects = R"sql(
     COMMENT ON TABLE "S p"."MiXed" IS 'it''s';
 )sql";
 
+// Comments on objects of every kind the options can leave out.
+const char *const kCommentedObjects = R"sql(
+    CREATE SCHEMA "S p";
+    CREATE TABLE "S p".t (id serial, v text, CONSTRAINT ck CHECK (id > 0));
+    COMMENT ON CONSTRAINT ck ON "S p".t IS 'check';
+    CREATE FUNCTION "S p".f(a integer) RETURNS integer LANGUAGE sql AS $$ SELECT a $$;
+    COMMENT ON FUNCTION "S p".f(integer) IS 'function';
+    CREATE SEQUENCE "S p"."Seq""1";
+    COMMENT ON SEQUENCE "S p"."Seq""1" IS 'sequence';
+    CREATE FUNCTION "S p".tf() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$;
+    CREATE TRIGGER trg BEFORE INSERT ON "S p".t FOR EACH ROW EXECUTE FUNCTION "S p".tf();
+    COMMENT ON TRIGGER trg ON "S p".t IS 'trigger';
+    CREATE DOMAIN "S p".dm AS integer;
+    COMMENT ON DOMAIN "S p".dm IS 'domain';
+    CREATE TYPE "S p".en AS ENUM ('a');
+    COMMENT ON TYPE "S p".en IS 'type';
+)sql";
+
+// Keys and indexes made on a partitioned table: the server makes them on its partitions too.
+const char *const kPartitionedIndexes = R"sql(
+    CREATE SCHEMA "S p";
+    CREATE TABLE "S p".p (k integer NOT NULL, v text, PRIMARY KEY (k)) PARTITION BY RANGE (k);
+    CREATE TABLE "S p"."p 1" PARTITION OF "S p".p FOR VALUES FROM (0) TO (10) PARTITION BY RANGE (k);
+    CREATE TABLE "S p"."p 1a" PARTITION OF "S p"."p 1" FOR VALUES FROM (0) TO (5);
+    CREATE INDEX pv ON "S p".p (v);
+    CREATE UNIQUE INDEX "P k v" ON "S p".p (k, v);
+)sql";
+
 const Case kCases[] = {
     {"whole-database target script: other schemas stay as they are", Mode::OnlineToOffline, Dump::QvWhole, Dump::QvWhole,
      false, QStringLiteral("S p"), QStringLiteral("S p"),
@@ -212,6 +242,20 @@ const Case kCases[] = {
      true, QStringLiteral("S p"), QStringLiteral("S p"), kTypedObjects, kTypedObjects, 0},
     {"the program's own script of the live schema", Mode::OnlineToOffline, Dump::QvWhole, Dump::QvSchema, true,
      QStringLiteral("S p"), QStringLiteral("S p"), kTypedObjects, kTypedObjects, 0},
+    {"comments on objects of unticked kinds are left out of both sides", Mode::OnlineToOffline, Dump::QvWhole,
+     Dump::PgDumpSchema, false, QStringLiteral("S p"), QStringLiteral("S p"), kCommentedObjects, kCommentedObjects, 0},
+    {"pg_dump's script of keys and indexes on partitions of partitions", Mode::OnlineToOffline, Dump::QvWhole,
+     Dump::PgDumpSchema, false, QStringLiteral("S p"), QStringLiteral("S p"), kPartitionedIndexes, kPartitionedIndexes, 0},
+    {"pg_dump's script with the rows (COPY ... FROM stdin)", Mode::OnlineToOffline, Dump::QvWhole, Dump::PgDumpWithData,
+     false, QStringLiteral("S p"), QStringLiteral("S p"),
+     R"sql(CREATE SCHEMA "S p";
+           CREATE TABLE "S p"."MiXed" (id integer PRIMARY KEY, n text, added date);)sql",
+     R"sql(CREATE SCHEMA "S p";
+           CREATE TABLE "S p"."MiXed" (id integer PRIMARY KEY, n text);
+           INSERT INTO "S p"."MiXed" VALUES (1, E'it''s; \\. DROP TABLE x;'), (2, E'\\.'), (3, NULL), (4, '$$ /* --');
+           CREATE TABLE "S p"."After data" (a integer);
+           INSERT INTO "S p"."After data" VALUES (7);)sql",
+     2},
     {"an escape-string comment only in the target", Mode::OnlineToOffline, Dump::QvWhole, Dump::QvSchema, false,
      QStringLiteral("S p"), QStringLiteral("S p"),
      R"sql(CREATE SCHEMA "S p";
@@ -333,6 +377,29 @@ TEST(SchemaCompareScriptSchemas, AnotherSchemaIsAskedForOrRefused)
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
+// Unqualified names with no search_path set, in a script that names a schema, are where psql
+// puts them (public): never taken for the named schema's objects.
+TEST(SchemaCompareScriptSchemas, UnqualifiedObjectsBesideANamedSchemaAreInPublic)
+{
+    const QString script = QStringLiteral("CREATE TABLE t (id integer, x text);\nCREATE TABLE other.o (id integer);\n");
+    TPgScriptExtract extract;
+    TDBStructure structure;
+    extract.ExtractFromText(script, structure);
+    EXPECT_EQ(structure.schemas(), (QStringList{QStringLiteral("other"), QStringLiteral("public")}));
+    EXPECT_EQ(structure.keepSchema(QStringLiteral("other")), 1);
+    ASSERT_EQ(structure.objects.size(), 1);
+    EXPECT_EQ(structure.objects.first().name, QStringLiteral("o"));
+    extract.ExtractFromText(script, structure);
+    EXPECT_EQ(structure.keepSchema(QStringLiteral("public")), 1);
+    ASSERT_EQ(structure.objects.size(), 1);
+    EXPECT_EQ(structure.objects.first().name, QStringLiteral("t"));
+    // with no schema named at all, they are the compared schema's
+    extract.ExtractFromText(QStringLiteral("CREATE TABLE t (id integer);"), structure);
+    EXPECT_EQ(structure.schemas(), QStringList());
+    EXPECT_EQ(structure.keepSchema(QStringLiteral("S p")), 0);
+    EXPECT_EQ(structure.objects.first().schema, QStringLiteral("S p"));
+}
+
 // What the reader cannot follow stops the comparison with the file and the line; nothing is
 // skipped silently.
 TEST(SchemaCompareScriptSchemas, UnreadableStatementsAreRefusedWithFileAndLine)
@@ -378,6 +445,21 @@ TEST(SchemaCompareScriptSchemas, PsqlCommandLinesArePassedOver)
     EXPECT_EQ(statements.at(0).line, 5);
     EXPECT_EQ(statements.at(1).text, QStringLiteral("CREATE TABLE t (x int)"));
     EXPECT_EQ(statements.at(1).line, 7);
+}
+
+// The rows of a COPY ... FROM stdin are psql's to read, up to its \. line, whatever they hold.
+TEST(SchemaCompareScriptSchemas, CopyDataIsPassedOver)
+{
+    const QVector<ScriptStatement> statements = readComparedStatements(
+        QStringLiteral("CREATE TABLE t (x text);\nCOPY t (x) FROM stdin;\nit's; DROP TABLE t;\n$$ /* --\n\\N\n\\.\n"
+                       "CREATE TABLE u (y int);\ncopy u from STDIN with (format csv);\n\"a\nb\"\n\\.\nCOMMENT ON TABLE u IS 'u';\n"),
+        QStringLiteral("f.sql"));
+    ASSERT_EQ(statements.size(), 5);
+    EXPECT_EQ(statements.at(1).text, QStringLiteral("COPY t (x) FROM stdin"));
+    EXPECT_EQ(statements.at(2).text, QStringLiteral("CREATE TABLE u (y int)"));
+    EXPECT_EQ(statements.at(2).line, 6);
+    EXPECT_EQ(statements.at(4).text, QStringLiteral("COMMENT ON TABLE u IS 'u'"));
+    EXPECT_EQ(statements.at(4).line, 11);
 }
 
 // A comment is removed by the statement that names the same object with IS NULL, whatever the
