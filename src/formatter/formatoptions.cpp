@@ -66,7 +66,7 @@ namespace {
 // How the writer codes an element's value.
 enum class Coding { Number, Place, Case, Comma, Flag };
 
-struct ElementSpec {
+struct OptionElement {
     FormatElement element;
     const char *path;   // below the root element
     Coding coding;
@@ -76,7 +76,7 @@ struct ElementSpec {
 
 using V = FormatFileValues;
 using E = FormatElement;
-constexpr ElementSpec kElements[] = {
+constexpr OptionElement kElements[] = {
     {E::Tabs, "general/tabs", Coding::Number, &V::tabSize, nullptr},
     {E::Margin, "general/margin", Coding::Number, &V::rightMargin, nullptr},
     {E::Comment, "general/comment", Coding::Number, &V::commentMargin, nullptr},
@@ -149,11 +149,11 @@ bool FormatOptionsFile::load(const QString &path)
         return false;
     m_texts.clear();
     m_present.clear();
-    for (const ElementSpec &spec : kElements) {
-        const QDomElement e = elementAt(root, QString::fromLatin1(spec.path));
+    for (const OptionElement &option : kElements) {
+        const QDomElement e = elementAt(root, QString::fromLatin1(option.path));
         m_texts.append(e.text());
         m_present.append(!e.isNull());
-        if (spec.element == E::Tabs)
+        if (option.element == E::Tabs)
             m_useSpaces = e.attribute(QStringLiteral("space")) == QLatin1String("1");
     }
     return true;
@@ -241,17 +241,17 @@ int coded(Coding coding, int v)
 }
 
 // The element written for one value; a flag that is off writes nothing.
-QByteArray elementText(const ElementSpec &spec, const FormatFileValues &v, const QByteArray &name)
+QByteArray elementText(const OptionElement &option, const FormatFileValues &v, const QByteArray &name)
 {
-    if (spec.coding == Coding::Flag) {
-        if (!(v.*spec.flag))
+    if (option.coding == Coding::Flag) {
+        if (!(v.*option.flag))
             return {};
-        return spec.element == E::IsAs ? "<" + name + "  />" : "<" + name + "/>";
+        return option.element == E::IsAs ? "<" + name + "  />" : "<" + name + "/>";
     }
-    const QByteArray open = spec.element == E::Tabs
+    const QByteArray open = option.element == E::Tabs
                                 ? "<" + name + " space=\"" + QByteArray(v.useSpaces ? "1" : "0") + "\">"
                                 : "<" + name + '>';
-    return open + QByteArray::number(coded(spec.coding, v.*spec.number)) + "</" + name + '>';
+    return open + QByteArray::number(coded(option.coding, v.*option.number)) + "</" + name + '>';
 }
 
 } // namespace
@@ -273,8 +273,8 @@ QByteArray formatOptionsDocument(const FormatFileValues &v)
 {
     QByteArray out = "<?xml version=\"1.0\"?><formatter>";
     QList<QByteArray> open;   // the enclosing elements of the previous value
-    for (const ElementSpec &spec : kElements) {
-        QList<QByteArray> parts = QByteArray(spec.path).split('/');
+    for (const OptionElement &option : kElements) {
+        QList<QByteArray> parts = QByteArray(option.path).split('/');
         const QByteArray name = parts.takeLast();
         qsizetype shared = 0;
         while (shared < open.size() && shared < parts.size() && open.at(shared) == parts.at(shared))
@@ -285,7 +285,7 @@ QByteArray formatOptionsDocument(const FormatFileValues &v)
             out += "<" + parts.at(i) + '>';
             open.append(parts.at(i));
         }
-        out += elementText(spec, v, name);
+        out += elementText(option, v, name);
     }
     while (!open.isEmpty())
         out += "</" + open.takeLast() + '>';
