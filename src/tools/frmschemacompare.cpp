@@ -191,7 +191,11 @@ void TformSchemaCompare::buildPages()
     cxpacoCompare->addTab(fraMemoSource, QStringLiteral("Source script"));
     fraMemoTarget = frame("fraMemoTarget");
     cxpacoCompare->addTab(fraMemoTarget, QStringLiteral("Target script"));
+    lblApplyStep = new QLabel(QStringLiteral("Applying the script to the target..."), p4);
+    lblApplyStep->setObjectName(QStringLiteral("lblApplyStep"));
+    lblApplyStep->hide();
     prgrbarApply = progressBar(p4, "prgrbarApply");
+    l4->addWidget(lblApplyStep);
     l4->addWidget(prgrbarApply);
 }
 
@@ -353,10 +357,12 @@ void TformSchemaCompare::startRun(Step step, PgToolRun::Work work)
     for (QWidget *w : runLockedWidgets())
         w->setEnabled(false);
     QProgressBar *bar = step == Step::Comparing ? prgrbarCompare : prgrbarApply;
-    if (step == Step::Comparing)
+    if (step == Step::Comparing) {
         bar->setRange(0, int(kSchemaCompareSteps));
-    else
+    } else {
         bar->setRange(0, 0);   // the apply tells no progress: a busy bar
+        lblApplyStep->show();
+    }
     bar->setValue(0);
     bar->show();
     showProgress(kSchemaCompareChannel, 0, kSchemaCompareSteps);
@@ -391,6 +397,7 @@ void TformSchemaCompare::runEnded(PgToolRun::Outcome outcome, const QString &fai
         w->setEnabled(true);
     prgrbarCompare->hide();
     prgrbarApply->hide();
+    lblApplyStep->hide();
     lblCompareStep->clear();
     const Step step = std::exchange(m_step, Step::Idle);
     if (step == Step::Comparing)

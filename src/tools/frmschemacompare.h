@@ -51,7 +51,7 @@ public:
     TframeecSQL *fraMemoScript, *fraMemoSource, *fraMemoTarget;
     QTreeWidget *cxtrStatistics;
     QPlainTextEdit *MemoLog;
-    QLabel *lblCompareStep;
+    QLabel *lblCompareStep, *lblApplyStep;
     QProgressBar *prgrbarCompare, *prgrbarApply;
 
     void JvWizardCompareNextButtonClick();
