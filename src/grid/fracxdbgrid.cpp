@@ -102,7 +102,15 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
     m_fetchRun = new PgAsyncRun(this);
     m_writer = new TGridWriter(this);
     rskGridClipbrd->setRowDeleter([this](const QVector<int> &rows) { deleteRecords(rows); });
-    m_proxy->setFetchAllFirst([this](std::function<void()> then) { fetchAllThen(std::move(then)); });
+    rskGridClipbrd->setAllRecordsFirst([this](std::function<void()> then) { guarded([&] { fetchAllThen(then); }); });
+    m_proxy->setFetchAllFirst([this](std::function<void()> then) {
+        if (m_fetchRun->isRunning())
+            return;   // a sort asked for again while its records are read
+        // the records stay as they were when they cannot all be read: so does the header's sort mark
+        auto keepSortMark = [this] { showSortIndicator(); };
+        if (!guarded([&] { fetchAllThen(std::move(then), keepSortMark); }))
+            keepSortMark();
+    });
     actCancelFetch = new QAction(QStringLiteral("Cancel"), this);
     actCancelFetch->setObjectName(QStringLiteral("actCancelFetch"));
     actCancelFetch->setToolTip(QStringLiteral("Stop reading the records"));
@@ -144,6 +152,10 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
     connect(cxGriddbgrDataCardView, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (qobject_cast<TGridBlobDelegate *>(cxGriddbgrDataCardView->itemDelegateForRow(index.row())))
             cxGriddbgrDataCardView->edit(index);
+    });
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        m_group->setSourceModel(nullptr);   // a new result is not grouped until it was read whole
+        m_group->setGroupColumn(-1);
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         cxGroupBy->blockSignals(true);
@@ -212,7 +224,6 @@ void TframeCxdbgrid::createActions()
                 // the rows still to come arrive as a statement that can be cancelled; the last
                 // one is focused when they are all there
                 fetchAllThen([this] {
-                    m_model->fetchAllRows();
                     QAbstractItemModel *now = cxGridDBTable->model();
                     if (now->rowCount() > 0)
                         cxGridDBTable->setCurrentIndex(
@@ -350,7 +361,10 @@ void TframeCxdbgrid::createViews()
     groupRow->addStretch(1);
     dataLayout->addLayout(groupRow);
     connect(cxGroupBy, &QComboBox::activated, this,
-            [this](int item) { guarded([&] { setGroupColumn(cxGroupBy->itemData(item).toInt()); }); });
+            [this](int item) {
+                if (!guarded([&] { setGroupColumn(cxGroupBy->itemData(item).toInt()); }))
+                    showGroupChoice();
+            });
     cxGridDBTable = new TGridTableView(cxTabData);
     cxGridDBTable->setObjectName(QStringLiteral("cxGridDBTable"));
     cxGridDBTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -582,6 +596,20 @@ void TframeCxdbgrid::setGroupColumn(int column)
 {
     if (column >= m_model->columnCount())
         column = -1;
+    if (column < 0)
+        showGrouping(-1);
+    else   // every record takes part in the grouping
+        fetchAllThen([this, column] { showGrouping(column); }, [this] { showGroupChoice(); });
+}
+
+void TframeCxdbgrid::showGroupChoice()
+{
+    const int item = cxGroupBy->findData(groupColumn());
+    cxGroupBy->setCurrentIndex(item < 0 ? 0 : item);
+}
+
+void TframeCxdbgrid::showGrouping(int column)
+{
     const int record = focusedRecord();
     if (column < 0) {
         m_group->setSourceModel(nullptr);
@@ -589,7 +617,6 @@ void TframeCxdbgrid::setGroupColumn(int column)
         attachViewModel(m_proxy);
     } else {
         WaitCursor wait;
-        m_model->fetchAllRows();
         m_group->setGroupColumn(column);
         if (m_group->sourceModel() != m_proxy)
             m_group->setSourceModel(m_proxy);
@@ -618,7 +645,7 @@ void TframeCxdbgrid::updateGroupSpans()
 
 QVector<int> TframeCxdbgrid::recordsInViewOrder()
 {
-    m_model->fetchAllRows();
+    m_model->fetchAllRows();   // the commands read every record first: this only shows them
     QVector<int> rows;
     if (cxGridDBTable->model() == m_group) {
         // every group expanded: the records of each group in turn
@@ -691,25 +718,30 @@ void TframeCxdbgrid::busyChanged()
     updateActions();
 }
 
-void TframeCxdbgrid::fetchAllThen(std::function<void()> then)
+void TframeCxdbgrid::fetchAllThen(std::function<void()> then, std::function<void()> notRun)
 {
     qv::PgQuery *query = m_model->query();
+    PgConnection *connection = query ? query->connection() : nullptr;
+    // one statement at a time: a command that needs every record waits for no other
+    if (m_fetchRun->isRunning() || isWriting())
+        throw PgError(connection && connection->isBusy() ? connection->busyMessage()
+                                                         : QStringLiteral("A statement of this window is still running"));
     if (!query || query->fetchFinished()) {
+        m_model->fetchAllRows();   // every record has arrived: this only shows them
         then();
         return;
     }
-    if (m_fetchRun->isRunning())
-        return;
-    const QString owner = window() ? window()->windowTitle() : QString();
-    guarded([&] {
-        m_fetchRun->fetchAll(query, owner, [this, then](const std::optional<PgError> &failure) {
-            if (failure) {
-                showSortIndicator();   // the records stay as they were: so does the header's sort mark
-                if (!m_fetchRun->cancelRequested())
-                    ShowErrorDialog(QString::fromUtf8(failure->what()));
-                return;
-            }
-            guarded([&] { then(); });
+    m_fetchRun->fetchAll(query, ownerCaption(), [this, then, notRun](const std::optional<PgError> &failure) {
+        if (failure) {
+            if (!m_fetchRun->cancelRequested())
+                ShowErrorDialog(QString::fromUtf8(failure->what()));
+            if (notRun)
+                guarded([&] { notRun(); });
+            return;
+        }
+        guarded([&] {
+            m_model->fetchAllRows();
+            then();
         });
     });
 }
@@ -773,6 +805,12 @@ void TframeCxdbgrid::updateActions()
 
 void TframeCxdbgrid::DataSetInsert()
 {
+    // a new record goes after every record of the result
+    fetchAllThen([this] { insertRecordAtEnd(); });
+}
+
+void TframeCxdbgrid::insertRecordAtEnd()
+{
     const int row = m_model->append();
     const int column = m_options.FocusFirstCellOnNewRecord ? 0 : qMax(0, focusedColumn());
     focusRecord(row, column);
@@ -830,14 +868,39 @@ void TframeCxdbgrid::actrecordcountsExecute()
 {
     if (m_countTable.isEmpty())
         return;
-    WaitCursor wait;
-    qv::PgQuery count(formppal ? formppal->PgConn : PgQuery->connection());
-    count.setParamCheck(false);
-    count.setSQL(QStringLiteral("Select count(*)  From ") + qualified(m_countSchema, m_countTable));
-    count.open();
-    const QString n = count.fieldText(0);
-    count.close();
-    showMessage(QStringLiteral("Records for table ") + DTABLENAME().toLower() + QStringLiteral(" : ") + n);
+    PgConnection *connection = formppal ? formppal->PgConn : PgQuery->connection();
+    // the count waits for the records still arriving on the same connection
+    if (connection == m_model->connection())
+        fetchAllThen([this, connection] { startRecordCount(connection); });
+    else
+        startRecordCount(connection);
+}
+
+void TframeCxdbgrid::startRecordCount(PgConnection *connection)
+{
+    if (m_fetchRun->isRunning())
+        throw PgError(connection && connection->isBusy() ? connection->busyMessage()
+                                                         : QStringLiteral("A statement of this window is still running"));
+    auto *count = new qv::PgQuery(connection, this);
+    count->setParamCheck(false);
+    count->setSQL(QStringLiteral("Select count(*)  From ") + qualified(m_countSchema, m_countTable));
+    const QString table = DTABLENAME().toLower();
+    try {
+        m_fetchRun->start(count, true, ownerCaption(), [this, count, table](const std::optional<PgError> &failure) {
+            count->deleteLater();
+            if (failure) {
+                if (!m_fetchRun->cancelRequested())
+                    ShowErrorDialog(QString::fromUtf8(failure->what()));
+                return;
+            }
+            const QString n = count->fieldText(0);
+            count->close();
+            guarded([&] { showMessage(QStringLiteral("Records for table ") + table + QStringLiteral(" : ") + n); });
+        });
+    } catch (...) {
+        delete count;
+        throw;
+    }
 }
 
 // --- clipboard -----------------------------------------------------------------------------
@@ -891,26 +954,34 @@ void TframeCxdbgrid::actClearCellExecute()
     const int column = focusedColumn();
     if (row < 0 || column < 0)
         return;
-    // text columns get the empty text, the others NULL (an empty text is no number, date or uuid)
-    m_model->updateTarget();
-    m_model->setFieldValue(row, column, m_model->emptyIsText(column) ? GridValue(QString()) : GridValue());
+    // text columns get the empty text, the others NULL (an empty text is no number, date or uuid);
+    // knowing the column's table asks the server, after the records still arriving
+    fetchAllThen([this, row, column] {
+        m_model->updateTarget();
+        m_model->setFieldValue(row, column, m_model->emptyIsText(column) ? GridValue(QString()) : GridValue());
+    });
 }
 
+// Copying and deleting rows ask the server about the result's table: the records still
+// arriving on the connection are read first.
 void TframeCxdbgrid::actCopyRowsToGridExecute()
 {
-    rskGridClipbrd->setDBGrid(cxGridDBTable);
-    rskGridClipbrd->Copy();
+    fetchAllThen([this] {
+        rskGridClipbrd->setDBGrid(cxGridDBTable);
+        rskGridClipbrd->Copy();
+    });
 }
 
 void TframeCxdbgrid::actDeleteRecordsExecute()
 {
-    rskGridClipbrd->setDBGrid(cxGridDBTable);
-    rskGridClipbrd->Cut();
+    fetchAllThen([this] {
+        rskGridClipbrd->setDBGrid(cxGridDBTable);
+        rskGridClipbrd->Cut();
+    });
 }
 
 QString TframeCxdbgrid::AllRecordsText(QStringList *uncutCells)
 {
-    m_model->fetchAllRows();
     const QHeaderView *header = cxGridDBTable->horizontalHeader();
     QVector<int> columns;
     for (int v = 0; v < header->count(); ++v) {
@@ -926,17 +997,18 @@ void TframeCxdbgrid::actCopyAllRecordsToClipExecute()
     if (!confirmYesNo(QStringLiteral("Confirm"),
                       QStringLiteral("All table records will be loaded in memory, this operation may \r\ntake some time")))
         return;
-    WaitCursor wait;
-    QStringList uncut;
-    QApplication::clipboard()->setText(AllRecordsText(&uncut));
-    if (!uncut.isEmpty())
-        showWarning(actCopyAllRecordsToClip->text(), UncutCellsMessage(uncut));
+    fetchAllThen([this] {
+        WaitCursor wait;
+        QStringList uncut;
+        QApplication::clipboard()->setText(AllRecordsText(&uncut));
+        if (!uncut.isEmpty())
+            showWarning(actCopyAllRecordsToClip->text(), UncutCellsMessage(uncut));
+    });
 }
 
 void TframeCxdbgrid::actSelectAllRecordsExecute()
 {
-    m_model->fetchAllRows();
-    cxGridDBTable->selectAll();
+    fetchAllThen([this] { cxGridDBTable->selectAll(); });
 }
 
 bool TframeCxdbgrid::handleClipboardKey(QKeyEvent *event, QObject *watched)
@@ -1037,8 +1109,10 @@ void TframeCxdbgrid::customExport(const QString &title, const QString &extension
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + extension;
-    WaitCursor wait;
-    write(path);
+    fetchAllThen([path, write] {
+        WaitCursor wait;
+        write(path);
+    });
 }
 
 void TframeCxdbgrid::actExpCustomXMLExecute()
@@ -1079,11 +1153,13 @@ void TframeCxdbgrid::actExportExecute()
 {
     if (!m_model->isActive())
         throw EGridError(QStringLiteral("The grid holds no open result to export"));
-    TGridExportDialog dialog(m_model, this);
-    dialog.setFileName(QDir(programFolder()).filePath(QStringLiteral("Backups/exp.sql")));
-    dialog.setTable(m_countSchema, m_countTable);
-    dialog.setSource(viewSource());
-    prompts().execDialog(dialog);
+    fetchAllThen([this] {
+        TGridExportDialog dialog(m_model, this);
+        dialog.setFileName(QDir(programFolder()).filePath(QStringLiteral("Backups/exp.sql")));
+        dialog.setTable(m_countSchema, m_countTable);
+        dialog.setSource(viewSource());
+        prompts().execDialog(dialog);
+    });
 }
 
 void TframeCxdbgrid::actImportExecute()
@@ -1098,21 +1174,27 @@ void TframeCxdbgrid::actImportExecute()
 
 void TframeCxdbgrid::actViewReportExecute()
 {
-    TGridReportLink link(viewSource());
-    link.preview(this);
+    fetchAllThen([this] {
+        TGridReportLink link(viewSource());
+        link.preview(this);
+    });
 }
 
 void TframeCxdbgrid::actDesignReportExecute()
 {
-    TGridReportLink link(viewSource());
-    if (link.design(this))
-        link.preview(this);
+    fetchAllThen([this] {
+        TGridReportLink link(viewSource());
+        if (link.design(this))
+            link.preview(this);
+    });
 }
 
 void TframeCxdbgrid::actPrintReportExecute()
 {
-    TGridReportLink link(viewSource());
-    link.printWithDialog(this);
+    fetchAllThen([this] {
+        TGridReportLink link(viewSource());
+        link.printWithDialog(this);
+    });
 }
 
 } // namespace qv
