@@ -175,6 +175,8 @@ private:
     void createActions();
     void createViews();
     void createMenus();
+    void createBusyState();
+    static constexpr int kGridWindow = 50;   // the records shown at first and added per scroll
     void applyOptions();
     void updateActions();
     void scheduleKeyLookUp();
