@@ -15,8 +15,12 @@ namespace qv {
 
 QString TframeCxdbgrid::ownerCaption() const
 {
-    const QWidget *top = window();
-    return top && !top->windowTitle().isEmpty() ? top->windowTitle() : QStringLiteral("Data grid");
+    // the window the grid is part of: inside the main window that is its document window
+    for (const QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (!w->windowTitle().isEmpty())
+            return w->windowTitle();
+    }
+    return QStringLiteral("Data grid");
 }
 
 bool TframeCxdbgrid::isWriting() const { return m_writer && m_writer->isRunning(); }

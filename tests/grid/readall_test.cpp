@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -47,10 +48,10 @@ struct ReadAllFixture : ::testing::Test {
     // Shows `frame` focused (Esc reaches its Cancel) and opens `sql` in it.
     static void open(TframeCxdbgrid &frame, const QString &sql)
     {
-        frame.resize(900, 400);
-        frame.show();
-        frame.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        frame.window()->resize(900, 400);
+        frame.window()->show();
+        frame.window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.window()));
         frame.cxGridDBTable->setFocus();
         frame.setTableName(QStringLiteral("public"), QStringLiteral("ra"));
         frame.PgQuery->setSQL(sql);
@@ -213,17 +214,26 @@ TEST_F(ReadAllFixture, EscDuringTheReadingCancelsTheCommand)
 }
 
 // One statement at a time: while the grid reads, another command that needs the connection is
-// refused with the message that names the busy window, and the reading goes on.
+// refused with the message that names the busy window (the document window the grid is part
+// of, not the main window around it), and the reading goes on.
 TEST_F(ReadAllFixture, ASecondCommandWhileReadingIsRefused)
 {
-    TframeCxdbgrid frame;
+    QWidget mainWindow;
+    mainWindow.setWindowTitle(QStringLiteral("Main"));
+    auto *document = new QWidget(&mainWindow);
+    document->setWindowTitle(QStringLiteral("Query \"1\""));
+    auto *layout = new QVBoxLayout(document);
+    auto *grid = new TframeCxdbgrid(document);
+    layout->addWidget(grid);
+    TframeCxdbgrid &frame = *grid;
     open(frame, QString::fromLatin1(kStallingSelect));
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame.PgQuery->fetchedCount() >= 50; }, 30000));
     frame.DataSetLast1->trigger();
     ASSERT_TRUE(frame.isFetchingAll());
-    expectErrorDialog(prompter, QStringLiteral("The database connection is busy with the statement running in the window"));
+    expectErrorDialog(prompter, QStringLiteral("The database connection is busy with the statement running in the window "
+                                               "\"Query \"1\"\""));
     frame.actSelectAllRecords->trigger();
     EXPECT_TRUE(prompter.allAnswersUsed());
     EXPECT_TRUE(frame.isFetchingAll());
