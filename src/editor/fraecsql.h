@@ -1,6 +1,7 @@
 #pragma once
 #include "completionpopup.h"
 #include "editorsearch.h"
+#include "editortextcodec.h"
 #include "lexerrules.h"
 #include "sqllexer.h"
 
@@ -72,9 +73,9 @@ public:
 
     // Line-break index (0 default, 1 CR LF, 2 LF, 3 CR), encoding index (0 ANSI, 1 Unicode,
     // 2 swapped Unicode, 3 UTF-8) and charset number used to load and save files.
-    int lineBreakIndex() const { return m_lineBreak; }
-    int encodingIndex() const { return m_encoding; }
-    int charset() const { return m_charset; }
+    int lineBreakIndex() const { return m_codec.lineBreak; }
+    int encodingIndex() const { return m_codec.encoding; }
+    int charset() const { return m_codec.charset; }
     QByteArray encodeText(const QString &text) const;
     void saveToFile(const QString &path);
     // Reads a script into the memo; a file above kMaxFileBytes is refused unread (FileError).
@@ -209,14 +210,13 @@ private:
     void deleteSelection();
     void setBookmark(int n, int line);
     void incrementalKey(QKeyEvent *event);
-    QString styledHtml() const;
 
     lexer::RuleSetId m_ruleSetId;
     bool m_markObject = false;
     int m_errorLine = -1;
     QString m_formatMessage;
     QPointer<PgConnection> m_connection;
-    int m_lineBreak = 0, m_encoding = 0, m_charset = 1;
+    EditorTextCodec m_codec;
     QStringList m_objectNames, m_objectKinds;
     QStringList m_aliasSet;
     QVector<QPair<int, QString>> m_links;   // start, address (with the scheme added)
