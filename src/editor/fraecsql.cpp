@@ -8,6 +8,7 @@
 #include "common/registry.h"
 #include "common/urlopener.h"
 #include "completionsource.h"
+#include "editorbookmarks.h"
 #include "editorformatter.h"
 #include "editorshared.h"
 #include "sqltextedit.h"
@@ -55,10 +56,9 @@ using editorwords::wordStart;
 TframeecSQL::TframeecSQL(QWidget *parent, lexer::RuleSetId ruleSet) : QWidget(parent), m_ruleSetId(ruleSet)
 {
     setObjectName(QStringLiteral("frameecSQL"));
-    for (int &h : m_bookmarkHandles)
-        h = -1;
     SynecSQL = new SqlTextEdit(this);
     SynecSQL->setObjectName(QStringLiteral("SynecSQL"));
+    m_bookmarks = std::make_unique<EditorBookmarks>(SynecSQL);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(SynecSQL);
@@ -212,6 +212,11 @@ QString TframeecSQL::currentSelection() const
     const int from = int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONSTART));
     const int to = int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONEND));
     return to > from ? SynecSQL->text(from, to) : QString();
+}
+
+int TframeecSQL::currentLine() const
+{
+    return int(SynecSQL->SendScintilla(SB::SCI_LINEFROMPOSITION, SynecSQL->SendScintilla(SB::SCI_GETCURRENTPOS)));
 }
 
 void TframeecSQL::setCaretChar(int pos) { SynecSQL->SendScintilla(SB::SCI_GOTOPOS, toByte(pos)); }
@@ -796,48 +801,17 @@ void TframeecSQL::autoReplaceBefore(int delimiterPos)
 
 // ---------------------------------------------------------------- bookmarks
 
-int TframeecSQL::bookmarkLine(int n) const
-{
-    if (n < 0 || n > 9 || m_bookmarkHandles[n] < 0)
-        return -1;
-    return SynecSQL->markerLine(m_bookmarkHandles[n]);
-}
+int TframeecSQL::bookmarkLine(int n) const { return m_bookmarks->line(n); }
 
-void TframeecSQL::setBookmark(int n, int line)
-{
-    if (n < 0 || n > 9)
-        return;
-    if (m_bookmarkHandles[n] >= 0)
-        SynecSQL->markerDeleteHandle(m_bookmarkHandles[n]);
-    m_bookmarkHandles[n] = line >= 0 ? SynecSQL->markerAdd(line, n) : -1;
-}
+void TframeecSQL::setBookmark(int n, int line) { m_bookmarks->set(n, line); }
 
-void TframeecSQL::toggleBookmark(int n)
-{
-    const int line = int(SynecSQL->SendScintilla(SB::SCI_LINEFROMPOSITION, SynecSQL->SendScintilla(SB::SCI_GETCURRENTPOS)));
-    setBookmark(n, bookmarkLine(n) == line ? -1 : line);
-}
+void TframeecSQL::toggleBookmark(int n) { m_bookmarks->toggle(n, currentLine()); }
 
-void TframeecSQL::gotoBookmark(int n)
-{
-    const int line = bookmarkLine(n);
-    if (line >= 0)
-        SynecSQL->setCursorPosition(line, 0);
-}
+void TframeecSQL::gotoBookmark(int n) { m_bookmarks->go(n); }
 
-void TframeecSQL::clearBookmarks()
-{
-    for (int n = 0; n < 10; ++n)
-        setBookmark(n, -1);
-}
+void TframeecSQL::clearBookmarks() { m_bookmarks->clear(); }
 
-QString TframeecSQL::bookmarkHint(int line) const
-{
-    for (int n = 0; n < 10; ++n)
-        if (line >= 0 && bookmarkLine(n) == line)
-            return QStringLiteral("Bookmark ") + QString::number(n);
-    return QString();
-}
+QString TframeecSQL::bookmarkHint(int line) const { return m_bookmarks->hint(line); }
 
 // ---------------------------------------------------------------- find and replace
 

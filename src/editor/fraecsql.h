@@ -12,6 +12,7 @@
 #include "platform/db/pgconnection.h"
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -20,6 +21,7 @@ class QsciScintilla;
 
 namespace qv {
 
+class EditorBookmarks;
 class PgConnection;
 
 // A marking of the memo's text drawn with one indicator: known object names, aliases, the
@@ -209,6 +211,7 @@ private:
     void sortLines(bool ascending);
     void deleteSelection();
     void setBookmark(int n, int line);
+    int currentLine() const;   // the caret's line
     void incrementalKey(QKeyEvent *event);
 
     lexer::RuleSetId m_ruleSetId;
@@ -228,7 +231,7 @@ private:
     bool m_incremental = false;
     int m_incrementalStart = 0;
     QString m_incrementalText;
-    int m_bookmarkHandles[10];
+    std::unique_ptr<EditorBookmarks> m_bookmarks;
     QString m_textBeforeFormat;
     QString m_textAfterFormat;
     long m_formattedBytes = -1;
