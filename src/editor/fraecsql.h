@@ -183,6 +183,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // the memo's indicators and markers besides the bookmarks' markers 0-9
+    static constexpr int kTableIndicator = 8, kAliasIndicator = 9, kMarkIndicator = 10, kLinkIndicator = 11,
+                         kLinkTextIndicator = 12, kRangeIndicator = 13, kBoundsIndicator = 14;
+    static constexpr int kSeparatorMarker = 20;
+    static constexpr int kBookmarkMargin = 1;
+
     void setFormatMessage(const QString &message);
     QAction *addEditorAction(const QString &name, const QString &caption, const QKeySequence &key,
                              std::function<void()> handler, const QString &category);
