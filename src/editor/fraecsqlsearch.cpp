@@ -10,8 +10,6 @@
 
 namespace qv {
 
-using SB = QsciScintillaBase;
-
 bool TframeecSQL::searchNext(const SearchOptions &options)
 {
     m_search = options;
@@ -66,7 +64,7 @@ void TframeecSQL::incrementalKey(QKeyEvent *event)
 
 void TframeecSQL::GoToLine()
 {
-    const int current = int(SynecSQL->SendScintilla(SB::SCI_LINEFROMPOSITION, SynecSQL->SendScintilla(SB::SCI_GETCURRENTPOS)));
+    const int current = currentLine();
     const auto answer = prompts().inputText(QStringLiteral("Go to Line Number"), QStringLiteral("Line number:"),
                                             QString::number(current + 1));
     if (!answer)
