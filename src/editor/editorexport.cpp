@@ -1,6 +1,6 @@
 #include "editorexport.h"
 
-#include "sqlsqlLexer.h"
+#include "sqllexer.h"
 
 #include <QFont>
 #include <QStringList>
