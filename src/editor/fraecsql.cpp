@@ -1,41 +1,23 @@
+// The editor frame itself: the memo and its margins, indicators and lists made and wired, the
+// lexer, positions in characters, and the keys the memo sees. Its other concerns live in the
+// fraecsql*.cpp files beside this one and in their collaborators.
 #include "fraecsql.h"
 
-#include "common/charsets.h"
-#include "common/frmerrormanagerex.h"
 #include "common/guard.h"
 #include "common/iformppal.h"
-#include "common/listhelpers.h"
-#include "common/registry.h"
-#include "common/urlopener.h"
-#include "completionsource.h"
 #include "editorbookmarks.h"
-#include "editorformatter.h"
 #include "editorshared.h"
-#include "sqltextedit.h"
 #include "fraecsqlwords.h"
-#include "platform/db/pgconnection.h"
-#include "platform/store/atomicfile.h"
-#include "platform/store/programfolder.h"
-#include "platform/ui/prompts.h"
+#include "sqltextedit.h"
 
-#include <Qsci/qscicommand.h>
-#include <Qsci/qscicommandset.h>
 #include <Qsci/qscimacro.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
-#include <QFile>
-#include <QFileInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QMenu>
-#include <QMimeData>
-#include <QRegularExpression>
-#include <QStringEncoder>
 #include <QToolTip>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -44,7 +26,6 @@ namespace {
 
 using SB = QsciScintillaBase;
 using editorwords::isWordChar;
-using editorwords::wordStart;
 
 } // namespace
 

@@ -189,21 +189,27 @@ private:
     static constexpr int kSeparatorMarker = 20;
     static constexpr int kBookmarkMargin = 1;
 
-    void setFormatMessage(const QString &message);
+    // fraecsql.cpp: the lexer, positions, keys
+    void applyLexerExtras();
+    void onCharAdded(int ch);
+    void replaceRange(int fromChar, int toChar, const QString &text);
+    void selectChars(int from, int to);
+    int currentLine() const;   // the caret's line
+    void setBookmark(int n, int line);
+    // fraecsqlactions.cpp
     QAction *addEditorAction(const QString &name, const QString &caption, const QKeySequence &key,
                              std::function<void()> handler, const QString &category);
     void createActions();
     void createMenus();
     void unbindReservedKeys();
-    void onAnalysisFinished();
-    void scanLinks();
+    // fraecsqlcompletion.cpp
     void openPopup(CompletionPopup *popup, int replaceFrom);
     void closePopups();
     void insertCompletion(const QStringList &texts);
     void refilterPopup();
-    void onCharAdded(int ch);
-    void replaceRange(int fromChar, int toChar, const QString &text);
-    void selectChars(int from, int to);
+    // fraecsqlmarks.cpp
+    void onAnalysisFinished();
+    void scanLinks();
     void fillIndicator(int indicator, const QVector<QPair<int, int>> &ranges);
     void drawHighlighter(TEditorHighlighter *h);
     void updateCaretHighlights();
@@ -211,44 +217,50 @@ private:
     void toggleFoldWithText(int line);
     QString collapsedTextAt(int line) const;
     void autoReplaceBefore(int delimiterPos);
-    void applyLexerExtras();
+    // fraecsqlsearch.cpp
+    void incrementalKey(QKeyEvent *event);
+    // fraecsqledits.cpp
     void toggleCase(int mode);
     void commentLines(bool comment);
     void sortLines(bool ascending);
     void deleteSelection();
-    void setBookmark(int n, int line);
-    int currentLine() const;   // the caret's line
-    void incrementalKey(QKeyEvent *event);
+    // fraecsqlformat.cpp
+    void setFormatMessage(const QString &message);
+    void formattedTextChanged();
 
     lexer::RuleSetId m_ruleSetId;
-    bool m_markObject = false;
-    int m_errorLine = -1;
-    QString m_formatMessage;
     QPointer<PgConnection> m_connection;
+    QHash<QString, QAction *> m_actions;
+    QPointer<QAction> m_escapeAction;
+    std::unique_ptr<EditorBookmarks> m_bookmarks;
     EditorTextCodec m_codec;
+    // completion
     QStringList m_objectNames, m_objectKinds;
     QStringList m_aliasSet;
-    QVector<QPair<int, QString>> m_links;   // start, address (with the scheme added)
-    QVector<int> m_linkLengths;
     QPointer<CompletionPopup> m_popup;
     int m_popupFrom = 0;
     QString m_paramHint;
+    bool m_autoReplace = false;
+    // marks
+    bool m_markObject = false;
+    QVector<QPair<int, QString>> m_links;   // start, address (with the scheme added)
+    QVector<int> m_linkLengths;
+    bool m_hasCaretRanges = false;   // the lexer has ranges highlighted around the caret
+    QVector<QPair<int, int>> m_caretHighlights;
+    // finding
     SearchOptions m_search;
     bool m_incremental = false;
     int m_incrementalStart = 0;
     QString m_incrementalText;
-    std::unique_ptr<EditorBookmarks> m_bookmarks;
+    // the macro
+    bool m_recording = false;
+    // the formatter
+    int m_errorLine = -1;
+    QString m_formatMessage;
     QString m_textBeforeFormat;
     QString m_textAfterFormat;
     long m_formattedBytes = -1;
     bool m_hasFormatted = false;
-    void formattedTextChanged();
-    bool m_recording = false;
-    bool m_autoReplace = false;
-    bool m_hasCaretRanges = false;   // the lexer has ranges highlighted around the caret
-    QVector<QPair<int, int>> m_caretHighlights;
-    QHash<QString, QAction *> m_actions;
-    QPointer<QAction> m_escapeAction;
 };
 
 } // namespace qv
