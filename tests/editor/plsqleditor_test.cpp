@@ -228,10 +228,8 @@ TEST_F(PlsqlEditor, ACancelThatCannotReachTheServerIsShownAndTheRunGoesOn)
 {
     // libpq sends the cancel on a new connection, which this relay refuses
     test::OneConnectionRelay relay(test::pgServer().port);
-    PgConnectParams params = test::serverParams(false, kDatabase);
-    params.port = relay.port();
     PgConnection relayed;
-    relayed.open(params);
+    relayed.open(test::paramsThrough(relay, kDatabase));
     main.PgConn = &relayed;
 
     ScriptedPrompter prompter;

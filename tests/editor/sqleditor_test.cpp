@@ -698,19 +698,13 @@ TEST_F(EditorFixture, ARunningStatementIsCancelledAndOtherCommandsAreRefused)
     connection.rollback();
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(EditorFixture, ACancelThatCannotReachTheServerIsShownAndTheStatementGoesOn)
 {
     // through a relay that refuses every connection after the first: libpq's cancel request,
     // sent on a new connection, cannot reach the server
     test::OneConnectionRelay relay(test::pgServer().port);
-    PgConnectParams params = test::serverParams(false, kDatabase);
-    params.port = relay.port();
     PgConnection relayed;
-    relayed.open(params);
+    relayed.open(test::paramsThrough(relay, kDatabase));
     main.PgConn = &relayed;
 
     setText(QStringLiteral("select pg_sleep(60)"));

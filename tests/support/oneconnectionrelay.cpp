@@ -1,5 +1,7 @@
 #include "oneconnectionrelay.h"
 
+#include "pgtestdb.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -94,6 +96,13 @@ void OneConnectionRelay::relay(int client, int server)
         if (fds[1].revents && !copyOnce(server, client))
             return;
     }
+}
+
+PgConnectParams paramsThrough(const OneConnectionRelay &relay, const QString &database)
+{
+    PgConnectParams params = serverParams(false, database);
+    params.port = relay.port();
+    return params;
 }
 
 } // namespace qv::test

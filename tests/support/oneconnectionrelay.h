@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/db/pgconnection.h"
+
 #include <QtGlobal>
 
 #include <atomic>
@@ -29,5 +31,8 @@ private:
     quint16 m_port = 0;
     std::thread m_thread;
 };
+
+// The test server's parameters for `database`, as the application role, reached through `relay`.
+PgConnectParams paramsThrough(const OneConnectionRelay &relay, const QString &database);
 
 } // namespace qv::test
