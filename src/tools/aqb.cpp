@@ -104,6 +104,12 @@ void Tfrmaq::buildLayout()
     });
     connect(acQueryBuilder, &TacQueryBuilder::SQLUpdated, this,
             [this](const QString &sql) { guarded([&] { acSQLBuilderPlainTextSQLUpdated(sql); }); });
+    connect(acQueryBuilder, &TacQueryBuilder::changeRequested, this, [this] {
+        if (m_typingTimer->isActive()) {   // typing has not paused yet: the builder reads the text now
+            m_typingTimer->stop();
+            fraSQLTextChanged();
+        }
+    });
     connect(acQueryBuilder, &TacQueryBuilder::SQLError, this,
             [this](const QString &message, int position) { guarded([&] { acQueryBuilderSQLError(message, position); }); });
 }
