@@ -201,12 +201,15 @@ void TacQueryBuilder::changeQuery(const std::function<void(TacQuery &)> &edit)
         resyncLater();
         return;
     }
+    const bool replacingTypedText = !m_reason.isEmpty();
     if (!mayReplaceTypedText())
         return;
     TacQuery changed = m_query;
     edit(changed);   // a failing edit leaves the query as it was
     m_query = changed;
     queryChanged(true);
+    if (replacingTypedText)
+        emit typedTextReplaced();
 }
 
 void TacQueryBuilder::clearQuery()

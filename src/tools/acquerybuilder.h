@@ -106,6 +106,8 @@ signals:
     // A change in the diagram or the grid is about to be made: text typed and not yet handed
     // over (followSQL) is to be handed over now, so the change never passes over it.
     void changeRequested();
+    // The user chose to replace typed text the diagram did not show with the diagram's query.
+    void typedTextReplaced();
 
 private:
     TacQuery parse(const QString &sql, bool reportSyntax);

@@ -110,6 +110,8 @@ void Tfrmaq::buildLayout()
             fraSQLTextChanged();
         }
     });
+    // the replaced text is where Undo (which works on the focused text) brings it back
+    connect(acQueryBuilder, &TacQueryBuilder::typedTextReplaced, this, [this] { fraSQL->SynecSQL->setFocus(); });
     connect(acQueryBuilder, &TacQueryBuilder::SQLError, this,
             [this](const QString &message, int position) { guarded([&] { acQueryBuilderSQLError(message, position); }); });
 }

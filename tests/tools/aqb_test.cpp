@@ -14,6 +14,7 @@
 #include "tools/aqb.h"
 #include "tools/frmaqbfilter.h"
 #include "tools/accolumnsgrid.h"
+#include "tools/acdesignview.h"
 #include "support/errordialogs.h"
 
 #include <QAction>
@@ -383,11 +384,17 @@ TEST_F(AqbFixture, TypedSqlTheDiagramCannotShowSurvivesADiagramClick)
     EXPECT_FALSE(qb().query().isTicked(0, "id"));
     EXPECT_FALSE(qb().lblFollow->isHidden());
 
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    qb().gvDesign->setFocus();
     prompter.answerMessage(QMessageBox::Yes);
     qb().scDesign->toggleTick(0, "id");
     EXPECT_EQ(editor(), "SELECT customer.name, customer.id FROM qb_sales.customer");
     EXPECT_TRUE(qb().lblFollow->isHidden());
-    window->fraSQL->SynecSQL->undo();
+    // the caret goes to the replaced text, where the Edit menu's Undo (on the focused text) works
+    auto *focused = qobject_cast<QsciScintilla *>(QApplication::focusWidget());
+    ASSERT_EQ(focused, window->fraSQL->SynecSQL);
+    focused->undo();
     EXPECT_EQ(editor(), typed);
 
     // text the diagram follows is replaced without a question
