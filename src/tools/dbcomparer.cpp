@@ -149,7 +149,7 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
                 continue;   // created with its table
             const bool commentOfRemadeView = kind == dboDescription && remadeViews.contains(o.relation);
             if (!t || recreated.contains(o.key()) || commentOfRemadeView) {
-                add(kind, odbCreate, displayName(o), o.text + o.grants);
+                add(kind, odbCreate, displayName(o), o.text + o.grants + o.refresh);
                 if (kind == dboTable)
                     newTables.insert(o.name);
                 continue;

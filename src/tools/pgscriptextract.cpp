@@ -735,6 +735,11 @@ try {
             structure.objects.append(o);
         } else if (kind == QLatin1String("GrantStmt") && attachGrantToView(node, text, structure)) {
             continue;
+        } else if (kind == QLatin1String("RefreshMatViewStmt")) {
+            // a populated materialized view made again is filled again, not left unreadable
+            if (TDBObject *view = findByTable(structure, dboView, QString(), relation(obj(node, "relation"))))
+                view->refresh = QLatin1Char('\n') + text;
+            continue;
         } else if (kind == QLatin1String("DropStmt")) {
             readDrop(node, structure, inSchema);
             continue;
