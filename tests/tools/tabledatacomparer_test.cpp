@@ -135,6 +135,47 @@ TEST(TableDataComparer, ScriptMakesTheTargetEqualWithHostileNamesAndValues)
     }
 }
 
+// The script's exact text: quoting of hostile names and values (a quote, a backslash, %1, a
+// non-ASCII letter, NULL), the order deletes, updates, inserts, and a keyless run of equal
+// surplus rows removed in one statement.
+TEST(TableDataComparer, TheScriptTextIsExact)
+{
+    const QString t = QStringLiteral("\"Sch\"\"em %1;\".\"Ta'b %2\\x\"");
+    const QString k = QStringLiteral("\"K%3 \"\"k\"\"\"");
+    const QString v = QStringLiteral("\"V\\al %2'\"");
+    const QVector<SyncCase> cases = {
+        {"keyed", "0",
+         {row("a", "1", "na\u00efve 'q'"), row("b\\c", nullptr, "%1"), row("d", "4", nullptr)},
+         {row("a", "1", "old"), row("c%2", "3", "gone"), row("d", "4", nullptr)}, 1, 1, 1},
+        {"keyless", "", {row("x", "1", "y")}, {row("x", "1", "y"), row("z", nullptr, "it's"), row("z", nullptr, "it's")},
+         0, 0, 2},
+    };
+    const QVector<QStringList> expected = {
+        {QStringLiteral("DELETE FROM ONLY ") + t + QStringLiteral(" WHERE ") + k + QStringLiteral(" = 'c%2';"),
+         QStringLiteral("UPDATE ONLY ") + t + QStringLiteral(" SET ") + v +
+             QStringLiteral(" = 'na\u00efve ''q''' WHERE ") + k + QStringLiteral(" = 'a';"),
+         QStringLiteral("INSERT INTO ") + t + QStringLiteral(" (") + k + QStringLiteral(", \"n;%1\", ") + v +
+             QStringLiteral(") VALUES (E'b\\\\c', NULL, '%1');")},
+        {QStringLiteral("DELETE FROM ONLY ") + t +
+         QStringLiteral(" WHERE (tableoid, ctid) IN (SELECT tableoid, ctid FROM ONLY ") + t + QStringLiteral(" WHERE ") + k +
+         QStringLiteral("::text COLLATE \"C\" = 'z'::text::text AND \"n;%1\"::text IS NULL AND ") + v +
+         QStringLiteral("::text COLLATE \"C\" = 'it''s'::text::text LIMIT 2);")},
+    };
+    for (int i = 0; i < cases.size(); ++i) {
+        const SyncCase &sc = cases.at(i);
+        SCOPED_TRACE(sc.name);
+        recreateDatabase(kMasterDb);
+        recreateDatabase(kTargetDb);
+        auto master = connectTo(kMasterDb);
+        auto target = connectTo(kTargetDb);
+        createTable(*master, sc, sc.master);
+        createTable(*target, sc, sc.target);
+        TTableDataComparer c = comparer(*master, *target);
+        ASSERT_TRUE(c.CompareTables());
+        EXPECT_EQ(c.scriptLines(), expected.at(i));
+    }
+}
+
 namespace {
 
 const QString kTable2 = QStringLiteral("t \"%1\"");
