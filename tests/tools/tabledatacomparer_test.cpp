@@ -2,6 +2,7 @@
 
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquote.h"
+#include "platform/db/pgtoolrun.h"
 #include "support/pgtestdb.h"
 #include "support/qstringprinter.h"
 #include "tools/wizardpages.h"
@@ -174,6 +175,35 @@ TEST(TableDataComparer, TheScriptTextIsExact)
         ASSERT_TRUE(c.CompareTables());
         EXPECT_EQ(c.scriptLines(), expected.at(i));
     }
+}
+
+// A comparison cancelled while both sides are being read ahead leaves both connections free:
+// no transaction or cursor of its own is left, and the next comparison runs to its end.
+TEST(TableDataComparer, ACancelledComparisonLeavesBothConnectionsFree)
+{
+    recreateDatabase(kMasterDb);
+    recreateDatabase(kTargetDb);
+    auto master = connectTo(kMasterDb);
+    auto target = connectTo(kTargetDb);
+    for (PgConnection *c : {master.get(), target.get()}) {
+        c->executeCommand(QStringLiteral("CREATE TABLE public.t (id bigint PRIMARY KEY, v text)"));
+        c->executeCommand(QStringLiteral("INSERT INTO public.t SELECT g, 'v' || g FROM generate_series(1, 40000) g"));
+    }
+    target->executeCommand(QStringLiteral("UPDATE public.t SET v = 'old' WHERE id % 1000 = 0"));
+    TTableDataComparer comparer;
+    comparer.MasterConnection = master.get();
+    comparer.TargetConnection = target.get();
+    comparer.MasterSchema = comparer.TargetSchema = QStringLiteral("public");
+    comparer.MasterTableName = comparer.TargetTableName = QStringLiteral("t");
+    comparer.Cancelled = [] { return true; };
+    EXPECT_THROW(comparer.CompareTables(), ToolCancelled);
+    for (PgConnection *c : {master.get(), target.get()}) {
+        EXPECT_FALSE(c->inTransaction());
+        EXPECT_EQ(queryValue(*c, QStringLiteral("SELECT count(*) FROM pg_cursors WHERE name <> ''")), QStringLiteral("0"));
+    }
+    comparer.Cancelled = nullptr;
+    ASSERT_TRUE(comparer.CompareTables());
+    EXPECT_EQ(comparer.updatedCount(), 40);
 }
 
 namespace {
