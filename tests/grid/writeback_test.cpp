@@ -5,6 +5,7 @@
 #include "grid/griddatamodel.h"
 #include "gridtestenv.h"
 #include "platform/db/pgquery.h"
+#include "support/errordialogs.h"
 #include "support/pgtestdb.h"
 #include "support/qstringprinter.h"
 #include "support/statementrecorder.h"
@@ -472,12 +473,20 @@ TEST_F(EditFixture, AWriteWaitingOnARowLockIsCancelledAndTheEditKept)
     frame.focusRecord(0, 1);
     frame.model()->setFieldValue(0, 1, QStringLiteral("b"));
     frame.DataSetPost1->trigger();
+    // a Refresh meanwhile is refused, naming the window, and drops neither rows nor the edit
+    ASSERT_TRUE(waitForRunningStatement(main.connection->databaseName(), main.connection->backendPid(),
+                                        QStringLiteral("UPDATE")));
+    expectErrorDialog(prompter, QStringLiteral("The database connection is busy"));
+    frame.DataSetRefresh1->trigger();
+    prompter.clearRecords();
+    EXPECT_EQ(frame.model()->rowCount(), 2);
     cancelWhileItWaits("UPDATE");
     EXPECT_TRUE(prompter.records().empty());   // a cancel is no error to report
     EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Edit);
     EXPECT_EQ(frame.model()->displayText(0, 1), QStringLiteral("b"));
     EXPECT_TRUE(frame.DataSetPost1->isEnabled());
     frame.DataSetCancel1->trigger();
+    EXPECT_EQ(frame.model()->displayText(0, 1), QStringLiteral("a"));
 
     frame.focusRecord(1, 1);
     frame.DataSetDelete1->trigger();
