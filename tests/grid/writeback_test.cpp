@@ -521,8 +521,31 @@ TEST_F(EditFixture, AHugeValueIsRefusedByTheCellEditorWithTheReason)
         EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
     }
     EXPECT_EQ(writes(recorder), QStringList());
-    // a value under the limit opens as before
-    main.exec(QStringLiteral("UPDATE huge SET note = 'short'"));
+    // under a megabyte the limit is told in kilobytes
+    main.exec(QStringLiteral("UPDATE huge SET note = repeat('m', 300000)"));
     open(QStringLiteral("SELECT * FROM huge"));
-    EXPECT_NE(openEditor(0, 2), nullptr);
+    prompter.clearRecords();
+    prompter.answerMessage(QMessageBox::Ok);
+    EXPECT_EQ(openEditor(0, 2), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.records().empty(); }));
+    EXPECT_TRUE(prompter.records().front().text.contains(QStringLiteral("293 KB long: too long to edit")))
+        << prompter.records().front().text.toStdString();
+    // a value under the limit opens; one line too long to wrap quickly is shown unwrapped
+    // (wrapping a long run without blanks takes minutes), lines of the usual length wrap
+    const struct {
+        const char *value;
+        QPlainTextEdit::LineWrapMode wrap;
+    } cases[] = {{"repeat('m', 200000)", QPlainTextEdit::NoWrap},
+                 {"repeat('a line of text' || chr(10), 10000)", QPlainTextEdit::WidgetWidth},
+                 {"'short'", QPlainTextEdit::WidgetWidth}};
+    for (const auto &c : cases) {
+        main.exec(QStringLiteral("UPDATE huge SET note = ") + QString::fromLatin1(c.value));
+        open(QStringLiteral("SELECT * FROM huge"));
+        QWidget *editor = openEditor(0, 2);
+        ASSERT_NE(editor, nullptr) << c.value;
+        auto *text = editor->findChild<QPlainTextEdit *>(QStringLiteral("memoText"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->lineWrapMode(), c.wrap) << c.value;
+        QTest::keyClick(editor, Qt::Key_Escape);
+    }
 }
