@@ -338,8 +338,11 @@ void TfrmTransferdatabase::transferEnded(PgToolRun::Outcome outcome, const QStri
     if (outcome != PgToolRun::Outcome::Cancelled)
         prgrbar->setValue(prgrbar->maximum());
     addLine(QStringLiteral("Disconect to database ....... ") + edDatabase->text());
-    addLine(m_errors || outcome == PgToolRun::Outcome::Failed ? QStringLiteral("process finished with errors")
-                                                              : QStringLiteral("process finished without errors"));
+    if (outcome == PgToolRun::Outcome::Cancelled)
+        addLine(QStringLiteral("process cancelled"));
+    else
+        addLine(m_errors || outcome == PgToolRun::Outcome::Failed ? QStringLiteral("process finished with errors")
+                                                                  : QStringLiteral("process finished without errors"));
     QString summary = QStringLiteral("Transferred ") + countText(m_copiedTables) + QStringLiteral(" table(s) and ") +
                       countText(m_copiedRows) + QStringLiteral(" row(s) to ") + edDatabase->text() + QLatin1Char('.');
     if (!m_failedTables.isEmpty())

@@ -296,6 +296,8 @@ TEST_F(TransferTest, CancelWhileATableIsCopiedLeavesTheTargetAsItWas)
     locker->rollback();
     EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("The transfer was cancelled")))
         << prompter.records().back().text.toStdString();
+    EXPECT_TRUE(memoLines(window).contains(QStringLiteral("process cancelled")));
+    EXPECT_FALSE(memoLines(window).contains(QStringLiteral("process finished without errors")));
     EXPECT_EQ(schemaSummary(*target, QStringLiteral("public")), before);
     EXPECT_TRUE(window.btnOk->isEnabled());
     EXPECT_TRUE(prompter.allAnswersUsed());
