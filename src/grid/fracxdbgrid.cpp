@@ -101,6 +101,7 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
     m_proxy->setSortRole(TGridDataModel::SortRole);
     m_fetchRun = new PgAsyncRun(this);
     m_writer = new TGridWriter(this);
+    postBeforeWindowCloses();
     rskGridClipbrd->setRowDeleter([this](const QVector<int> &rows) { deleteRecords(rows); });
     m_proxy->setFetchAllFirst([this](std::function<void()> then) { fetchAllThen(std::move(then)); });
     actCancelFetch = new QAction(QStringLiteral("Cancel"), this);

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -501,6 +502,42 @@ TEST_F(EditFixture, AWriteWaitingOnARowLockIsCancelledAndTheEditKept)
     ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
     EXPECT_EQ(table(QStringLiteral("locked")), QStringLiteral("(1,b);(2,z)"));
+}
+
+// Closing a window with an edited record writes the record first, without holding the event
+// loop: a write waiting on a row lock keeps the window open, cancellable and the edit kept;
+// once the record is written the window closes.
+TEST_F(EditFixture, ClosingAWindowWritesItsEditWithoutFreezing)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS closing; CREATE TABLE closing (id int PRIMARY KEY, v text);"
+                             "INSERT INTO closing VALUES (1, 'a')"));
+    QWidget form;
+    auto *grid = new TframeCxdbgrid(&form);
+    (new QVBoxLayout(&form))->addWidget(grid);
+    grid->PgQuery->setSQL(QStringLiteral("SELECT * FROM closing"));
+    grid->PgQuery->open();
+    grid->GetDefaultColumns(QString());
+    form.show();
+    auto other = gridConnection();
+    other->executeCommand(QStringLiteral("BEGIN"));
+    other->executeCommand(QStringLiteral("SELECT * FROM closing FOR UPDATE"));
+    grid->model()->setFieldValue(0, 1, QStringLiteral("b"));
+
+    EXPECT_FALSE(form.close());
+    ASSERT_TRUE(grid->isWriting());
+    ASSERT_TRUE(waitForRunningStatement(main.connection->databaseName(), main.connection->backendPid(),
+                                        QStringLiteral("UPDATE")));
+    grid->actCancelFetch->trigger();
+    ASSERT_TRUE(writesSettled(*grid));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(grid->model()->state(), TGridDataModel::State::Edit);
+    EXPECT_EQ(grid->model()->displayText(0, 1), QStringLiteral("b"));
+    EXPECT_EQ(table(QStringLiteral("closing")), QStringLiteral("(1,a)"));
+
+    other->executeCommand(QStringLiteral("ROLLBACK"));
+    form.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }));
+    EXPECT_EQ(table(QStringLiteral("closing")), QStringLiteral("(1,b)"));
 }
 
 // A value too long for a cell editor is refused at once with the reason, whichever editor the
