@@ -1,5 +1,6 @@
-// A schema of many tables through the catalog dumper (as the qvdump tool runs it, the script
-// streamed to a file), against the server's pg_dump of the same schema in the same run.
+// A schema of many tables exported as the export window runs it (the dump on a worker thread
+// with a connection of its own, the script streamed to a file written aside and renamed),
+// against the server's pg_dump of the same schema in the same run.
 //
 //   QV_BENCH_PGCONN     libpq connection string of a server the benchmark may write to (it
 //                       creates the schema qv_bench_dump and keeps it for later runs)
@@ -9,11 +10,12 @@
 //
 // Last line: ratio_vs_pg_dump=<our median / pg_dump median> ours_s=<median> pg_dump_s=<median>
 // peak_mb=<peak resident growth of a child doing only our dump> dump_mb=<size of our script>
-// block_ms=<longest time the event loop was held while our dump ran, by a heartbeat timer>.
-#include "catalog/pgdumper.h"
+// block_ms=<longest time the event loop was held while our export ran, by a heartbeat timer>.
+#include "tools/databaseexport.h"
 #include "benchsupport.h"
 #include "heartbeat.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -65,18 +67,28 @@ void prepareSchema(qv::PgConnection &c, int tables, int rows)
     c.executeCommand(QStringLiteral("ANALYZE"));
 }
 
-// Our dump of the schema into the file; returns its size in bytes.
-qint64 ourDump(qv::PgConnection &c, const QString &path)
+// Our export of the schema into the file, beside the event loop; returns the size in bytes
+// and the longest time the loop was held.
+qint64 ourDump(const QString &path, double *blockMs = nullptr, double *seconds = nullptr)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        die(file.errorString());
-    qv::PgDumper dumper(c);
-    dumper.SchemaNames = {kSchema};
-    dumper.GenerateHeader = false;
-    dumper.Backup(file);
-    file.close();
-    return file.size();
+    qv::DatabaseExportOrder order;
+    order.mode = qv::dmAll;
+    order.objectTypes = qv::kAllDumpObjectsButDatabase;
+    order.completeInserts = true;
+    order.createConstraints = true;
+    order.schema = kSchema;
+    order.path = path;
+    const qv::PgConnectParams params = layerParams();
+    qv::DatabaseExportResult result;
+    QString failed;
+    const Timed t = runBesideTheLoop([&](qv::PgToolJob &job) { qv::runDatabaseExport(job, params, order, result); }, &failed);
+    if (!failed.isEmpty())
+        die(QStringLiteral("The export failed: ") + failed);
+    if (blockMs)
+        *blockMs = t.blockMs;
+    if (seconds)
+        *seconds = t.seconds;
+    return QFileInfo(path).size();
 }
 
 double pgDump(const QString &path)
@@ -93,12 +105,10 @@ double pgDump(const QString &path)
 
 int childDump()
 {
-    qv::PgConnection c;
-    c.open(layerParams());
     QTemporaryDir dir;
     resetPeakMemory();
     const long before = statusKb("VmRSS:");
-    ourDump(c, dir.filePath(QStringLiteral("ours.sql")));
+    ourDump(dir.filePath(QStringLiteral("ours.sql")));
     std::printf("%.1f\n", (statusKb("VmHWM:") - before) / 1024.0);
     return 0;
 }
@@ -117,10 +127,10 @@ void BM_DumpAlternating(benchmark::State &state)
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             theirs.push_back(pgDump(dir.filePath(QStringLiteral("theirs.sql"))));
-            const Timed t = runOnTheLoop(
-                [&] { g_results.dumpMb = ourDump(c, dir.filePath(QStringLiteral("ours.sql"))) / 1048576.0; });
-            ours.push_back(t.seconds);
-            g_results.blockMs = std::max(g_results.blockMs, t.blockMs);
+            double seconds = 0, blockMs = 0;
+            g_results.dumpMb = ourDump(dir.filePath(QStringLiteral("ours.sql")), &blockMs, &seconds) / 1048576.0;
+            ours.push_back(seconds);
+            g_results.blockMs = std::max(g_results.blockMs, blockMs);
         }
     }
     g_results.ours = median(ours);

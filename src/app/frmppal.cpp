@@ -845,6 +845,8 @@ void Tformppal::closeEvent(QCloseEvent *event)
         }
     });
     if (mayClose)
+        guarded([&] { mayClose = CloseToolWindows(); });
+    if (mayClose)
         guarded([&] { mayClose = CloseQueryDocuments(); });
     if (mayClose)   // an open transaction of the main connection: commit or roll back first
         guarded([&] { mayClose = TformSQLEditor::CloseQueryTransaction(); });
@@ -860,6 +862,17 @@ void Tformppal::closeEvent(QCloseEvent *event)
     m_layoutSaved = true;
     event->accept();
     QCoreApplication::quit();   // ends the message loop also while other top-level windows are open
+}
+
+// A tool that runs is cancelled by its own window when that closes (its work rolled back, partial
+// files removed); a window that stays open keeps the program open.
+bool Tformppal::CloseToolWindows()
+{
+    const QList<QDialog *> windows = findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QDialog *window : windows)
+        if (window->property(kToolWindowProperty).toBool() && window->isVisible() && !window->close())
+            return false;
+    return true;
 }
 
 // ---------------------------------------------------------------- ide_settings.xml

@@ -37,6 +37,9 @@ class TSchemaBrowser;
 class FormatterHost;
 class RecentFilesList;
 
+// Marks the windows of the long tools, which stay open beside the main window.
+inline constexpr char kToolWindowProperty[] = "quenvaleToolWindow";
+
 // The program's main window: an MDI parent that owns the shared state and every menu,
 // toolbar and action. It implements IFormPpal and sets `formppal` to itself while it lives.
 //
@@ -89,6 +92,7 @@ public:
 
     // Asks every document window whether it may close (see the class comment).
     bool CloseQueryDocuments();
+    bool CloseToolWindows();
 
     // Window layout in "ide_settings.xml": read on first show, written on close.
     void LoadLayout();

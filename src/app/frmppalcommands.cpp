@@ -101,6 +101,29 @@ void printMemo(QsciScintilla *memo, QPrinter &printer)
     }
 }
 
+// The long tools (export, clone, transfer and the two wizards) work on connections of their own,
+// so their window stays over the main window without blocking it: the user goes on working while
+// one runs. One window per tool: asking for it again brings the open one forward.
+template <class Window>
+void openToolWindow(QWidget *owner, const std::function<void(Window &)> &prepare = {})
+{
+    if (Window *open = owner->findChild<Window *>(QString(), Qt::FindDirectChildrenOnly)) {
+        open->showNormal();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto *window = new Window(owner);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setProperty(kToolWindowProperty, true);
+    window->setWindowModality(Qt::NonModal);
+    if (prepare)
+        prepare(*window);
+    if (window->maximumWidth() >= captionWidth(window->windowTitle()))   // a fixed size stays as it is
+        keepCaptionWhole(*window);
+    window->show();
+}
+
 } // namespace
 
 void Tformppal::wireCommands()
@@ -145,16 +168,13 @@ void Tformppal::wireCommands()
     // --- tools: schema comparison and data synchronisation wizards (modal, own second connection) ---
     connect(actDatabaseCompare, &QAction::triggered, this, [this] {
         guarded([&] {
-            TformSchemaCompare dialog(this);
-            dialog.setDSession(PgConn);
-            prompts().execDialog(dialog);
+            openToolWindow<TformSchemaCompare>(this, [this](TformSchemaCompare &wizard) { wizard.setDSession(PgConn); });
         });
     });
     connect(actDataSync, &QAction::triggered, this, [this] {
         guarded([&] {
-            TformSynchronization dialog(this);
-            dialog.setDSession(PgConn);
-            prompts().execDialog(dialog);
+            openToolWindow<TformSynchronization>(this,
+                                                 [this](TformSynchronization &wizard) { wizard.setDSession(PgConn); });
         });
     });
     // --- end schema comparison and data synchronisation -------------------------------------------
@@ -172,23 +192,14 @@ void Tformppal::wireCommands()
     // --- tools: database export, table clone, data transfer (modal, one window per use) ---
     connect(actExport, &QAction::triggered, this, [this] {
         guarded([&] {
-            TfrmExportDb dialog(this);
-            dialog.OnOpenFile = [this](const QString &path) { CheckParam(path); };
-            prompts().execDialog(dialog);
+            openToolWindow<TfrmExportDb>(this, [this](TfrmExportDb &window) {
+                window.OnOpenFile = [this](const QString &path) { CheckParam(path); };
+            });
         });
     });
-    connect(actClone, &QAction::triggered, this, [this] {
-        guarded([&] {
-            TfrmCloneObject dialog(this);
-            prompts().execDialog(dialog);
-        });
-    });
-    connect(actTransfer, &QAction::triggered, this, [this] {
-        guarded([&] {
-            TfrmTransferdatabase dialog(this);
-            prompts().execDialog(dialog);
-        });
-    });
+    connect(actClone, &QAction::triggered, this, [this] { guarded([&] { openToolWindow<TfrmCloneObject>(this); }); });
+    connect(actTransfer, &QAction::triggered, this,
+            [this] { guarded([&] { openToolWindow<TfrmTransferdatabase>(this); }); });
     // --- end export, clone, transfer ------------------------------------------------------
 
     connect(actOptions, &QAction::triggered, this, [this] {

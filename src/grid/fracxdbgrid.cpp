@@ -2,46 +2,18 @@
 
 #include "common/guard.h"
 #include "common/iformppal.h"
-#include "common/options.h"
-#include "dbclipimport.h"
 #include "gridclipcx.h"
-#include "gridcolumnsdialog.h"
-#include "gridexport.h"
-#include "gridexportdialog.h"
 #include "gridgroup.h"
-#include "gridimportwizard.h"
-#include "gridprinter.h"
 #include "platform/db/pgasyncrun.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquote.h"
 #include "platform/db/pgscript.h"
-#include "platform/store/programfolder.h"
 #include "platform/ui/prompts.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QClipboard>
-#include <QDateTimeEdit>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPainter>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
-#include <QToolBar>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace qv {
 
@@ -50,14 +22,6 @@ TframeCxdbgrid::BlobViewerHook &blobHook()
 {
     static TframeCxdbgrid::BlobViewerHook hook;
     return hook;
-}
-
-constexpr int kGridWindow = 50;
-
-// BLOB and date-time columns are not filtered (their display text is no value to match)
-bool columnFilterable(const TGridDataModel &model, int column)
-{
-    return !model.isBlobField(column) && model.fieldType(column) != FieldType::ftTimeStamp;
 }
 } // namespace
 
@@ -99,37 +63,9 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
 
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(TGridDataModel::SortRole);
-    m_fetchRun = new PgAsyncRun(this);
-    m_writer = new TGridWriter(this);
+    createBusyState();
     postBeforeWindowCloses();
     rskGridClipbrd->setRowDeleter([this](const QVector<int> &rows) { deleteRecords(rows); });
-    m_proxy->setFetchAllFirst([this](std::function<void()> then) { fetchAllThen(std::move(then)); });
-    actCancelFetch = new QAction(QStringLiteral("Cancel"), this);
-    actCancelFetch->setObjectName(QStringLiteral("actCancelFetch"));
-    actCancelFetch->setToolTip(QStringLiteral("Stop reading the records"));
-    actCancelFetch->setShortcut(Qt::Key_Escape);
-    actCancelFetch->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    actCancelFetch->setEnabled(false);
-    addAction(actCancelFetch);
-    actCancelBusy = new QAction(QStringLiteral("Cancel"), this);
-    actCancelBusy->setObjectName(QStringLiteral("actCancelBusy"));
-    actCancelBusy->setToolTip(QStringLiteral("Stop reading, sorting or writing the records"));
-    actCancelBusy->setVisible(false);
-    QAction *advanced = tsbAdvOptions->menuAction();
-    TBToolbar2->insertAction(TBToolbar2->actions().contains(advanced) ? advanced : nullptr, actCancelBusy);
-    for (QAction *a : {actCancelFetch, actCancelBusy}) {
-        connect(a, &QAction::triggered, this, [this] {
-            m_fetchRun->cancel();
-            m_proxy->cancelSort();
-            m_writer->cancel();
-        });
-    }
-    connect(m_fetchRun, &PgAsyncRun::runningChanged, this, [this] { busyChanged(); });
-    connect(m_writer, &TGridWriter::runningChanged, this, [this] { busyChanged(); });
-    for (PgAsyncRun *run : {m_fetchRun, m_writer->runner()})
-        connect(run, &PgAsyncRun::cancelFailed, this, [](const QString &message) { ShowErrorDialog(message); });
-    connect(m_proxy, &TGridSortFilterProxy::sortingChanged, this, [this] { busyChanged(); });
-    connect(m_proxy, &TGridSortFilterProxy::sortSettled, this, [this] { showSortIndicator(); });
     attachViewModel(m_proxy);
     m_cardModel->setSource(m_model);
     cxGriddbgrDataCardView->setModel(m_cardModel);
@@ -145,6 +81,10 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
     connect(cxGriddbgrDataCardView, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (qobject_cast<TGridBlobDelegate *>(cxGriddbgrDataCardView->itemDelegateForRow(index.row())))
             cxGriddbgrDataCardView->edit(index);
+    });
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        m_group->setSourceModel(nullptr);   // a new result is not grouped until it was read whole
+        m_group->setGroupColumn(-1);
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         cxGroupBy->blockSignals(true);
@@ -177,289 +117,6 @@ TframeCxdbgrid::~TframeCxdbgrid()
 }
 
 void TframeCxdbgrid::SetBlobViewerHook(BlobViewerHook hook) { blobHook() = std::move(hook); }
-
-void TframeCxdbgrid::createActions()
-{
-    auto make = [this](QAction *&action, const char *name, const QString &caption, const char *category,
-                       void (TframeCxdbgrid::*handler)()) {
-        action = new QAction(caption, this);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setProperty("category", QString::fromLatin1(category));
-        if (handler)
-            connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
-    };
-    make(DataSetFirst1, "DataSetFirst1", QStringLiteral("First"), "Dataset", nullptr);
-    make(DataSetPrior1, "DataSetPrior1", QStringLiteral("Prior"), "Dataset", nullptr);
-    make(DataSetNext1, "DataSetNext1", QStringLiteral("Next"), "Dataset", nullptr);
-    make(DataSetLast1, "DataSetLast1", QStringLiteral("Last"), "Dataset", nullptr);
-    make(DataSetInsert1, "DataSetInsert1", QStringLiteral("Insert"), "Dataset", &TframeCxdbgrid::DataSetInsert);
-    make(DataSetDelete1, "DataSetDelete1", QStringLiteral("Delete"), "Dataset", &TframeCxdbgrid::DataSetDelete);
-    make(DataSetEdit1, "DataSetEdit1", QStringLiteral("Edit"), "Dataset", &TframeCxdbgrid::DataSetEdit);
-    make(DataSetPost1, "DataSetPost1", QStringLiteral("Post"), "Dataset", &TframeCxdbgrid::DataSetPost);
-    make(DataSetCancel1, "DataSetCancel1", QStringLiteral("Cancel"), "Dataset", &TframeCxdbgrid::DataSetCancel);
-    make(DataSetRefresh1, "DataSetRefresh1", QStringLiteral("Refresh"), "Dataset", &TframeCxdbgrid::DataSetRefresh);
-    auto moveTo = [this](int which) {
-        guarded([&] {
-            QAbstractItemModel *shown = cxGridDBTable->model();
-            const int rows = shown->rowCount();
-            int row = cxGridDBTable->currentIndex().row();
-            if (which == 0)
-                row = 0;
-            else if (which == 1)
-                row = qMax(0, row - 1);
-            else if (which == 2)
-                row = qMin(rows - 1, row + 1);
-            else {
-                // the rows still to come arrive as a statement that can be cancelled; the last
-                // one is focused when they are all there
-                fetchAllThen([this] {
-                    m_model->fetchAllRows();
-                    QAbstractItemModel *now = cxGridDBTable->model();
-                    if (now->rowCount() > 0)
-                        cxGridDBTable->setCurrentIndex(
-                            now->index(now->rowCount() - 1, qMax(0, cxGridDBTable->currentIndex().column())));
-                });
-                return;
-            }
-            if (row >= 0 && row < shown->rowCount())
-                cxGridDBTable->setCurrentIndex(shown->index(row, qMax(0, cxGridDBTable->currentIndex().column())));
-        });
-    };
-    connect(DataSetFirst1, &QAction::triggered, this, [moveTo] { moveTo(0); });
-    connect(DataSetPrior1, &QAction::triggered, this, [moveTo] { moveTo(1); });
-    connect(DataSetNext1, &QAction::triggered, this, [moveTo] { moveTo(2); });
-    connect(DataSetLast1, &QAction::triggered, this, [moveTo] { moveTo(3); });
-
-    make(actExport, "actExport", QStringLiteral("Export"), "DbUtils", &TframeCxdbgrid::actExportExecute);
-    make(actImport, "actImport", QStringLiteral("Import"), "DbUtils", &TframeCxdbgrid::actImportExecute);
-    make(actViewReport, "actViewReport", QStringLiteral("View report"), "DbUtils", &TframeCxdbgrid::actViewReportExecute);
-    make(actDesignReport, "actDesignReport", QStringLiteral("Design report"), "DbUtils",
-         &TframeCxdbgrid::actDesignReportExecute);
-    make(actPrintReport, "actPrintReport", QStringLiteral("Print report"), "DbUtils",
-         &TframeCxdbgrid::actPrintReportExecute);
-    make(actExpCustomXML, "actExpCustomXML", QStringLiteral("Custom XML export"), "Advanced",
-         &TframeCxdbgrid::actExpCustomXMLExecute);
-    make(actExpCustomHTML, "actExpCustomHTML", QStringLiteral("Custom HTML export"), "Advanced",
-         &TframeCxdbgrid::actExpCustomHTMLExecute);
-    make(actExpCustomExcel, "actExpCustomExcel", QStringLiteral("Custom excel export"), "Advanced",
-         &TframeCxdbgrid::actExpCustomExcelExecute);
-    make(actExpText, "actExpText", QStringLiteral("Custom text export"), "Advanced", &TframeCxdbgrid::actExpTextExecute);
-    make(actFullCollapse, "actFullCollapse", QStringLiteral("Full collapse"), "Advanced", nullptr);
-    make(actFullExpand, "actFullExpand", QStringLiteral("Full expand"), "Advanced", nullptr);
-    make(actColumnsCustomization, "actColumnsCustomization", QStringLiteral("Columns customization"), "Advanced",
-         &TframeCxdbgrid::actColumnsCustomizationExecute);
-    make(actRestoreDefaultGridColumns, "actRestoreDefaultGridColumns", QStringLiteral("Restore columns"), "Advanced",
-         &TframeCxdbgrid::actRestoreDefaultGridColumnsExecute);
-    make(actApplyBestFi, "actApplyBestFi", QStringLiteral("Columns best fit"), "Advanced",
-         &TframeCxdbgrid::actApplyBestFiExecute);
-    make(actSelectAllRecords, "actSelectAllRecords", QStringLiteral("Select all records"), "Advanced",
-         &TframeCxdbgrid::actSelectAllRecordsExecute);
-    make(actCopyCell, "actCopyCell", QStringLiteral("Copy cell"), "Advanced", &TframeCxdbgrid::actCopyCellExecute);
-    make(actpasteCell, "actpasteCell", QStringLiteral("Paste cell"), "Advanced", &TframeCxdbgrid::actpasteCellExecute);
-    make(actClearCell, "actClearCell", QStringLiteral("Clear cell"), "Advanced", &TframeCxdbgrid::actClearCellExecute);
-    make(actCopyRowsToGrid, "actCopyRowsToGrid", QStringLiteral("Copy rows to grid"), "Advanced",
-         &TframeCxdbgrid::actCopyRowsToGridExecute);
-    make(actDeleteRecords, "actDeleteRecords", QStringLiteral("Delete records"), "Advanced",
-         &TframeCxdbgrid::actDeleteRecordsExecute);
-    make(actPasteRowToGrid, "actPasteRowToGrid", QStringLiteral("Paste rows to grid"), "Advanced",
-         &TframeCxdbgrid::actPasteRowToGridExecute);
-    make(actCopyAllRecordsToClip, "actCopyAllRecordsToClip", QStringLiteral("Copy all records to clipboard"),
-         "Advanced", &TframeCxdbgrid::actCopyAllRecordsToClipExecute);
-    make(actrecordcounts, "actrecordcounts", QStringLiteral("Record count"), "Advanced",
-         &TframeCxdbgrid::actrecordcountsExecute);
-    make(actFilter, "actFilter", QStringLiteral("Filter"), "Dataset", nullptr);
-    make(actSaveBookmark, "actSaveBookmark", QStringLiteral("Save position"), "Dataset", nullptr);
-    make(actGotoBookmark, "actGotoBookmark", QStringLiteral("Go to position"), "Dataset", nullptr);
-
-    // Ctrl+C and Ctrl+V are shown on the cell actions; the keys themselves are taken by the
-    // focused grid (see eventFilter), so the window's own Copy and Paste never compete.
-    actCopyCell->setShortcut(QKeySequence::Copy);
-    actpasteCell->setShortcut(QKeySequence::Paste);
-    actCopyCell->setShortcutContext(Qt::WidgetShortcut);
-    actpasteCell->setShortcutContext(Qt::WidgetShortcut);
-
-    // collapsing and expanding ignore failures
-    connect(actFullCollapse, &QAction::triggered, this, [this] {
-        try {
-            m_group->collapseAll();
-        } catch (...) {
-        }
-    });
-    connect(actFullExpand, &QAction::triggered, this, [this] {
-        try {
-            m_group->expandAll();
-        } catch (...) {
-        }
-    });
-    connect(actSaveBookmark, &QAction::triggered, this, [this] { m_bookmark = focusedRecord(); });
-    connect(actGotoBookmark, &QAction::triggered, this, [this] {
-        if (m_bookmark >= 0 && m_bookmark < m_model->rowCount())
-            focusRecord(m_bookmark);
-    });
-    connect(actFilter, &QAction::triggered, this, [this] {
-        guarded([&] {
-            if (focusedColumn() < 0 || !columnFilterable(*m_model, focusedColumn()))
-                throw EGridError(QStringLiteral("This column cannot be filtered"));
-            const std::optional<QString> text = prompts().inputText(
-                QStringLiteral("Filter"), QStringLiteral("Show the records whose %1 holds:").arg(m_model->fieldName(focusedColumn())),
-                m_proxy->filterText());
-            if (text)
-                m_proxy->setColumnFilter(focusedColumn(), *text);
-        });
-    });
-}
-
-void TframeCxdbgrid::createViews()
-{
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    paneTop = new QWidget(this);
-    paneTop->setObjectName(QStringLiteral("paneTop"));
-    auto *topLayout = new QVBoxLayout(paneTop);
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    TBToolbar2 = new QToolBar(paneTop);
-    TBToolbar2->setObjectName(QStringLiteral("TBToolbar2"));
-    TBToolbar2->addActions({DataSetFirst1, DataSetPrior1, DataSetNext1, DataSetLast1, DataSetInsert1, DataSetDelete1,
-                            DataSetEdit1, DataSetPost1, DataSetCancel1, DataSetRefresh1, actExport, actImport,
-                            actViewReport, actDesignReport, actPrintReport});
-    topLayout->addWidget(TBToolbar2);
-    layout->addWidget(paneTop);
-
-    cxPacoData = new QTabWidget(this);
-    cxPacoData->setObjectName(QStringLiteral("cxPacoData"));
-    cxPacoData->setTabPosition(QTabWidget::South);
-    cxTabData = new QWidget;
-    cxTabData->setObjectName(QStringLiteral("cxTabData"));
-    cxTabForm = new QWidget;
-    cxTabForm->setObjectName(QStringLiteral("cxTabForm"));
-    cxPacoData->addTab(cxTabData, QStringLiteral("Data"));
-    cxPacoData->addTab(cxTabForm, QStringLiteral("&Form"));
-    layout->addWidget(cxPacoData, 1);
-
-    auto *dataLayout = new QVBoxLayout(cxTabData);
-    dataLayout->setContentsMargins(0, 0, 0, 0);
-    dataLayout->setSpacing(0);
-    auto *groupRow = new QHBoxLayout;
-    groupRow->setContentsMargins(4, 2, 4, 2);
-    groupRow->addWidget(new QLabel(QStringLiteral("Group by:"), cxTabData));
-    cxGroupBy = new QComboBox(cxTabData);
-    cxGroupBy->setObjectName(QStringLiteral("cxGroupBy"));
-    cxGroupBy->addItem(QStringLiteral("(no grouping)"), -1);
-    groupRow->addWidget(cxGroupBy);
-    groupRow->addStretch(1);
-    dataLayout->addLayout(groupRow);
-    connect(cxGroupBy, &QComboBox::activated, this,
-            [this](int item) { guarded([&] { setGroupColumn(cxGroupBy->itemData(item).toInt()); }); });
-    cxGridDBTable = new TGridTableView(cxTabData);
-    cxGridDBTable->setObjectName(QStringLiteral("cxGridDBTable"));
-    cxGridDBTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    cxGridDBTable->setSelectionBehavior(QAbstractItemView::SelectItems);
-    cxGridDBTable->setSortingEnabled(true);
-    cxGridDBTable->horizontalHeader()->setSortIndicatorShown(true);
-    cxGridDBTable->horizontalHeader()->setSectionsMovable(true);
-    cxGridDBTable->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_editTriggers = QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                     QAbstractItemView::AnyKeyPressed;
-    cxGridDBTable->setEditTriggers(m_editTriggers);
-    // the selection is drawn only while the grid has the focus
-    QPalette inactive = cxGridDBTable->palette();
-    inactive.setColor(QPalette::Inactive, QPalette::Highlight, inactive.color(QPalette::Inactive, QPalette::Base));
-    inactive.setColor(QPalette::Inactive, QPalette::HighlightedText, inactive.color(QPalette::Inactive, QPalette::Text));
-    cxGridDBTable->setPalette(inactive);
-    dataLayout->addWidget(cxGridDBTable, 1);
-    cxGridDBTable->setItemDelegate(new TGridTextDelegate(cxGridDBTable));
-    auto *navigator = new QToolBar(cxTabData);
-    navigator->setObjectName(QStringLiteral("cxNavigator"));
-    navigator->addActions({DataSetRefresh1, actSaveBookmark, actGotoBookmark, actFilter});
-    dataLayout->addWidget(navigator);
-
-    auto *formLayout = new QVBoxLayout(cxTabForm);
-    formLayout->setContentsMargins(0, 0, 0, 0);
-    cxGriddbgrDataCardView = new QTableView(cxTabForm);
-    cxGriddbgrDataCardView->setObjectName(QStringLiteral("cxGriddbgrDataCardView"));
-    cxGriddbgrDataCardView->horizontalHeader()->setStretchLastSection(true);
-    cxGriddbgrDataCardView->setTabKeyNavigation(true);
-    cxGriddbgrDataCardView->setContextMenuPolicy(Qt::CustomContextMenu);
-    cxGriddbgrDataCardView->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxGriddbgrDataCardView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                            QAbstractItemView::AnyKeyPressed);
-    cxGriddbgrDataCardView->setItemDelegate(new TGridTextDelegate(cxGriddbgrDataCardView));
-    formLayout->addWidget(cxGriddbgrDataCardView);
-
-    cxGridDBTable->installEventFilter(this);
-    cxGriddbgrDataCardView->installEventFilter(this);
-    connect(cxPacoData, &QTabWidget::currentChanged, this, [this] {
-        m_cardModel->setRecord(focusedRecord());
-        cxGriddbgrDataCardView->resizeRowsToContents();
-    });
-}
-
-void TframeCxdbgrid::createMenus()
-{
-    popCxGrid = new QMenu(this);
-    popCxGrid->setObjectName(QStringLiteral("popCxGrid"));
-    popCxGrid->addActions({actCopyCell, actpasteCell, actClearCell, actCopyRowsToGrid, actCopyAllRecordsToClip,
-                           actDeleteRecords, actPasteRowToGrid, actrecordcounts});
-    QMenu *quick = popCxGrid->addMenu(QStringLiteral("Quick export"));
-    quick->setObjectName(QStringLiteral("mnuQuickExport"));
-    quick->addActions({actExpCustomExcel, actExpCustomHTML, actExpCustomXML});
-    popCxGrid->addActions({actFullCollapse, actFullExpand, actApplyBestFi, actColumnsCustomization,
-                           actRestoreDefaultGridColumns, actViewReport});
-
-    popCxCardGrid = new QMenu(this);
-    popCxCardGrid->setObjectName(QStringLiteral("popCxCardGrid"));
-    popCxCardGrid->addActions({actCopyCell, actpasteCell, actClearCell});
-
-    tsbAdvOptions = new QMenu(QStringLiteral("Advanced grid options"), this);
-    tsbAdvOptions->setObjectName(QStringLiteral("tsbAdvOptions"));
-    tsbAdvOptions->addActions({actSelectAllRecords, actCopyAllRecordsToClip, actCopyRowsToGrid, actPasteRowToGrid,
-                               actrecordcounts});
-    tsbAdvOptions->addSeparator();
-    tsbAdvOptions->addAction(actDeleteRecords);
-    tsbAdvOptions->addSeparator();
-    tsbAdvOptions->addActions({actFullCollapse, actFullExpand, actColumnsCustomization, actRestoreDefaultGridColumns});
-    tsbAdvOptions->addSeparator();
-    tsbAdvOptions->addActions({actExpCustomExcel, actExpCustomHTML, actExpCustomXML, actExpText});
-    QAction *advanced = tsbAdvOptions->menuAction();
-    advanced->setObjectName(QStringLiteral("actAdvOptions"));
-    TBToolbar2->addAction(advanced);
-    if (auto *button = qobject_cast<QToolButton *>(TBToolbar2->widgetForAction(advanced))) {
-        button->setObjectName(QStringLiteral("tbAdvOptions"));
-        button->setPopupMode(QToolButton::InstantPopup);
-    }
-    connect(cxGridDBTable, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { popCxGrid->popup(cxGridDBTable->viewport()->mapToGlobal(p)); });
-    connect(cxGriddbgrDataCardView, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
-        popCxCardGrid->popup(cxGriddbgrDataCardView->viewport()->mapToGlobal(p));
-    });
-}
-
-void TframeCxdbgrid::applyOptions()
-{
-    const TGridOptions &o = m_options;
-    cxGridDBTable->incrementalSearch = o.AutoSearch;
-    if (o.RowAutoHeight)
-        cxGridDBTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_model->setGridMode(o.GridMode);
-    m_model->setWindowSize(kGridWindow);
-    if (o.ColumnAutoWidth)
-        cxGridDBTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_model->setCellHints(o.CellHints);
-    if (o.AutoSearch)   // typed keys search the column instead of starting an edit
-        cxGridDBTable->setEditTriggers(cxGridDBTable->editTriggers() & ~QAbstractItemView::AnyKeyPressed);
-    if (!o.RowSizing && !o.RowAutoHeight)
-        cxGridDBTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    cxGridDBTable->enterNextCell = o.EnterNextCell;
-    cxGridDBTable->setTabKeyNavigation(o.TabNextCell);
-    m_group->setStandardGroupRows(o.StandardGroupRows);
-    UseCalendar = o.UseCalendar;
-    UseRowNumber = o.UseRowNumber;
-    cxGridDBTable->indicator()->setRowNumbers(o.UseRowNumber, o.UseRowNumber ? o.IndicatorWidth : 20);
-}
-
-// --- dataset -------------------------------------------------------------------------------
 
 void TframeCxdbgrid::OpenDataSet()
 {
@@ -579,71 +236,6 @@ void TframeCxdbgrid::attachViewModel(QAbstractItemModel *model)
             [this](const QModelIndex &c, const QModelIndex &p) { onCurrentChanged(c, p); });
 }
 
-void TframeCxdbgrid::setGroupColumn(int column)
-{
-    if (column >= m_model->columnCount())
-        column = -1;
-    const int record = focusedRecord();
-    if (column < 0) {
-        m_group->setSourceModel(nullptr);
-        m_group->setGroupColumn(-1);
-        attachViewModel(m_proxy);
-    } else {
-        WaitCursor wait;
-        m_model->fetchAllRows();
-        m_group->setGroupColumn(column);
-        if (m_group->sourceModel() != m_proxy)
-            m_group->setSourceModel(m_proxy);
-        attachViewModel(m_group);
-        updateGroupSpans();
-    }
-    const int item = cxGroupBy->findData(column);
-    cxGroupBy->setCurrentIndex(item < 0 ? 0 : item);
-    if (record >= 0)
-        focusRecord(record);
-}
-
-int TframeCxdbgrid::groupColumn() const { return cxGridDBTable->model() == m_group ? m_group->groupColumn() : -1; }
-
-void TframeCxdbgrid::updateGroupSpans()
-{
-    if (cxGridDBTable->model() != m_group)
-        return;
-    cxGridDBTable->clearSpans();
-    const int columns = m_group->columnCount();
-    for (int r = 0; r < m_group->rowCount() && columns > 1; ++r) {
-        if (m_group->isGroupRow(r))
-            cxGridDBTable->setSpan(r, 0, 1, columns);
-    }
-}
-
-QVector<int> TframeCxdbgrid::recordsInViewOrder()
-{
-    m_model->fetchAllRows();
-    QVector<int> rows;
-    if (cxGridDBTable->model() == m_group) {
-        // every group expanded: the records of each group in turn
-        const int column = m_group->groupColumn();
-        QHash<QString, int> groupIndex;
-        QVector<QVector<int>> groups;
-        for (int r = 0; r < m_proxy->rowCount(); ++r) {
-            const QString key = m_proxy->index(r, column).data().toString();
-            auto it = groupIndex.find(key);
-            if (it == groupIndex.end()) {
-                it = groupIndex.insert(key, int(groups.size()));
-                groups.append(QVector<int>());
-            }
-            groups[*it].append(m_proxy->mapToSource(m_proxy->index(r, 0)).row());
-        }
-        for (const QVector<int> &g : groups)
-            rows += g;
-        return rows;
-    }
-    for (int r = 0; r < m_proxy->rowCount(); ++r)
-        rows.append(m_proxy->mapToSource(m_proxy->index(r, 0)).row());
-    return rows;
-}
-
 void TframeCxdbgrid::onCurrentChanged(const QModelIndex &current, const QModelIndex &)
 {
     const int row = current.isValid() ? GridSourceRow(current) : -1;
@@ -657,90 +249,6 @@ void TframeCxdbgrid::onCurrentChanged(const QModelIndex &current, const QModelIn
     }
     m_cardModel->setRecord(row);
     updateActions();
-}
-
-void TframeCxdbgrid::showSortIndicator()
-{
-    QHeaderView *header = cxGridDBTable->horizontalHeader();
-    const QSignalBlocker block(header);   // the mark only shows the proxy's sort; it starts none
-    header->setSortIndicator(m_proxy->indicatorColumn(), m_proxy->indicatorOrder());
-    header->viewport()->update();
-}
-
-bool TframeCxdbgrid::isFetchingAll() const
-{
-    return m_fetchRun->isRunning() || m_proxy->isSorting() || (m_writer && m_writer->isRunning());
-}
-
-void TframeCxdbgrid::setCancelButtonShown(bool on)
-{
-    m_cancelButtonShown = on;
-    busyChanged();
-}
-
-void TframeCxdbgrid::busyChanged()
-{
-    const bool busy = isFetchingAll();
-    actCancelFetch->setEnabled(busy);
-    actCancelBusy->setVisible(busy && m_cancelButtonShown);
-    if (busy)
-        setCursor(Qt::BusyCursor);
-    else
-        unsetCursor();
-    // the rows may not change under a sort or while they are read
-    cxGridDBTable->setEditTriggers(busy ? QAbstractItemView::NoEditTriggers : m_editTriggers);
-    updateActions();
-}
-
-void TframeCxdbgrid::fetchAllThen(std::function<void()> then)
-{
-    qv::PgQuery *query = m_model->query();
-    if (!query || query->fetchFinished()) {
-        then();
-        return;
-    }
-    if (m_fetchRun->isRunning())
-        return;
-    const QString owner = window() ? window()->windowTitle() : QString();
-    guarded([&] {
-        m_fetchRun->fetchAll(query, owner, [this, then](const std::optional<PgError> &failure) {
-            if (failure) {
-                showSortIndicator();   // the records stay as they were: so does the header's sort mark
-                if (!m_fetchRun->cancelRequested())
-                    ShowErrorDialog(QString::fromUtf8(failure->what()));
-                return;
-            }
-            guarded([&] { then(); });
-        });
-    });
-}
-
-void TframeCxdbgrid::scheduleKeyLookUp()
-{
-    disconnect(m_keyLookUp);
-    ++m_resultNumber;
-    qv::PgQuery *dataset = m_model->query();
-    if (!m_model->isActive() || m_model->columnCount() == 0)
-        return;
-    // The key is looked up once the rows have all arrived: a statement on the connection
-    // before that would read the rest of a large result at once.
-    const int result = m_resultNumber;
-    auto lookUp = [this, result] {
-        qv::PgQuery *q = m_model->query();
-        PgConnection *conn = m_model->connection();
-        if (result != m_resultNumber || !q || !q->isOpen() || !conn || conn->isBusy() ||
-            (conn->streamingQuery() && conn->streamingQuery() != q))
-            return;
-        // inside the user's transaction a look-up that fails (a text of several statements
-        // cannot be described) would abort it: there the key is worked out at the first edit
-        if (conn->inTransaction())
-            return;
-        m_model->lookUpKey();
-    };
-    if (dataset->fetchFinished())
-        lookUp();
-    else
-        m_keyLookUp = connect(dataset, &qv::PgQuery::fetchFinishedSignal, this, lookUp, Qt::QueuedConnection);
 }
 
 void TframeCxdbgrid::updateActions()
@@ -774,6 +282,12 @@ void TframeCxdbgrid::updateActions()
 
 void TframeCxdbgrid::DataSetInsert()
 {
+    // a new record goes after every record of the result
+    fetchAllThen([this] { insertRecordAtEnd(); });
+}
+
+void TframeCxdbgrid::insertRecordAtEnd()
+{
     const int row = m_model->append();
     const int column = m_options.FocusFirstCellOnNewRecord ? 0 : qMax(0, focusedColumn());
     focusRecord(row, column);
@@ -804,8 +318,6 @@ void TframeCxdbgrid::DataSetRefresh()
     DataSetChanged();
 }
 
-// --- table name and record count -----------------------------------------------------------
-
 void TframeCxdbgrid::setDTABLENAME(const QString &name)
 {
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
@@ -831,289 +343,39 @@ void TframeCxdbgrid::actrecordcountsExecute()
 {
     if (m_countTable.isEmpty())
         return;
-    WaitCursor wait;
-    qv::PgQuery count(formppal ? formppal->PgConn : PgQuery->connection());
-    count.setParamCheck(false);
-    count.setSQL(QStringLiteral("Select count(*)  From ") + qualified(m_countSchema, m_countTable));
-    count.open();
-    const QString n = count.fieldText(0);
-    count.close();
-    showMessage(QStringLiteral("Records for table ") + DTABLENAME().toLower() + QStringLiteral(" : ") + n);
+    PgConnection *connection = formppal ? formppal->PgConn : PgQuery->connection();
+    // the count waits for the records still arriving on the same connection
+    if (connection == m_model->connection())
+        fetchAllThen([this, connection] { startRecordCount(connection); });
+    else
+        startRecordCount(connection);
 }
 
-// --- clipboard -----------------------------------------------------------------------------
-
-QAbstractItemView *TframeCxdbgrid::focusedGrid() const
+void TframeCxdbgrid::startRecordCount(PgConnection *connection)
 {
-    return cxPacoData->currentWidget() == cxTabForm ? static_cast<QAbstractItemView *>(cxGriddbgrDataCardView)
-                                                   : cxGridDBTable;
-}
-
-void TframeCxdbgrid::actCopyCellExecute()
-{
-    QWidget *focus = QApplication::focusWidget();
-    QAbstractItemView *grid = focusedGrid();
-    if (focus && focus != grid && grid->isAncestorOf(focus)) {
-        // a cell editor: it copies its own selection
-        QMetaObject::invokeMethod(focus, "copy");
-        return;
+    if (m_fetchRun->isRunning())
+        throw PgError(connection && connection->isBusy() ? connection->busyMessage()
+                                                         : QStringLiteral("A statement of this window is still running"));
+    auto *count = new qv::PgQuery(connection, this);
+    count->setParamCheck(false);
+    count->setSQL(QStringLiteral("Select count(*)  From ") + qualified(m_countSchema, m_countTable));
+    const QString table = DTABLENAME().toLower();
+    try {
+        m_fetchRun->start(count, true, ownerCaption(), [this, count, table](const std::optional<PgError> &failure) {
+            count->deleteLater();
+            if (failure) {
+                if (!m_fetchRun->cancelRequested())
+                    ShowErrorDialog(QString::fromUtf8(failure->what()));
+                return;
+            }
+            const QString n = count->fieldText(0);
+            count->close();
+            guarded([&] { showMessage(QStringLiteral("Records for table ") + table + QStringLiteral(" : ") + n); });
+        });
+    } catch (...) {
+        delete count;
+        throw;
     }
-    const QModelIndex current = grid->currentIndex();
-    if (!current.isValid())
-        return;
-    QString text = current.data(Qt::DisplayRole).toString();
-    if (text.size() > TGridDataModel::kShownChars)
-        text = current.data(Qt::EditRole).toString();   // the grid shows a long value cut; the copy is whole
-    QApplication::clipboard()->setText(text);
-}
-
-void TframeCxdbgrid::actpasteCellExecute()
-{
-    QWidget *focus = QApplication::focusWidget();
-    QAbstractItemView *grid = focusedGrid();
-    if (focus && focus != grid && grid->isAncestorOf(focus)) {
-        QMetaObject::invokeMethod(focus, "paste");
-        return;
-    }
-    if (grid == cxGridDBTable)
-        return;   // the table view changes no data on a paste
-    const QModelIndex current = cxGriddbgrDataCardView->currentIndex();
-    if (!current.isValid())
-        return;
-    const int row = m_cardModel->record();
-    if (row < 0)
-        return;
-    m_model->setFieldValue(row, current.row(), QApplication::clipboard()->text());
-}
-
-void TframeCxdbgrid::actClearCellExecute()
-{
-    const int row = cxPacoData->currentWidget() == cxTabForm ? m_cardModel->record() : focusedRecord();
-    const int column = focusedColumn();
-    if (row < 0 || column < 0)
-        return;
-    // text columns get the empty text, the others NULL (an empty text is no number, date or uuid)
-    m_model->updateTarget();
-    m_model->setFieldValue(row, column, m_model->emptyIsText(column) ? GridValue(QString()) : GridValue());
-}
-
-void TframeCxdbgrid::actCopyRowsToGridExecute()
-{
-    rskGridClipbrd->setDBGrid(cxGridDBTable);
-    rskGridClipbrd->Copy();
-}
-
-void TframeCxdbgrid::actDeleteRecordsExecute()
-{
-    rskGridClipbrd->setDBGrid(cxGridDBTable);
-    rskGridClipbrd->Cut();
-}
-
-QString TframeCxdbgrid::AllRecordsText(QStringList *uncutCells)
-{
-    m_model->fetchAllRows();
-    const QHeaderView *header = cxGridDBTable->horizontalHeader();
-    QVector<int> columns;
-    for (int v = 0; v < header->count(); ++v) {
-        const int c = header->logicalIndex(v);
-        if (!cxGridDBTable->isColumnHidden(c))
-            columns.append(c);
-    }
-    return ClipboardText(*m_model, columns, recordsInViewOrder(), uncutCells);
-}
-
-void TframeCxdbgrid::actCopyAllRecordsToClipExecute()
-{
-    if (!confirmYesNo(QStringLiteral("Confirm"),
-                      QStringLiteral("All table records will be loaded in memory, this operation may \r\ntake some time")))
-        return;
-    WaitCursor wait;
-    QStringList uncut;
-    QApplication::clipboard()->setText(AllRecordsText(&uncut));
-    if (!uncut.isEmpty())
-        showWarning(actCopyAllRecordsToClip->text(), UncutCellsMessage(uncut));
-}
-
-void TframeCxdbgrid::actSelectAllRecordsExecute()
-{
-    m_model->fetchAllRows();
-    cxGridDBTable->selectAll();
-}
-
-bool TframeCxdbgrid::handleClipboardKey(QKeyEvent *event, QObject *watched)
-{
-    if (watched != cxGridDBTable && watched != cxGriddbgrDataCardView)
-        return false;
-    if (event->matches(QKeySequence::Copy)) {
-        guarded([&] { actCopyCellExecute(); });
-        return true;
-    }
-    if (event->matches(QKeySequence::Paste)) {
-        guarded([&] { actpasteCellExecute(); });
-        return true;
-    }
-    return false;
-}
-
-bool TframeCxdbgrid::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if ((watched == cxGridDBTable || watched == cxGriddbgrDataCardView) &&
-            (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste))) {
-            event->accept();   // the key goes to the grid, not to a window shortcut
-            return true;
-        }
-    } else if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (handleClipboardKey(key, watched))
-            return true;
-        // Enter on the card view goes to the next field
-        if (watched == cxGriddbgrDataCardView && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            const QModelIndex current = cxGriddbgrDataCardView->currentIndex();
-            const QModelIndex next = m_cardModel->index(current.row() + 1, 0);
-            if (next.isValid())
-                cxGriddbgrDataCardView->setCurrentIndex(next);
-            return true;
-        }
-    }
-    return QFrame::eventFilter(watched, event);
-}
-
-// --- columns -------------------------------------------------------------------------------
-
-void TframeCxdbgrid::actColumnsCustomizationExecute()
-{
-    QStringList names;
-    QVector<bool> shown;
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        names << m_model->fieldName(c);
-        shown << !cxGridDBTable->isColumnHidden(c);
-    }
-    TfrmColumnsCustomization dialog(names, shown, this);
-    if (prompts().execDialog(dialog) != QDialog::Accepted)
-        return;
-    shown = dialog.shownColumns();
-    for (int c = 0; c < shown.size(); ++c)
-        cxGridDBTable->setColumnHidden(c, !shown.at(c));
-}
-
-void TframeCxdbgrid::actRestoreDefaultGridColumnsExecute()
-{
-    cxGridDBTable->setUpdatesEnabled(false);
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        cxGridDBTable->setColumnHidden(c, false);
-    cxGridDBTable->setUpdatesEnabled(true);
-}
-
-void TframeCxdbgrid::actApplyBestFiExecute()
-{
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        if (!m_model->isBlobField(c) && !m_model->isMemoField(c))
-            cxGridDBTable->resizeColumnToContents(c);
-    }
-}
-
-// --- exports, import, reports --------------------------------------------------------------
-
-GridExportSource TframeCxdbgrid::viewSource()
-{
-    GridExportSource s;
-    s.model = m_model;
-    s.rows = recordsInViewOrder();
-    const QHeaderView *header = cxGridDBTable->horizontalHeader();
-    for (int v = 0; v < header->count(); ++v) {
-        const int c = header->logicalIndex(v);
-        if (!cxGridDBTable->isColumnHidden(c))
-            s.columns.append(c);
-    }
-    return s;
-}
-
-void TframeCxdbgrid::customExport(const QString &title, const QString &extension, const QString &filter,
-                                  const QString &name, const std::function<void(const QString &)> &write)
-{
-    QString path = prompts().saveFileName(title, QDir(programFolder()).filePath(name), filter);
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + extension;
-    WaitCursor wait;
-    write(path);
-}
-
-void TframeCxdbgrid::actExpCustomXMLExecute()
-{
-    customExport(actExpCustomXML->text(), QStringLiteral("xml"), QStringLiteral("XML File (*.xml)"),
-                 QStringLiteral("DocXML.xml"),
-                 [this](const QString &p) { ExportXml(p, viewSource()); });
-}
-
-void TframeCxdbgrid::actExpCustomHTMLExecute()
-{
-    customExport(actExpCustomHTML->text(), QStringLiteral("html"), QStringLiteral("HTML File (*.html *.htm)"),
-                 QStringLiteral("MyGridExp.html"),
-                 [this](const QString &p) { ExportHtml(p, viewSource()); });
-}
-
-void TframeCxdbgrid::actExpCustomExcelExecute()
-{
-    customExport(actExpCustomExcel->text(), QStringLiteral("xlsx"), QStringLiteral("Excel Workbook (*.xlsx)"),
-                 QStringLiteral("MyGridExp.xlsx"), [this](const QString &p) {
-                     const int cut = ExportXlsx(p, viewSource());
-                     if (cut > 0)
-                         showWarning(actExpCustomExcel->text(),
-                                     QStringLiteral("%1 value(s) were longer than the 32,767 characters an Excel cell "
-                                                    "holds and were cut.")
-                                         .arg(cut));
-                 });
-}
-
-void TframeCxdbgrid::actExpTextExecute()
-{
-    customExport(actExpText->text(), QStringLiteral("txt"), QStringLiteral("Text File (*.txt)"),
-                 QStringLiteral("MyGridExp.txt"),
-                 [this](const QString &p) { ExportText(p, viewSource()); });
-}
-
-void TframeCxdbgrid::actExportExecute()
-{
-    if (!m_model->isActive())
-        throw EGridError(QStringLiteral("The grid holds no open result to export"));
-    TGridExportDialog dialog(m_model, this);
-    dialog.setFileName(QDir(programFolder()).filePath(QStringLiteral("Backups/exp.sql")));
-    dialog.setTable(m_countSchema, m_countTable);
-    dialog.setSource(viewSource());
-    prompts().execDialog(dialog);
-}
-
-void TframeCxdbgrid::actImportExecute()
-{
-    if (!m_model->isActive())
-        throw EGridError(QStringLiteral("The grid holds no open result to import into"));
-    m_model->ensureUpdatable();
-    TGridImportWizard wizard(m_model, this);
-    wizard.setFolder(QDir(programFolder()).filePath(QStringLiteral("Backups/")));
-    prompts().execDialog(wizard);
-}
-
-void TframeCxdbgrid::actViewReportExecute()
-{
-    TGridReportLink link(viewSource());
-    link.preview(this);
-}
-
-void TframeCxdbgrid::actDesignReportExecute()
-{
-    TGridReportLink link(viewSource());
-    if (link.design(this))
-        link.preview(this);
-}
-
-void TframeCxdbgrid::actPrintReportExecute()
-{
-    TGridReportLink link(viewSource());
-    link.printWithDialog(this);
 }
 
 } // namespace qv

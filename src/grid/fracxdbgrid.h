@@ -22,6 +22,7 @@ class QWidget;
 namespace qv {
 
 class PgAsyncRun;
+class PgConnection;
 struct ImportRecord;
 
 class PgScript;
@@ -174,6 +175,8 @@ private:
     void createActions();
     void createViews();
     void createMenus();
+    void createBusyState();
+    static constexpr int kGridWindow = 50;   // the records shown at first and added per scroll
     void applyOptions();
     void updateActions();
     void scheduleKeyLookUp();
@@ -184,6 +187,9 @@ private:
     QAbstractItemView *focusedGrid() const;
     void attachViewModel(QAbstractItemModel *model);
     void updateGroupSpans();
+    void showGrouping(int column);
+    void showGroupChoice();   // the "Group by" box shows the grouping in force
+    void insertRecordAtEnd();
     QModelIndex viewIndexOf(const QModelIndex &sourceIndex) const;
     QVector<int> recordsInViewOrder();
 
@@ -207,7 +213,12 @@ private:
     void postBeforeWindowCloses();
     void deleteRecords(const QVector<int> &rows);
     void pasteRecords(const QVector<ImportRecord> &records);
-    void fetchAllThen(std::function<void()> then);
+    // Runs `command` once every record of the result has arrived: at once when they have,
+    // else after the rest was read through the grid's runner, under the busy state (Esc and
+    // Cancel stop the reading; the command then does not run and `notRun` is called). Throws
+    // PgError when the reading cannot start, e.g. while the grid still reads or writes.
+    void fetchAllThen(std::function<void()> then, std::function<void()> notRun = nullptr);
+    void startRecordCount(PgConnection *connection);
     // The header's sort mark shows the running or last sort (without sorting again).
     void showSortIndicator();
     void busyChanged();

@@ -97,15 +97,36 @@ void TframeCxdbgrid::postBeforeWindowCloses()
 
 QString TframeCxdbgrid::ownerCaption() const
 {
-    const QWidget *top = window();
-    return top && !top->windowTitle().isEmpty() ? top->windowTitle() : QStringLiteral("Data grid");
+    // the window the grid is part of: inside the main window that is its document window
+    for (const QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (!w->windowTitle().isEmpty())
+            return w->windowTitle();
+    }
+    return QStringLiteral("Data grid");
 }
 
 bool TframeCxdbgrid::isWriting() const { return m_writer && m_writer->isRunning(); }
 
 bool TframeCxdbgrid::runWrites(QVector<TGridWriter::Step> steps, TGridWriter::Done done)
 {
-    return guarded([&] { m_writer->run(m_model->connection(), std::move(steps), ownerCaption(), std::move(done)); });
+    // a statement on the connection waits for the records still arriving there: they are read
+    // first, under the busy state, so the window stays alive; a cancelled read writes nothing
+    return guarded([&] {
+        fetchAllThen(
+            [this, steps = std::move(steps), done] {
+                try {
+                    m_writer->run(m_model->connection(), steps, ownerCaption(), done);
+                } catch (const std::exception &e) {
+                    if (!done)
+                        throw;
+                    done(QString::fromUtf8(e.what()), false, 0);
+                }
+            },
+            [done] {
+                if (done)   // nothing was written; the reading's failure was shown, a cancel needs no word
+                    done(QString(), false, 0);
+            });
+    });
 }
 
 void TframeCxdbgrid::PostThen(std::function<void()> then, std::function<void()> failed)

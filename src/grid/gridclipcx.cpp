@@ -168,6 +168,13 @@ int TRKSGridClipbrdcx::Delete()
 int TRKSGridClipbrdcx::SelectAll()
 {
     TGridDataModel *model = checkReady();
+    if (m_allRecordsFirst && !model->allRowsShown()) {
+        m_allRecordsFirst([view = m_view] {
+            if (view)
+                view->selectAll();
+        });
+        return 0;
+    }
     StatusScope scope(m_status, gcsSelectingAll);
     WaitCursor wait;
     model->fetchAllRows();

@@ -38,6 +38,10 @@ public:
     // without waiting; without one they are deleted here, one after another.
     using RowDeleter = std::function<void(const QVector<int> &rows)>;
     void setRowDeleter(RowDeleter deleter) { m_deleter = std::move(deleter); }
+    // Who reads every record of the result before SelectAll selects them, when the grid reads
+    // without waiting; without one they are read here, at once.
+    using AllRecordsFirst = std::function<void(std::function<void()> then)>;
+    void setAllRecordsFirst(AllRecordsFirst reader) { m_allRecordsFirst = std::move(reader); }
     QAbstractItemView *DBGrid() const { return m_view; }
     tGridClipbrdStatus Status() const { return m_status; }
     bool CanPaste() const { return false; }   // no clipboard format of its own
@@ -46,6 +50,8 @@ public:
     int Copy();
     int Cut();
     int Delete();
+    // Selects every record; returns how many are selected now (0 while the rest is read: they
+    // are selected when they have all arrived).
     int SelectAll();
     int Paste() { return 0; }
 
@@ -65,6 +71,7 @@ private:
     QPointer<QAbstractItemView> m_view;
     tGridClipbrdStatus m_status = gcsInactive;
     RowDeleter m_deleter;
+    AllRecordsFirst m_allRecordsFirst;
 };
 
 } // namespace qv

@@ -48,14 +48,6 @@ void TGridGroupProxy::rebuild()
     m_groups.clear();
     QAbstractItemModel *source = sourceModel();
     if (source) {
-        // every record takes part in the grouping
-        QAbstractItemModel *inner = source;
-        while (auto *proxy = qobject_cast<QAbstractProxyModel *>(inner))
-            inner = proxy->sourceModel();
-        if (auto *grid = qobject_cast<TGridDataModel *>(inner); grid && m_column >= 0) {
-            const QSignalBlocker blocker(source);
-            grid->fetchAllRows();
-        }
         const int rows = source->rowCount();
         if (m_column < 0 || m_column >= source->columnCount()) {
             Group all;

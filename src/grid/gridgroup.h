@@ -6,8 +6,9 @@
 namespace qv {
 
 // Grouping of the table view by one column: group rows ("name : value (n)") each followed,
-// while expanded, by the rows of its group in their order. The source (sorted and filtered
-// rows) is read whole; the grouping is rebuilt when the source changes. Group rows map to
+// while expanded, by the rows of its group in their order. The groups hold the rows the
+// source shows (the grid frame reads every record before it groups); the grouping is rebuilt
+// when the source changes. Group rows map to
 // no source row. A model of rows only: the view spans each group row over the columns.
 class TGridGroupProxy : public QAbstractProxyModel {
     Q_OBJECT

@@ -4,15 +4,17 @@
 #include "catalog/catalogaccess.h"
 #include "common/charsets.h"
 #include "common/guard.h"
+#include "common/frmerrormanagerex.h"
 #include "common/iformppal.h"
 #include "common/listhelpers.h"
 #include "platform/db/pgconnection.h"
-#include "platform/store/atomicfile.h"
 #include "platform/store/programfolder.h"
 #include "platform/ui/prompts.h"
+#include "wizardpages.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFont>
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -40,7 +43,7 @@ TfrmExportDb::TfrmExportDb(QWidget *owner) : QDialog(owner)
     guarded([&] { FormCreate(); });
 }
 
-TfrmExportDb::~TfrmExportDb() = default;
+TfrmExportDb::~TfrmExportDb() { m_run->cancelAndWait(); }
 
 void TfrmExportDb::buildControls()
 {
@@ -97,6 +100,11 @@ void TfrmExportDb::buildControls()
     generationLayout->addWidget(edFileName, 4, 0, 1, 2);
 
     JvSProgres = newProgressBar(this, QStringLiteral("JvSProgres"));
+    memLog = new QPlainTextEdit(this);
+    memLog->setObjectName(QStringLiteral("memLog"));
+    memLog->setReadOnly(true);
+    memLog->setMaximumHeight(memLog->fontMetrics().lineSpacing() * 4 + 12);
+    m_inputs = {resources, types, generation};
 
     auto *buttons = newOkCloseRow(this, QStringLiteral("btnOk"), QStringLiteral("Export"), btnOk, btnClose);
 
@@ -109,7 +117,11 @@ void TfrmExportDb::buildControls()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(JvSProgres);
+    layout->addWidget(memLog);
     layout->addLayout(buttons);
+    m_run = new PgToolRun(this);
+    connect(m_run, &PgToolRun::finished, this,
+            [this](PgToolRun::Outcome outcome, const QString &failure) { guarded([&] { exportEnded(outcome, failure); }); });
 
     connect(cobodb, &QComboBox::activated, this, [this] { guarded([&] { cobodbChange(); }); });
     connect(chkAll, &QCheckBox::clicked, this, [this] { guarded([&] { chkAllClick(); }); });
@@ -171,6 +183,7 @@ void TfrmExportDb::fillTables()
 
 void TfrmExportDb::done(int result)
 {
+    m_run->cancelAndWait();
     if (!m_closed && m_shown) {
         m_closed = true;
         guarded([&] { FormClose(); });
@@ -216,6 +229,22 @@ void TfrmExportDb::direeditChange(const QString &folder)
 
 void TfrmExportDb::btnCloseClick() { reject(); }
 
+void TfrmExportDb::reject()
+{
+    if (m_run->isRunning()) {
+        m_run->cancel();   // "Cancel" while the export runs stops it; the window stays
+        return;
+    }
+    QDialog::reject();
+}
+
+void TfrmExportDb::closeEvent(QCloseEvent *event)
+{
+    m_run->cancelAndWait();   // closing the window stops the export first
+    setRunning(false);
+    QDialog::closeEvent(event);
+}
+
 void TfrmExportDb::PgDumpBackupProgress(const QString &objectName, int percent)
 {
     JvSProgres->setFormat(objectName + QLatin1Char(' ') + QString::number(percent) + QLatin1Char('%'));
@@ -228,109 +257,140 @@ void TfrmExportDb::showResult(const QString &text)
 {
     QFont bold = JvSProgres->font();   // the style may draw the bar's text bold
     bold.setBold(true);
-    JvSProgres->setValue(100);
     JvSProgres->setFormat(QFontMetrics(bold).elidedText(text, Qt::ElideMiddle, JvSProgres->contentsRect().width() - 12));
     JvSProgres->setToolTip(text);
 }
+
+void TfrmExportDb::addLog(const QString &line) { memLog->appendPlainText(line); }
 
 QString TfrmExportDb::exportPath() const { return IncludeBackslash(m_folder) + edFileName->text(); }
 
 void TfrmExportDb::applyDumpSettings()
 {
-    if (!PgDump) {
-        PgDump = std::make_unique<PgDumper>(connectedMainConnection());
-        PgDump->Mode = dmAll;
-        PgDump->ObjectTypes = {};
-        PgDump->GenerateHeader = false;
-        PgDump->CreateConstraints = false;
-        PgDump->OnBackupProgress = [this](const QString &name, int percent) {
-            PgDumpBackupProgress(name, percent);
-            JvSProgres->repaint();   // no event loop here: a timer could send SQL on the connection mid-dump
-        };
-    }
     const bool T = chktable->isChecked(), D = chkdata->isChecked(), P = chkStoredProcedures->isChecked(),
                B = chkdb->isChecked();
     if ((T || P) && !D)
-        PgDump->Mode = dmSchema;
+        m_order.mode = dmSchema;
     else if (!T && D && !B)
-        PgDump->Mode = dmData;
+        m_order.mode = dmData;
     else if ((!T && D && B) || (T && D && P))
-        PgDump->Mode = dmAll;
+        m_order.mode = dmAll;
     else if (!T && !D && B)
-        PgDump->Mode = dmSchema;
+        m_order.mode = dmSchema;
 
-    PgDump->CompleteInserts = chkCompleteInserts->isChecked();
-    PgDump->CreateConstraints = chkCreateCons->isChecked();
+    m_order.completeInserts = chkCompleteInserts->isChecked();
+    m_order.createConstraints = chkCreateCons->isChecked();
 
     const TDumpObjects procs = TDumpObjects(doDomains) | doLanguages | doStoredProcs | doTriggers | doTypes;
-    PgDump->ObjectTypes.setFlag(doTables, T);
+    m_order.objectTypes.setFlag(doTables, T);
     if (P)
-        PgDump->ObjectTypes |= procs;
+        m_order.objectTypes |= procs;
     else
-        PgDump->ObjectTypes &= ~procs;
+        m_order.objectTypes &= ~procs;
     if (B)
-        PgDump->ObjectTypes |= kAllDumpObjects;
+        m_order.objectTypes |= kAllDumpObjects;
 }
 
-QString TfrmExportDb::runDump()
+// One dump of the whole schema or of the ticked tables: each object and row written once, in
+// an order that loads.
+void TfrmExportDb::takeTables()
 {
-    // one dump of the whole schema or of the ticked tables: each object and row written once,
-    // in an order that loads
-    QStringList checked;
-    bool everyTableChecked = true;
+    m_order.schema = cobodb->currentText();
+    m_order.tables.clear();
+    m_order.everyTable = true;
     for (int i = 0; i < chktables->count(); ++i) {
         if (chktables->item(i)->checkState() == Qt::Checked)
-            checked << chktables->item(i)->text();
+            m_order.tables << chktables->item(i)->text();
         else
-            everyTableChecked = false;
+            m_order.everyTable = false;
     }
-    m_objects = 0;
-    m_rows = 0;
-    if (!everyTableChecked && checked.isEmpty())
-        return QString();   // nothing ticked: an empty script
-    PgDump->TableNames = everyTableChecked ? QStringList() : checked;
-    PgDump->SchemaNames = QStringList{cobodb->currentText()};
-    struct Finish {
-        TfrmExportDb *window;
-        ~Finish()
-        {
-            window->JvSProgres->setValue(100);
-            window->JvSProgres->setFormat(QStringLiteral("100%"));
-        }
-    } finish{this};
-    const QString script = PgDump->Backup();
-    m_objects = PgDump->ObjectsWritten;
-    m_rows = PgDump->RowsWritten;
-    return script;
+}
+
+void TfrmExportDb::setRunning(bool running)
+{
+    for (QWidget *w : std::as_const(m_inputs))
+        w->setEnabled(!running);
+    btnOk->setEnabled(!running);
+    btnClose->setText(running ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
 }
 
 void TfrmExportDb::btnOkClick()
 {
-    const QString path = exportPath();
+    if (m_run->isRunning())
+        return;
+    PgConnection &main = connectedMainConnection();
+    const PgConnectParams params = copyOfConnection(main);
     applyDumpSettings();
-    QString script;
-    {
-        WaitCursor wait;
-        script = runDump();
+    takeTables();
+    m_order.path = radiClip->isChecked() ? QString() : exportPath();
+    memLog->clear();
+    JvSProgres->setValue(0);
+    JvSProgres->setFormat(QString());
+    JvSProgres->setToolTip(QString());
+    if (main.transactionStatus() != PgTransactionStatus::Idle)
+        addLog(QStringLiteral("The main connection's uncommitted changes are not in this export: it reads what is committed."));
+    addLog(QStringLiteral("Exporting schema ") + m_order.schema +
+           (m_order.path.isEmpty() ? QStringLiteral(" to the clipboard") : QStringLiteral(" to ") + QDir::cleanPath(m_order.path)));
+
+    auto result = std::make_shared<DatabaseExportResult>();
+    m_result = result;
+    m_run->start([this, params, order = m_order, result](PgToolJob &job) {
+        int shown = -1;
+        runDatabaseExport(job, params, order, *result, [&](const QString &name, int percent) {
+            if (percent == shown)
+                return;   // the bar moves by whole percents: no flood of updates on many objects
+            shown = percent;
+            job.post([this, name, percent] { PgDumpBackupProgress(name, percent); });
+        });
+    });
+    setRunning(true);
+}
+
+void TfrmExportDb::exportEnded(PgToolRun::Outcome outcome, const QString &failure)
+{
+    setRunning(false);
+    // a run that did not succeed leaves the bar where it stopped and changes no file
+    const QString stoppedAt = QString::number(JvSProgres->value()) + QStringLiteral("%: nothing was written.");
+    if (outcome == PgToolRun::Outcome::Cancelled) {
+        const QString text = QStringLiteral("The export was cancelled at ") + stoppedAt;
+        addLog(text);
+        showResult(text);
+        return;
     }
-    const QString what = countText(m_objects) + QStringLiteral(" objects and ") + countText(m_rows) + QStringLiteral(" rows");
-    if (radiClip->isChecked()) {
-        QApplication::clipboard()->setText(script);
-        showResult(QStringLiteral("Copied ") + what + QStringLiteral(" to the clipboard."));
+    if (outcome == PgToolRun::Outcome::Failed) {
+        const QString text = QStringLiteral("The export failed at ") + stoppedAt;
+        addLog(text);
+        showResult(text);
+        ShowErrorDialog(failure);
+        return;
+    }
+    exportSucceeded();
+}
+
+void TfrmExportDb::exportSucceeded()
+{
+    const DatabaseExportResult &result = *m_result;
+    const QString what =
+        countText(result.objects) + QStringLiteral(" objects and ") + countText(result.rows) + QStringLiteral(" rows");
+    QString outcome;
+    if (m_order.path.isEmpty()) {
+        QApplication::clipboard()->setText(result.text);
+        outcome = QStringLiteral("Copied ") + what + QStringLiteral(" to the clipboard.");
     } else {
-        writeFileAtomically(path, script.toUtf8(), false);
-        showResult(QStringLiteral("Exported ") + what + QStringLiteral(" to ") + QDir::cleanPath(path) +
-                   QStringLiteral("."));
-        if (chkOpenFile->isChecked() && OnOpenFile)
-            OnOpenFile(path);
+        outcome = QStringLiteral("Exported ") + what + QStringLiteral(" to ") + QDir::cleanPath(m_order.path) + QLatin1Char('.');
     }
+    JvSProgres->setValue(100);
+    showResult(outcome);
+    addLog(outcome);
+    if (!m_order.path.isEmpty() && chkOpenFile->isChecked() && OnOpenFile)
+        OnOpenFile(m_order.path);
     // what the script cannot make, and rows that may not load, are said, not left out silently
     QString warning;
-    if (!PgDump->LeftOut.isEmpty())
-        warning = QStringLiteral("The export does not hold these objects:\n\n") + PgDump->LeftOut.join(QLatin1Char('\n'));
-    if (!PgDump->Warnings.isEmpty())
+    if (!result.leftOut.isEmpty())
+        warning = QStringLiteral("The export does not hold these objects:\n\n") + result.leftOut.join(QLatin1Char('\n'));
+    if (!result.warnings.isEmpty())
         warning += (warning.isEmpty() ? QString() : QStringLiteral("\n\n")) + QStringLiteral("Rows not written, or that may not load:\n\n") +
-                   PgDump->Warnings.join(QLatin1Char('\n'));
+                   result.warnings.join(QLatin1Char('\n'));
     if (!warning.isEmpty())
         showWarning(QStringLiteral("Export"), warning);
 }

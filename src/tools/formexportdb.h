@@ -1,5 +1,6 @@
 #pragma once
-#include "catalog/pgdumper.h"
+#include "databaseexport.h"
+#include "platform/db/pgtoolrun.h"
 
 #include <QDialog>
 #include <functional>
@@ -9,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -16,9 +18,11 @@ class QToolButton;
 
 namespace qv {
 
-// "Database export manager": writes an SQL script of one schema of the main connection, or of
-// chosen tables of it, to a file or to the clipboard. While it is open the main connection's
-// current schema follows the schema combo; closing puts the one it had back.
+// "Database export manager": writes an SQL script of one schema of the main connection's
+// database, or of chosen tables of it, to a file or to the clipboard. The dump runs beside the
+// event loop on a connection of its own (so it sees what is committed, not the main session's
+// open transaction); "&Close" becomes "&Cancel" while it runs. While the window is open the main
+// connection's current schema follows the schema combo; closing puts the one it had back.
 class TfrmExportDb : public QDialog {
     Q_OBJECT
 public:
@@ -36,8 +40,8 @@ public:
     QToolButton *direedit;
     QLineEdit *edPath, *edFileName;
     QProgressBar *JvSProgres;
+    QPlainTextEdit *memLog;   // what the export did and what it could not hold
     QPushButton *btnOk, *btnClose;
-    std::unique_ptr<PgDumper> PgDump;
 
     QString defaultschema;
 
@@ -57,19 +61,29 @@ public:
     QString currentFolder() const { return m_folder; }
     // The file the export writes: the folder and the file name.
     QString exportPath() const;
+    PgToolRun *toolRun() const { return m_run; }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
+    void reject() override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();
     void fillTables();
     void applyDumpSettings();
-    QString runDump();
+    void takeTables();
+    void setRunning(bool running);
+    void exportEnded(PgToolRun::Outcome outcome, const QString &failure);
+    void exportSucceeded();
     void showResult(const QString &text);
-    int m_objects = 0;      // what the last export wrote
-    qint64 m_rows = 0;
+    void addLog(const QString &line);
+
+    DatabaseExportOrder m_order;   // the dump's settings; the mode stays between exports
+    std::shared_ptr<DatabaseExportResult> m_result;
+    PgToolRun *m_run = nullptr;
+    QList<QWidget *> m_inputs;   // what cannot change while the export runs
 
     QString m_folder;
     bool m_shown = false;

@@ -55,7 +55,10 @@ QProgressBar *newProgressBar(QWidget *parent, const QString &objectName)
     bar->setFormat(QString());
     bar->setAlignment(Qt::AlignCenter);
     bar->setStyleSheet(QStringLiteral(
-        "QProgressBar { color: white; font-weight: bold; text-align: center; }"
+        // a grey groove: the white caption stays readable where the bar is not filled (a run
+        // that stopped part-way keeps its bar there)
+        "QProgressBar { color: white; font-weight: bold; text-align: center; background: #707070;"
+        " border: 1px solid #5a5a5a; border-radius: 2px; }"
         "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 silver, stop:1 navy); }"));
     return bar;
 }

@@ -32,7 +32,7 @@ QCheckBox *addCheckBox(QWidget *parent, QLayout *layout, const char *name, const
 // A combo box named `name` in a row of `form` after `caption`.
 QComboBox *addComboRow(QWidget *parent, QFormLayout *form, const char *name, const QString &caption);
 
-// A progress bar from 0 to 100 without text, in white bold over a silver-to-navy bar.
+// A progress bar from 0 to 100 without text, in white bold over a silver-to-navy bar on a grey groove.
 QProgressBar *newProgressBar(QWidget *parent, const QString &objectName);
 
 // The default button `okName` with `okCaption` and btnClose "&Close", right-aligned in a row.

@@ -52,7 +52,9 @@ struct ClipFixture : ::testing::Test {
         frame.OpenDataSet();
         frame.show();
         frame.actSelectAllRecords->trigger();
+        EXPECT_TRUE(readSettled(frame));
         frame.actCopyRowsToGrid->trigger();
+        EXPECT_TRUE(readSettled(frame));
     }
 
     // Pastes the copied rows into `target` open on `sql`.
@@ -331,6 +333,7 @@ TEST_F(ClipFixture, CopyAllRecordsAsksFirst)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
     prompter.answerMessage(QMessageBox::Yes);
     frame.actCopyAllRecordsToClip->trigger();
+    ASSERT_TRUE(readSettled(frame));
     const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines.size(), 100001);
     EXPECT_EQ(lines.first(), QStringLiteral("id\tname"));

@@ -92,6 +92,7 @@ TEST_F(ExportFixture, CsvThroughTheExportDialogImportsBackEqual)
         return dialog.result();
     });
     frame.actExport->trigger();
+    ASSERT_TRUE(readSettled(frame));
     ASSERT_TRUE(QFile::exists(file));
 
     TframeCxdbgrid target;
@@ -268,6 +269,7 @@ TEST_F(ExportFixture, XlsxHoldsEveryCellAsValueNeverAsFormula)
     const QString file = path(QStringLiteral("grid.xlsx"));
     prompter.answerFile(file);
     frame.actExpCustomExcel->trigger();
+    ASSERT_TRUE(readSettled(frame));
     ASSERT_TRUE(QFile::exists(file));
     const QString sheet = run(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
     const int nonNull = main.value(QStringLiteral(
@@ -405,6 +407,7 @@ TEST_F(ExportFixture, DesignReportKeepsTheSettingsForTheSession)
     });
     prompter.answerDialog([](QDialog &) { return int(QDialog::Rejected); });   // the preview
     frame.actDesignReport->trigger();
+    ASSERT_TRUE(readSettled(frame));
     EXPECT_EQ(GridReportSettings().title, QStringLiteral("Mine"));
     EXPECT_EQ(GridReportSettings().orientation, QPageLayout::Landscape);
     GridReportSettings() = TGridReportSettings();

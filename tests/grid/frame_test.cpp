@@ -353,6 +353,7 @@ TEST_F(FrameFixture, RecordCountQuotesItsNames)
         EXPECT_TRUE(frame.actrecordcounts->isEnabled());
         prompter.answerMessage(QMessageBox::Ok);
         frame.actrecordcounts->trigger();
+        ASSERT_TRUE(readSettled(frame));   // the count runs without blocking
         ASSERT_FALSE(prompter.records().empty());
         EXPECT_EQ(prompter.records().back().text, c.message);
     }
@@ -360,10 +361,12 @@ TEST_F(FrameFixture, RecordCountQuotesItsNames)
     frame.setDTABLENAME(QStringLiteral("MySchema.Orders"));
     prompter.answerMessage(QMessageBox::Ok);
     frame.actrecordcounts->trigger();
+    ASSERT_TRUE(readSettled(frame));
     EXPECT_EQ(prompter.records().back().text, QStringLiteral("Records for table myschema.orders : 3"));
     frame.setDTABLENAME(QStringLiteral("public.missing"));
     expectErrorDialog(prompter, QStringLiteral("relation \"public.missing\" does not exist"));
     frame.actrecordcounts->trigger();
+    ASSERT_TRUE(readSettled(frame));
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 

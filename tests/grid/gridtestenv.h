@@ -32,4 +32,11 @@ inline bool writesSettled(TframeCxdbgrid &frame)
     return QTest::qWaitFor([&] { return !frame.isWriting(); }, 180000);
 }
 
+// Waits (bounded) until the grid's commands that need every record have read them and run:
+// they read the rest of a result without blocking.
+inline bool readSettled(TframeCxdbgrid &frame)
+{
+    return QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 180000);
+}
+
 } // namespace qv::test

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -45,11 +47,32 @@ void setChecked(QListWidget *list, const QString &text, bool checked)
     items.first()->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
-QString exported(TfrmExportDb &window)
+// Presses Export and waits (bounded) until the run has ended.
+void runExport(TfrmExportDb &window)
 {
     window.btnOk->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.toolRun()->isRunning(); }, 120000));
+}
+
+QString exported(TfrmExportDb &window)
+{
+    runExport(window);
     return QString::fromUtf8(readWholeFile(window.exportPath()));
 }
+
+// Runs `sql` on the main connection when the test ends, passed or not.
+struct DropAfter {
+    PgConnection &connection;
+    QString sql;
+    ~DropAfter()
+    {
+        try {
+            connection.executeCommand(sql);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+};
 
 } // namespace
 
@@ -98,15 +121,14 @@ TEST_F(ExportDbTest, FullDatabaseScriptRestoresEqualObjectsAndRows)
 // What no script of the dumper makes is named, in the script and in a warning.
 TEST_F(ExportDbTest, ObjectsTheScriptCannotMakeAreNamed)
 {
-    main.connection->startTransaction();   // the dump sees the session's work; rolled back after
     runScript(*main.connection, QStringLiteral("CREATE TEXT SEARCH CONFIGURATION sales.\"my cfg\" (COPY = english)"));
+    DropAfter drop{*main.connection, QStringLiteral("DROP TEXT SEARCH CONFIGURATION sales.\"my cfg\"")};
     TfrmExportDb window;
     window.show();
     window.chkdb->click();
     window.direeditChange(folder.path());
     prompter.answerMessage(QMessageBox::Ok);
     const QString script = exported(window);
-    main.connection->rollback();
     ASSERT_EQ(prompter.records().size(), 1u);
     EXPECT_EQ(prompter.records()[0].text,
               QStringLiteral("The export does not hold these objects:\n\nsales: text search configuration my cfg"));
@@ -168,7 +190,7 @@ TEST_F(ExportDbTest, KindBoxesChooseModeAndObjects)
         window.chkdata->setChecked(c.data);
         window.chkStoredProcedures->setChecked(c.procs);
         window.radiClip->setChecked(true);
-        window.btnOk->click();
+        runExport(window);
         const QString script = QApplication::clipboard()->text();
         for (const QString &text : c.present)
             EXPECT_TRUE(script.contains(text)) << text.toStdString() << " T" << c.table << " D" << c.data << " P" << c.procs;
@@ -200,7 +222,7 @@ TEST_F(ExportDbTest, UnwritableFolderIsReportedAndWritesNothing)
     window.show();
     writeFileAtomically(folder.path() + QStringLiteral("/blocker"), "a file, not a folder");
     window.direeditChange(folder.path() + QStringLiteral("/blocker"));
-    window.btnOk->click();
+    runExport(window);
     EXPECT_TRUE(message.contains(QStringLiteral("exp.sql"))) << message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(window.exportPath()));
 }
@@ -233,13 +255,13 @@ TEST_F(ExportDbTest, HostileNamesFullScriptRestoresEqualObjectsAndRows)
 TEST_F(ExportDbTest, PerTableScriptsComeAfterTheTablesTheyReference)
 {
     const QString schema = QStringLiteral("Key \"Order\"");
-    main.connection->startTransaction();   // the dump sees the session's work; rolled back after
     runScript(*main.connection,
               QStringLiteral("CREATE SCHEMA \"Key \"\"Order\"\"\"; SET search_path = \"Key \"\"Order\"\"\";"
                              "CREATE TABLE z_head (id integer PRIMARY KEY);"
                              "CREATE TABLE a_line (id integer PRIMARY KEY, head integer REFERENCES z_head);"
                              "CREATE TABLE m_left_out (x integer);"
                              "INSERT INTO z_head VALUES (1); INSERT INTO a_line VALUES (7, 1); RESET search_path"));
+    DropAfter drop{*main.connection, QStringLiteral("DROP SCHEMA \"Key \"\"Order\"\"\" CASCADE")};
     main.connection->setSchema(schema);
     TfrmExportDb window;
     window.show();
@@ -250,7 +272,6 @@ TEST_F(ExportDbTest, PerTableScriptsComeAfterTheTablesTheyReference)
         if (window.chktables->item(i)->text() == QStringLiteral("m_left_out"))
             window.chktables->item(i)->setCheckState(Qt::Unchecked);
     const QString script = exported(window);
-    main.connection->rollback();
 
     recreateDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_tools2_restore")));
     auto restored = connectTo(qv::test::runDatabaseName(QStringLiteral("qvt_tools2_restore")));
@@ -268,7 +289,6 @@ TEST_F(ExportDbTest, PerTableScriptsComeAfterTheTablesTheyReference)
 TEST_F(ExportDbTest, TickedPartitionedTableAndItsPartitionsLoadEachRowOnce)
 {
     const QString schema = QStringLiteral("Parts X");
-    main.connection->startTransaction();   // the dump sees the session's work; rolled back after
     runScript(*main.connection,
               QStringLiteral("CREATE SCHEMA \"Parts X\"; SET search_path = \"Parts X\";"
                              "CREATE TABLE measure (day date NOT NULL, v integer) PARTITION BY RANGE (day);"
@@ -277,6 +297,7 @@ TEST_F(ExportDbTest, TickedPartitionedTableAndItsPartitionsLoadEachRowOnce)
                              "CREATE TABLE m3 PARTITION OF measure FOR VALUES FROM ('2025-01-01') TO ('2026-01-01');"
                              "INSERT INTO measure VALUES ('2023-03-03', 1), ('2024-04-04', 2), ('2024-05-05', 3), ('2025-01-01', 4);"
                              "RESET search_path"));
+    DropAfter drop{*main.connection, QStringLiteral("DROP SCHEMA \"Parts X\" CASCADE")};
     main.connection->setSchema(schema);
     TfrmExportDb window;
     window.show();
@@ -285,7 +306,6 @@ TEST_F(ExportDbTest, TickedPartitionedTableAndItsPartitionsLoadEachRowOnce)
     setChecked(window.chktables, QStringLiteral("m3"), false);
     prompter.answerMessage(QMessageBox::Ok);
     const QString script = exported(window);
-    main.connection->rollback();
     ASSERT_EQ(prompter.records().size(), 1u);
     EXPECT_TRUE(prompter.records()[0].text.contains(
         QStringLiteral("the rows of table \"Parts X\".measure in partitions that are not in this dump are not written: m3")))
@@ -301,4 +321,80 @@ TEST_F(ExportDbTest, TickedPartitionedTableAndItsPartitionsLoadEachRowOnce)
                                                     " JOIN pg_class c ON c.oid = t.tableoid ORDER BY 1")),
               (QStringList{QStringLiteral("m1 (2023-03-03,1)"), QStringLiteral("m2 (2024-04-04,2)"),
                            QStringLiteral("m2 (2024-05-05,3)")}));
+}
+
+// The export runs beside the window's event loop on a session of its own: held by another
+// session's lock, the window's timer fires; Cancel ends it, the window stays and says so, and
+// the folder holds nothing. The main session's open transaction is not in the export, and the
+// log says that in one line.
+TEST_F(ExportDbTest, CancelWhileTheExportWaitsLeavesNoFile)
+{
+    runScript(*main.connection, QStringLiteral("CREATE SCHEMA \"Held\"; CREATE TABLE \"Held\".t (id integer);"
+                                               "INSERT INTO \"Held\".t SELECT generate_series(1, 100)"));
+    DropAfter drop{*main.connection, QStringLiteral("DROP SCHEMA \"Held\" CASCADE")};
+    main.connection->setSchema(QStringLiteral("Held"));
+    TfrmExportDb window;
+    window.show();
+    window.direeditChange(folder.path());
+    auto locker = connectTo(kSource);
+    locker->startTransaction();
+    locker->executeCommand(QStringLiteral("LOCK TABLE \"Held\".t IN ACCESS EXCLUSIVE MODE"));
+    main.connection->startTransaction();
+    main.connection->executeCommand(QStringLiteral("CREATE TABLE \"Held\".uncommitted (x integer)"));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticks += window.toolRun()->isRunning(); });
+    timer.start(5);
+
+    window.btnOk->click();
+    const QString waiting = QStringLiteral("SELECT count(*) FROM pg_locks WHERE relation = '\"Held\".t'::regclass AND NOT granted");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queryValue(*locker, waiting) != u"0"; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 10000));   // the window's timer fires meanwhile
+    EXPECT_EQ(window.btnClose->text(), QStringLiteral("&Cancel"));
+    EXPECT_FALSE(window.btnOk->isEnabled());
+    window.btnClose->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.toolRun()->isRunning(); }, 30000));
+    locker->rollback();
+    main.connection->rollback();
+
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.btnClose->text(), QStringLiteral("&Close"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    const QStringList log = window.memLog->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(log.filter(QStringLiteral("uncommitted")),
+              QStringList{QStringLiteral("The main connection's uncommitted changes are not in this export: it reads what is committed.")});
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("The export was cancelled at "))) << log.last().toStdString();
+    EXPECT_TRUE(window.JvSProgres->toolTip().startsWith(QStringLiteral("The export was cancelled")));
+    EXPECT_LT(window.JvSProgres->value(), 100);
+}
+
+// A table the export may not read fails it part-way: the error is shown, the bar stays where
+// it stopped, and the file that was there before is left as it was.
+TEST_F(ExportDbTest, FailedExportLeavesTheBarWhereItStoppedAndTheOldFile)
+{
+    runScript(*main.connection, QStringLiteral("CREATE SCHEMA \"Refused\"; SET search_path = \"Refused\";"
+                                               "CREATE TABLE a_open (id integer); INSERT INTO a_open VALUES (1);"
+                                               "CREATE TABLE b_closed (id integer); INSERT INTO b_closed VALUES (2);"
+                                               "REVOKE SELECT ON b_closed FROM CURRENT_USER; RESET search_path"));
+    DropAfter drop{*main.connection, QStringLiteral("DROP SCHEMA \"Refused\" CASCADE")};
+    main.connection->setSchema(QStringLiteral("Refused"));
+    QString message;
+    prompter.answerDialog([&](QDialog &dialog) {
+        message = static_cast<TExceptionDialog &>(dialog).TextLabel->toPlainText();
+        return 0;
+    });
+    TfrmExportDb window;
+    window.show();
+    window.direeditChange(folder.path());
+    writeFileAtomically(window.exportPath(), "-- the export of yesterday\n", false);
+
+    runExport(window);
+    EXPECT_TRUE(message.contains(QStringLiteral("permission denied"))) << message.toStdString();
+    EXPECT_GT(window.JvSProgres->value(), 0);
+    EXPECT_LT(window.JvSProgres->value(), 100);
+    EXPECT_FALSE(window.JvSProgres->format().contains(QStringLiteral("100%"))) << window.JvSProgres->format().toStdString();
+    EXPECT_TRUE(window.JvSProgres->toolTip().startsWith(QStringLiteral("The export failed at "))) << window.JvSProgres->toolTip().toStdString();
+    EXPECT_FALSE(window.memLog->toPlainText().contains(QStringLiteral("uncommitted")));
+    EXPECT_EQ(readWholeFile(window.exportPath()), QByteArray("-- the export of yesterday\n"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"exp.sql"});
 }

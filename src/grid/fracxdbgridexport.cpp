@@ -1,0 +1,129 @@
+// The data grid frame's exports, import and printed reports; each reads every record first.
+#include "fracxdbgrid.h"
+
+#include "common/guard.h"
+#include "gridexport.h"
+#include "gridexportdialog.h"
+#include "gridimportwizard.h"
+#include "gridprinter.h"
+#include "platform/store/programfolder.h"
+#include "platform/ui/prompts.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+
+namespace qv {
+
+GridExportSource TframeCxdbgrid::viewSource()
+{
+    GridExportSource s;
+    s.model = m_model;
+    s.rows = recordsInViewOrder();
+    const QHeaderView *header = cxGridDBTable->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (!cxGridDBTable->isColumnHidden(c))
+            s.columns.append(c);
+    }
+    return s;
+}
+
+void TframeCxdbgrid::customExport(const QString &title, const QString &extension, const QString &filter,
+                                  const QString &name, const std::function<void(const QString &)> &write)
+{
+    QString path = prompts().saveFileName(title, QDir(programFolder()).filePath(name), filter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + extension;
+    fetchAllThen([path, write] {
+        WaitCursor wait;
+        write(path);
+    });
+}
+
+void TframeCxdbgrid::actExpCustomXMLExecute()
+{
+    customExport(actExpCustomXML->text(), QStringLiteral("xml"), QStringLiteral("XML File (*.xml)"),
+                 QStringLiteral("DocXML.xml"),
+                 [this](const QString &p) { ExportXml(p, viewSource()); });
+}
+
+void TframeCxdbgrid::actExpCustomHTMLExecute()
+{
+    customExport(actExpCustomHTML->text(), QStringLiteral("html"), QStringLiteral("HTML File (*.html *.htm)"),
+                 QStringLiteral("MyGridExp.html"),
+                 [this](const QString &p) { ExportHtml(p, viewSource()); });
+}
+
+void TframeCxdbgrid::actExpCustomExcelExecute()
+{
+    customExport(actExpCustomExcel->text(), QStringLiteral("xlsx"), QStringLiteral("Excel Workbook (*.xlsx)"),
+                 QStringLiteral("MyGridExp.xlsx"), [this](const QString &p) {
+                     const int cut = ExportXlsx(p, viewSource());
+                     if (cut > 0)
+                         showWarning(actExpCustomExcel->text(),
+                                     QStringLiteral("%1 value(s) were longer than the 32,767 characters an Excel cell "
+                                                    "holds and were cut.")
+                                         .arg(cut));
+                 });
+}
+
+void TframeCxdbgrid::actExpTextExecute()
+{
+    customExport(actExpText->text(), QStringLiteral("txt"), QStringLiteral("Text File (*.txt)"),
+                 QStringLiteral("MyGridExp.txt"),
+                 [this](const QString &p) { ExportText(p, viewSource()); });
+}
+
+void TframeCxdbgrid::actExportExecute()
+{
+    if (!m_model->isActive())
+        throw EGridError(QStringLiteral("The grid holds no open result to export"));
+    fetchAllThen([this] {
+        TGridExportDialog dialog(m_model, this);
+        dialog.setFileName(QDir(programFolder()).filePath(QStringLiteral("Backups/exp.sql")));
+        dialog.setTable(m_countSchema, m_countTable);
+        dialog.setSource(viewSource());
+        prompts().execDialog(dialog);
+    });
+}
+
+void TframeCxdbgrid::actImportExecute()
+{
+    if (!m_model->isActive())
+        throw EGridError(QStringLiteral("The grid holds no open result to import into"));
+    m_model->ensureUpdatable();
+    TGridImportWizard wizard(m_model, this);
+    wizard.setFolder(QDir(programFolder()).filePath(QStringLiteral("Backups/")));
+    prompts().execDialog(wizard);
+}
+
+void TframeCxdbgrid::actViewReportExecute()
+{
+    fetchAllThen([this] {
+        TGridReportLink link(viewSource());
+        link.preview(this);
+    });
+}
+
+void TframeCxdbgrid::actDesignReportExecute()
+{
+    fetchAllThen([this] {
+        TGridReportLink link(viewSource());
+        if (link.design(this))
+            link.preview(this);
+    });
+}
+
+void TframeCxdbgrid::actPrintReportExecute()
+{
+    fetchAllThen([this] {
+        TGridReportLink link(viewSource());
+        link.printWithDialog(this);
+    });
+}
+
+} // namespace qv

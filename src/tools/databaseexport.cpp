@@ -1,0 +1,78 @@
+#include "databaseexport.h"
+
+#include "platform/db/pgtoolrun.h"
+#include "platform/store/atomicfile.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace qv {
+
+namespace {
+
+FileError cannotWrite(const QString &path, const QString &reason)
+{
+    return FileError(QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(path), reason).toStdString());
+}
+
+// The dump goes to a temporary file beside `path`, renamed over it at the end: a failed or
+// cancelled run leaves no half-written script and the old file as it was.
+void dumpToFile(PgDumper &dump, const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    // Unbuffered: a short write (file size limit, full disk) shows at once, not lost at commit()
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw cannotWrite(path, file.errorString());
+    try {
+        dump.Backup(file);
+    } catch (const PgError &) {
+        throw;
+    } catch (const std::exception &) {
+        if (file.error() != QFileDevice::NoError)
+            throw cannotWrite(path, file.errorString());
+        throw;
+    }
+    if (!file.commit())
+        throw cannotWrite(path, file.errorString());
+}
+
+} // namespace
+
+void runDatabaseExport(PgToolJob &job, const PgConnectParams &params, const DatabaseExportOrder &order,
+                       DatabaseExportResult &result, const ExportObjectDone &objectDone)
+{
+    result = DatabaseExportResult();
+    if (!order.everyTable && order.tables.isEmpty()) {   // nothing ticked: an empty script
+        if (!order.path.isEmpty())
+            writeFileAtomically(order.path, QByteArray(), false);
+        return;
+    }
+    PgConnection &connection = job.connect(params);
+    PgDumper dump(connection);
+    dump.Mode = order.mode;
+    dump.ObjectTypes = order.objectTypes;
+    dump.GenerateHeader = false;
+    dump.CompleteInserts = order.completeInserts;
+    dump.CreateConstraints = order.createConstraints;
+    dump.SchemaNames = QStringList{order.schema};
+    dump.TableNames = order.everyTable ? QStringList() : order.tables;
+    dump.OnBackupProgress = [&](const QString &name, int percent) {
+        job.checkCancelled();   // between objects; a statement running is cancelled by the server
+        if (objectDone)
+            objectDone(name, percent);
+    };
+    if (order.path.isEmpty())
+        result.text = dump.Backup();
+    else
+        dumpToFile(dump, order.path);
+    job.checkCancelled();
+    result.objects = dump.ObjectsWritten;
+    result.rows = dump.RowsWritten;
+    result.leftOut = dump.LeftOut;
+    result.warnings = dump.Warnings;
+}
+
+} // namespace qv

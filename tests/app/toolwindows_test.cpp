@@ -1,0 +1,81 @@
+// The long tools' windows (export, clone, transfer, the two wizards) stay beside the main window
+// without blocking it.
+#include "app/frmppal.h"
+#include "common/netwatch.h"
+#include "connection/mainconnection.h"
+#include "editor/fraecsql.h"
+#include "editor/frmsqleditor.h"
+#include "support/pgtestdb.h"
+#include "support/scriptedprompter.h"
+#include "support/testenv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QtTest/QTest>
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+QList<QDialog *> toolWindows(const QWidget &owner)
+{
+    QList<QDialog *> open;
+    for (QDialog *dialog : owner.findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly))
+        if (dialog->property(kToolWindowProperty).toBool())
+            open << dialog;
+    return open;
+}
+
+} // namespace
+
+// The main window takes input while a tool is open, asking for a tool again brings its open
+// window forward, and the tools' windows are closed before the main window closes.
+TEST(ToolWindows, LeaveTheMainWindowUsable)
+{
+    const QString database =
+        test::fixtureDatabase(test::runDatabaseName(QStringLiteral("qvt_toolwindows")), QStringLiteral("qbuilder.sql"), false);
+    test::TempProgramFolders folders;
+    test::ScriptedPrompter prompter;
+    Tformppal window;
+    window.NetWatch->setEnabled(false);
+    const test::PgServer pg = test::pgServer();
+    TConnectParams params;
+    params.Username = pg.appUser;
+    params.Password = pg.appPassword;
+    params.HostName = pg.host;
+    params.Port = pg.port;
+    params.DbName = database;
+    ASSERT_TRUE(window.mainConnection().Connect(params));
+    auto *editor = new TformSQLEditor(&window);
+    window.addDocumentWindow(editor);
+    window.show();
+
+    for (const char *name : {"actExport", "actClone", "actTransfer", "actDataSync", "actDatabaseCompare"}) {
+        SCOPED_TRACE(name);
+        auto *action = window.findChild<QAction *>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        const qsizetype before = toolWindows(window).size();
+        action->trigger();
+        ASSERT_EQ(toolWindows(window).size(), before + 1);
+        QDialog *tool = toolWindows(window).constLast();
+        EXPECT_TRUE(tool->isVisible());
+        EXPECT_EQ(tool->windowModality(), Qt::NonModal);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        action->trigger();   // the same tool again: no second window
+        EXPECT_EQ(toolWindows(window).size(), before + 1);
+    }
+
+    QsciScintilla *memo = editor->fraSQL->SynecSQL;   // the main window still takes input
+    window.activateWindow();
+    memo->setFocus();
+    QTest::keyClicks(memo, QStringLiteral("select 1"));
+    EXPECT_EQ(memo->text(), QStringLiteral("select 1"));
+    memo->setModified(false);
+
+    EXPECT_TRUE(window.CloseToolWindows());
+    QTRY_VERIFY_WITH_TIMEOUT(toolWindows(window).isEmpty(), 5000);
+}
