@@ -5,11 +5,13 @@
 
 #include "common/frmerrormanagerex.h"
 #include "common/guard.h"
+#include "gridclipcx.h"
 #include "platform/db/pgasyncrun.h"
 #include "platform/db/pgconnection.h"
 
 #include <QAction>
 #include <QHeaderView>
+#include <QMenu>
 #include <QToolBar>
 
 namespace qv {
