@@ -49,12 +49,14 @@ private:
     int m_ticks = 0;
 };
 
-// Runs the event loop until `done()` holds (checked after every event batch).
+// Runs the event loop until `done()` holds (checked after every event batch). It sleeps
+// between events as a window's loop does (the overload with a time limit would poll without
+// sleeping, taking a core from the work it waits for).
 template <typename Done>
 void spinUntil(Done done)
 {
     while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 struct Timed {

@@ -116,6 +116,32 @@ struct CatalogModel::Loader {
 
     QString foreignKeyTarget(const QString &def, const QString &refOid, const QString &refName) const;
 
+    // catalogrelations.cpp: tables, views, composite types and sequences
+    struct Column;
+    struct Relations;
+    struct ColumnText {
+        QStringList lines;   // the column lines of CREATE TABLE or CREATE TYPE
+        QString after;       // what follows the statement: comments and ALTER COLUMN settings
+    };
+    Relations readRelations();
+    void readColumns(Relations &set);
+    void addSequence(const Row &r, const QString &name, const QString &owningTable);
+    void addRelation(const Relations &set, const Row &r);
+    void addView(const Relations &set, const Row &r, CatalogObject o, QStringList keys);
+    void addTable(const Relations &set, const Row &r, CatalogObject o, QStringList keys, const ColumnText &columns);
+    void addCompositeType(const Row &r, CatalogObject o, const QStringList &keys, const ColumnText &columns);
+    ColumnText columnDefinitions(const Relations &set, const Row &r, const QString &qname) const;
+    QString columnSettings(const Column &c, const QString &qname) const;
+    QString inheritedColumnChanges(const Column &c, const QString &alter) const;
+    QString columnLine(const Relations &set, const Row &r, const Column &c) const;
+    QString identityClause(const Row &r, const Column &c) const;
+    QString createTable(const Relations &set, const Row &r, const QString &qname, const QStringList &lines) const;
+    QString afterCreateTable(const Relations &set, const Row &r, const QString &qname);
+    void commentIdentitySequences(const Relations &set);
+    void collectTableData(const Relations &set);
+    void addTableData(const Relations &set, const Row &r, const QHash<QString, QString> &identitySequences,
+                      const QHash<QString, QStringList> &pickedBelow);
+
     // catalogextras.cpp
     void loadExtensions();
     void loadCollations();

@@ -4,6 +4,7 @@
 #include "common/guard.h"
 #include "common/options.h"
 #include "mainconnection.h"
+#include "platform/ssh/sshkey.h"
 #include "platform/ui/prompts.h"
 
 #include <QFileInfo>
@@ -84,8 +85,11 @@ void TformImportKey::cxbtnOkClick()
         ShowErrorDialog(QStringLiteral("The SSH key path is empty."));
         return;
     }
+    // a name the store refuses or a file that holds no key is refused here: the dialog keeps
+    // what was entered for a correction
     try {
-        SshKeyStore::checkKeyName(cxeditKey->text());   // refused here, the dialog keeps what was entered
+        SshKeyStore::checkKeyName(cxeditKey->text());
+        SshKey::fromFile(cxeditPath->text());
     } catch (const SshKeyError &e) {
         ShowErrorDialog(QString::fromUtf8(e.what()));
         return;

@@ -1,6 +1,7 @@
 #pragma once
 #include "completionpopup.h"
 #include "editorsearch.h"
+#include "editortextcodec.h"
 #include "lexerrules.h"
 #include "sqllexer.h"
 
@@ -11,6 +12,7 @@
 #include "platform/db/pgconnection.h"
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -19,6 +21,7 @@ class QsciScintilla;
 
 namespace qv {
 
+class EditorBookmarks;
 class PgConnection;
 
 // A marking of the memo's text drawn with one indicator: known object names, aliases, the
@@ -72,9 +75,9 @@ public:
 
     // Line-break index (0 default, 1 CR LF, 2 LF, 3 CR), encoding index (0 ANSI, 1 Unicode,
     // 2 swapped Unicode, 3 UTF-8) and charset number used to load and save files.
-    int lineBreakIndex() const { return m_lineBreak; }
-    int encodingIndex() const { return m_encoding; }
-    int charset() const { return m_charset; }
+    int lineBreakIndex() const { return m_codec.lineBreak; }
+    int encodingIndex() const { return m_codec.encoding; }
+    int charset() const { return m_codec.charset; }
     QByteArray encodeText(const QString &text) const;
     void saveToFile(const QString &path);
     // Reads a script into the memo; a file above kMaxFileBytes is refused unread (FileError).
@@ -180,21 +183,33 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void setFormatMessage(const QString &message);
+    // the memo's indicators and markers besides the bookmarks' markers 0-9
+    static constexpr int kTableIndicator = 8, kAliasIndicator = 9, kMarkIndicator = 10, kLinkIndicator = 11,
+                         kLinkTextIndicator = 12, kRangeIndicator = 13, kBoundsIndicator = 14;
+    static constexpr int kSeparatorMarker = 20;
+    static constexpr int kBookmarkMargin = 1;
+
+    // fraecsql.cpp: the lexer, positions, keys
+    void applyLexerExtras();
+    void onCharAdded(int ch);
+    void replaceRange(int fromChar, int toChar, const QString &text);
+    void selectChars(int from, int to);
+    int currentLine() const;   // the caret's line
+    void setBookmark(int n, int line);
+    // fraecsqlactions.cpp
     QAction *addEditorAction(const QString &name, const QString &caption, const QKeySequence &key,
                              std::function<void()> handler, const QString &category);
     void createActions();
     void createMenus();
     void unbindReservedKeys();
-    void onAnalysisFinished();
-    void scanLinks();
+    // fraecsqlcompletion.cpp
     void openPopup(CompletionPopup *popup, int replaceFrom);
     void closePopups();
     void insertCompletion(const QStringList &texts);
     void refilterPopup();
-    void onCharAdded(int ch);
-    void replaceRange(int fromChar, int toChar, const QString &text);
-    void selectChars(int from, int to);
+    // fraecsqlmarks.cpp
+    void onAnalysisFinished();
+    void scanLinks();
     void fillIndicator(int indicator, const QVector<QPair<int, int>> &ranges);
     void drawHighlighter(TEditorHighlighter *h);
     void updateCaretHighlights();
@@ -202,44 +217,50 @@ private:
     void toggleFoldWithText(int line);
     QString collapsedTextAt(int line) const;
     void autoReplaceBefore(int delimiterPos);
-    void applyLexerExtras();
+    // fraecsqlsearch.cpp
+    void incrementalKey(QKeyEvent *event);
+    // fraecsqledits.cpp
     void toggleCase(int mode);
     void commentLines(bool comment);
     void sortLines(bool ascending);
     void deleteSelection();
-    void setBookmark(int n, int line);
-    void incrementalKey(QKeyEvent *event);
-    QString styledHtml() const;
+    // fraecsqlformat.cpp
+    void setFormatMessage(const QString &message);
+    void formattedTextChanged();
 
     lexer::RuleSetId m_ruleSetId;
-    bool m_markObject = false;
-    int m_errorLine = -1;
-    QString m_formatMessage;
     QPointer<PgConnection> m_connection;
-    int m_lineBreak = 0, m_encoding = 0, m_charset = 1;
+    QHash<QString, QAction *> m_actions;
+    QPointer<QAction> m_escapeAction;
+    std::unique_ptr<EditorBookmarks> m_bookmarks;
+    EditorTextCodec m_codec;
+    // completion
     QStringList m_objectNames, m_objectKinds;
     QStringList m_aliasSet;
-    QVector<QPair<int, QString>> m_links;   // start, address (with the scheme added)
-    QVector<int> m_linkLengths;
     QPointer<CompletionPopup> m_popup;
     int m_popupFrom = 0;
     QString m_paramHint;
+    bool m_autoReplace = false;
+    // marks
+    bool m_markObject = false;
+    QVector<QPair<int, QString>> m_links;   // start, address (with the scheme added)
+    QVector<int> m_linkLengths;
+    bool m_hasCaretRanges = false;   // the lexer has ranges highlighted around the caret
+    QVector<QPair<int, int>> m_caretHighlights;
+    // finding
     SearchOptions m_search;
     bool m_incremental = false;
     int m_incrementalStart = 0;
     QString m_incrementalText;
-    int m_bookmarkHandles[10];
+    // the macro
+    bool m_recording = false;
+    // the formatter
+    int m_errorLine = -1;
+    QString m_formatMessage;
     QString m_textBeforeFormat;
     QString m_textAfterFormat;
     long m_formattedBytes = -1;
     bool m_hasFormatted = false;
-    void formattedTextChanged();
-    bool m_recording = false;
-    bool m_autoReplace = false;
-    bool m_hasCaretRanges = false;   // the lexer has ranges highlighted around the caret
-    QVector<QPair<int, int>> m_caretHighlights;
-    QHash<QString, QAction *> m_actions;
-    QPointer<QAction> m_escapeAction;
 };
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include "fraecsql.h"
 
+#include "common/frmerrormanagerex.h"
 #include "common/guard.h"
 #include "common/iformppal.h"
 #include "platform/db/pgasyncrun.h"
@@ -126,6 +127,7 @@ TformPgSQLEditor::TformPgSQLEditor(QWidget *parent) : QWidget(parent)
     connect(tbiCancel, &QAction::triggered, this, &TformPgSQLEditor::tbiCancelClick);
     m_run = new PgAsyncRun(this);
     connect(m_run, &PgAsyncRun::runningChanged, this, &TformPgSQLEditor::runningChanged);
+    connect(m_run, &PgAsyncRun::cancelFailed, this, [](const QString &message) { ShowErrorDialog(message); });
     fraSQL->setEscapeAction(tbiCancel);
     connect(fraSQL->SynecSQL, &QsciScintilla::cursorPositionChanged, this, [this] { guarded([&] { UpdateStatusBar(); }); });
     connect(fraSQL->SynecSQL, &QsciScintilla::textChanged, this, [this] { guarded([&] { UpdateStatusBar(); }); });

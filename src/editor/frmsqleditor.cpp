@@ -177,6 +177,7 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
                             actExecParams});
     m_run = new PgAsyncRun(this);
     connect(m_run, &PgAsyncRun::runningChanged, this, &TformSQLEditor::runningChanged);
+    connect(m_run, &PgAsyncRun::cancelFailed, this, [](const QString &message) { ShowErrorDialog(message); });
     fraSQL->setEscapeAction(actCancel);
     // the grid's reading of every record for a sort or filter is cancelled from here too
     fraData->actCancelFetch->setShortcut(QKeySequence());

@@ -172,7 +172,7 @@ void TacColumnsGrid::cellEdited(QTableWidgetItem *item)
     }
     const bool ok = guarded([&] {
         switch (column) {
-        case colOutput: m_builder->changeQuery([&](TacQuery &q) { q.fields[row].output = on; }); break;
+        case colOutput: m_builder->changeQuery([&](TacQuery &q) { q.setOutput(row, on); }); break;
         case colExpression:
             checkExpression(text);
             later([this, row, text] { m_builder->changeQuery([&](TacQuery &q) { q.fields[row].expression = text; }); });

@@ -118,6 +118,7 @@ void TacQueryBuilder::adopt(TacQuery parsed)
                 break;
             }
     m_query = parsed;
+    ++m_adoptions;
     queryChanged(false);
 }
 
@@ -178,21 +179,37 @@ bool TacQueryBuilder::mayReplaceTypedText()
                                  QStringLiteral(").\nReplace it with the diagram's query? (Undo in the SQL text brings it back.)"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     if (!replace)
-        QTimer::singleShot(0, this, [this] {   // the box or cell that was clicked shows the query as it is
-            scDesign->sync();
-            grColumns->sync();
-        });
+        resyncLater();
     return replace;
+}
+
+void TacQueryBuilder::resyncLater()
+{
+    QTimer::singleShot(0, this, [this] {   // the box or cell that was clicked shows the query as it is
+        scDesign->sync();
+        grColumns->sync();
+    });
 }
 
 void TacQueryBuilder::changeQuery(const std::function<void(TacQuery &)> &edit)
 {
+    const int adoptions = m_adoptions;
+    emit changeRequested();
+    if (m_adoptions != adoptions) {
+        // the diagram now shows the text typed a moment ago; the click was made on the diagram
+        // as it was before, so it is not applied to this one
+        resyncLater();
+        return;
+    }
+    const bool replacingTypedText = !m_reason.isEmpty();
     if (!mayReplaceTypedText())
         return;
     TacQuery changed = m_query;
     edit(changed);   // a failing edit leaves the query as it was
     m_query = changed;
     queryChanged(true);
+    if (replacingTypedText)
+        emit typedTextReplaced();
 }
 
 void TacQueryBuilder::clearQuery()

@@ -103,11 +103,17 @@ signals:
     void SQLUpdated(const QString &sql);
     // A statement handed to the builder has a syntax error at a character offset.
     void SQLError(const QString &message, int position);
+    // A change in the diagram or the grid is about to be made: text typed and not yet handed
+    // over (followSQL) is to be handed over now, so the change never passes over it.
+    void changeRequested();
+    // The user chose to replace typed text the diagram did not show with the diagram's query.
+    void typedTextReplaced();
 
 private:
     TacQuery parse(const QString &sql, bool reportSyntax);
     void adopt(TacQuery parsed);
     bool mayReplaceTypedText();
+    void resyncLater();
     void queryChanged(bool fromBuilder);
     void showMessage(const QString &text);
     void showMetadata();
@@ -117,6 +123,7 @@ private:
     std::unique_ptr<TacSyntaxProvider> m_provider;
     TacQuery m_query;
     QString m_reason;
+    int m_adoptions = 0;   // queries read from the SQL text so far
 };
 
 } // namespace qv

@@ -251,6 +251,17 @@ void TacQuery::setGrouping(int field, bool on)
             f.grouping = true;
 }
 
+void TacQuery::setOutput(int field, bool on)
+{
+    if (field < 0 || field >= fields.size())
+        return;
+    TacQueryField &f = fields[field];
+    // a row shown in a grouped query is grouped, as a ticked column is
+    if (on && !f.output && groupable(f) && groups())
+        f.grouping = true;
+    f.output = on;
+}
+
 bool TacQuery::groupable(const TacQueryField &field)
 {
     if (field.aggregate != TacAggregate::None)

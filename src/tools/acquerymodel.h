@@ -94,6 +94,8 @@ struct TacQuery {
     // ticked, added or sorted later), so the statement stays one the server runs.
     void setAggregate(int field, TacAggregate aggregate);
     void setGrouping(int field, bool on);
+    // Shows or hides a row (the grid's Output box).
+    void setOutput(int field, bool on);
     bool groups() const;
     // A row the rule above groups: a column or an expression that is neither a constant nor an
     // aggregate, without an aggregate of the grid.

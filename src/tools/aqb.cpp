@@ -104,6 +104,14 @@ void Tfrmaq::buildLayout()
     });
     connect(acQueryBuilder, &TacQueryBuilder::SQLUpdated, this,
             [this](const QString &sql) { guarded([&] { acSQLBuilderPlainTextSQLUpdated(sql); }); });
+    connect(acQueryBuilder, &TacQueryBuilder::changeRequested, this, [this] {
+        if (m_typingTimer->isActive()) {   // typing has not paused yet: the builder reads the text now
+            m_typingTimer->stop();
+            fraSQLTextChanged();
+        }
+    });
+    // the replaced text is where Undo (which works on the focused text) brings it back
+    connect(acQueryBuilder, &TacQueryBuilder::typedTextReplaced, this, [this] { fraSQL->SynecSQL->setFocus(); });
     connect(acQueryBuilder, &TacQueryBuilder::SQLError, this,
             [this](const QString &message, int position) { guarded([&] { acQueryBuilderSQLError(message, position); }); });
 }

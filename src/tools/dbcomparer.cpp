@@ -983,6 +983,11 @@ try {
             structure.objects.append(o);
         } else if (kind == QLatin1String("GrantStmt") && attachGrantToView(node, text, structure)) {
             continue;
+        } else if (kind == QLatin1String("RefreshMatViewStmt")) {
+            // a populated materialized view made again is filled again, not left unreadable
+            if (TDBObject *view = findByTable(structure, dboView, QString(), relation(obj(node, "relation"))))
+                view->refresh = QLatin1Char('\n') + text;
+            continue;
         } else if (kind == QLatin1String("DropStmt")) {
             readDrop(node, structure, inSchema);
             continue;
@@ -1146,7 +1151,7 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
                 continue;   // created with its table
             const bool commentOfRemadeView = kind == dboDescription && remadeViews.contains(o.relation);
             if (!t || recreated.contains(o.key()) || commentOfRemadeView) {
-                add(kind, odbCreate, displayName(o), o.text + o.grants);
+                add(kind, odbCreate, displayName(o), o.text + o.grants + o.refresh);
                 if (kind == dboTable)
                     newTables.insert(o.name);
                 continue;

@@ -55,6 +55,7 @@ struct TDBObject {
     QSet<QString> columnsRead;   // views: the column names they name ("*" for a star)
     QString relation;     // descriptions: the table or view the comment is on (or its column's)
     QString grants;       // views: their GRANT statements, made again with the view
+    QString refresh;      // materialized views: the REFRESH that fills them, run again when made again
     QString key() const;
 };
 

@@ -24,7 +24,13 @@ ScriptSpool::~ScriptSpool() = default;
 
 void ScriptSpool::append(const QString &statement)
 {
-    m_buffer += statement.toUtf8();
+    const QByteArray utf8 = statement.toUtf8();
+    appendUtf8({utf8.constData(), size_t(utf8.size())});
+}
+
+void ScriptSpool::appendUtf8(std::string_view statement)
+{
+    m_buffer.append(statement.data(), qsizetype(statement.size()));
     m_buffer += '\n';
     m_ends.push_back(m_size + m_buffer.size());
     if (m_buffer.size() >= kBufferBytes)

@@ -5,6 +5,7 @@
 #include <QTemporaryFile>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class QIODevice;
@@ -23,6 +24,8 @@ public:
     ScriptSpool &operator=(const ScriptSpool &) = delete;
 
     void append(const QString &statement);
+    // Appends a statement already in UTF-8.
+    void appendUtf8(std::string_view statement);
     // Appends the statements of another spool (a section written apart).
     void append(ScriptSpool &other);
     void clear();

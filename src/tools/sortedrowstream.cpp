@@ -1,7 +1,10 @@
 #include "sortedrowstream.h"
 
 #include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
 #include "platform/db/pgquote.h"
+
+#include <libpq-fe.h>
 
 #include <atomic>
 #include <charconv>
@@ -73,14 +76,14 @@ int compareCells(const CellView &a, const CellView &b, bool integer)
 
 SortedRowStream::SortedRowStream(PgConnection &connection, const QString &table, bool ownRowsOnly,
                                  const QStringList &columns,
-                                 const QVector<SortColumn> &order, std::function<void(int, int)> progress)
-    : m_connection(connection), m_order(order), m_progress(std::move(progress)), m_query(&connection)
+                                 const QVector<SortColumn> &order, std::function<void(int, int)> progress,
+                                 bool fetchAhead)
+    : m_connection(connection), m_order(order), m_progress(std::move(progress))
 {
     static std::atomic<int> cursors{0};
     m_cursor = QStringLiteral("qv_sync_rows_") + QString::number(++cursors);
     const QString encoding = connection.clientEncoding();
     m_utf8 = encoding.isEmpty() || encoding.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
-    m_query.setParamCheck(false);
 
     // qualified names: a bare name in ORDER BY would mean the output column, its text form
     QStringList list, orderBy;
@@ -88,7 +91,8 @@ SortedRowStream::SortedRowStream(PgConnection &connection, const QString &table,
         list << QStringLiteral("r.") + quoteIdent(c) + QStringLiteral("::text");
     for (const SortColumn &s : order)
         orderBy << QStringLiteral("r.") + quoteIdent(columns.at(s.field)) +
-                       (s.integer ? QStringLiteral(" NULLS FIRST") : QStringLiteral("::text COLLATE \"C\" NULLS FIRST"));
+                       (s.integer ? QString() : QStringLiteral("::text COLLATE \"C\"")) +
+                       (s.notNull ? QString() : QStringLiteral(" NULLS FIRST"));
     const QString select = QStringLiteral("SELECT ") + list.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
                            (ownRowsOnly ? QStringLiteral("ONLY ") : QString()) + table + QStringLiteral(" r ORDER BY ") + orderBy.join(QStringLiteral(", "));
 
@@ -112,6 +116,8 @@ SortedRowStream::SortedRowStream(PgConnection &connection, const QString &table,
         if (!m_ownTransaction)
             m_savedSettings = before;
         run(connection, QStringLiteral("DECLARE ") + m_cursor + QStringLiteral(" NO SCROLL CURSOR FOR ") + select);
+        // the conversion of another encoding uses the connection, so it is fetched in turn
+        m_fetcher = std::make_unique<RowBatchFetcher>(connection, m_cursor, kBatchRows, fetchAhead && m_utf8);
         fetchBatch();
     } catch (...) {
         release();
@@ -126,6 +132,7 @@ void SortedRowStream::release() noexcept
     if (!m_open)
         return;
     m_open = false;
+    m_fetcher.reset();   // the connection is this thread's again
     try {
         if (m_ownTransaction) {
             m_connection.rollback();
@@ -143,7 +150,8 @@ void SortedRowStream::finish()
 {
     if (!m_open)
         return;
-    m_query.close();
+    m_fetcher.reset();
+    m_batch.reset();
     m_open = false;
     if (m_ownTransaction) {
         m_connection.commit();
@@ -162,52 +170,65 @@ void SortedRowStream::restoreSettings()
 
 void SortedRowStream::fetchBatch()
 {
-    if (m_rows && m_rows->rowCount() > 0) {
-        const qint64 last = m_rows->rowCount() - 1;
-        m_previous.assign(size_t(m_rows->fieldCount()), std::nullopt);
+    if (m_batch && m_rowCount > 0) {
+        const qint64 last = m_rowCount - 1;
+        m_previous.assign(size_t(PQnfields(m_batch.get())), std::nullopt);
         for (const SortColumn &s : std::as_const(m_order))
-            if (!m_rows->isNull(last, s.field))
-                m_previous[size_t(s.field)] = std::string(m_rows->value(last, s.field));
+            if (!isNullAt(last, s.field))
+                m_previous[size_t(s.field)] = std::string(valueAt(last, s.field));
         m_hasPrevious = true;
     }
     m_row = 0;
+    m_batch.reset();
+    m_rowCount = 0;
     if (m_lastBatch) {
         m_atEnd = true;
-        m_query.close();
-        m_rows = nullptr;
+        m_fetcher.reset();
     } else {
-        m_query.setSQL(QStringLiteral("FETCH FORWARD ") + QString::number(kBatchRows) + QStringLiteral(" FROM ") +
-                       m_cursor);
-        m_query.open();
-        m_query.fetchAll();
-        m_rows = &m_query.rows();
-        m_lastBatch = m_rows->rowCount() < kBatchRows;
+        m_batch = m_fetcher->next();
+        m_rowCount = PQntuples(m_batch.get());
+        m_lastBatch = m_rowCount < kBatchRows;
         if (!m_utf8) {
-            m_converted.reset(m_rows->fieldCount());
-            std::vector<QByteArray> values(size_t(m_rows->fieldCount()));
+            const int fields = PQnfields(m_batch.get());
+            m_converted.reset(fields);
+            std::vector<QByteArray> values(static_cast<size_t>(fields));
             std::vector<const char *> pointers(values.size());
-            for (qint64 r = 0; r < m_rows->rowCount(); ++r) {
-                for (int f = 0; f < m_rows->fieldCount(); ++f) {
-                    const bool null = m_rows->isNull(r, f);
-                    values[size_t(f)] = null ? QByteArray() : m_query.value(r, f).toUtf8();
+            for (int r = 0; r < int(m_rowCount); ++r) {
+                for (int f = 0; f < fields; ++f) {
+                    const bool null = PQgetisnull(m_batch.get(), r, f);
+                    values[size_t(f)] = null ? QByteArray()
+                                             : m_connection.fromServer(PQgetvalue(m_batch.get(), r, f),
+                                                                       PQgetlength(m_batch.get(), r, f))
+                                                   .toUtf8();
                     pointers[size_t(f)] = null ? nullptr : values[size_t(f)].constData();
                 }
                 m_converted.appendRow(pointers);
             }
-            m_rows = &m_converted;
         }
-        m_atEnd = m_rows->rowCount() == 0;
-        m_read += m_rows->rowCount();
+        m_atEnd = m_rowCount == 0;
+        m_read += m_rowCount;
     }
     if (m_progress)
         m_progress(int(m_read), int(m_atEnd ? m_read : std::max(m_estimate, m_read)));
 }
 
+bool SortedRowStream::isNullAt(qint64 row, int field) const
+{
+    return m_utf8 ? PQgetisnull(m_batch.get(), int(row), field) != 0 : m_converted.isNull(row, field);
+}
+
+std::string_view SortedRowStream::valueAt(qint64 row, int field) const
+{
+    if (!m_utf8)
+        return m_converted.value(row, field);
+    return {PQgetvalue(m_batch.get(), int(row), field), size_t(PQgetlength(m_batch.get(), int(row), field))};
+}
+
 CellView SortedRowStream::cell(int field) const
 {
-    if (m_rows->isNull(m_row, field))
+    if (isNullAt(m_row, field))
         return std::nullopt;
-    return m_rows->value(m_row, field);
+    return valueAt(m_row, field);
 }
 
 QString SortedRowStream::text(int field) const
@@ -220,7 +241,7 @@ void SortedRowStream::next()
 {
     if (m_atEnd)
         return;
-    if (++m_row >= m_rows->rowCount()) {
+    if (++m_row >= m_rowCount) {
         fetchBatch();
         if (m_atEnd) {
             m_sameAsPrevious = false;
@@ -236,8 +257,8 @@ void SortedRowStream::checkOrder()
     for (const SortColumn &s : std::as_const(m_order)) {
         CellView before;
         if (m_row > 0) {
-            if (!m_rows->isNull(m_row - 1, s.field))
-                before = m_rows->value(m_row - 1, s.field);
+            if (!isNullAt(m_row - 1, s.field))
+                before = valueAt(m_row - 1, s.field);
         } else if (m_previous[size_t(s.field)]) {
             before = std::string_view(*m_previous[size_t(s.field)]);
         }

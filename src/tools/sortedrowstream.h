@@ -1,11 +1,12 @@
 #pragma once
-#include "platform/db/pgquery.h"
 #include "platform/db/pgrowstore.h"
+#include "rowbatchfetcher.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ using CellView = std::optional<std::string_view>;
 struct SortColumn {
     int field = 0;
     bool integer = false;
+    // The column is NOT NULL on the side read: ordered without NULLS FIRST (the same order
+    // then), so that an index on it serves instead of a sort of the whole table.
+    bool notNull = false;
 };
 
 // Compares two cells the way ORDER BY <column> NULLS FIRST (text forms with COLLATE "C")
@@ -39,9 +43,11 @@ class SortedRowStream {
 public:
     // `table` is qualified and quoted; `columns` are names (quoted here); `order` indexes
     // into `columns`. `progress` gets the rows read and an estimate of the whole. With
-    // `ownRowsOnly` the rows of tables that inherit from it are left out.
+    // `ownRowsOnly` the rows of tables that inherit from it are left out. With `fetchAhead`
+    // the next batches are read on a thread of their own while this one is walked (the
+    // connection may then serve nothing else until finish() or the end of the stream).
     SortedRowStream(PgConnection &connection, const QString &table, bool ownRowsOnly, const QStringList &columns,
-                    const QVector<SortColumn> &order, std::function<void(int, int)> progress);
+                    const QVector<SortColumn> &order, std::function<void(int, int)> progress, bool fetchAhead);
     ~SortedRowStream();
     SortedRowStream(const SortedRowStream &) = delete;
     SortedRowStream &operator=(const SortedRowStream &) = delete;
@@ -62,6 +68,8 @@ public:
 private:
     void fetchBatch();
     void checkOrder();
+    bool isNullAt(qint64 row, int field) const;
+    std::string_view valueAt(qint64 row, int field) const;
     void release() noexcept;
     void restoreSettings();
 
@@ -73,9 +81,10 @@ private:
     bool m_open = false;
     bool m_utf8 = true;
     QStringList m_savedSettings;       // the user's output settings, while ours are in force
-    PgQuery m_query;
+    std::unique_ptr<RowBatchFetcher> m_fetcher;
+    PgResultPtr m_batch;               // the current batch as the server sent it
     PgRowStore m_converted;            // the batch in UTF-8 when the client encoding is another
-    const PgRowStore *m_rows = nullptr;
+    qint64 m_rowCount = 0;             // rows in the current batch
     qint64 m_row = 0;
     bool m_atEnd = false;
     bool m_sameAsPrevious = false;

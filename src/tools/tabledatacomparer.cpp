@@ -13,6 +13,10 @@
 #include <QHash>
 #include <QVector>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace qv {
 
 namespace {
@@ -23,6 +27,7 @@ struct Column {
     bool identityAlways = false;
     bool primaryKey = false;
     bool integer = false;
+    bool notNull = false;
     // the type's name as any session reads it (schema-qualified unless built in)
     QString type;
 };
@@ -33,7 +38,7 @@ QVector<Column> readColumns(PgConnection &connection, const QString &schema, con
     q.setParamCheck(false);
     q.setSQL(QStringLiteral(
         "SELECT a.attname, a.attgenerated <> '', a.attidentity = 'a', "
-        "COALESCE(a.attnum = ANY (i.indkey), false), a.atttypid IN (20, 21, 23), "
+        "COALESCE(a.attnum = ANY (i.indkey), false), a.atttypid IN (20, 21, 23), a.attnotnull, "
         "CASE WHEN t.typnamespace = 'pg_catalog'::regnamespace THEN format_type(a.atttypid, a.atttypmod) "
         "ELSE quote_ident(tn.nspname) || '.' || quote_ident(t.typname) END "
         "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid JOIN pg_namespace tn ON tn.oid = t.typnamespace "
@@ -44,7 +49,8 @@ QVector<Column> readColumns(PgConnection &connection, const QString &schema, con
     QVector<Column> columns;
     for (; !q.eof(); q.next())
         columns.append({q.fieldText(0), q.fieldText(1) == QLatin1String("t"), q.fieldText(2) == QLatin1String("t"),
-                        q.fieldText(3) == QLatin1String("t"), q.fieldText(4) == QLatin1String("t"), q.fieldText(5)});
+                        q.fieldText(3) == QLatin1String("t"), q.fieldText(4) == QLatin1String("t"),
+                        q.fieldText(5) == QLatin1String("t"), q.fieldText(6)});
     return columns;
 }
 
@@ -60,11 +66,29 @@ bool partitioned(PgConnection &connection, const QString &table)
     return !q.eof() && q.fieldText(0) == QLatin1String("t");
 }
 
-QString literal(const SortedRowStream &rows, int field)
+// Statements are written as UTF-8 bytes straight from the rows' bytes: no value is decoded
+// into a QString and encoded back. The quoting is quoteLiteral()'s, byte for byte.
+void appendQuoted(std::string &out, std::string_view value)
 {
-    const QString v = rows.text(field);
-    return v.isNull() ? QStringLiteral("NULL") : quoteLiteral(v);
+    const bool backslash = value.find('\\') != std::string_view::npos;
+    out += backslash ? "E'" : "'";
+    for (const char c : value) {
+        if (c == '\'' || (backslash && c == '\\'))
+            out += c;
+        out += c;
+    }
+    out += '\'';
 }
+
+void appendLiteral(std::string &out, const CellView &value)
+{
+    if (value)
+        appendQuoted(out, *value);
+    else
+        out += "NULL";
+}
+
+std::string utf8(const QString &text) { return text.toStdString(); }
 
 } // namespace
 
@@ -89,7 +113,7 @@ bool TTableDataComparer::CompareTables()
     for (const Column &c : target)
         targetColumns.insert(c.name, c);
     QStringList names, targetTypes;
-    QVector<bool> identityAlways;
+    QVector<bool> identityAlways, masterNotNull, targetNotNull;
     QVector<SortColumn> key, all;
     for (const Column &c : master) {
         const auto t = targetColumns.constFind(c.name);
@@ -100,6 +124,8 @@ bool TTableDataComparer::CompareTables()
             key << column;
         all << SortColumn{column.field, false};
         identityAlways << t->identityAlways;
+        masterNotNull << c.notNull;
+        targetNotNull << t->notNull;
         targetTypes << t->type;
         names << c.name;
     }
@@ -118,57 +144,86 @@ bool TTableDataComparer::CompareTables()
     // what DELETE and UPDATE act on
     const QString changed = targetOwnRows ? QStringLiteral("ONLY ") + table : table;
     const QVector<SortColumn> &order = key.isEmpty() ? all : key;
-    SortedRowStream masterRows(*MasterConnection, masterTable, masterOwnRows, names, order, OnProgressUpdateMaster);
-    SortedRowStream targetRows(*TargetConnection, table, targetOwnRows, names, order, OnProgressUpdateTarget);
+    // each side's query knows its own NOT NULL columns; the order is the same
+    auto orderOf = [&order](const QVector<bool> &notNull) {
+        QVector<SortColumn> sideOrder = order;
+        for (SortColumn &s : sideOrder)
+            s.notNull = notNull.at(s.field);
+        return sideOrder;
+    };
+    // two connections are read at once, each ahead of the merge; one shared is read in turn
+    const bool fetchAhead = MasterConnection != TargetConnection;
+    SortedRowStream masterRows(*MasterConnection, masterTable, masterOwnRows, names, orderOf(masterNotNull),
+                               OnProgressUpdateMaster, fetchAhead);
+    SortedRowStream targetRows(*TargetConnection, table, targetOwnRows, names, orderOf(targetNotNull),
+                               OnProgressUpdateTarget, fetchAhead);
 
-    QStringList quoted;
-    for (const QString &n : names)
-        quoted << quoteIdent(n);
-    const QString columnList = quoted.join(QStringLiteral(", "));
-    const QString overriding = identityAlways.contains(true) ? QStringLiteral(" OVERRIDING SYSTEM VALUE") : QString();
+    std::vector<std::string> quoted, types;
+    QStringList quotedNames;
+    for (int f = 0; f < names.size(); ++f) {
+        quotedNames << quoteIdent(names.at(f));
+        quoted.push_back(utf8(quotedNames.last()));
+        types.push_back(utf8(targetTypes.at(f)));
+    }
+    const std::string tableName = utf8(table), changedName = utf8(changed);
+    const std::string insertHead = "INSERT INTO " + tableName + " (" + utf8(quotedNames.join(QStringLiteral(", "))) +
+                                   ")" + (identityAlways.contains(true) ? " OVERRIDING SYSTEM VALUE" : "") + " VALUES (";
     // each kind apart, written in order at the end: deletes free keys the inserts reuse
     ScriptSpool deletes, updates, inserts;
+    std::string statement, condition;   // reused: no allocation per row
     auto insert = [&] {
-        QStringList values;
-        for (int f = 0; f < names.size(); ++f)
-            values << literal(masterRows, f);
-        inserts.append(QStringLiteral("INSERT INTO %1 (%2)%3 VALUES (%4);")
-                           .arg(table, columnList, overriding, values.join(QStringLiteral(", "))));
+        statement = insertHead;
+        for (int f = 0; f < names.size(); ++f) {
+            if (f > 0)
+                statement += ", ";
+            appendLiteral(statement, masterRows.cell(f));
+        }
+        statement += ");";
+        inserts.appendUtf8(statement);
         ++m_inserted;
     };
     // The target's current row: its key, or every column for a keyless table. Not every type
     // has an equality operator, so a keyless row is matched on text forms: both made in the
     // session that runs the script (whose output settings may differ from ours), compared
     // byte by byte whatever the column's collation.
-    auto where = [&] {
-        QStringList parts;
+    auto where = [&](std::string &out) {
+        bool first = true;
         for (const SortColumn &s : order) {
-            const QString v = targetRows.text(s.field);
-            const QString &column = quoted.at(s.field);
-            if (v.isNull())
+            if (!first)
+                out += " AND ";
+            first = false;
+            const CellView v = targetRows.cell(s.field);
+            out += quoted[size_t(s.field)];
+            if (!v) {
                 // a composite value whose fields are all NULL IS NULL too; its text is not
-                parts << column + (key.isEmpty() ? QStringLiteral("::text IS NULL") : QStringLiteral(" IS NULL"));
-            else if (key.isEmpty())
-                parts << column + QStringLiteral("::text COLLATE \"C\" = ") + quoteLiteral(v) + QStringLiteral("::") +
-                             targetTypes.at(s.field) + QStringLiteral("::text");
-            else
-                parts << column + QStringLiteral(" = ") + quoteLiteral(v);
+                out += key.isEmpty() ? "::text IS NULL" : " IS NULL";
+            } else if (key.isEmpty()) {
+                out += "::text COLLATE \"C\" = ";
+                appendQuoted(out, *v);
+                out += "::";
+                out += types[size_t(s.field)];
+                out += "::text";
+            } else {
+                out += " = ";
+                appendQuoted(out, *v);
+            }
         }
-        return parts.join(QStringLiteral(" AND "));
     };
 
     // The target's current keyless row and the equal rows after it go, in one statement (a row
     // address repeats from one partition to the next, hence the table oid)
     auto deleteTargetRun = [&] {
-        const QString condition = where();
+        condition.clear();
+        where(condition);
         int n = 0;
         do {
             ++n;
             targetRows.next();
         } while (!targetRows.atEnd() && targetRows.sameAsPrevious());
-        deletes.append(
-            QStringLiteral("DELETE FROM %1 WHERE (tableoid, ctid) IN (SELECT tableoid, ctid FROM %1 WHERE %2 LIMIT %3);")
-                .arg(changed, condition, QString::number(n)));
+        statement.assign("DELETE FROM ").append(changedName);
+        statement.append(" WHERE (tableoid, ctid) IN (SELECT tableoid, ctid FROM ").append(changedName);
+        statement.append(" WHERE ").append(condition).append(" LIMIT ").append(std::to_string(n)).append(");");
+        deletes.appendUtf8(statement);
         m_deleted += n;
     };
 
@@ -186,19 +241,34 @@ bool TTableDataComparer::CompareTables()
             insert();
             masterRows.next();
         } else if (c > 0 && !key.isEmpty()) {
-            deletes.append(QStringLiteral("DELETE FROM %1 WHERE %2;").arg(changed, where()));
+            statement.assign("DELETE FROM ").append(changedName).append(" WHERE ");
+            where(statement);
+            statement += ';';
+            deletes.appendUtf8(statement);
             ++m_deleted;
             targetRows.next();
         } else if (c > 0) {
             deleteTargetRun();   // equal rows of a keyless table are adjacent
         } else if (!key.isEmpty()) {
-            QStringList sets;
-            for (int f = 0; f < names.size(); ++f)
-                if (compareCells(masterRows.cell(f), targetRows.cell(f), false) != 0)
-                    sets << quoted.at(f) + QStringLiteral(" = ") + literal(masterRows, f);
-            if (!sets.isEmpty()) {
-                updates.append(
-                    QStringLiteral("UPDATE %1 SET %2 WHERE %3;").arg(changed, sets.join(QStringLiteral(", ")), where()));
+            bool differs = false;
+            for (int f = 0; f < names.size(); ++f) {
+                const CellView value = masterRows.cell(f);
+                if (compareCells(value, targetRows.cell(f), false) == 0)
+                    continue;
+                if (!differs)
+                    statement.assign("UPDATE ").append(changedName).append(" SET ");
+                else
+                    statement += ", ";
+                differs = true;
+                statement += quoted[size_t(f)];
+                statement += " = ";
+                appendLiteral(statement, value);
+            }
+            if (differs) {
+                statement += " WHERE ";
+                where(statement);
+                statement += ';';
+                updates.appendUtf8(statement);
                 ++m_updated;
             }
             masterRows.next();
@@ -222,16 +292,20 @@ bool TTableDataComparer::CompareTables()
     }
     targetRows.finish();
     masterRows.finish();
-    deletes.append(updates);
-    deletes.append(inserts);
-    if (ScriptOutput)
-        ScriptOutput->append(deletes);
-    else
-        m_script = deletes.lines();
+    ScriptSpool *const sections[] = {&deletes, &updates, &inserts};
+    for (ScriptSpool *section : sections) {
+        if (ScriptOutput)
+            ScriptOutput->append(*section);
+        else
+            m_script += section->lines();
+    }
 
     if (!ScriptFileName.isEmpty()) {
         QSaveFile file(ScriptFileName);
-        if (!file.open(QIODevice::WriteOnly) || !deletes.copyTo(file) || !file.commit())
+        bool written = file.open(QIODevice::WriteOnly);
+        for (ScriptSpool *section : sections)
+            written = written && section->copyTo(file);
+        if (!written || !file.commit())
             throw FileError(QStringLiteral("The script could not be written to %1: %2")
                                 .arg(ScriptFileName, file.errorString())
                                 .toStdString());

@@ -142,17 +142,34 @@ TEST_F(KeyDialogTest, ImportDialogChecksItsFields)
     dialog.cxbtnOkClick();
     EXPECT_EQ(*shown, QStringLiteral("The SSH key path is empty."));
     EXPECT_FALSE(dialog.Keystate);
-    // a name the key store refuses is refused here, and what was entered stays for a correction
+    // a name the key store refuses, or a file that holds no key, is refused here, and what was
+    // entered stays for a correction
+    const QString notAKey = dir.path() + QStringLiteral("/notes.ssl");
+    QFile notes(notAKey);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("just some notes\n");
+    notes.close();
+    const struct {
+        QString name, path, message;
+    } refused[] = {
+        {QStringLiteral("../../esc"), QStringLiteral("/somewhere/id.rsa.ssl"), QStringLiteral("cannot be used as an SSH key name")},
+        {QStringLiteral("it's \"k\" %1"), notAKey, QStringLiteral("not a key")},
+        {QStringLiteral("mine"), dir.path() + QStringLiteral("/missing.ssl"), QStringLiteral("missing.ssl")},
+    };
     dialog.show();
-    dialog.cxeditPath->setText(QStringLiteral("/somewhere/id.rsa.ssl"));
-    dialog.cxeditKey->setText(QStringLiteral("../../esc"));
-    qv::test::answerErrorDialog(prompter, shown);
-    dialog.findChild<QPushButton *>(QStringLiteral("cxbtnOk"))->click();
-    EXPECT_TRUE(shown->contains(QStringLiteral("cannot be used as an SSH key name"))) << shown->toStdString();
-    EXPECT_FALSE(dialog.Keystate);
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(dialog.cxeditKey->text(), QStringLiteral("../../esc"));
-    EXPECT_EQ(dialog.cxeditPath->text(), QStringLiteral("/somewhere/id.rsa.ssl"));
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name.toStdString() + " " + c.path.toStdString());
+        dialog.cxeditPath->setText(c.path);
+        dialog.cxeditKey->setText(c.name);
+        shown->clear();
+        qv::test::answerErrorDialog(prompter, shown);
+        dialog.findChild<QPushButton *>(QStringLiteral("cxbtnOk"))->click();
+        EXPECT_TRUE(shown->contains(c.message)) << shown->toStdString();
+        EXPECT_FALSE(dialog.Keystate);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.cxeditKey->text(), c.name);
+        EXPECT_EQ(dialog.cxeditPath->text(), c.path);
+    }
     EXPECT_EQ(qtFileFilter(kKeyFileFilter).split(QStringLiteral(";;")).first(),
               QStringLiteral("All formats (*.ssl *.pem *.ietf *.pub *.ietfpub)"));
 }

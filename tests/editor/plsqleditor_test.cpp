@@ -7,6 +7,8 @@
 #include "common/iformppal.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
+#include "support/errordialogs.h"
+#include "support/oneconnectionrelay.h"
 #include "support/scriptedprompter.h"
 #include "support/pgtestdb.h"
 
@@ -220,4 +222,28 @@ TEST_F(PlsqlEditor, ACancelledRunEndsAtTheCancelledStatementAndKeepsTheText)
     EXPECT_EQ(w->fraSQL->SynecSQL->text(), text);
     EXPECT_TRUE(w->tbiRunSQL->isEnabled());
     EXPECT_EQ(scalar("SELECT count(*) FROM t_cancel"), "1");
+}
+
+TEST_F(PlsqlEditor, ACancelThatCannotReachTheServerIsShownAndTheRunGoesOn)
+{
+    // libpq sends the cancel on a new connection, which this relay refuses
+    test::OneConnectionRelay relay(test::pgServer().port);
+    PgConnection relayed;
+    relayed.open(test::paramsThrough(relay, kDatabase));
+    main.PgConn = &relayed;
+
+    ScriptedPrompter prompter;
+    TformPgSQLEditor *w = newWindow("SELECT pg_sleep(60);\n");
+    w->tbiRunSQL->trigger();
+    ASSERT_TRUE(test::waitForRunningStatement(kDatabase, relayed.backendPid(), "pg_sleep"));
+    test::expectErrorDialog(prompter, "The cancel request could not be sent; the statement goes on running.");
+    w->tbiCancel->trigger();
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    EXPECT_TRUE(w->isRunning());
+
+    connection.executeCommand(QStringLiteral("SELECT pg_cancel_backend(%1)").arg(relayed.backendPid()));
+    waitForRun(w);
+    EXPECT_TRUE(w->tbiRunSQL->isEnabled());
+    windows.clear();
+    main.PgConn = &connection;
 }

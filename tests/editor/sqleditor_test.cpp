@@ -10,6 +10,7 @@
 #include "grid/fracxdbgrid.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
+#include "support/oneconnectionrelay.h"
 #include "support/scriptedprompter.h"
 #include "support/pgtestdb.h"
 #include "support/qstringprinter.h"
@@ -695,6 +696,38 @@ TEST_F(EditorFixture, ARunningStatementIsCancelledAndOtherCommandsAreRefused)
     EXPECT_FALSE(connection.isBusy());
     EXPECT_EQ(connection.transactionStatus(), PgTransactionStatus::InError);   // cancelled, not waited out
     connection.rollback();
+}
+
+TEST_F(EditorFixture, ACancelThatCannotReachTheServerIsShownAndTheStatementGoesOn)
+{
+    // through a relay that refuses every connection after the first: libpq's cancel request,
+    // sent on a new connection, cannot reach the server
+    test::OneConnectionRelay relay(test::pgServer().port);
+    PgConnection relayed;
+    relayed.open(test::paramsThrough(relay, kDatabase));
+    main.PgConn = &relayed;
+
+    setText(QStringLiteral("select pg_sleep(60)"));
+    editor->actRunSQL->trigger();
+    ASSERT_TRUE(test::waitForRunningStatement(kDatabase, relayed.backendPid(), QStringLiteral("pg_sleep")));
+    QString message;
+    expectErrorDialog(&message);
+    editor->actCancel->trigger();
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    EXPECT_TRUE(message.contains(QStringLiteral("The cancel request could not be sent; the statement goes on running.")))
+        << message.toStdString();
+    EXPECT_TRUE(editor->isRunning());
+    EXPECT_TRUE(test::waitForRunningStatement(kDatabase, relayed.backendPid(), QStringLiteral("pg_sleep")));
+
+    // the server side can still stop it; the window and its connection go on
+    connection.executeCommand(QStringLiteral("select pg_cancel_backend(%1)").arg(relayed.backendPid()));
+    waitForRun();
+    setText(QStringLiteral("select 1"));
+    editor->actRunSQL->trigger();
+    waitForRun();
+    EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(), QStringLiteral("1"));
+    editor.reset();
+    main.PgConn = &connection;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "tools/aqb.h"
 #include "tools/frmaqbfilter.h"
 #include "tools/accolumnsgrid.h"
+#include "tools/acdesignview.h"
 #include "support/errordialogs.h"
 
 #include <QAction>
@@ -383,11 +384,17 @@ TEST_F(AqbFixture, TypedSqlTheDiagramCannotShowSurvivesADiagramClick)
     EXPECT_FALSE(qb().query().isTicked(0, "id"));
     EXPECT_FALSE(qb().lblFollow->isHidden());
 
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    qb().gvDesign->setFocus();
     prompter.answerMessage(QMessageBox::Yes);
     qb().scDesign->toggleTick(0, "id");
     EXPECT_EQ(editor(), "SELECT customer.name, customer.id FROM qb_sales.customer");
     EXPECT_TRUE(qb().lblFollow->isHidden());
-    window->fraSQL->SynecSQL->undo();
+    // the caret goes to the replaced text, where the Edit menu's Undo (on the focused text) works
+    auto *focused = qobject_cast<QsciScintilla *>(QApplication::focusWidget());
+    ASSERT_EQ(focused, window->fraSQL->SynecSQL);
+    focused->undo();
     EXPECT_EQ(editor(), typed);
 
     // text the diagram follows is replaced without a question
@@ -396,6 +403,34 @@ TEST_F(AqbFixture, TypedSqlTheDiagramCannotShowSurvivesADiagramClick)
     qb().scDesign->toggleTick(0, "id");
     EXPECT_TRUE(prompter.records().empty());
     EXPECT_EQ(editor(), "SELECT customer.name, customer.id FROM qb_sales.customer");
+}
+
+// Text typed a moment before a click in the diagram (the builder has not read it yet) is read
+// first: text the diagram cannot show is asked about, text it can show is shown, and the click
+// made on the diagram as it was is not applied to it.
+TEST_F(AqbFixture, TextTypedJustBeforeADiagramClickIsReadFirst)
+{
+    type("select customer.name from qb_sales.customer");
+    auto *typing = window->findChild<QTimer *>("tmTyping");
+    const QString typed = "select name from qb_sales.customer limit 3";
+    window->fraSQL->SynecSQL->setText(typed);
+    ASSERT_TRUE(typing->isActive());
+    prompter.answerMessage(QMessageBox::No);
+    qb().scDesign->toggleTick(0, "id");
+    ASSERT_EQ(prompter.records().size(), 1u);
+    EXPECT_TRUE(prompter.records().back().text.contains("Replace it with the diagram's query?"));
+    EXPECT_EQ(editor(), typed);
+    EXPECT_FALSE(qb().query().isTicked(0, "id"));
+
+    const QString shown = "select customer.id from qb_sales.customer";
+    window->fraSQL->SynecSQL->setText(shown);
+    prompter.clearRecords();
+    qb().scDesign->toggleTick(0, "name");   // the user meant to untick name on the old diagram
+    EXPECT_TRUE(prompter.records().empty());
+    EXPECT_EQ(editor(), shown);
+    EXPECT_TRUE(qb().query().isTicked(0, "id"));
+    EXPECT_FALSE(qb().query().isTicked(0, "name"));
+    EXPECT_TRUE(qb().lblFollow->isHidden());
 }
 
 // A criteria text the builder refuses leaves its cell as the query holds it.

@@ -789,4 +789,18 @@ TEST_F(AqbDesign, AppearanceOptionsShowAndTheAddObjectWindowAddsInItsListStyle)
     qb().showAddObjectWindow();
 }
 
+// A criteria row of a grouped query shown from the grid's Output box (as from the diagram) is
+// grouped: the query runs on the server.
+TEST_F(AqbDesign, ARowShownFromTheGridInAGroupedQueryIsGrouped)
+{
+    type("select customer.name, count(customer.id) from qb_sales.customer where customer.id > 0 group by customer.name");
+    ASSERT_EQ(qb().query().fields.size(), 3);
+    QTableWidgetItem *output = qb().grColumns->item(2, TacColumnsGrid::colOutput);
+    output->setCheckState(Qt::Checked);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor(), QString("SELECT customer.name, COUNT(customer.id), customer.id FROM qb_sales.customer "
+                                "WHERE customer.id > 0 GROUP BY customer.name, customer.id"));
+    EXPECT_NO_THROW(rowsOf(*main.connection, editor()));
+}
+
 } // namespace

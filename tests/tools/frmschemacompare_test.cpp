@@ -363,3 +363,32 @@ TEST(SchemaCompare, ViewsOverAChangedColumnTriggerStatesAndViewDefaultsConverge)
     auto target = connectTo(kTargetDb);
     EXPECT_EQ(queryColumn(*target, QStringLiteral("SELECT id::text FROM vdep.big_items")), QStringList{QStringLiteral("2")});
 }
+
+// A materialized view in the way of a column's new type is made again and filled again: the
+// target's view reads its rows after the apply, as it did before.
+TEST(SchemaCompare, AMaterializedViewMadeAgainIsFilledAgain)
+{
+    ScriptedPrompter prompter;
+    CompareEnv env;
+    const QString schema = QStringLiteral(
+        "CREATE SCHEMA mdep;\n"
+        "CREATE TABLE mdep.items (id integer PRIMARY KEY, amount %1);\n"
+        "INSERT INTO mdep.items VALUES (1, 5), (2, 50);\n"
+        "CREATE MATERIALIZED VIEW mdep.\"Big Items\" AS SELECT id FROM mdep.items WHERE amount > 10;\n"
+        "CREATE VIEW mdep.on_big AS SELECT id FROM mdep.\"Big Items\";\n");
+    runScript(*env.main, schema.arg(QStringLiteral("numeric(12,2)")));
+    runScript(*connectTo(kTargetDb), schema.arg(QStringLiteral("integer")));
+    {
+        TformSchemaCompare w;
+        runOnlineComparison(w, *env.main, QStringLiteral("mdep"));
+        w.chkApply->setChecked(true);
+        prompter.answerMessage(QMessageBox::Ok);
+        w.JvWizardCompare->finish();
+        EXPECT_TRUE(prompter.records().back().text.startsWith(QStringLiteral("Applied "))) << prompter.records().back().text.toStdString();
+    }
+    auto target = connectTo(kTargetDb);
+    EXPECT_EQ(queryColumn(*target, QStringLiteral("SELECT id::text FROM mdep.on_big")), QStringList{QStringLiteral("2")});
+    TformSchemaCompare again;
+    runOnlineComparison(again, *env.main, QStringLiteral("mdep"));
+    EXPECT_EQ(again.fraMemoScript->SynecSQL->text(), QString());
+}

@@ -2,6 +2,7 @@
 
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquote.h"
+#include "platform/db/pgtoolrun.h"
 #include "support/pgtestdb.h"
 #include "support/qstringprinter.h"
 #include "tools/wizardpages.h"
@@ -133,6 +134,76 @@ TEST(TableDataComparer, ScriptMakesTheTargetEqualWithHostileNamesAndValues)
         ASSERT_TRUE(again.CompareTables());
         EXPECT_EQ(again.scriptLines(), QStringList());
     }
+}
+
+// The script's exact text: quoting of hostile names and values (a quote, a backslash, %1, a
+// non-ASCII letter, NULL), the order deletes, updates, inserts, and a keyless run of equal
+// surplus rows removed in one statement.
+TEST(TableDataComparer, TheScriptTextIsExact)
+{
+    const QString t = QStringLiteral("\"Sch\"\"em %1;\".\"Ta'b %2\\x\"");
+    const QString k = QStringLiteral("\"K%3 \"\"k\"\"\"");
+    const QString v = QStringLiteral("\"V\\al %2'\"");
+    const QVector<SyncCase> cases = {
+        {"keyed", "0",
+         {row("a", "1", "na\u00efve 'q'"), row("b\\c", nullptr, "%1"), row("d", "4", nullptr)},
+         {row("a", "1", "old"), row("c%2", "3", "gone"), row("d", "4", nullptr)}, 1, 1, 1},
+        {"keyless", "", {row("x", "1", "y")}, {row("x", "1", "y"), row("z", nullptr, "it's"), row("z", nullptr, "it's")},
+         0, 0, 2},
+    };
+    const QVector<QStringList> expected = {
+        {QStringLiteral("DELETE FROM ONLY ") + t + QStringLiteral(" WHERE ") + k + QStringLiteral(" = 'c%2';"),
+         QStringLiteral("UPDATE ONLY ") + t + QStringLiteral(" SET ") + v +
+             QStringLiteral(" = 'na\u00efve ''q''' WHERE ") + k + QStringLiteral(" = 'a';"),
+         QStringLiteral("INSERT INTO ") + t + QStringLiteral(" (") + k + QStringLiteral(", \"n;%1\", ") + v +
+             QStringLiteral(") VALUES (E'b\\\\c', NULL, '%1');")},
+        {QStringLiteral("DELETE FROM ONLY ") + t +
+         QStringLiteral(" WHERE (tableoid, ctid) IN (SELECT tableoid, ctid FROM ONLY ") + t + QStringLiteral(" WHERE ") + k +
+         QStringLiteral("::text COLLATE \"C\" = 'z'::text::text AND \"n;%1\"::text IS NULL AND ") + v +
+         QStringLiteral("::text COLLATE \"C\" = 'it''s'::text::text LIMIT 2);")},
+    };
+    for (int i = 0; i < cases.size(); ++i) {
+        const SyncCase &sc = cases.at(i);
+        SCOPED_TRACE(sc.name);
+        recreateDatabase(kMasterDb);
+        recreateDatabase(kTargetDb);
+        auto master = connectTo(kMasterDb);
+        auto target = connectTo(kTargetDb);
+        createTable(*master, sc, sc.master);
+        createTable(*target, sc, sc.target);
+        TTableDataComparer c = comparer(*master, *target);
+        ASSERT_TRUE(c.CompareTables());
+        EXPECT_EQ(c.scriptLines(), expected.at(i));
+    }
+}
+
+// A comparison cancelled while both sides are being read ahead leaves both connections free:
+// no transaction or cursor of its own is left, and the next comparison runs to its end.
+TEST(TableDataComparer, ACancelledComparisonLeavesBothConnectionsFree)
+{
+    recreateDatabase(kMasterDb);
+    recreateDatabase(kTargetDb);
+    auto master = connectTo(kMasterDb);
+    auto target = connectTo(kTargetDb);
+    for (PgConnection *c : {master.get(), target.get()}) {
+        c->executeCommand(QStringLiteral("CREATE TABLE public.t (id bigint PRIMARY KEY, v text)"));
+        c->executeCommand(QStringLiteral("INSERT INTO public.t SELECT g, 'v' || g FROM generate_series(1, 40000) g"));
+    }
+    target->executeCommand(QStringLiteral("UPDATE public.t SET v = 'old' WHERE id % 1000 = 0"));
+    TTableDataComparer comparer;
+    comparer.MasterConnection = master.get();
+    comparer.TargetConnection = target.get();
+    comparer.MasterSchema = comparer.TargetSchema = QStringLiteral("public");
+    comparer.MasterTableName = comparer.TargetTableName = QStringLiteral("t");
+    comparer.Cancelled = [] { return true; };
+    EXPECT_THROW(comparer.CompareTables(), ToolCancelled);
+    for (PgConnection *c : {master.get(), target.get()}) {
+        EXPECT_FALSE(c->inTransaction());
+        EXPECT_EQ(queryValue(*c, QStringLiteral("SELECT count(*) FROM pg_cursors WHERE name <> ''")), QStringLiteral("0"));
+    }
+    comparer.Cancelled = nullptr;
+    ASSERT_TRUE(comparer.CompareTables());
+    EXPECT_EQ(comparer.updatedCount(), 40);
 }
 
 namespace {

@@ -53,11 +53,11 @@ public:
     SshClient(const SshClient &) = delete;
     SshClient &operator=(const SshClient &) = delete;
 
-    // True from a successful connect() until disconnect(). Never touches the session, which
-    // belongs to the pump thread while the forward runs.
     // Connects, checks the host key against the store's known server keys (a changed key is
     // refused) and authenticates. Throws SshError; nothing stays open after a failure.
     void connect(const SshLogin &login, const SshKeyStore &store, const UnknownHostKeyHandler &askUnknown);
+    // True from a successful connect() until disconnect(). Never touches the session, which
+    // belongs to the pump thread while the forward runs.
     bool isConnected() const;
 
     // Starts the forward to remoteHost:remotePort as seen from the SSH server; returns the
@@ -73,7 +73,6 @@ public:
 private:
     void pump();
     void acceptConnection(std::vector<SshRelay> &relays);
-    void closeSession();
 
     struct Session;
     std::unique_ptr<Session> m_session;
