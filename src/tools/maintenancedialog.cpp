@@ -74,6 +74,7 @@ TMaintenanceDialog::TMaintenanceDialog(const QString &caption, QWidget *parent) 
     connect(btnClose, &QPushButton::clicked, this, &TMaintenanceDialog::reject);
     m_run = new PgAsyncRun(this);
     connect(m_run, &PgAsyncRun::runningChanged, this, &TMaintenanceDialog::runningChanged);
+    connect(m_run, &PgAsyncRun::cancelFailed, this, [](const QString &message) { ShowErrorDialog(message); });
 }
 
 void TMaintenanceDialog::showEvent(QShowEvent *event)

@@ -1,5 +1,7 @@
 // Reindex and table optimisation: the schema and table lists, the option boxes, the
 // statements that reach the server, the notices in the log, and a failing table.
+#include "support/errordialogs.h"
+#include "support/oneconnectionrelay.h"
 #include "support/pgtestdb.h"
 #include "support/testenv.h"
 #include "tools/formoptimizingtables.h"
@@ -226,6 +228,36 @@ TEST_F(MaintenanceFixture, ARunWaitingOnALockIsCancelledAndTheDialogStays)
     EXPECT_TRUE(dialog.btnOk->isEnabled());
     holder->rollback();
     EXPECT_EQ(main.value("SELECT 1"), "1");   // the main connection is usable again
+}
+
+// Over a relay that carries one connection only, libpq's cancel request cannot reach the server:
+// the user is told, and the run goes on until the server ends it.
+TEST_F(MaintenanceFixture, ACancelThatCannotReachTheServerIsShown)
+{
+    const QString database = main.PgConn->databaseName();
+    auto holder = connectTo(database, true);
+    holder->startTransaction();
+    holder->executeCommand("LOCK TABLE maint.alpha IN ACCESS EXCLUSIVE MODE");
+    OneConnectionRelay relay(pgServer().port);
+    PgConnection relayed;
+    relayed.open(paramsThrough(relay, database));
+    relayed.setSchema("maint");
+    PgConnection *own = main.PgConn;
+    main.PgConn = &relayed;
+    {
+        TfrmReindex dialog;
+        dialog.show();
+        untick(dialog.chktables, {"beta", "odd\"name", "hidden_from_md", "gamma"});
+        dialog.btnOk->click();
+        ASSERT_TRUE(waitForRunningStatement(database, relayed.backendPid(), "REINDEX"));
+        expectErrorDialog(prompter, QStringLiteral("The cancel request could not be sent"));
+        dialog.btnClose->click();
+        EXPECT_TRUE(prompter.allAnswersUsed());
+        EXPECT_TRUE(dialog.isRunning());
+        holder->rollback();   // the lock goes: the statement ends on its own
+        waitForRun(dialog);
+    }
+    main.PgConn = own;
 }
 
 } // namespace
