@@ -382,6 +382,68 @@ TEST(LexerIncremental, ACommentTypedInALongScriptMatchesAWholeAnalysis)
     }
 }
 
+const RuleSetId kAllSets[] = {RuleSetId::OracleSql, RuleSetId::OracleSqlMainOutput, RuleSetId::PlSql,
+                              RuleSetId::PlSqlOutputPane, RuleSetId::MySql};
+
+// The shortcuts that find tokens without running a rule's pattern find exactly what the
+// patterns find: every set analysed with and without its hints, on edge cases and on many
+// short texts drawn from the characters the shortcuts look at.
+TEST(LexerScanner, ShortcutsFindWhatThePatternsFind)
+{
+    QStringList texts = {
+        QStringLiteral("12e5 1e5 1.5 1. .5 1.5e 1.5e+ 1.5e-3 12E+7x 3.e4 1..2 1.2.3 007"),
+        QStringLiteral("1\u0663 1.\u0663 12e\u0663 1.5e+\u0663 \u0663 1\U0001D7D8"),
+        QStringLiteral("'a' 'it''s' 'open\nline \"q\" \"unclosed"),
+        QStringLiteral("/* c */ /*/ x */ /**/ /* open"),
+        QStringLiteral("-- c\rstill\n-x --\u2028y\n--\u0085z\n# h\n#"),
+        QStringLiteral("a/-b /*-- c */ -/* ; $$ x $$ $t$ y $T$ $t$"),
+    };
+    const QString alphabet = QStringLiteral("aeE19.+-/*'\"#$ \n\r;(_\u0663\u017f\u00e9\u2028\u0085") +
+                             QStringLiteral("\U0001D7D8");
+    quint32 seed = 2024;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(n));
+    };
+    for (int t = 0; t < 3000; ++t) {
+        QString text;
+        for (int k = next(30); k > 0; --k) {
+            const int i = next(int(alphabet.size()) - 1);
+            // the last two code units are one surrogate pair: never one half alone
+            text += QChar::isHighSurrogate(alphabet[i].unicode()) ? alphabet.mid(i, 2) : alphabet.mid(i, 1);
+        }
+        texts << text;
+    }
+    for (RuleSetId set : kAllSets) {
+        auto plain = std::make_shared<RuleSet>(*ruleSet(set));
+        plain->tokenHints.clear();
+        LexerEngine hinted(ruleSet(set)), patterns(plain);
+        for (const QString &text : texts)
+            ASSERT_EQ(snapshot(hinted.analyze(text)), snapshot(patterns.analyze(text)))
+                << "set " << int(set) << " text " << text.toStdString();
+    }
+}
+
+// What every rule set makes of a long mixed script, pinned (a digest of every token's place,
+// type and style, every range, alias and separator): work on the engine's speed leaves it as it is.
+TEST(LexerEngineLimits, AnalysisOfAMixedScriptIsPinned)
+{
+    const QString script = mixedScript(40) + QStringLiteral("SELECT o.id, sum(l.amount) AS total -- t\n"
+                                                            "FROM orders o JOIN order_lines l ON l.order_id = o.id\n"
+                                                            "WHERE o.created > '2024-01-01' AND o.state IN ('open');\n");
+    QStringList digests;
+    for (RuleSetId set : kAllSets) {
+        LexerEngine engine(ruleSet(set));
+        const std::string s = snapshot(engine.analyze(script));
+        quint64 h = 14695981039346656037ull;   // FNV-1a
+        for (const char ch : s)
+            h = (h ^ quint8(ch)) * 1099511628211ull;
+        digests << QString::number(h, 16);
+    }
+    EXPECT_EQ(digests.join(QLatin1Char(' ')).toStdString(),
+              "7403386ed40962df fdd4e4a7192abc98 587d2eec14226a6e ea22aff40cb2dc4e 2be24f46ee654276");
+}
+
 TEST(LexerEngineLimits, LargeTextIsAnalysedWhole)
 {
     QString text;
