@@ -232,12 +232,24 @@ void SqlLexer::analyzeNow()
     m_pause.stop();
     m_dirty = false;
     m_restyleFrom = -1;
-    m_analysis = m_engine.analyze(editor()->text());
+    m_analysis = m_engine.analyze(documentText());
     m_positions = BytePositions(m_analysis.text);
     collectAliasNames();
     applyStyles();
     applyFoldLevels();
     emit analysisFinished();
+}
+
+QString SqlLexer::documentText() const
+{
+    // the document's own bytes, not a copy of them as text() makes; like text(), up to the
+    // first NUL byte
+    QsciScintilla *ed = editor();
+    if (!ed->isUtf8())
+        return ed->text();
+    const auto *bytes = reinterpret_cast<const char *>(ed->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    const int length = int(ed->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    return QString::fromUtf8(bytes, qsizetype(qstrnlen(bytes, uint(length))));
 }
 
 const BytePositions &SqlLexer::currentPositions()
@@ -283,7 +295,10 @@ void SqlLexer::applyStyles(int fromByte, int toByte)
     const int fromChar = m_positions.toChar(fromByte);
     const int toChar = m_positions.toChar(toByte);
     fromByte = m_positions.toByte(fromChar);
-    QByteArray styles(toByte - fromByte, char(m_engine.rules().defaultStyle));
+    // every byte written once: the tokens' styles and the default style between them
+    const char defaultStyle = char(m_engine.rules().defaultStyle);
+    QByteArray styles(toByte - fromByte, Qt::Uninitialized);
+    int filled = 0;
     const auto &tokens = m_analysis.tokens;
     int i = int(std::lower_bound(tokens.begin(), tokens.end(), fromChar,
                                  [](const lexer::Token &t, int c) { return t.end() <= c; }) - tokens.begin());
@@ -296,9 +311,15 @@ void SqlLexer::applyStyles(int fromByte, int toByte)
             s = m_aliasUseStyle;
         const int from = std::max(m_positions.toByteOnward(t.start, hint), fromByte) - fromByte;
         const int to = std::min(m_positions.toByteOnward(t.end(), hint), toByte) - fromByte;
-        if (to > from)
+        if (to > from) {
+            if (from > filled)
+                std::memset(out + filled, defaultStyle, size_t(from - filled));
             std::memset(out + from, s, size_t(to - from));
+            filled = std::max(filled, to);
+        }
     }
+    if (filled < styles.size())
+        std::memset(out + filled, defaultStyle, size_t(styles.size() - filled));
     startStyling(fromByte);
     ed->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, styles.size(), styles.constData());
 }

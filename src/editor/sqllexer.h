@@ -87,6 +87,7 @@ signals:
     void analysisFinished();
 
 private:
+    QString documentText() const;
     void applyStyles(int fromByte = 0, int toByte = -1);
     void applyFoldLevels();
     void onModified(int position, int type, const char *text, int length);

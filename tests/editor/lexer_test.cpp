@@ -268,6 +268,15 @@ std::string snapshot(const Analysis &a)
     return out.join(QLatin1Char('\n')).toStdString();
 }
 
+// A short digest of a long text (FNV-1a), for pinned results.
+std::string fnv1a(const std::string &s)
+{
+    quint64 h = 14695981039346656037ull;
+    for (const char ch : s)
+        h = (h ^ quint8(ch)) * 1099511628211ull;
+    return QString::number(h, 16).toStdString();
+}
+
 QString mixedScript(int blocks)
 {
     static const char *block =
@@ -434,11 +443,7 @@ TEST(LexerEngineLimits, AnalysisOfAMixedScriptIsPinned)
     QStringList digests;
     for (RuleSetId set : kAllSets) {
         LexerEngine engine(ruleSet(set));
-        const std::string s = snapshot(engine.analyze(script));
-        quint64 h = 14695981039346656037ull;   // FNV-1a
-        for (const char ch : s)
-            h = (h ^ quint8(ch)) * 1099511628211ull;
-        digests << QString::number(h, 16);
+        digests << QString::fromStdString(fnv1a(snapshot(engine.analyze(script))));
     }
     EXPECT_EQ(digests.join(QLatin1Char(' ')).toStdString(),
               "7403386ed40962df fdd4e4a7192abc98 587d2eec14226a6e ea22aff40cb2dc4e 2be24f46ee654276");
@@ -504,6 +509,25 @@ std::string stylesAndFolds(QsciScintilla &ed)
     for (int line = 0; line < ed.lines(); ++line)
         out += '|' + std::to_string(ed.SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, line));
     return out;
+}
+
+// What the editor shows of a mixed script (every byte's style, every line's fold level), read
+// from the document and styled whole, pinned for two rule sets: work on the speed of colouring
+// leaves it as it is.
+TEST(SqlLexerAdapter, StylesAndFoldsOfAMixedScriptArePinned)
+{
+    const QString script = QStringLiteral("\t  \u00e9t\u00e9 \U0001F600 x\n") + mixedScript(40) + QStringLiteral("  \n");
+    QStringList digests;
+    for (RuleSetId set : {RuleSetId::OracleSql, RuleSetId::PlSql}) {
+        QsciScintilla ed;
+        SqlLexer lexer(set);
+        ed.setLexer(&lexer);
+        ed.setText(script);
+        lexer.analyzeNow();
+        digests << QString::fromStdString(fnv1a(stylesAndFolds(ed)));
+        ed.setLexer(nullptr);
+    }
+    EXPECT_EQ(digests.join(QLatin1Char(' ')).toStdString(), "491ea58e2333b2e4 7f8dbdfcae052963");
 }
 
 // The same in the editor itself: a block comment typed key by key in the middle of a long
