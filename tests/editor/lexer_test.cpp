@@ -512,11 +512,11 @@ std::string stylesAndFolds(QsciScintilla &ed)
 }
 
 // What the editor shows of a mixed script (every byte's style, every line's fold level), read
-// from the document and styled whole, pinned for two rule sets: work on the speed of colouring
+// from the document and styled whole (longer than one chunk of styles), pinned for two rule sets: work on the speed of colouring
 // leaves it as it is.
 TEST(SqlLexerAdapter, StylesAndFoldsOfAMixedScriptArePinned)
 {
-    const QString script = QStringLiteral("\t  \u00e9t\u00e9 \U0001F600 x\n") + mixedScript(40) + QStringLiteral("  \n");
+    const QString script = QStringLiteral("\t  \u00e9t\u00e9 \U0001F600 x\n") + mixedScript(300) + QStringLiteral("  \n");
     QStringList digests;
     for (RuleSetId set : {RuleSetId::OracleSql, RuleSetId::PlSql}) {
         QsciScintilla ed;
@@ -527,7 +527,7 @@ TEST(SqlLexerAdapter, StylesAndFoldsOfAMixedScriptArePinned)
         digests << QString::fromStdString(fnv1a(stylesAndFolds(ed)));
         ed.setLexer(nullptr);
     }
-    EXPECT_EQ(digests.join(QLatin1Char(' ')).toStdString(), "491ea58e2333b2e4 7f8dbdfcae052963");
+    EXPECT_EQ(digests.join(QLatin1Char(' ')).toStdString(), "7d44da1210dd37b0 f902ce1628b4e6ff");
 }
 
 // The same in the editor itself: a block comment typed key by key in the middle of a long
