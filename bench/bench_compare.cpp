@@ -1,8 +1,9 @@
 // Schema comparison of two databases of 3,500 objects (tables with columns, indexes,
-// constraints, views, functions) that differ in 5 %: the calls the comparison wizard's
-// Compare step makes (both schemas dumped from the catalog, both scripts read by the server's
-// parser, the structures compared, the script written), beside a `pg_dump --schema-only` of
-// both databases in the same run. The script is then applied to the target and the
+// constraints, views, functions) that differ in 5 %: the comparison wizard's Compare step as
+// the wizard runs it (a worker thread beside the event loop, on connections of its own: both
+// schemas dumped from the catalog, both scripts read by the server's parser, the structures
+// compared, the script written), beside a `pg_dump --schema-only` of both databases in the
+// same run. The script is then applied to the target and the
 // comparison made again, which must find nothing.
 //
 //   QV_BENCH_PGCONN  libpq connection string of a server the benchmark may write to (a
@@ -16,8 +17,7 @@
 #include "benchsupport.h"
 #include "heartbeat.h"
 
-#include "catalog/pgdumper.h"
-#include "tools/dbcomparer.h"
+#include "tools/schemacomparejob.h"
 #include "tools/wizardpages.h"
 
 #include <QApplication>
@@ -113,38 +113,32 @@ void prepareDatabases()
     admin.executeCommand(QStringLiteral("CREATE DATABASE ") + kTarget + QStringLiteral(" TEMPLATE ") + kTemplate);
 }
 
-// As the wizard dumps a schema with every kind of object chosen.
-QString dumpSchema(qv::PgConnection &c, const QString &targetSchema)
-{
-    qv::PgDumper dump(c);
-    dump.GenerateHeader = false;
-    dump.Mode = qv::dmSchema;
-    dump.AddDrop = false;
-    dump.CreateConstraints = true;
-    dump.ObjectTypes = qv::doTables | qv::doViews | qv::doIndexes | qv::doSequences | qv::doDomains | qv::doLanguages |
-                       qv::doStoredProcs | qv::doTypes | qv::doTriggers;
-    dump.SchemaNames = {kSchema};
-    dump.TargetSchema = targetSchema;
-    return dump.Backup();
-}
-
 struct Compared {
     int objects = 0;
-    QVector<qv::TScriptStatement> statements;
+    int statements = 0;
     QString script;
+    double seconds = 0, blockMs = 0;
 };
 
-// The wizard's Compare step, source and target on their own connections.
-Compared compareOnce(qv::PgConnection &source, qv::PgConnection &target)
+// The wizard's Compare step, online to online with every kind of object chosen, run as the
+// wizard runs it.
+Compared compareOnce()
 {
-    qv::TDBStructure sourceStructure, targetStructure;
-    qv::TPgScriptExtract extract;
-    extract.ExtractFromText(dumpSchema(source, kSchema), sourceStructure);
-    extract.ExtractFromText(dumpSchema(target, QString()), targetStructure);
-    qv::TDBComparer comparer;
-    comparer.TargetSchema = kSchema;
-    comparer.CompareDatabases(sourceStructure, targetStructure);
-    return {int(sourceStructure.objects.size()), comparer.statements(), comparer.scriptLines().join(QLatin1Char('\n'))};
+    auto job = std::make_shared<qv::SchemaCompareJob>();
+    job->mode = qv::SchemaCompareMode::OnlineToOnline;
+    for (auto [side, database] : {std::pair{&job->source, kSource}, std::pair{&job->target, kTarget}}) {
+        qv::PgConnectParams p = layerParams();
+        p.dbname = database;
+        *side = {p, kSchema, QString()};
+    }
+    job->dumpObjects = qv::doTables | qv::doViews | qv::doIndexes | qv::doSequences | qv::doDomains | qv::doLanguages |
+                       qv::doStoredProcs | qv::doTypes | qv::doTriggers;
+    job->dumpConstraints = true;
+    QString failure;
+    const Timed t = runBesideTheLoop([job](qv::PgToolJob &run) { job->run(run); }, &failure);
+    if (!failure.isEmpty() || !job->readWhole)
+        die(QStringLiteral("the comparison failed: ") + failure);
+    return {job->sourceObjects, int(job->statements.size()), job->scriptLines.join(QLatin1Char('\n')), t.seconds, t.blockMs};
 }
 
 double pgDumpPairSeconds()
@@ -175,26 +169,24 @@ struct Results {
 void BM_CompareSchemas(benchmark::State &state)
 {
     prepareDatabases();
-    auto source = connectTo(kSource);
-    auto target = connectTo(kTarget);
     std::vector<double> ours, theirs;
     Compared result;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            const Timed t = runOnTheLoop([&] { result = compareOnce(*source, *target); });
-            ours.push_back(t.seconds);
-            g_results.blockMs = std::max(g_results.blockMs, t.blockMs);
+            result = compareOnce();
+            ours.push_back(result.seconds);
+            g_results.blockMs = std::max(g_results.blockMs, result.blockMs);
             theirs.push_back(pgDumpPairSeconds());
         }
     }
     g_results.compareS = median(ours);
     g_results.ratio = g_results.compareS / median(theirs);
     g_results.objects = result.objects;
-    g_results.statements = int(result.statements.size());
+    g_results.statements = result.statements;
     state.counters["pg_dump_pair_s"] = median(theirs);
     // the script makes the target equal to the source
-    qv::applyScriptInTransaction(*target, result.script);
-    g_results.converged = compareOnce(*source, *target).statements.isEmpty();
+    qv::applyScriptInTransaction(*connectTo(kTarget), result.script);
+    g_results.converged = compareOnce().statements == 0;
 }
 BENCHMARK(BM_CompareSchemas)->Iterations(1)->Unit(benchmark::kSecond);
 

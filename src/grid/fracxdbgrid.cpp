@@ -64,6 +64,7 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(TGridDataModel::SortRole);
     createBusyState();
+    postBeforeWindowCloses();
     rskGridClipbrd->setRowDeleter([this](const QVector<int> &rows) { deleteRecords(rows); });
     attachViewModel(m_proxy);
     m_cardModel->setSource(m_model);

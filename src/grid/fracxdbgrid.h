@@ -209,6 +209,8 @@ private:
     QString ownerCaption() const;
     // Runs the writes; false when they could not start (the error was shown).
     bool runWrites(QVector<TGridWriter::Step> steps, TGridWriter::Done done);
+    // A close of the frame's window waits for an edited record to be written (see the .cpp).
+    void postBeforeWindowCloses();
     void deleteRecords(const QVector<int> &rows);
     void pasteRecords(const QVector<ImportRecord> &records);
     // Runs `command` once every record of the result has arrived: at once when they have,

@@ -6,12 +6,94 @@
 #include "common/guard.h"
 #include "dbclipimport.h"
 #include "gridclipcx.h"
+#include "gridviews.h"
+#include "platform/ui/prompts.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QItemSelectionModel>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
 
 namespace qv {
+
+namespace {
+
+// The widget a close of the frame's window reaches first: the form inside an MDI child, or the
+// top-level window.
+QWidget *closingWidget(QWidget *frame)
+{
+    QWidget *widget = frame;
+    while (!widget->isWindow() && widget->parentWidget() &&
+           !qobject_cast<QMdiSubWindow *>(widget->parentWidget()))
+        widget = widget->parentWidget();
+    return widget;
+}
+
+// Holds the close of a window whose grid has an edited record: the record is written through
+// the writer first, since a synchronous write when the frame goes could wait on another
+// session's row lock with the whole program frozen and no way to cancel. The window closes
+// once the record is written; a failed or cancelled write keeps the window and the edit.
+class PendingEditCloseGuard : public QObject {
+public:
+    explicit PendingEditCloseGuard(TframeCxdbgrid *frame) : QObject(frame), m_frame(frame) {}
+
+    void watch()
+    {
+        QWidget *closing = closingWidget(m_frame);
+        if (closing == m_watched)
+            return;
+        if (m_watched)
+            m_watched->removeEventFilter(this);
+        m_watched = closing;
+        closing->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close || watched != m_watched)
+            return false;
+        if (m_frame->isWriting()) {
+            event->ignore();
+            prompts().messageBox(QMessageBox::Information, m_frame->window()->windowTitle(),
+                                 QStringLiteral("The records of this window are still being written. Wait for "
+                                                "the writing to end, or cancel it with Escape, then close the "
+                                                "window."),
+                                 QMessageBox::Ok, QMessageBox::Ok);
+            return true;
+        }
+        FinishCellEdit(m_frame->cxGridDBTable);
+        FinishCellEdit(m_frame->cxGriddbgrDataCardView);
+        if (m_frame->model()->state() == TGridDataModel::State::Browse)
+            return false;
+        event->ignore();
+        QPointer<QWidget> closing = m_watched;
+        m_frame->PostThen([closing] {
+            if (closing)
+                closing->close();
+        });
+        return true;
+    }
+
+private:
+    TframeCxdbgrid *m_frame;
+    QPointer<QWidget> m_watched;
+};
+
+} // namespace
+
+void TframeCxdbgrid::postBeforeWindowCloses()
+{
+    // the window is known once the frame is placed in it: looked up again when an edit begins
+    auto *guard = new PendingEditCloseGuard(this);
+    connect(m_model, &TGridDataModel::stateChanged, guard, [this, guard] {
+        if (m_model->state() != TGridDataModel::State::Browse)
+            guard->watch();
+    });
+}
 
 QString TframeCxdbgrid::ownerCaption() const
 {

@@ -55,7 +55,17 @@ void dropUnchangedEdit(const QPersistentModelIndex &cell)
 
 // A value longer than this is not put into a cell editor: laying out megabytes of text
 // would hold the window for minutes and take gigabytes.
-constexpr qint64 kMaxCellEditBytes = 1000000;
+constexpr qint64 kMaxCellEditBytes = 256 * 1024;
+// A line longer than this is shown unwrapped: wrapping a long run without blanks takes time
+// that grows with the square of its length (a hundred thousand characters: seconds).
+constexpr qsizetype kMaxWrappedLine = 10000;
+
+QString byteSizeText(qint64 bytes)
+{
+    if (bytes >= 1000000)
+        return QString::number(double(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
+    return QString::number((bytes + 1023) / 1024) + QStringLiteral(" KB");
+}
 
 // Whether the cell's value is too long for a cell editor; then the user is told why (after
 // the view has given up opening the editor).
@@ -64,14 +74,29 @@ bool refusedAsTooLong(const QModelIndex &index)
     const qint64 length = index.data(TGridDataModel::ValueLengthRole).toLongLong();
     if (length <= kMaxCellEditBytes)
         return false;
-    const QString message =
-        QStringLiteral("This value is %1 MB long: too long to edit in a grid cell (the limit is 1 MB). The grid "
-                       "shows its beginning only. Copy it, or change it with an SQL statement.")
-            .arg(QString::number(double(length) / 1e6, 'f', 1));
+    const QString message = QStringLiteral("This value is ") + byteSizeText(length) +
+                            QStringLiteral(" long: too long to edit in a grid cell (the limit is ") +
+                            byteSizeText(kMaxCellEditBytes) +
+                            QStringLiteral("). The grid shows its beginning only. Copy it, or change it with an "
+                                           "SQL statement.");
     QTimer::singleShot(0, [message] {
         prompts().messageBox(QMessageBox::Information, QStringLiteral("Edit"), message, QMessageBox::Ok, QMessageBox::Ok);
     });
     return true;
+}
+
+bool hasLongLine(const QString &text)
+{
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        if (end - start > kMaxWrappedLine)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 // The cell's value as the editor starts from: a null QString for NULL.
@@ -246,6 +271,7 @@ void TGridMemoDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
     auto *memo = static_cast<TGridMemoEditor *>(editor);
     const QString text = editText(index);
     memo->setProperty(kLoading, true);
+    memo->text()->setLineWrapMode(hasLongLine(text) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     memo->text()->setPlainText(text);
     memo->setProperty(kLoading, false);
     memo->text()->selectAll();   // typing replaces the value, as in a one-line cell

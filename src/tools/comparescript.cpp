@@ -376,14 +376,15 @@ QString textAfterWords(const QString &statement, const QStringList &words)
     return QString();
 }
 
+bool scriptSchemaIsAsked(const QStringList &schemas, const QString &preferred)
+{
+    return schemas.size() > 1 && !schemas.contains(preferred);
+}
+
 QString chooseScriptSchema(const QStringList &schemas, const QString &preferred, const QString &fileName)
 {
-    if (schemas.size() == 1)
-        return schemas.first();
-    if (schemas.isEmpty())
-        return preferred;
-    if (schemas.contains(preferred))
-        return preferred;
+    if (!scriptSchemaIsAsked(schemas, preferred))
+        return schemas.size() == 1 ? schemas.first() : preferred;
     QStringList shown;
     for (const QString &s : schemas)
         shown << quoteIdent(s);

@@ -45,6 +45,8 @@ QString textAfterWords(const QString &statement, const QStringList &words);
 // The schemas a script holds more than one of: the one named like `preferred` is taken;
 // otherwise the user is asked to choose (through the prompt interface); cancelled, the script
 // is refused with a message that names them. Returns the schema to compare.
+// Whether chooseScriptSchema() asks the user (a dialog: on the window's thread only).
+bool scriptSchemaIsAsked(const QStringList &schemas, const QString &preferred);
 QString chooseScriptSchema(const QStringList &schemas, const QString &preferred, const QString &fileName);
 
 } // namespace qv

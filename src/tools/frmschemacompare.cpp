@@ -1,15 +1,11 @@
 #include "frmschemacompare.h"
-#include "comparescript.h"
+#include "schemacomparejob.h"
 #include "tooldialogs.h"
 
-#include "catalog/catalogaccess.h"
-#include "catalog/pgdumper.h"
+#include "common/frmerrormanagerex.h"
 #include "common/guard.h"
 #include "editor/fraecsql.h"
 #include "platform/db/pgconnection.h"
-#include "platform/db/pgquote.h"
-#include "platform/db/pgquery.h"
-#include "platform/db/pgscript.h"
 #include "platform/store/atomicfile.h"
 #include "platform/store/programfolder.h"
 #include "platform/ui/prompts.h"
@@ -17,12 +13,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -39,6 +38,16 @@ QGroupBox *group(QWidget *parent, const char *name, const QString &caption)
     return box;
 }
 
+QProgressBar *progressBar(QWidget *parent, const char *name)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(QLatin1String(name));
+    bar->setRange(0, 1);
+    bar->setValue(0);
+    bar->hide();   // shown while its step runs
+    return bar;
+}
+
 } // namespace
 
 TformSchemaCompare::TformSchemaCompare(QWidget *owner) : QDialog(owner)
@@ -47,6 +56,10 @@ TformSchemaCompare::TformSchemaCompare(QWidget *owner) : QDialog(owner)
     setWindowTitle(QString());
     resize(788, 456);
     JvWizardCompare = addWizard(this, QStringLiteral("JvWizardCompare"));
+    m_run = new PgToolRun(this);
+    connect(m_run, &PgToolRun::progress, this, &TformSchemaCompare::showProgress);
+    connect(m_run, &PgToolRun::logLine, this, &TformSchemaCompare::logLine);
+    connect(m_run, &PgToolRun::finished, this, &TformSchemaCompare::runEnded);
     buildPages();
     JvWizardCompare->OnNext = [this] { JvWizardCompareNextButtonClick(); };
     JvWizardCompare->OnFinish = [this] { JvWizardCompareFinishButtonClick(); };
@@ -54,7 +67,7 @@ TformSchemaCompare::TformSchemaCompare(QWidget *owner) : QDialog(owner)
     FormCreate();
 }
 
-TformSchemaCompare::~TformSchemaCompare() = default;
+TformSchemaCompare::~TformSchemaCompare() { m_run->cancelAndWait(); }
 
 void TformSchemaCompare::buildPages()
 {
@@ -105,7 +118,9 @@ void TformSchemaCompare::buildPages()
     // 3: options
     auto *p3 = JvWizardCompare->addPage(new TWizardPage(QStringLiteral("Comparison options"),
                                                         QStringLiteral("Choose the options to the database comparison")));
-    auto *l3 = new QHBoxLayout(p3);
+    auto *v3 = new QVBoxLayout(p3);
+    auto *l3 = new QHBoxLayout;
+    v3->addLayout(l3, 1);
     auto *gSchema = new QGroupBox(QStringLiteral("Schema"), p3);
     auto *gs = new QVBoxLayout(gSchema);
     chkTable = addCheckBox(gSchema, gs, "chkTable", QStringLiteral("Table"), true);
@@ -126,6 +141,12 @@ void TformSchemaCompare::buildPages()
         static_cast<QVBoxLayout *>(g->layout())->addStretch(1);
         l3->addWidget(g);
     }
+    // the comparison's step and progress while it runs
+    lblCompareStep = new QLabel(p3);
+    lblCompareStep->setObjectName(QStringLiteral("lblCompareStep"));
+    prgrbarCompare = progressBar(p3, "prgrbarCompare");
+    v3->addWidget(lblCompareStep);
+    v3->addWidget(prgrbarCompare);
 
     // 4: the result
     auto *p4 = JvWizardCompare->addPage(new TWizardPage(QStringLiteral("Synchronization SQL"),
@@ -170,10 +191,12 @@ void TformSchemaCompare::buildPages()
     cxpacoCompare->addTab(fraMemoSource, QStringLiteral("Source script"));
     fraMemoTarget = frame("fraMemoTarget");
     cxpacoCompare->addTab(fraMemoTarget, QStringLiteral("Target script"));
-
-    auto log = [this](const QString &text) { logLine(text); };
-    DBComparer.OnLogNextLine = log;
-    DBComparer.OnErrorMessage = log;
+    lblApplyStep = new QLabel(QStringLiteral("Applying the script to the target..."), p4);
+    lblApplyStep->setObjectName(QStringLiteral("lblApplyStep"));
+    lblApplyStep->hide();
+    prgrbarApply = progressBar(p4, "prgrbarApply");
+    l4->addWidget(lblApplyStep);
+    l4->addWidget(prgrbarApply);
 }
 
 void TformSchemaCompare::FormCreate()
@@ -250,22 +273,59 @@ void TformSchemaCompare::nextOnConnection()
                      coboDatabaseTarget);
 }
 
-QVector<TDBObjectType> TformSchemaCompare::comparedTypes() const
+std::shared_ptr<SchemaCompareJob> TformSchemaCompare::comparisonJob()
+{
+    auto job = std::make_shared<SchemaCompareJob>();
+    auto online = [this](const QComboBox *serverCombo, const QComboBox *schemaCombo) {
+        return SchemaCompareSide{copyOfConnection(*connectionOf(serverCombo)), schemaCombo->currentText(), QString()};
+    };
+    auto offline = [](const TFileEdit *file) { return SchemaCompareSide{std::nullopt, QString(), file->fileName()}; };
+    if (radiOnlineOffline->isChecked()) {
+        job->mode = SchemaCompareMode::OnlineToOffline;
+        job->source = {copyOfConnection(*FSession), coboDatabaseSource->currentText(), QString()};
+        job->target = offline(fiedScriptTarget);
+    } else if (radiOnlineOnline->isChecked()) {
+        job->mode = SchemaCompareMode::OnlineToOnline;
+        job->source = online(coboServerSource, coboDatabaseSource);
+        job->target = online(coboServerTarget, coboDatabaseTarget);
+    } else if (radiOfflineOffline->isChecked()) {
+        job->mode = SchemaCompareMode::OfflineToOffline;
+        job->source = offline(fiedScriptSource);
+        job->target = offline(fiedScriptTarget);
+    }
+    chooseKinds(*job);
+    return job;
+}
+
+void TformSchemaCompare::chooseKinds(SchemaCompareJob &job) const
 {
     // an unticked kind is left out of both sides alike
-    QVector<TDBObjectType> types;
-    if (chkSequence->isChecked())
+    QVector<TDBObjectType> &types = job.comparedTypes;
+    TDumpObjects dumped;
+    if (chkSequence->isChecked()) {
         types << dboSequence;
-    if (chkTable->isChecked())
+        dumped |= doSequences;
+    }
+    if (chkTable->isChecked()) {
         types << dboTable << dboField;
-    if (chkView->isChecked())
+        dumped |= doTables;
+    }
+    if (chkView->isChecked()) {
         types << dboView;
-    if (chkIndx->isChecked())
+        dumped |= doViews;
+    }
+    if (chkIndx->isChecked()) {
         types << dboIndex;
-    if (chkProc->isChecked())
+        dumped |= doIndexes;
+    }
+    if (chkProc->isChecked()) {
         types << dboFunction << dboProcedure << dboDomain << dboType;
-    if (chkTrigger->isChecked())
+        dumped |= doDomains | doLanguages | doStoredProcs | doTypes;
+    }
+    if (chkTrigger->isChecked()) {
         types << dboTrigger;
+        dumped |= doTriggers;
+    }
     if (cjkpk->isChecked())
         types << dboPKey;
     if (chkforeign->isChecked())
@@ -274,130 +334,124 @@ QVector<TDBObjectType> TformSchemaCompare::comparedTypes() const
         types << dboUnique;
     if (chkcheck->isChecked())
         types << dboCheck << dboConstraint;
-    return types;
-}
-
-QString TformSchemaCompare::dumpToText(PgConnection *connection, const QString &schema, const QString &targetSchema) const
-{
-    PgDumper dump(*connection);
-    dump.GenerateHeader = false;
-    dump.Mode = dmSchema;
-    dump.AddDrop = false;
-    dump.CreateConstraints = cjkpk->isChecked() || chkforeign->isChecked() || chkunk->isChecked() || chkcheck->isChecked();
-    TDumpObjects types;
-    if (chkTable->isChecked())
-        types |= doTables;
-    if (chkView->isChecked())
-        types |= doViews;
-    if (chkIndx->isChecked())
-        types |= doIndexes;
-    if (chkSequence->isChecked())
-        types |= doSequences;
-    if (chkProc->isChecked())
-        types |= doDomains | doLanguages | doStoredProcs | doTypes;
-    if (chkTrigger->isChecked())
-        types |= doTriggers;
-    dump.ObjectTypes = types;
-    dump.SchemaNames = {schema};
-    dump.TargetSchema = targetSchema;
-    return dump.Backup();
+    job.dumpObjects = dumped;
+    job.dumpConstraints = cjkpk->isChecked() || chkforeign->isChecked() || chkunk->isChecked() || chkcheck->isChecked();
 }
 
 void TformSchemaCompare::compare()
 {
-    WaitCursor wait;
     MemoLog->clear();
     cxtrStatistics->clear();
-    TPgScriptExtract PgScriptExtractSource, PgScriptExtractTarget;
-    auto log = [this](const QString &text) { logLine(text); };
-    for (TPgScriptExtract *e : {&PgScriptExtractSource, &PgScriptExtractTarget})
-        e->OnLogNextLine = e->OnErrorMessage = e->OnDebugMessage = log;
-    m_targetDumpConnection = nullptr;
-    // nothing of an earlier run is compared again when a dump fails
-    DBStructureSource.clear();
-    DBStructureTarget.clear();
-    bool dumped = true;
-    QString targetSchema;
-
-    if (radiOnlineOffline->isChecked()) {
-        // the target script is read first: its schema is the one the source is written for
-        PgScriptExtractTarget.ScriptFile = fiedScriptTarget->fileName();
-        fraMemoTarget->loadFromFile(PgScriptExtractTarget.ScriptFile);
-        PgScriptExtractTarget.ExtractFromFile(DBStructureTarget);
-        targetSchema = keepComparedSchema(DBStructureTarget, coboDatabaseSource->currentText(), PgScriptExtractTarget.ScriptFile);
-        fraMemoSource->SynecSQL->setText(dumpToText(FSession, coboDatabaseSource->currentText(), targetSchema));
-        PgScriptExtractSource.ExtractFromText(fraMemoSource->SynecSQL->text(), DBStructureSource);
-    } else if (radiOnlineOnline->isChecked()) {
-        PgConnection *source = connectionOf(coboServerSource);
-        m_targetDumpConnection = connectionOf(coboServerTarget);
-        targetSchema = coboDatabaseTarget->currentText();
-        try {
-            fraMemoSource->SynecSQL->setText(dumpToText(source, coboDatabaseSource->currentText(), targetSchema));
-            PgScriptExtractSource.ExtractFromText(fraMemoSource->SynecSQL->text(), DBStructureSource);
-            fraMemoTarget->SynecSQL->setText(dumpToText(m_targetDumpConnection, targetSchema, QString()));
-            PgScriptExtractTarget.ExtractFromText(fraMemoTarget->SynecSQL->text(), DBStructureTarget);
-        } catch (const std::exception &e) {
-            logLine(QString::fromUtf8(e.what()));
-            dumped = false;
-        }
-    } else if (radiOfflineOffline->isChecked()) {
-        PgScriptExtractSource.ScriptFile = fiedScriptSource->fileName();
-        PgScriptExtractSource.ExtractFromFile(DBStructureSource);
-        fraMemoSource->loadFromFile(PgScriptExtractSource.ScriptFile);
-        const QStringList sourceSchemas = DBStructureSource.schemas();
-        const QString sourceSchema = keepComparedSchema(DBStructureSource, QString(), PgScriptExtractSource.ScriptFile);
-        PgScriptExtractTarget.ScriptFile = fiedScriptTarget->fileName();
-        PgScriptExtractTarget.ExtractFromFile(DBStructureTarget);
-        fraMemoTarget->loadFromFile(PgScriptExtractTarget.ScriptFile);
-        targetSchema = keepComparedSchema(DBStructureTarget, sourceSchema, PgScriptExtractTarget.ScriptFile);
-        readSourceInto(PgScriptExtractSource, sourceSchemas, sourceSchema, targetSchema);
-    }
-    DBComparer.ObjectTypes = comparedTypes();
-    DBComparer.TargetSchema = targetSchema;
-    DBComparer.CompareDatabases(DBStructureSource, DBStructureTarget);
-    if (DBComparer.hasScriptExecutor()) {
-        fraMemoScript->SynecSQL->setText(DBComparer.scriptLines().join(QLatin1Char('\n')));
-        buildSummary();
-    }
-    // a script compared against a structure that could not be read is never applied
-    chkApply->setEnabled(radiOnlineOnline->isChecked() && dumped);
-    if (!dumped)
-        chkApply->setChecked(false);
+    m_comparison = comparisonJob();
+    m_applyTarget.reset();
+    if (m_comparison->mode == SchemaCompareMode::OnlineToOnline)
+        m_applyTarget = m_comparison->target.connection;
+    startRun(Step::Comparing, [job = m_comparison](PgToolJob &run) { job->run(run); });
+    throw WizardAbort();   // the page changes when the comparison has ended
 }
 
-QString TformSchemaCompare::keepComparedSchema(TDBStructure &structure, const QString &preferred, const QString &fileName)
+void TformSchemaCompare::startRun(Step step, PgToolRun::Work work)
 {
-    const QString schema = chooseScriptSchema(structure.schemas(), preferred, fileName);
-    const int leftOut = structure.keepSchema(schema);
-    if (leftOut > 0)
-        logLine(QStringLiteral("%1: %2 objects outside schema %3 are left out of the comparison")
-                    .arg(fileName, QString::number(leftOut), quoteIdent(schema)));
-    return schema;
+    m_run->start(std::move(work));
+    m_step = step;
+    for (QWidget *w : runLockedWidgets())
+        w->setEnabled(false);
+    QProgressBar *bar = step == Step::Comparing ? prgrbarCompare : prgrbarApply;
+    if (step == Step::Comparing) {
+        bar->setRange(0, int(kSchemaCompareSteps));
+    } else {
+        bar->setRange(0, 0);   // the apply tells no progress: a busy bar
+        lblApplyStep->show();
+    }
+    bar->setValue(0);
+    bar->show();
+    showProgress(kSchemaCompareChannel, 0, kSchemaCompareSteps);
 }
 
-void TformSchemaCompare::readSourceInto(TPgScriptExtract &extract, const QStringList &sourceSchemas,
-                                        const QString &sourceSchema, const QString &targetSchema)
+QList<QWidget *> TformSchemaCompare::runLockedWidgets() const
 {
-    if (sourceSchema == targetSchema)
+    QList<QWidget *> locked{JvWizardCompare->btnStart, JvWizardCompare->btnLast,  JvWizardCompare->btnBack,
+                            JvWizardCompare->btnNext,  JvWizardCompare->btnFinish, chkApply,
+                            chksaveResult,             chkCopyClbrd,               fiedResult,
+                            fiedLog};
+    for (QCheckBox *box : {chkTable, chkView, chkIndx, chkSequence, chkProc, chkTrigger, cjkpk, chkforeign, chkunk, chkcheck})
+        locked << box;
+    return locked;
+}
+
+void TformSchemaCompare::showProgress(int channel, qint64 done, qint64 total)
+{
+    if (channel != kSchemaCompareChannel || m_step != Step::Comparing)
         return;
-    if (sourceSchemas.contains(targetSchema))
-        throw ScriptReadError(QStringLiteral("The script %1 holds schema %2 besides %3: the two cannot be told apart "
-                                             "once %3 is read as the target's %2.")
-                                  .arg(extract.ScriptFile, quoteIdent(targetSchema), quoteIdent(sourceSchema))
-                                  .toStdString());
-    if (!sourceSchema.isEmpty()) {
-        // the source script read again as if written for the target's schema
-        extract.RenameFrom = sourceSchema;
-        extract.RenameTo = targetSchema;
-        extract.ExtractFromFile(DBStructureSource);
-    }
-    DBStructureSource.keepSchema(targetSchema);
+    prgrbarCompare->setRange(0, int(total));
+    prgrbarCompare->setValue(int(done));
+    const QString what = done < 100 ? QStringLiteral("Reading the source...")
+                         : done < 200 ? QStringLiteral("Reading the target...")
+                                      : QStringLiteral("Comparing...");
+    lblCompareStep->setText(what);
 }
 
-void TformSchemaCompare::buildSummary()
+void TformSchemaCompare::runEnded(PgToolRun::Outcome outcome, const QString &failure)
+{
+    for (QWidget *w : runLockedWidgets())
+        w->setEnabled(true);
+    prgrbarCompare->hide();
+    prgrbarApply->hide();
+    lblApplyStep->hide();
+    lblCompareStep->clear();
+    const Step step = std::exchange(m_step, Step::Idle);
+    if (step == Step::Comparing)
+        comparisonEnded(outcome, failure);
+    else if (step == Step::Applying)
+        applyEnded(outcome, failure);
+}
+
+void TformSchemaCompare::comparisonEnded(PgToolRun::Outcome outcome, const QString &failure)
+{
+    // a script compared against a structure that could not be read is never applied
+    const bool applicable = outcome == PgToolRun::Outcome::Succeeded && m_applyTarget && m_comparison->readWhole;
+    chkApply->setEnabled(applicable);
+    if (!applicable)
+        chkApply->setChecked(false);
+    if (outcome == PgToolRun::Outcome::Cancelled) {
+        const QString text = QStringLiteral("The comparison was cancelled.");
+        logLine(text);
+        showMessage(text);
+        return;
+    }
+    if (outcome == PgToolRun::Outcome::Failed) {
+        ShowErrorDialog(failure);
+        return;
+    }
+    try {
+        showComparison(*m_comparison);
+    } catch (const std::exception &e) {
+        ShowErrorDialog(QString::fromUtf8(e.what()));   // a script that cannot be shown keeps the page
+        return;
+    }
+    JvWizardCompare->showPage(4);
+}
+
+void TformSchemaCompare::showComparison(const SchemaCompareJob &job)
+{
+    auto show = [](TframeecSQL *frame, const SchemaCompareSide &side, const QString &dump) {
+        if (side.connection)
+            frame->SynecSQL->setText(dump);
+        else
+            frame->loadFromFile(side.scriptFile);
+    };
+    if (job.mode != SchemaCompareMode::None) {
+        show(fraMemoSource, job.source, job.sourceDump);
+        show(fraMemoTarget, job.target, job.targetDump);
+    }
+    fraMemoScript->SynecSQL->setText(job.scriptLines.join(QLatin1Char('\n')));
+    buildSummary(job);
+}
+
+void TformSchemaCompare::buildSummary(const SchemaCompareJob &job)
 {
     cxtrStatistics->clear();
-    for (const TScriptStatement &s : DBComparer.statements()) {
+    for (const TScriptStatement &s : job.statements) {
         const QString type = objectTypeWord(s.objectType);
         if (type.isEmpty())
             continue;
@@ -410,29 +464,59 @@ void TformSchemaCompare::buildSummary()
 
 void TformSchemaCompare::JvWizardCompareFinishButtonClick()
 {
+    if (m_run->isRunning())
+        return;
+    const QString script = fraMemoScript->SynecSQL->text();
     {
         WaitCursor wait;
-        const QString script = fraMemoScript->SynecSQL->text();
         if (chksaveResult->isChecked()) {
             writeFileAtomically(fiedResult->fileName(), script.toUtf8(), false);
             writeFileAtomically(fiedLog->fileName(), MemoLog->toPlainText().toUtf8(), false);
         }
         if (chkCopyClbrd->isChecked())
             QApplication::clipboard()->setText(script);
-        int applied = -1;
-        if (chkApply->isChecked() && chkApply->isEnabled()) {
-            try {
-                applied = applyScriptInTransaction(m_targetDumpConnection ? *m_targetDumpConnection : *FSession, script);
-            } catch (const std::exception &e) {
-                showMessage(QStringLiteral("The script was not applied; nothing changed on the target.\n\n") +
-                            QString::fromUtf8(e.what()));
-            }
-        }
-        if (applied >= 0 || !chkApply->isChecked() || !chkApply->isEnabled())
-            showMessage(finishReport(chksaveResult->isChecked() ? fiedResult->fileName() : QString(),
-                                     fiedLog->fileName(), chkCopyClbrd->isChecked(), applied));
     }
+    m_savedResult = chksaveResult->isChecked() ? fiedResult->fileName() : QString();
+    if (!(chkApply->isChecked() && chkApply->isEnabled() && m_applyTarget)) {
+        showMessage(finishReport(m_savedResult, fiedLog->fileName(), chkCopyClbrd->isChecked(), -1));
+        accept();
+        return;
+    }
+    // the script runs on a connection of the run's own to the target: one transaction,
+    // rolled back whole when it fails or is cancelled
+    m_applied = std::make_shared<int>(-1);
+    startRun(Step::Applying, [target = *m_applyTarget, script, applied = m_applied](PgToolJob &job) {
+        *applied = applyScriptInTransaction(job.connect(target), script);
+    });
+}
+
+void TformSchemaCompare::applyEnded(PgToolRun::Outcome outcome, const QString &failure)
+{
+    if (outcome == PgToolRun::Outcome::Cancelled) {
+        showMessage(QStringLiteral("The apply was cancelled: the target was left as it was."));
+        return;   // the window stays: the script may be saved, copied or applied again
+    }
+    if (outcome == PgToolRun::Outcome::Failed)
+        showMessage(QStringLiteral("The script was not applied; nothing changed on the target.\n\n") + failure);
+    else
+        showMessage(finishReport(m_savedResult, fiedLog->fileName(), chkCopyClbrd->isChecked(), *m_applied));
     accept();
+}
+
+void TformSchemaCompare::reject()
+{
+    if (m_run->isRunning()) {
+        m_run->cancel();   // Cancel while a step runs stops the step; the window stays
+        return;
+    }
+    QDialog::reject();
+}
+
+void TformSchemaCompare::closeEvent(QCloseEvent *event)
+{
+    m_run->cancelAndWait();
+    m_step = Step::Idle;
+    QDialog::closeEvent(event);
 }
 
 } // namespace qv

@@ -1,14 +1,17 @@
 #pragma once
-#include "dbcomparer.h"
+#include "platform/db/pgtoolrun.h"
 #include "wizardpages.h"
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QRadioButton;
 class QTabWidget;
 class QTreeWidget;
@@ -16,11 +19,15 @@ class QTreeWidget;
 namespace qv {
 
 class PgConnection;
+class SchemaCompareJob;
 class TframeecSQL;
 
 // The "Database structure synchronization" wizard: compares the structure of two schemas,
 // each from a live database or from a script file, and writes the script that turns the
 // target into the source, with a summary and a log. It holds a second connection of its own.
+// The comparison (reading both sides, comparing) and the apply run on a worker thread with
+// connections of their own, showing their progress; Cancel stops a running step (an apply
+// is rolled back whole) and closing the window cancels it first.
 class TformSchemaCompare : public QDialog {
     Q_OBJECT
 public:
@@ -44,32 +51,49 @@ public:
     TframeecSQL *fraMemoScript, *fraMemoSource, *fraMemoTarget;
     QTreeWidget *cxtrStatistics;
     QPlainTextEdit *MemoLog;
+    QLabel *lblCompareStep, *lblApplyStep;
+    QProgressBar *prgrbarCompare, *prgrbarApply;
 
     void JvWizardCompareNextButtonClick();
     void JvWizardCompareFinishButtonClick();
 
+    // The run of the comparison or the apply (tests wait for it to end).
+    PgToolRun *toolRun() const { return m_run; }
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    enum class Step { Idle, Comparing, Applying };
+
     void FormCreate();
     void buildPages();
     void nextOnMode();
     void nextOnConnection();
     void compare();
-    QString dumpToText(PgConnection *connection, const QString &schema, const QString &targetSchema) const;
-    QVector<TDBObjectType> comparedTypes() const;
-    // The schema of a script that is compared (chosen or asked for), its objects alone kept.
-    QString keepComparedSchema(TDBStructure &structure, const QString &preferred, const QString &fileName);
-    // Offline to offline: the source script read as written for the target's schema.
-    void readSourceInto(TPgScriptExtract &extract, const QStringList &sourceSchemas, const QString &sourceSchema,
-                        const QString &targetSchema);
-    void buildSummary();
+    // The comparison as the pages set it: its mode, its sides and the kinds compared.
+    std::shared_ptr<SchemaCompareJob> comparisonJob();
+    void chooseKinds(SchemaCompareJob &job) const;
+    void startRun(Step step, PgToolRun::Work work);
+    QList<QWidget *> runLockedWidgets() const;
+    void showProgress(int channel, qint64 done, qint64 total);
+    void runEnded(PgToolRun::Outcome outcome, const QString &failure);
+    void comparisonEnded(PgToolRun::Outcome outcome, const QString &failure);
+    void showComparison(const SchemaCompareJob &job);
+    void applyEnded(PgToolRun::Outcome outcome, const QString &failure);
+    void buildSummary(const SchemaCompareJob &job);
     void logLine(const QString &text);
     PgConnection *connectionOf(const QComboBox *serverCombo) const;
 
     PgConnection *FSession = nullptr;
     std::unique_ptr<PgConnection> FSessionServer2;
-    TDBStructure DBStructureSource, DBStructureTarget;
-    TDBComparer DBComparer;
-    PgConnection *m_targetDumpConnection = nullptr;
+    PgToolRun *m_run = nullptr;
+    Step m_step = Step::Idle;
+    std::shared_ptr<SchemaCompareJob> m_comparison;   // the comparison running or last run
+    std::optional<PgConnectParams> m_applyTarget;     // where the last comparison's target was read
+    std::shared_ptr<int> m_applied;                   // statements the apply ran
+    QString m_savedResult;                            // the result file Finish saved ("" = none)
 };
 
 } // namespace qv

@@ -1,6 +1,7 @@
 // The main window's "Query builder" launcher: a maximised document window on the main
 // connection that lists the connected database's objects.
 #include "app/frmppal.h"
+#include "appuserlogin.h"
 #include "common/netwatch.h"
 #include "connection/mainconnection.h"
 #include "editor/fraecsql.h"
@@ -28,14 +29,7 @@ TEST(QueryBuilderLauncher, OpensAMaximisedBuilderOnTheMainConnection)
     test::ScriptedPrompter prompter;
     Tformppal window;
     window.NetWatch->setEnabled(false);
-    const test::PgServer pg = test::pgServer();
-    TConnectParams params;
-    params.Username = pg.appUser;
-    params.Password = pg.appPassword;
-    params.HostName = pg.host;
-    params.Port = pg.port;
-    params.DbName = database;
-    ASSERT_TRUE(window.mainConnection().Connect(params));
+    ASSERT_TRUE(window.mainConnection().Connect(test::appUserLogin(database)));
 
     ASSERT_TRUE(window.actQuerybuilder->isEnabled());
     window.actQuerybuilder->trigger();

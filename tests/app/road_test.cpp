@@ -1,6 +1,7 @@
 // The main roads through the whole program, as a user takes them: connect, browse the trees,
 // open an SQL editor, run a statement, format it, and disconnect.
 #include "app/frmppal.h"
+#include "appuserlogin.h"
 #include "common/netwatch.h"
 #include "connection/mainconnection.h"
 #include "editor/fraecsql.h"
@@ -46,17 +47,7 @@ protected:
         window->NetWatch->setEnabled(false);
     }
 
-    TConnectParams params() const
-    {
-        const test::PgServer pg = test::pgServer();
-        TConnectParams p;
-        p.Username = pg.appUser;
-        p.Password = pg.appPassword;
-        p.HostName = pg.host;
-        p.Port = pg.port;
-        p.DbName = kDatabase;
-        return p;
-    }
+    TConnectParams params() const { return test::appUserLogin(kDatabase); }
 
     test::ScriptedPrompter prompter;
     std::unique_ptr<Tformppal> window;

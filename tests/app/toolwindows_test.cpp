@@ -1,6 +1,7 @@
 // The long tools' windows (export, clone, transfer, the two wizards) stay beside the main window
 // without blocking it.
 #include "app/frmppal.h"
+#include "appuserlogin.h"
 #include "common/netwatch.h"
 #include "connection/mainconnection.h"
 #include "editor/fraecsql.h"
@@ -41,14 +42,7 @@ TEST(ToolWindows, LeaveTheMainWindowUsable)
     test::ScriptedPrompter prompter;
     Tformppal window;
     window.NetWatch->setEnabled(false);
-    const test::PgServer pg = test::pgServer();
-    TConnectParams params;
-    params.Username = pg.appUser;
-    params.Password = pg.appPassword;
-    params.HostName = pg.host;
-    params.Port = pg.port;
-    params.DbName = database;
-    ASSERT_TRUE(window.mainConnection().Connect(params));
+    ASSERT_TRUE(window.mainConnection().Connect(test::appUserLogin(database)));
     auto *editor = new TformSQLEditor(&window);
     window.addDocumentWindow(editor);
     window.show();

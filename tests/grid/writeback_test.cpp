@@ -5,6 +5,7 @@
 #include "grid/griddatamodel.h"
 #include "gridtestenv.h"
 #include "platform/db/pgquery.h"
+#include "support/errordialogs.h"
 #include "support/pgtestdb.h"
 #include "support/qstringprinter.h"
 #include "support/statementrecorder.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -472,12 +474,20 @@ TEST_F(EditFixture, AWriteWaitingOnARowLockIsCancelledAndTheEditKept)
     frame.focusRecord(0, 1);
     frame.model()->setFieldValue(0, 1, QStringLiteral("b"));
     frame.DataSetPost1->trigger();
+    // a Refresh meanwhile is refused, naming the window, and drops neither rows nor the edit
+    ASSERT_TRUE(waitForRunningStatement(main.connection->databaseName(), main.connection->backendPid(),
+                                        QStringLiteral("UPDATE")));
+    expectErrorDialog(prompter, QStringLiteral("The database connection is busy"));
+    frame.DataSetRefresh1->trigger();
+    prompter.clearRecords();
+    EXPECT_EQ(frame.model()->rowCount(), 2);
     cancelWhileItWaits("UPDATE");
     EXPECT_TRUE(prompter.records().empty());   // a cancel is no error to report
     EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Edit);
     EXPECT_EQ(frame.model()->displayText(0, 1), QStringLiteral("b"));
     EXPECT_TRUE(frame.DataSetPost1->isEnabled());
     frame.DataSetCancel1->trigger();
+    EXPECT_EQ(frame.model()->displayText(0, 1), QStringLiteral("a"));
 
     frame.focusRecord(1, 1);
     frame.DataSetDelete1->trigger();
@@ -492,6 +502,42 @@ TEST_F(EditFixture, AWriteWaitingOnARowLockIsCancelledAndTheEditKept)
     ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
     EXPECT_EQ(table(QStringLiteral("locked")), QStringLiteral("(1,b);(2,z)"));
+}
+
+// Closing a window with an edited record writes the record first, without holding the event
+// loop: a write waiting on a row lock keeps the window open, cancellable and the edit kept;
+// once the record is written the window closes.
+TEST_F(EditFixture, ClosingAWindowWritesItsEditWithoutFreezing)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS closing; CREATE TABLE closing (id int PRIMARY KEY, v text);"
+                             "INSERT INTO closing VALUES (1, 'a')"));
+    QWidget form;
+    auto *grid = new TframeCxdbgrid(&form);
+    (new QVBoxLayout(&form))->addWidget(grid);
+    grid->PgQuery->setSQL(QStringLiteral("SELECT * FROM closing"));
+    grid->PgQuery->open();
+    grid->GetDefaultColumns(QString());
+    form.show();
+    auto other = gridConnection();
+    other->executeCommand(QStringLiteral("BEGIN"));
+    other->executeCommand(QStringLiteral("SELECT * FROM closing FOR UPDATE"));
+    grid->model()->setFieldValue(0, 1, QStringLiteral("b"));
+
+    EXPECT_FALSE(form.close());
+    ASSERT_TRUE(grid->isWriting());
+    ASSERT_TRUE(waitForRunningStatement(main.connection->databaseName(), main.connection->backendPid(),
+                                        QStringLiteral("UPDATE")));
+    grid->actCancelFetch->trigger();
+    ASSERT_TRUE(writesSettled(*grid));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(grid->model()->state(), TGridDataModel::State::Edit);
+    EXPECT_EQ(grid->model()->displayText(0, 1), QStringLiteral("b"));
+    EXPECT_EQ(table(QStringLiteral("closing")), QStringLiteral("(1,a)"));
+
+    other->executeCommand(QStringLiteral("ROLLBACK"));
+    form.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }));
+    EXPECT_EQ(table(QStringLiteral("closing")), QStringLiteral("(1,b)"));
 }
 
 // A value too long for a cell editor is refused at once with the reason, whichever editor the
@@ -512,8 +558,31 @@ TEST_F(EditFixture, AHugeValueIsRefusedByTheCellEditorWithTheReason)
         EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
     }
     EXPECT_EQ(writes(recorder), QStringList());
-    // a value under the limit opens as before
-    main.exec(QStringLiteral("UPDATE huge SET note = 'short'"));
+    // under a megabyte the limit is told in kilobytes
+    main.exec(QStringLiteral("UPDATE huge SET note = repeat('m', 300000)"));
     open(QStringLiteral("SELECT * FROM huge"));
-    EXPECT_NE(openEditor(0, 2), nullptr);
+    prompter.clearRecords();
+    prompter.answerMessage(QMessageBox::Ok);
+    EXPECT_EQ(openEditor(0, 2), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.records().empty(); }));
+    EXPECT_TRUE(prompter.records().front().text.contains(QStringLiteral("293 KB long: too long to edit")))
+        << prompter.records().front().text.toStdString();
+    // a value under the limit opens; one line too long to wrap quickly is shown unwrapped
+    // (wrapping a long run without blanks takes minutes), lines of the usual length wrap
+    const struct {
+        const char *value;
+        QPlainTextEdit::LineWrapMode wrap;
+    } cases[] = {{"repeat('m', 200000)", QPlainTextEdit::NoWrap},
+                 {"repeat('a line of text' || chr(10), 10000)", QPlainTextEdit::WidgetWidth},
+                 {"'short'", QPlainTextEdit::WidgetWidth}};
+    for (const auto &c : cases) {
+        main.exec(QStringLiteral("UPDATE huge SET note = ") + QString::fromLatin1(c.value));
+        open(QStringLiteral("SELECT * FROM huge"));
+        QWidget *editor = openEditor(0, 2);
+        ASSERT_NE(editor, nullptr) << c.value;
+        auto *text = editor->findChild<QPlainTextEdit *>(QStringLiteral("memoText"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->lineWrapMode(), c.wrap) << c.value;
+        QTest::keyClick(editor, Qt::Key_Escape);
+    }
 }

@@ -8,6 +8,7 @@
 #include "support/scriptedprompter.h"
 #include "secondservertestenv.h"
 #include "copytestenv.h"
+#include "toolruntestenv.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -38,8 +41,9 @@ struct CompareEnv : SourceAndTargetDatabases {
     }
 };
 
-// Online to online: main connection = source, a typed login to the target database.
-void runOnlineComparison(TformSchemaCompare &w, PgConnection &main, const QString &schema = QStringLiteral("sales"))
+// Online to online up to the options page: main connection = source, a typed login to the
+// target database.
+void toOnlineOptions(TformSchemaCompare &w, PgConnection &main, const QString &schema)
 {
     w.setDSession(&main);
     w.radiOnlineOnline->setChecked(true);
@@ -55,7 +59,14 @@ void runOnlineComparison(TformSchemaCompare &w, PgConnection &main, const QStrin
     w.JvWizardCompare->next();
     w.chkProc->setChecked(true);   // functions and triggers too
     w.chkTrigger->setChecked(true);
+}
+
+// Online to online: the comparison run to its end.
+void runOnlineComparison(TformSchemaCompare &w, PgConnection &main, const QString &schema = QStringLiteral("sales"))
+{
+    toOnlineOptions(w, main, schema);
     w.JvWizardCompare->next();
+    ASSERT_TRUE(toolRunEnded(w.toolRun()));
     ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 4);
 }
 
@@ -107,6 +118,7 @@ TEST(SchemaCompare, OnlineScriptAppliedMakesTheSecondComparisonEmpty)
         w.chkApply->setChecked(true);
         prompter.answerMessage(QMessageBox::Ok);
         w.JvWizardCompare->finish();
+        ASSERT_TRUE(toolRunEnded(w.toolRun()));
         EXPECT_EQ(w.result(), QDialog::Accepted);
         const QRegularExpressionMatch applied =
             QRegularExpression(QStringLiteral("^Applied (\\d+) statements to the target\\.$")).match(prompter.records().back().text);
@@ -124,6 +136,82 @@ TEST(SchemaCompare, OnlineScriptAppliedMakesTheSecondComparisonEmpty)
     runOnlineComparison(again, *env.main);
     EXPECT_EQ(again.fraMemoScript->SynecSQL->text(), QString());
     EXPECT_EQ(again.cxtrStatistics->topLevelItemCount(), 0);
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// The comparison reads and the apply runs beside the window's event loop: while each is held by
+// another session's lock the window's timer fires; Cancel ends the reading (said so, the page
+// kept) and the apply (rolled back: the target's catalog and rows as they were).
+TEST(SchemaCompare, TheWindowRunsDuringTheStepsAndCancelledStepsChangeNothing)
+{
+    ScriptedPrompter prompter;
+    CompareEnv env;
+    auto target = connectTo(kTargetDb, true);
+    const QStringList before = schemaSummary(*target, QStringLiteral("sales"));
+    TformSchemaCompare w;
+    toOnlineOptions(w, *env.main, QStringLiteral("sales"));
+    TicksWhileToolRuns ticks(w.toolRun());
+
+    // reading the target's catalog waits for a lock on it
+    auto catalogLocker = connectTo(kTargetDb, true);
+    catalogLocker->startTransaction();
+    catalogLocker->executeCommand(QStringLiteral("LOCK TABLE pg_catalog.pg_description IN ACCESS EXCLUSIVE MODE"));
+    w.JvWizardCompare->next();
+    ASSERT_TRUE(w.toolRun()->isRunning());
+    ASSERT_TRUE(waitForLockWaitOn(kTargetDb));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count > 0; }, 10000));
+    EXPECT_FALSE(w.JvWizardCompare->btnNext->isEnabled());   // one step at a time
+    EXPECT_TRUE(w.prgrbarCompare->isVisibleTo(&w));
+    prompter.answerMessage(QMessageBox::Ok);
+    w.JvWizardCompare->btnCancel->click();   // cancels the reading, not the window
+    ASSERT_TRUE(toolRunEnded(w.toolRun()));
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("The comparison was cancelled."));
+    EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 3);
+    EXPECT_TRUE(w.JvWizardCompare->btnNext->isEnabled());
+    catalogLocker->rollback();
+
+    w.JvWizardCompare->next();
+    ASSERT_TRUE(toolRunEnded(w.toolRun()));
+    ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 4);
+    ASSERT_TRUE(w.chkApply->isEnabled());
+    ASSERT_TRUE(w.fraMemoScript->SynecSQL->text().contains(QStringLiteral("DROP TABLE")));
+
+    // the apply waits for a lock on a table its script changes; Cancel rolls it back
+    w.chkApply->setChecked(true);
+    auto tableLocker = connectTo(kTargetDb, true);
+    tableLocker->startTransaction();
+    tableLocker->executeCommand(QStringLiteral("LOCK TABLE sales.customers IN ACCESS EXCLUSIVE MODE"));
+    ticks.count = 0;
+    w.JvWizardCompare->finish();
+    ASSERT_TRUE(waitForLockWaitOn(kTargetDb));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count > 0; }, 10000));
+    prompter.answerMessage(QMessageBox::Ok);
+    w.JvWizardCompare->btnCancel->click();
+    ASSERT_TRUE(toolRunEnded(w.toolRun()));
+    tableLocker->rollback();
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("The apply was cancelled: the target was left as it was."));
+    EXPECT_NE(w.result(), QDialog::Accepted);
+    EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 4);
+    EXPECT_EQ(schemaSummary(*target, QStringLiteral("sales")), before);
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// Closing the window while the comparison waits cancels the run first and waits for it.
+TEST(SchemaCompare, ClosingTheWindowCancelsTheRunningComparison)
+{
+    ScriptedPrompter prompter;
+    CompareEnv env;
+    TformSchemaCompare w;
+    toOnlineOptions(w, *env.main, QStringLiteral("sales"));
+    auto catalogLocker = connectTo(kTargetDb, true);
+    catalogLocker->startTransaction();
+    catalogLocker->executeCommand(QStringLiteral("LOCK TABLE pg_catalog.pg_description IN ACCESS EXCLUSIVE MODE"));
+    w.show();
+    w.JvWizardCompare->next();
+    ASSERT_TRUE(waitForLockWaitOn(kTargetDb));
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.toolRun()->isRunning());
+    catalogLocker->rollback();
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
@@ -164,6 +252,7 @@ TEST(SchemaCompare, HostileNamesScriptMakesTheTargetCatalogEqual)
         w.chkApply->setChecked(true);
         prompter.answerMessage(QMessageBox::Ok);   // "Applied ... statements to the target."
         w.JvWizardCompare->finish();
+        ASSERT_TRUE(toolRunEnded(w.toolRun()));
         EXPECT_EQ(w.result(), QDialog::Accepted);
     }
     // the target's catalog is the source's (which holds no rows); the kept table's rows stay
@@ -208,6 +297,7 @@ TEST(SchemaCompare, OfflineScriptsAndPageOrder)
     w.fiedScriptTarget->setFileName(target);
     w.JvWizardCompare->next();
     w.JvWizardCompare->next();
+    ASSERT_TRUE(toolRunEnded(w.toolRun()));
     ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 4);
     EXPECT_FALSE(w.chkApply->isEnabled());
     const QString script = w.fraMemoScript->SynecSQL->text();
@@ -249,6 +339,7 @@ TEST(SchemaCompare, MissingScriptFileKeepsThePage)
     w.fiedScriptSource->setFileName(QStringLiteral("/nonexistent/a.sql"));
     w.JvWizardCompare->next();
     w.JvWizardCompare->next();
+    ASSERT_TRUE(toolRunEnded(w.toolRun()));
     EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 3);
     EXPECT_TRUE(shown.contains(QStringLiteral("a.sql"))) << shown.toStdString();
     EXPECT_EQ(w.fiedResult->fileName(), programFolder() + QStringLiteral("/SynSQL.sql"));
@@ -273,6 +364,7 @@ TEST(SchemaCompare, FailedDumpIsLoggedAndNeverApplied)
     w.coboDatabaseTarget->setCurrentText(QStringLiteral("no such schema"));
     w.JvWizardCompare->next();
     w.JvWizardCompare->next();
+    ASSERT_TRUE(toolRunEnded(w.toolRun()));
     ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 4);
     EXPECT_TRUE(w.MemoLog->toPlainText().contains(QStringLiteral("no such schema"))) << w.MemoLog->toPlainText().toStdString();
     EXPECT_FALSE(w.chkApply->isEnabled());
@@ -353,6 +445,7 @@ TEST(SchemaCompare, ViewsOverAChangedColumnTriggerStatesAndViewDefaultsConverge)
         w.chkApply->setChecked(true);
         prompter.answerMessage(QMessageBox::Ok);
         w.JvWizardCompare->finish();
+        ASSERT_TRUE(toolRunEnded(w.toolRun()));
         EXPECT_EQ(w.result(), QDialog::Accepted);
         EXPECT_TRUE(prompter.records().back().text.startsWith(QStringLiteral("Applied "))) << prompter.records().back().text.toStdString();
     }
@@ -384,6 +477,7 @@ TEST(SchemaCompare, AMaterializedViewMadeAgainIsFilledAgain)
         w.chkApply->setChecked(true);
         prompter.answerMessage(QMessageBox::Ok);
         w.JvWizardCompare->finish();
+        ASSERT_TRUE(toolRunEnded(w.toolRun()));
         EXPECT_TRUE(prompter.records().back().text.startsWith(QStringLiteral("Applied "))) << prompter.records().back().text.toStdString();
     }
     auto target = connectTo(kTargetDb);

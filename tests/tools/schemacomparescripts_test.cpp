@@ -4,6 +4,7 @@
 // schema must then dump like the source's, every other schema must be unchanged, and a second
 // comparison must find nothing to do.
 #include "tools/comparescript.h"
+#include "tools/dbcomparer.h"
 #include "tools/frmschemacompare.h"
 
 #include "editor/fraecsql.h"
@@ -12,6 +13,7 @@
 #include "support/pgtestdb.h"
 #include "support/scriptedprompter.h"
 #include "support/qstringprinter.h"
+#include "toolruntestenv.h"
 #include <iostream>
 
 #include <QCheckBox>
@@ -136,6 +138,7 @@ ComparisonRun compareInWizard(Mode mode, const QString &sourceSchemaOrFile, cons
     w.JvWizardCompare->next();
     w.chkSequence->setChecked(sequences);
     w.JvWizardCompare->next();
+    EXPECT_TRUE(toolRunEnded(w.toolRun()));
     EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 4) << w.MemoLog->toPlainText().toStdString();
     return {w.fraMemoScript->SynecSQL->text(), w.MemoLog->toPlainText()};
 }
@@ -370,6 +373,7 @@ TEST(SchemaCompareScriptSchemas, AnotherSchemaIsAskedForOrRefused)
     w.fiedScriptTarget->setFileName(target);
     w.JvWizardCompare->next();
     w.JvWizardCompare->next();
+    ASSERT_TRUE(toolRunEnded(w.toolRun()));
     EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 3);
     EXPECT_TRUE(shown.contains(QStringLiteral("The script ") + target +
                                QStringLiteral(" holds more than one schema (\"semi;colon\", \"we\"\"ird\")")))

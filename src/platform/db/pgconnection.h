@@ -130,6 +130,12 @@ public:
     void setStreamOwner(const QString &owner) { m_streamOwner = owner; }
     // Lets the busy owner itself send its next statement.
     void allowOneStatement() { m_busyPass = true; }
+    // Whether a statement of `query` would be refused now (its own arriving rows do not count:
+    // they are dropped when it runs anew).
+    bool refusesStatementOf(const PgQuery *query) const
+    {
+        return isBusy() && !m_busyPass && (!m_busyOwner.isEmpty() || m_streaming != query);
+    }
     // The refusal text for a command that needs the connection while it is busy.
     QString busyMessage() const;
     // Asks the server to cancel the statement running on this connection (PQcancel). The

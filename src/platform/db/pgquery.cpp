@@ -76,6 +76,7 @@ void PgQuery::execute() { run(false); }
 
 void PgQuery::start(bool keepRows)
 {
+    refuseWhenBusy();
     close();
     send(keepRows);
     m_starting = true;
@@ -99,8 +100,17 @@ void PgQuery::checkStarted()
     emit started();
 }
 
+// A statement the busy connection refuses leaves the rows this query holds as they are (a
+// refused Refresh must not empty the grid under an edit).
+void PgQuery::refuseWhenBusy() const
+{
+    if (m_connection && m_connection->refusesStatementOf(this))
+        throw PgError(m_connection->busyMessage());
+}
+
 void PgQuery::run(bool keepRows)
 {
+    refuseWhenBusy();
     close();
     send(keepRows);
     m_callerWaits = true;

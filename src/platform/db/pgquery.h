@@ -168,6 +168,7 @@ signals:
 private:
     friend class PgConnection;
     void run(bool keepRows);
+    void refuseWhenBusy() const;
     void send(bool keepRows);
     // Reads results; stops after `maxRows` new rows when `maxRows` > 0. Blocking.
     void pump(qint64 maxRows);

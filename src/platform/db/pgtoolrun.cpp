@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QThread>
+#include <condition_variable>
+#include <exception>
 #include <libpq-fe.h>
 
 namespace qv {
@@ -58,6 +60,53 @@ void PgToolJob::removeUnlessDone(const QString &path) { m_partialFiles << path; 
 
 void PgToolJob::post(std::function<void()> f) { QMetaObject::invokeMethod(m_run, std::move(f), Qt::QueuedConnection); }
 
+// A call waitOnWindow() sent to the window's thread; it outlives the wait when the run is cancelled.
+struct PgToolJob::WindowCall {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false, abandoned = false;
+    std::exception_ptr failure;
+};
+
+void PgToolJob::waitOnWindow(std::function<void()> f)
+{
+    auto call = std::make_shared<WindowCall>();
+    {
+        std::lock_guard lock(m_mutex);
+        checkCancelled();
+        m_windowCall = call;
+    }
+    post([call, f = std::move(f)] {
+        {
+            std::lock_guard lock(call->mutex);
+            if (call->abandoned)
+                return;   // the run no longer waits for it
+        }
+        std::exception_ptr failure;
+        try {
+            f();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard lock(call->mutex);
+        call->failure = failure;
+        call->done = true;
+        call->ended.notify_all();
+    });
+    {
+        std::unique_lock lock(call->mutex);
+        call->ended.wait(lock, [&] { return call->done || call->abandoned; });
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_windowCall.reset();
+    }
+    if (!call->done)
+        throw ToolCancelled();
+    if (call->failure)
+        std::rethrow_exception(call->failure);
+}
+
 void PgToolJob::cancel()
 {
     m_cancelled.store(true, std::memory_order_relaxed);
@@ -65,6 +114,11 @@ void PgToolJob::cancel()
     for (PGcancel *c : m_cancels) {
         char message[256] = {0};
         PQcancel(c, message, sizeof message);   // a statement that already ended ignores it
+    }
+    if (m_windowCall) {
+        std::lock_guard callLock(m_windowCall->mutex);
+        m_windowCall->abandoned = true;
+        m_windowCall->ended.notify_all();
     }
 }
 

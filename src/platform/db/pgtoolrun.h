@@ -44,6 +44,11 @@ public:
     // Runs `f` on the window's thread, after what the run sent before (results a window
     // shows as they come). Returns at once.
     void post(std::function<void()> f);
+    // Runs `f` on the window's thread and waits until it has run (a question the run must
+    // ask the user); what it throws is thrown here. A cancel while waiting throws
+    // ToolCancelled at once, and `f` no longer runs if it has not begun, so it must keep its
+    // results in what it owns (a shared pointer), not on the worker's stack.
+    void waitOnWindow(std::function<void()> f);
 
 private:
     friend class PgToolRun;
@@ -54,6 +59,8 @@ private:
     PgToolRun *m_run;
     std::atomic<bool> m_cancelled{false};
     std::mutex m_mutex;   // guards m_cancels against cancel() from the window's thread
+    struct WindowCall;
+    std::shared_ptr<WindowCall> m_windowCall;   // what waitOnWindow() waits for (guarded by m_mutex)
     std::vector<std::unique_ptr<PgConnection>> m_connections;
     std::vector<PGcancel *> m_cancels;
     QStringList m_partialFiles;
