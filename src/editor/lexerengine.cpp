@@ -158,7 +158,7 @@ LexerEngine::LexerEngine(std::shared_ptr<const RuleSet> rules) : m_rules(std::mo
                 const QString key = (cond.caseSensitive ? QStringLiteral("1") : QStringLiteral("0")) +
                                     cond.words.join(QChar(0));
                 if (!listBits.contains(key)) {
-                    Q_ASSERT(listBits.size() < 63);   // bit 63 marks a made mask
+                    Q_ASSERT(listBits.size() < 64);
                     const quint64 bit = quint64(1) << listBits.size();
                     listBits.insert(key, bit);
                     for (const QString &w : cond.words) {
@@ -181,6 +181,10 @@ LexerEngine::LexerEngine(std::shared_ptr<const RuleSet> rules) : m_rules(std::mo
         m_reach = std::max({m_reach, int(rule.conditions.size()) - 1, -rule.target, rule.grammar != Grammar::None ? 2 : 0});
         m_compiled.append(c);
     }
+    for (int type = 0; type < int(m_rulesByType.size()); ++type)
+        for (int ri = 0; ri < m_compiled.size(); ++ri)
+            if (!m_compiled[ri].firstTypes || (m_compiled[ri].firstTypes & (1u << type)))
+                m_rulesByType[size_t(type)].append(ri);
 }
 
 bool LexerEngine::conditionHolds(const CompiledCondition &c, const Analysis &a, int token) const
@@ -203,16 +207,12 @@ quint64 LexerEngine::lookUpWords(QStringView text) const
 
 quint64 LexerEngine::wordMask(const Analysis &a, int token) const
 {
-    constexpr quint64 kMade = quint64(1) << 63;
-    const int slot = token - m_maskBase;
-    if (slot < 0)
-        return lookUpWords(a.tokenText(token));
-    if (slot >= m_maskCache.size())
-        m_maskCache.resize(std::max<qsizetype>(slot + 1, m_maskCache.size() * 2));
-    quint64 &m = m_maskCache[slot];
-    if (!(m & kMade))
-        m = lookUpWords(a.tokenText(token)) | kMade;
-    return m & ~kMade;
+    MaskSlot &slot = m_maskCache[size_t(token % kMaskSlots)];
+    if (slot.token != token) {
+        slot.token = token;
+        slot.mask = lookUpWords(a.tokenText(token));
+    }
+    return slot.mask;
 }
 
 bool LexerEngine::conditionsHold(const CompiledRule &r, const Analysis &a, int token) const
@@ -400,11 +400,91 @@ static bool hasLoneSurrogate(QStringView text)
     return false;
 }
 
+int LexerEngine::shapeMatch(const TokenHint &hint, const QChar *d, int p, int n)
+{
+    bool wide = false;   // a character beyond ASCII was read: the pattern decides
+    auto at = [&](int i) -> char16_t {
+        if (i >= n)
+            return 0;
+        const char16_t c = d[i].unicode();
+        wide = wide || c >= 0x80;
+        return c;
+    };
+    auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    auto digitsEnd = [&](int i) {
+        while (isDigit(at(i)))
+            ++i;
+        return i;
+    };
+    switch (hint.shape) {
+    case TokenShape::Pattern:
+        return -1;
+    case TokenShape::Word:
+        return wordEnd(d, p, n) - p;
+    case TokenShape::Run: {
+        int e = p + 1;
+        while (e < n && d[e].unicode() < 0x80 && hint.firsts.contains(d[e]))
+            ++e;
+        return e - p;
+    }
+    case TokenShape::Quoted: {
+        const QChar *close = std::find(d + p + 1, d + n, d[p]);
+        return int(close - d) + (close < d + n ? 1 : 0) - p;
+    }
+    case TokenShape::BlockComment: {
+        if (p + 1 >= n || d[p + 1].unicode() != u'*')
+            return 0;
+        for (int e = p + 2; e + 1 < n; ++e)
+            if (d[e].unicode() == u'*' && d[e + 1].unicode() == u'/')
+                return e + 2 - p;
+        return n - p;
+    }
+    case TokenShape::LineRest: {
+        const int lead = int(hint.lead.size());
+        if (n - p < lead || QStringView(d + p, lead) != hint.lead)
+            return 0;
+        const QChar *lf = std::find(d + p + lead, d + n, QChar(u'\n'));
+        return int(lf - d) - p;
+    }
+    case TokenShape::Digits: {
+        const int e = digitsEnd(p);
+        return wide ? -1 : e - p;
+    }
+    case TokenShape::Float: {
+        const int first = digitsEnd(p);   // [p, first): the first run of digits
+        int e = -1;
+        int beforeE = -1;   // where an exponent's "e" must stand
+        if (at(first) == u'.') {
+            const int second = digitsEnd(first + 1);
+            if (second > first + 1) {
+                beforeE = second;
+                e = second;   // \d+\.\d+ unless an exponent follows
+            }
+        } else if (first - p >= 2) {
+            beforeE = first;
+        }
+        if (beforeE >= 0 && (at(beforeE) == u'e' || at(beforeE) == u'E')) {
+            int x = beforeE + 1;
+            if ((at(x) == u'+' || at(x) == u'-') && isDigit(at(x + 1)))
+                ++x;
+            if (isDigit(at(x)))
+                e = digitsEnd(x);
+        }
+        if (wide)
+            return -1;
+        return e < 0 ? 0 : e - p;
+    }
+    }
+    return -1;
+}
+
 template <typename Take>
 void LexerEngine::scanTokens(const QString &text, int from, bool checked, Take take) const
 {
-    // Where a character can only start a token of a rule whose match is plain (a word, a run
-    // of symbols), or of none, the pattern is not run: it would find the same.
+    // Where a character can only start tokens of rules whose match has a known shape (a word,
+    // a run of symbols, a string, a comment, a number), or none, the pattern is not run: the
+    // shapes find what it would find. A text with a lone surrogate leaves all but names and
+    // symbol runs to the pattern, as before.
     const int n = int(text.size());
     const QChar *d = text.constData();
     const auto &hints = m_rules->tokenHints;
@@ -412,26 +492,29 @@ void LexerEngine::scanTokens(const QString &text, int from, bool checked, Take t
     while (p < n) {
         const char16_t c = d[p].unicode();
         if (c < 0x80 && !hints.isEmpty()) {
-            const int r = m_firstRule[c];
+            int r = m_firstRule[c];
             if (r < 0) {
                 ++p;
                 continue;
             }
-            const TokenHint &rule = hints[r];
-            if (rule.shape == TokenShape::Word) {
-                const int e = wordEnd(d, p, n);
-                if (!take(p, e - p, r))
-                    return;
-                p = e;
+            int length = 0;
+            for (; r < hints.size(); ++r) {
+                const TokenHint &hint = hints[r];
+                if (!hint.firsts.isEmpty() && !hint.firsts.contains(QChar(c)))
+                    continue;
+                const bool plain = hint.shape == TokenShape::Word || hint.shape == TokenShape::Run;
+                length = checked || plain ? shapeMatch(hint, d, p, n) : -1;
+                if (length != 0)
+                    break;
+            }
+            if (r == hints.size()) {   // no rule matches here
+                ++p;
                 continue;
             }
-            if (rule.shape == TokenShape::Run) {
-                int e = p + 1;
-                while (e < n && d[e].unicode() < 0x80 && rule.firsts.contains(d[e]))
-                    ++e;
-                if (!take(p, e - p, r))
+            if (length > 0) {
+                if (!take(p, length, r))
                     return;
-                p = e;
+                p += length;
                 continue;
             }
         }
@@ -478,11 +561,14 @@ void LexerEngine::runStep(Analysis &a, int i, QVector<OpenRange> &stack) const
 {
     // "only inside" conditions see the ranges as they were before this token
     const int innermost = stack.isEmpty() ? -1 : stack.last().rule;
-    for (int ri = 0; ri < m_compiled.size(); ++ri) {
+    // only the rules that admit the token's type; a rule that retypes the token moves on in
+    // the list of its new type
+    int type = a.tokens[i].type;
+    const QVector<int> *candidates = &m_rulesByType[size_t(type)];
+    for (qsizetype k = 0; k < candidates->size(); ++k) {
+        const int ri = (*candidates)[k];
         const CompiledRule &cr = m_compiled[ri];
         const BlockRule &rule = *cr.rule;
-        if (cr.firstTypes && !(cr.firstTypes & (1u << a.tokens[i].type)))
-            continue;
         if (cr.onlyInside >= 0 && innermost != cr.onlyInside)
             continue;
         if (!conditionsHold(cr, a, i))
@@ -538,6 +624,11 @@ void LexerEngine::runStep(Analysis &a, int i, QVector<OpenRange> &stack) const
         }
         if (rule.cancelsLater)
             break;
+        if (a.tokens[i].type != type) {
+            type = a.tokens[i].type;
+            candidates = &m_rulesByType[size_t(type)];
+            k = std::upper_bound(candidates->begin(), candidates->end(), ri) - candidates->begin() - 1;
+        }
     }
 }
 
@@ -557,8 +648,8 @@ Analysis LexerEngine::analyze(const QString &text) const
 
     // Block rules, in their order, for every token.
     const int n = int(a.tokens.size());
-    m_maskBase = 0;
-    m_maskCache = QVector<quint64>(n, 0);
+    clearMasks();
+    a.checkpoints.reserve(n / kCheckpointEvery + 1);
     QVector<OpenRange> stack;
     for (int i = 0; i < n; ++i) {
         if (i % kCheckpointEvery == 0)
@@ -566,7 +657,6 @@ Analysis LexerEngine::analyze(const QString &text) const
         runStep(a, i, stack);
     }
     closeRange(a, stack, 0, n - 1, n);
-    m_maskCache = QVector<quint64>();
     std::sort(a.ranges.begin(), a.ranges.end(),
               [](const Range &x, const Range &y) { return x.firstToken < y.firstToken; });
     return a;
@@ -659,8 +749,7 @@ LexerEngine::Change LexerEngine::update(Analysis &a, int pos, int removed, const
                 return false;
         return true;
     };
-    m_maskBase = c;
-    m_maskCache.clear();
+    clearMasks();
     int oldCp = 0, converged = -1;
     for (int i = c; i < n; ++i) {
         if (i >= windowEnd + m_reach + kLookAhead) {
@@ -677,8 +766,6 @@ LexerEngine::Change LexerEngine::update(Analysis &a, int pos, int removed, const
         resetUpTo(i + kLookAhead + 1);
         runStep(a, i, stack);
     }
-    m_maskCache = QVector<quint64>();
-    m_maskBase = 0;
     const int convergedOld = converged >= 0 ? converged - tokenDelta : std::numeric_limits<int>::max();
     if (converged >= 0) {
         // from here on every step goes as before: the old final types hold

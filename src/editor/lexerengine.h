@@ -57,12 +57,20 @@ struct TokenRule {
 };
 
 // Optional, for speed, per token rule: the ASCII characters its match can start with (empty:
-// any), and how the match is found without the pattern: `Word` is [a-z_]\w*, `Run` a run of
-// `firsts`.
-enum class TokenShape { Pattern, Word, Run };
+// any), and how the match is found without the pattern:
+//   `Word`          [a-z_]\w*
+//   `Run`           a run of `firsts`
+//   `Quoted`        (?s)(["']).*?(\g{-2}|\z): up to the next of the opening quote, or to the end
+//   `BlockComment`  (?s)/\*.*?(\*/|\z)
+//   `LineRest`      `lead` followed by .* (up to a line feed)
+//   `Float`         \d+\.?\d+e[\+\-]?\d+|\d+\.\d+
+//   `Digits`        \d+
+// The pattern still decides where a shape would have to read a character beyond ASCII.
+enum class TokenShape { Pattern, Word, Run, Quoted, BlockComment, LineRest, Float, Digits };
 struct TokenHint {
     QString firsts;
     TokenShape shape = TokenShape::Pattern;
+    QString lead;   // `LineRest`: the text the match starts with
 };
 
 // Words of one or more lists, each with the bits of the lists that hold it; looked up in a
@@ -252,12 +260,24 @@ private:
     // per token tells all list memberships (lower-cased words for lists compared in any case).
     WordTable m_lowerWords, m_exactWords;
     std::array<signed char, 128> m_firstRule{};   // per ASCII character: the first token rule that may start there (-1: none)
-    // per token of the analysis under way, from token m_maskBase on: list masks, made once
-    // when a condition needs them (bit 63: made)
-    mutable QVector<quint64> m_maskCache;
-    mutable int m_maskBase = 0;
+    // The list masks of the tokens a step's conditions read (the current one and up to m_reach
+    // before it), made once when a condition needs them: slot token % kMaskSlots holds the mask of
+    // `token` (-1: none yet). Cleared before each analysis.
+    static constexpr int kMaskSlots = 64;
+    struct MaskSlot {
+        int token = -1;
+        quint64 mask = 0;
+    };
+    mutable std::array<MaskSlot, kMaskSlots> m_maskCache{};
+    void clearMasks() const { m_maskCache.fill(MaskSlot{}); }
     quint64 wordMask(const Analysis &a, int token) const;
     quint64 lookUpWords(QStringView text) const;
+    // Matches a token rule's shape at `p`: the length, 0 where the rule does not match, -1 where
+    // only its pattern can tell.
+    static int shapeMatch(const TokenHint &hint, const QChar *d, int p, int n);
+    // The block rules that may fire on a token of each type: those whose first condition admits
+    // that type, in rule order.
+    std::array<QVector<int>, 32> m_rulesByType;
     QVector<CompiledRule> m_compiled;
     int m_reach = 1;   // how many tokens before the current one a step reads or tags
 };

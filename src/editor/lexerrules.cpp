@@ -574,16 +574,17 @@ void addOracleTokenRules(RuleSet &s, bool mysqlStrings)
     const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_");
     const QString digits = QStringLiteral("0123456789");
     const QHash<QString, TokenHint> starts = {
-        {QStringLiteral("String"), {mysqlStrings ? QStringLiteral("\"") : QStringLiteral("\"'"), TokenShape::Pattern}},
-        {QStringLiteral("String 2"), {QStringLiteral("'"), TokenShape::Pattern}},
-        {QStringLiteral("Dollar string"), {QStringLiteral("$"), TokenShape::Pattern}},
-        {QStringLiteral("Any name"), {letters, TokenShape::Word}},
-        {QStringLiteral("Float"), {digits, TokenShape::Pattern}},
-        {QStringLiteral("Integer"), {digits, TokenShape::Pattern}},
-        {QStringLiteral("Comment"), {QStringLiteral("/"), TokenShape::Pattern}},
-        {QStringLiteral("Comment 2"), {QStringLiteral("-"), TokenShape::Pattern}},
-        {QStringLiteral("Comment 3"), {QStringLiteral("#"), TokenShape::Pattern}},
-        {QStringLiteral("Symbol"), {QStringLiteral("/,.;:()=<>+-"), TokenShape::Run}},
+        {QStringLiteral("String"), mysqlStrings ? TokenHint{QStringLiteral("\""), TokenShape::Pattern, {}}
+                                                : TokenHint{QStringLiteral("\"'"), TokenShape::Quoted, {}}},
+        {QStringLiteral("String 2"), {QStringLiteral("'"), TokenShape::Pattern, {}}},
+        {QStringLiteral("Dollar string"), {QStringLiteral("$"), TokenShape::Pattern, {}}},
+        {QStringLiteral("Any name"), {letters, TokenShape::Word, {}}},
+        {QStringLiteral("Float"), {digits, TokenShape::Float, {}}},
+        {QStringLiteral("Integer"), {digits, TokenShape::Digits, {}}},
+        {QStringLiteral("Comment"), {QStringLiteral("/"), TokenShape::BlockComment, {}}},
+        {QStringLiteral("Comment 2"), {QStringLiteral("-"), TokenShape::LineRest, QStringLiteral("--")}},
+        {QStringLiteral("Comment 3"), {QStringLiteral("#"), TokenShape::LineRest, QStringLiteral("#")}},
+        {QStringLiteral("Symbol"), {QStringLiteral("/,.;:()=<>+-"), TokenShape::Run, {}}},
     };
     for (const TokenRule &rule : s.tokenRules)
         s.tokenHints.append(starts.value(rule.name));
@@ -833,9 +834,11 @@ std::shared_ptr<RuleSet> buildPlSql()
     const QString digits = QStringLiteral("0123456789");
     const QString firsts[] = {QStringLiteral("Dd"), letters, QStringLiteral("'"), QStringLiteral("/"), QStringLiteral("-"),
                               digits, digits, QStringLiteral("/,.;:()=<>+-")};
-    for (const QString &f : firsts)
-        s->tokenHints.append({f, TokenShape::Pattern});
-    s->tokenHints[1].shape = TokenShape::Word;
+    const TokenShape shapes[] = {TokenShape::Pattern, TokenShape::Word, TokenShape::Quoted, TokenShape::BlockComment,
+                                 TokenShape::LineRest, TokenShape::Float, TokenShape::Digits, TokenShape::Pattern};
+    for (int r = 0; r < 8; ++r)
+        s->tokenHints.append({firsts[r], shapes[r], {}});
+    s->tokenHints[4].lead = QStringLiteral("--");
     const QString semicolon = QStringLiteral(";");
     const Condition endWord = ident({QStringLiteral("end")});
     auto &b = s->blockRules;

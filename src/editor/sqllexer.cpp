@@ -232,12 +232,24 @@ void SqlLexer::analyzeNow()
     m_pause.stop();
     m_dirty = false;
     m_restyleFrom = -1;
-    m_analysis = m_engine.analyze(editor()->text());
+    m_analysis = m_engine.analyze(documentText());
     m_positions = BytePositions(m_analysis.text);
     collectAliasNames();
     applyStyles();
     applyFoldLevels();
     emit analysisFinished();
+}
+
+QString SqlLexer::documentText() const
+{
+    // the document's own bytes, not a copy of them as text() makes; like text(), up to the
+    // first NUL byte
+    QsciScintilla *ed = editor();
+    if (!ed->isUtf8())
+        return ed->text();
+    const auto *bytes = reinterpret_cast<const char *>(ed->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    const int length = int(ed->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    return QString::fromUtf8(bytes, qsizetype(qstrnlen(bytes, uint(length))));
 }
 
 const BytePositions &SqlLexer::currentPositions()
@@ -283,11 +295,30 @@ void SqlLexer::applyStyles(int fromByte, int toByte)
     const int fromChar = m_positions.toChar(fromByte);
     const int toChar = m_positions.toChar(toByte);
     fromByte = m_positions.toByte(fromChar);
-    QByteArray styles(toByte - fromByte, char(m_engine.rules().defaultStyle));
+    // the tokens' styles and the default style between them, each byte written once, handed
+    // over in chunks of one reused buffer (a long text needs no buffer of its own length)
+    const char defaultStyle = char(m_engine.rules().defaultStyle);
+    const int total = toByte - fromByte;
+    QByteArray chunk(std::min(total, kStyleChunk), Qt::Uninitialized);
+    int used = 0, put = 0;
+    auto flush = [&] {
+        ed->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, used, chunk.constData());
+        used = 0;
+    };
+    auto append = [&](char style, int count) {
+        for (put += count; count > 0;) {
+            const int n = std::min(count, int(chunk.size()) - used);
+            std::memset(chunk.data() + used, style, size_t(n));
+            used += n;
+            count -= n;
+            if (used == chunk.size())
+                flush();
+        }
+    };
+    startStyling(fromByte);
     const auto &tokens = m_analysis.tokens;
     int i = int(std::lower_bound(tokens.begin(), tokens.end(), fromChar,
                                  [](const lexer::Token &t, int c) { return t.end() <= c; }) - tokens.begin());
-    char *out = styles.data();
     int hint = 0;
     for (; i < tokens.size() && tokens[i].start < toChar; ++i) {
         const lexer::Token &t = tokens[i];
@@ -296,11 +327,14 @@ void SqlLexer::applyStyles(int fromByte, int toByte)
             s = m_aliasUseStyle;
         const int from = std::max(m_positions.toByteOnward(t.start, hint), fromByte) - fromByte;
         const int to = std::min(m_positions.toByteOnward(t.end(), hint), toByte) - fromByte;
-        if (to > from)
-            std::memset(out + from, s, size_t(to - from));
+        if (to > std::max(from, put)) {   // tokens never overlap; were they to, the first would keep its bytes
+            append(defaultStyle, std::max(0, from - put));
+            append(char(s), to - put);
+        }
     }
-    startStyling(fromByte);
-    ed->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, styles.size(), styles.constData());
+    append(defaultStyle, total - put);
+    if (used > 0 || total == 0)
+        flush();
 }
 
 void SqlLexer::applyFoldLevels()

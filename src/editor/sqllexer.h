@@ -87,6 +87,8 @@ signals:
     void analysisFinished();
 
 private:
+    static constexpr int kStyleChunk = 1 << 16;   // bytes of styles handed to the editor at once
+    QString documentText() const;
     void applyStyles(int fromByte = 0, int toByte = -1);
     void applyFoldLevels();
     void onModified(int position, int type, const char *text, int length);

@@ -268,6 +268,15 @@ std::string snapshot(const Analysis &a)
     return out.join(QLatin1Char('\n')).toStdString();
 }
 
+// A short digest of a long text (FNV-1a), for pinned results.
+std::string fnv1a(const std::string &s)
+{
+    quint64 h = 14695981039346656037ull;
+    for (const char ch : s)
+        h = (h ^ quint8(ch)) * 1099511628211ull;
+    return QString::number(h, 16).toStdString();
+}
+
 QString mixedScript(int blocks)
 {
     static const char *block =
@@ -382,6 +391,64 @@ TEST(LexerIncremental, ACommentTypedInALongScriptMatchesAWholeAnalysis)
     }
 }
 
+const RuleSetId kAllSets[] = {RuleSetId::OracleSql, RuleSetId::OracleSqlMainOutput, RuleSetId::PlSql,
+                              RuleSetId::PlSqlOutputPane, RuleSetId::MySql};
+
+// The shortcuts that find tokens without running a rule's pattern find exactly what the
+// patterns find: every set analysed with and without its hints, on edge cases and on many
+// short texts drawn from the characters the shortcuts look at.
+TEST(LexerScanner, ShortcutsFindWhatThePatternsFind)
+{
+    QStringList texts = {
+        QStringLiteral("12e5 1e5 1.5 1. .5 1.5e 1.5e+ 1.5e-3 12E+7x 3.e4 1..2 1.2.3 007"),
+        QStringLiteral("1\u0663 1.\u0663 12e\u0663 1.5e+\u0663 \u0663 1\U0001D7D8"),
+        QStringLiteral("'a' 'it''s' 'open\nline \"q\" \"unclosed"),
+        QStringLiteral("/* c */ /*/ x */ /**/ /* open"),
+        QStringLiteral("-- c\rstill\n-x --\u2028y\n--\u0085z\n# h\n#"),
+        QStringLiteral("a/-b /*-- c */ -/* ; $$ x $$ $t$ y $T$ $t$"),
+    };
+    const QString alphabet = QStringLiteral("aeE19.+-/*'\"#$ \n\r;(_\u0663\u017f\u00e9\u2028\u0085") +
+                             QStringLiteral("\U0001D7D8");
+    quint32 seed = 2024;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(n));
+    };
+    for (int t = 0; t < 3000; ++t) {
+        QString text;
+        for (int k = next(30); k > 0; --k) {
+            const int i = next(int(alphabet.size()) - 1);
+            // the last two code units are one surrogate pair: never one half alone
+            text += QChar::isHighSurrogate(alphabet[i].unicode()) ? alphabet.mid(i, 2) : alphabet.mid(i, 1);
+        }
+        texts << text;
+    }
+    for (RuleSetId set : kAllSets) {
+        auto plain = std::make_shared<RuleSet>(*ruleSet(set));
+        plain->tokenHints.clear();
+        LexerEngine hinted(ruleSet(set)), patterns(plain);
+        for (const QString &text : texts)
+            ASSERT_EQ(snapshot(hinted.analyze(text)), snapshot(patterns.analyze(text)))
+                << "set " << int(set) << " text " << text.toStdString();
+    }
+}
+
+// What every rule set makes of a long mixed script, pinned (a digest of every token's place,
+// type and style, every range, alias and separator): work on the engine's speed leaves it as it is.
+TEST(LexerEngineLimits, AnalysisOfAMixedScriptIsPinned)
+{
+    const QString script = mixedScript(40) + QStringLiteral("SELECT o.id, sum(l.amount) AS total -- t\n"
+                                                            "FROM orders o JOIN order_lines l ON l.order_id = o.id\n"
+                                                            "WHERE o.created > '2024-01-01' AND o.state IN ('open');\n");
+    QStringList digests;
+    for (RuleSetId set : kAllSets) {
+        LexerEngine engine(ruleSet(set));
+        digests << QString::fromStdString(fnv1a(snapshot(engine.analyze(script))));
+    }
+    EXPECT_EQ(digests.join(QLatin1Char(' ')).toStdString(),
+              "7403386ed40962df fdd4e4a7192abc98 587d2eec14226a6e ea22aff40cb2dc4e 2be24f46ee654276");
+}
+
 TEST(LexerEngineLimits, LargeTextIsAnalysedWhole)
 {
     QString text;
@@ -442,6 +509,25 @@ std::string stylesAndFolds(QsciScintilla &ed)
     for (int line = 0; line < ed.lines(); ++line)
         out += '|' + std::to_string(ed.SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, line));
     return out;
+}
+
+// What the editor shows of a mixed script (every byte's style, every line's fold level), read
+// from the document and styled whole (longer than one chunk of styles), pinned for two rule sets: work on the speed of colouring
+// leaves it as it is.
+TEST(SqlLexerAdapter, StylesAndFoldsOfAMixedScriptArePinned)
+{
+    const QString script = QStringLiteral("\t  \u00e9t\u00e9 \U0001F600 x\n") + mixedScript(300) + QStringLiteral("  \n");
+    QStringList digests;
+    for (RuleSetId set : {RuleSetId::OracleSql, RuleSetId::PlSql}) {
+        QsciScintilla ed;
+        SqlLexer lexer(set);
+        ed.setLexer(&lexer);
+        ed.setText(script);
+        lexer.analyzeNow();
+        digests << QString::fromStdString(fnv1a(stylesAndFolds(ed)));
+        ed.setLexer(nullptr);
+    }
+    EXPECT_EQ(digests.join(QLatin1Char(' ')).toStdString(), "7d44da1210dd37b0 f902ce1628b4e6ff");
 }
 
 // The same in the editor itself: a block comment typed key by key in the middle of a long
