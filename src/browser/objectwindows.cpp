@@ -42,6 +42,13 @@ ObjectWindowRequest modal(ObjectWindow window, const QString &caption, const QSt
     return r;
 }
 
+// The window opens the object the browser lists by its oid, not by its (maybe ambiguous) name.
+ObjectWindowRequest byOid(ObjectWindowRequest r, const QString &oidText)
+{
+    r.Iniod = oidText;
+    return r;
+}
+
 } // namespace
 
 std::optional<ObjectWindowRequest> ObjectWindowFor(int kind, const QString &schema, const QString &name,
@@ -50,46 +57,30 @@ std::optional<ObjectWindowRequest> ObjectWindowFor(int kind, const QString &sche
     ObjectWindowRequest r;
     switch (kind) {
     case nkTable:   // tables, views, triggers, domains, indexes, sequences: the oid picks the object
-        r = mdi(ObjectWindow::TformTable, schema, name, connection);
-        r.Iniod = oidText;
+        r = byOid(mdi(ObjectWindow::TformTable, schema, name, connection), oidText);
         r.InSQL = selectText(schema, name);
         r.inDObjectType = QStringLiteral("TABLE");
         return r;
     case nkView:
-        r = mdi(ObjectWindow::TformView, schema, name, connection);
-        r.Iniod = oidText;
+        r = byOid(mdi(ObjectWindow::TformView, schema, name, connection), oidText);
         r.InSQL = selectText(schema, name);
         r.inDObjectType = QStringLiteral("VIEW");
         return r;
     case nkFunction:   // the oid picks the overload that was clicked
-        r = mdi(ObjectWindow::TformFunction, schema, name, connection);
-        r.Iniod = oidText;
-        return r;
+        return byOid(mdi(ObjectWindow::TformFunction, schema, name, connection), oidText);
     case nkTrigger:
-        r = mdi(ObjectWindow::TformTrigger, schema, name, connection);
-        r.Iniod = oidText;
-        return r;
+        return byOid(mdi(ObjectWindow::TformTrigger, schema, name, connection), oidText);
     case nkDomain:
-        r = mdi(ObjectWindow::TformDomain, schema, name, connection);
-        r.Iniod = oidText;
-        return r;
+        return byOid(mdi(ObjectWindow::TformDomain, schema, name, connection), oidText);
     case nkAggregate:
-        r = mdi(ObjectWindow::TformAgregates, schema, name, connection);
-        r.Iniod = oidText;
-        return r;
+        return byOid(mdi(ObjectWindow::TformAgregates, schema, name, connection), oidText);
     case nkOperator:
-        r = mdi(ObjectWindow::TformOperators, schema, name, connection);
-        r.Iniod = oidText;
-        return r;
+        return byOid(mdi(ObjectWindow::TformOperators, schema, name, connection), oidText);
     case nkLanguage: return mdi(ObjectWindow::TformLanguages, kRootCaption, name, connection);
     case nkIndex:
-        r = modal(ObjectWindow::TformIndex, schema + QLatin1Char('.') + name, name, schema);
-        r.Iniod = oidText;
-        return r;
+        return byOid(modal(ObjectWindow::TformIndex, schema + QLatin1Char('.') + name, name, schema), oidText);
     case nkSequence:
-        r = modal(ObjectWindow::TformSequences, schema + QLatin1Char('.') + name, name, schema);
-        r.Iniod = oidText;
-        return r;
+        return byOid(modal(ObjectWindow::TformSequences, schema + QLatin1Char('.') + name, name, schema), oidText);
     case nkTablespace: return modal(ObjectWindow::TformTableSpace, name, name, QString());
     case nkUser: return modal(ObjectWindow::TformUser, name, name, QString());
     default: return std::nullopt;

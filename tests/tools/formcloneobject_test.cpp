@@ -1,4 +1,5 @@
 #include "copytestenv.h"
+#include "toolruntestenv.h"
 
 #include "common/frmerrormanagerex.h"
 #include "support/scriptedprompter.h"
@@ -52,10 +53,7 @@ protected:
 };
 
 // Waits (bounded) until the clone's run has ended.
-bool cloneEnded(TfrmCloneObject &window)
-{
-    return QTest::qWaitFor([&] { return !window.toolRun()->isRunning(); }, 120000);
-}
+bool cloneEnded(TfrmCloneObject &window) { return toolRunEnded(window.toolRun()); }
 
 QTreeWidgetItem *selectTable(TfrmCloneObject &window, const QString &table)
 {
@@ -212,21 +210,11 @@ TEST_F(CloneObjectTest, CancelWhileTheCloneWaitsCreatesNothing)
     auto locker = connectTo(kSource);
     locker->startTransaction();
     locker->executeCommand(QStringLiteral("LOCK TABLE sales.item IN ACCESS EXCLUSIVE MODE"));
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ticks += window.toolRun()->isRunning(); });
-    timer.start(5);
+    TicksWhileToolRuns ticks(window.toolRun());
     window.Button2->click();
-    auto watcher = connectTo(QString());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return queryValue(*watcher, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND "
-                                                       "wait_event_type = 'Lock'"),
-                              {kSource}) != u"0";
-        },
-        30000));
+    ASSERT_TRUE(waitForLockWaitOn(kSource));
     // the run is held by the lock: the window's timer fires meanwhile
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count > 0; }, 10000));
     EXPECT_EQ(window.btnClose->text(), QStringLiteral("&Cancel"));
     prompter.answerMessage(QMessageBox::Ok);
     window.btnClose->click();

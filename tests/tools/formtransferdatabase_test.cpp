@@ -1,4 +1,5 @@
 #include "copytestenv.h"
+#include "toolruntestenv.h"
 
 #include "common/frmerrormanagerex.h"
 #include "platform/db/pgquote.h"
@@ -68,10 +69,7 @@ protected:
 };
 
 // Waits (bounded) until the transfer's run has ended.
-bool transferEnded(TfrmTransferdatabase &window)
-{
-    return QTest::qWaitFor([&] { return !window.toolRun()->isRunning(); }, 120000);
-}
+bool transferEnded(TfrmTransferdatabase &window) { return toolRunEnded(window.toolRun()); }
 
 } // namespace
 
@@ -274,21 +272,11 @@ TEST_F(TransferTest, CancelWhileATableIsCopiedLeavesTheTargetAsItWas)
     auto locker = connectTo(kSource);
     locker->startTransaction();
     locker->executeCommand(QStringLiteral("LOCK TABLE sales.item IN ACCESS EXCLUSIVE MODE"));
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ticks += window.toolRun()->isRunning(); });
-    timer.start(5);
+    TicksWhileToolRuns ticks(window.toolRun());
     window.btnOk->click();
-    auto watcher = connectTo(QString());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return queryValue(*watcher, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND "
-                                                       "wait_event_type = 'Lock'"),
-                              {kSource}) != u"0";
-        },
-        30000));
+    ASSERT_TRUE(waitForLockWaitOn(kSource));
     // the run is held by the lock: the window's timer fires meanwhile
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count > 0; }, 10000));
     EXPECT_FALSE(window.btnOk->isEnabled());
     prompter.answerMessage(QMessageBox::Ok);
     window.btnClose->click();   // "Cancel" while it runs

@@ -8,6 +8,7 @@
 #include "support/cliptest.h"
 #include "support/errordialogs.h"
 #include "support/scriptedprompter.h"
+#include "toolruntestenv.h"
 #include "secondservertestenv.h"
 
 #include <QCheckBox>
@@ -62,35 +63,7 @@ void toPairs(TformSynchronization &w, PgConnection &main)
 }
 
 // Waits (bounded) until the wizard's comparison or Finish has ended.
-bool runEnded(TformSynchronization &w)
-{
-    return QTest::qWaitFor([&] { return !w.toolRun()->isRunning(); }, 120000);
-}
-
-// Waits (bounded) until a statement on `database` waits for a lock another session holds
-// (watched from outside any transaction, which would see the activity of one moment only).
-bool waitForLockWait(const QString &database)
-{
-    auto watcher = connectTo(QString());
-    return QTest::qWaitFor(
-        [&] {
-            return queryValue(*watcher,
-                              QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND wait_event_type = 'Lock'"),
-                              {database}) != u"0";
-        },
-        30000);
-}
-
-// Counts a short timer's ticks while the wizard's run goes on: the window's event loop runs.
-struct TicksWhileRunning {
-    explicit TicksWhileRunning(TformSynchronization &w)
-    {
-        QObject::connect(&timer, &QTimer::timeout, [this, &w] { count += w.toolRun()->isRunning(); });
-        timer.start(5);
-    }
-    QTimer timer;
-    int count = 0;
-};
+bool runEnded(TformSynchronization &w) { return toolRunEnded(w.toolRun()); }
 
 } // namespace
 
@@ -175,14 +148,14 @@ TEST(Synchronization, TheWindowRunsDuringTheStepsAndACancelledApplyChangesNothin
         before << rowsOf(*target, table);
     TformSynchronization w;
     toPairs(w, *env.main);
-    TicksWhileRunning ticks(w);
+    TicksWhileToolRuns ticks(w.toolRun());
     // the comparison waits for a lock on a source table while the window goes on
     auto locker = connectTo(kSourceDb);
     locker->startTransaction();
     locker->executeCommand(QStringLiteral("LOCK TABLE shop.items IN ACCESS EXCLUSIVE MODE"));
     w.JvWizard->next();
     ASSERT_TRUE(w.toolRun()->isRunning());
-    ASSERT_TRUE(waitForLockWait(kSourceDb));
+    ASSERT_TRUE(waitForLockWaitOn(kSourceDb));
     // the run is held by the lock: the window's timer fires meanwhile
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count > 0; }, 10000));
     EXPECT_FALSE(w.JvWizard->btnNext->isEnabled());   // one step at a time
@@ -198,7 +171,7 @@ TEST(Synchronization, TheWindowRunsDuringTheStepsAndACancelledApplyChangesNothin
     targetLocker->executeCommand(QStringLiteral("LOCK TABLE shop.items IN ACCESS EXCLUSIVE MODE"));
     ticks.count = 0;
     w.JvWizard->finish();
-    ASSERT_TRUE(waitForLockWait(kTargetDb));
+    ASSERT_TRUE(waitForLockWaitOn(kTargetDb));
     // the run is held by the lock: the window's timer fires meanwhile
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count > 0; }, 10000));
     prompter.answerMessage(QMessageBox::Ok);
