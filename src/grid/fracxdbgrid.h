@@ -240,7 +240,6 @@ private:
     void showTextProgress();
     TGridTextJob *m_textJob = nullptr;
     QLabel *lblBusyProgress = nullptr;
-    QAction *m_busyProgressAction = nullptr;
     bool m_cancelButtonShown = true;
     QAbstractItemView::EditTriggers m_editTriggers;
 };

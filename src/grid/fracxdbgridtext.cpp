@@ -1,5 +1,5 @@
 // The data grid frame's text job: copy all and the exports build the text of every record on a
-// worker thread while the window stays alive, with the progress on the grid's toolbar and the
+// worker thread while the window stays alive, with the progress beside the grouping box and the
 // busy state's Cancel.
 #include "fracxdbgrid.h"
 
@@ -9,19 +9,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QToolBar>
 
 namespace qv {
 
 void TframeCxdbgrid::createTextJob()
 {
     m_textJob = new TGridTextJob(this);
-    lblBusyProgress = new QLabel(this);
-    lblBusyProgress->setObjectName(QStringLiteral("lblBusyProgress"));
-    m_busyProgressAction = TBToolbar2->insertWidget(actCancelBusy, lblBusyProgress);
-    m_busyProgressAction->setVisible(false);
     connect(m_textJob, &TGridTextJob::runningChanged, this, [this] {
-        m_busyProgressAction->setVisible(m_textJob->isRunning());
+        lblBusyProgress->setVisible(m_textJob->isRunning());
         busyChanged();
     });
     connect(m_textJob, &TGridTextJob::progressed, this, [this] { showTextProgress(); });
@@ -37,7 +32,7 @@ void TframeCxdbgrid::showTextProgress()
 {
     const QLocale locale;
     lblBusyProgress->setText(QStringLiteral("Writing records: ") + locale.toString(m_textJob->recordsDone()) +
-                             QStringLiteral(" of ") + locale.toString(m_textJob->recordsTotal()) + QLatin1Char(' '));
+                             QStringLiteral(" of ") + locale.toString(m_textJob->recordsTotal()));
 }
 
 void TframeCxdbgrid::startTextJob(qint64 records, TGridTextJob::Work work, std::function<void()> finished)
