@@ -69,7 +69,7 @@ const QString kHostileRows = QStringLiteral(
     " (3, E'tab\\there\\\\back\\nnew \"q\" ''s'' %1', '\\x00ff005c27', '2024-02-29 13:14:15.123456+05:30', 'infinity',"
     "  '-123456789012345678901234567890.123456789', '{NULL,\"a,b\",\"q\\\"uote\",\"\"}', '{\"k\": [1, 2.50, \"\\u00e9\"]}',"
     "  '{\"b\": null, \"a\": \"x\\ty\"}', 'it''s late', 42, '-Infinity', '1 year -2 days 00:00:00.000001', E'\\\\N'),"
-    " (4, repeat('long ', 20000), decode(repeat('00', 70000), 'hex'), '1999-12-31 23:59:59.999999-11', '4713-01-01 BC',"
+    " (4, repeat('long ', 20000), decode(repeat('00', 70000), 'hex'), '-infinity', '4713-01-01 BC',"
     "  '1e-30', '{x}', '[]', '[]', 'new', -7, '1e-300', '-178000000 years', '\\.')");
 
 struct FormatCase {
