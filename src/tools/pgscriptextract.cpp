@@ -578,6 +578,8 @@ try {
         return !RenameFrom.isEmpty() && written == RenameFrom ? RenameTo : written;
     };
     for (const ScriptStatement &st : statements) {
+        if (OnNextStatement)
+            OnNextStatement();
         m_line = st.line;
         Source src{renameSchemaIn(st.text, RenameFrom, RenameTo).toUtf8()};
         const QJsonObject tree = parseStatement(src.bytes);
@@ -753,6 +755,8 @@ try {
         }
     }
     log(OnLogNextLine, QStringLiteral("%1 objects extracted").arg(structure.objects.size()));
+} catch (const ScriptReadStopped &) {
+    throw;
 } catch (const std::exception &e) {
     if (m_line < 0)
         throw;   // the script could not be split: the message names the place already
