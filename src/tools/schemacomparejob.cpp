@@ -4,8 +4,11 @@
 #include "platform/db/pgquote.h"
 #include "platform/db/pgtoolrun.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <libpq-fe.h>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace qv {
@@ -62,6 +65,32 @@ struct SchemaCompareJob::SideRead {
         if (canceller)
             PQcancel(canceller.get(), message, sizeof message);
     }
+    void finish()
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_endedChanged.notify_all();
+    }
+    // Waits until this side's reading has ended, stopping it first when `stopIt` or once the
+    // run is cancelled. A cancel sent between two statements reaches none, so it is sent
+    // again until the side has ended.
+    void waitForEnd(bool stopIt, const PgToolJob &job)
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_ended) {
+            if (stopIt || job.cancelled()) {
+                lock.unlock();
+                stop();
+                lock.lock();
+            }
+            m_endedChanged.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_ended; });
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_endedChanged;
+    bool m_ended = false;
 };
 
 TPgScriptExtract SchemaCompareJob::extractor(PgToolJob &job) const
@@ -135,6 +164,8 @@ void SchemaCompareJob::readLiveSide(PgToolJob &job, SideRead &side, SideRead &ot
         if (side.stopped)
             throw SideStopped();
     };
+    bool failed = false;
+    QString why;
     try {
         side.dump = dump(job, *side.connection, side.side, side.writtenFor, side.channel, goOn);
         goOn();
@@ -146,22 +177,19 @@ void SchemaCompareJob::readLiveSide(PgToolJob &job, SideRead &side, SideRead &ot
         extract.ExtractFromText(side.dump, side.structure);
         sideProgress(job, side.channel, 100);
     } catch (const std::exception &e) {
-        // a cancelled or stopped statement fails too: that is the stop, not a failure; a side
-        // stopped halfway is not compared
-        if (job.cancelled() || side.stopped) {
-            side.structure.clear();
-            return;
-        }
-        side.failure = QStringLiteral("The ") + side.name + QStringLiteral(" could not be read: ") + QString::fromUtf8(e.what());
-        other.stop();
+        failed = true;
+        why = QStringLiteral(": ") + QString::fromUtf8(e.what());
     } catch (...) {
-        if (job.cancelled() || side.stopped) {
-            side.structure.clear();
-            return;
-        }
-        side.failure = QStringLiteral("The ") + side.name + QStringLiteral(" could not be read.");
-        other.stop();
+        failed = true;
+        why = QStringLiteral(".");
     }
+    if (failed && (job.cancelled() || side.stopped))
+        side.structure.clear();   // a cancelled or stopped statement fails too: a side stopped halfway is not compared
+    else if (failed)
+        side.failure = QStringLiteral("The ") + side.name + QStringLiteral(" could not be read") + why;
+    side.finish();
+    if (failed)
+        other.waitForEnd(true, job);   // the run is cancelled or this side failed: the other goes no further
 }
 
 void SchemaCompareJob::readOnlineToOnline(PgToolJob &job, TDBStructure &sourceStructure, TDBStructure &targetStructure)
@@ -187,6 +215,7 @@ void SchemaCompareJob::readOnlineToOnline(PgToolJob &job, TDBStructure &sourceSt
         // thread is joined before anything here can leave
         std::thread targetThread([&] { readLiveSide(job, targetRead, sourceRead); });
         readLiveSide(job, sourceRead, targetRead);
+        targetRead.waitForEnd(false, job);
         targetThread.join();
     }
     job.checkCancelled();
