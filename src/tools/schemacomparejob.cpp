@@ -28,7 +28,7 @@ struct CancelFreer {
     void operator()(PGcancel *cancel) const { PQfreeCancel(cancel); }
 };
 
-// Thrown on a side's thread when the other side failed: this side's reading ends.
+// Thrown inside a side's reading once the other side failed: this side's reading ends.
 class SideStopped : public std::runtime_error {
 public:
     SideStopped() : std::runtime_error("stopped") {}
