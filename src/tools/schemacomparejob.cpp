@@ -93,10 +93,10 @@ private:
     bool m_ended = false;
 };
 
-TPgScriptExtract SchemaCompareJob::extractor(PgToolJob &job) const
+TPgScriptExtract SchemaCompareJob::extractor(PgToolJob &job, const QString &prefix) const
 {
     TPgScriptExtract extract;
-    auto log = [&job](const QString &text) { job.log(text); };
+    auto log = [&job, prefix](const QString &text) { job.log(prefix + text); };
     extract.OnLogNextLine = extract.OnErrorMessage = extract.OnDebugMessage = log;
     return extract;
 }
@@ -169,7 +169,8 @@ void SchemaCompareJob::readLiveSide(PgToolJob &job, SideRead &side, SideRead &ot
     try {
         side.dump = dump(job, *side.connection, side.side, side.writtenFor, side.channel, goOn);
         goOn();
-        TPgScriptExtract extract = extractor(job);
+        // the two sides log at the same time: each line says whose it is
+        TPgScriptExtract extract = extractor(job, QStringLiteral("The ") + side.name + QStringLiteral(": "));
         extract.OnNextStatement = [&] {
             if (job.cancelled() || side.stopped)
                 throw ScriptReadStopped();

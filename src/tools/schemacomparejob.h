@@ -72,7 +72,7 @@ private:
     // its objects alone kept.
     QString keepComparedSchema(PgToolJob &job, TDBStructure &structure, const QString &preferred,
                                const QString &fileName);
-    TPgScriptExtract extractor(PgToolJob &job) const;
+    TPgScriptExtract extractor(PgToolJob &job, const QString &prefix = QString()) const;
 
     std::atomic<int> m_sourcePercent{0}, m_targetPercent{0};   // each side's reading so far
 };
