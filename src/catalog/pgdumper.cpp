@@ -17,6 +17,7 @@
 #include <libpq-fe.h>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 
 namespace qv {
 
@@ -426,21 +427,16 @@ QVector<CatalogModel> PgDumper::ReadModels()
     return models;
 }
 
-void PgDumper::Backup(QIODevice &device)
+bool PgDumper::withRows(TDumpMode mode) const
 {
-    const QStringList requested = schemasToDump();
-    const bool schemaPart = Mode != dmData;
-    const bool dataPart = Mode == dmData || (Mode == dmAll && ObjectTypes.testFlag(doTables));
-    const bool before = Section != dsPostData, after = Section != dsPreData, rows = Section == dsAll;
+    return mode == dmData || (mode == dmAll && ObjectTypes.testFlag(doTables));
+}
 
-    DumpSession session(m_connection);
-    const QStringList schemas = orderSchemas(m_connection, requested);
-    const QVector<CatalogModel> models = readModels(session, schemas, dataPart);
-
-    ObjectsWritten = 0;
-    RowsWritten = 0;
-    Warnings.clear();
-    int total = 0, done = 0;
+int PgDumper::stepsOf(const QVector<CatalogModel> &models, TDumpMode mode, TDumpSection section) const
+{
+    const bool schemaPart = mode != dmData, dataPart = withRows(mode);
+    const bool before = section != dsPostData, after = section != dsPreData, rows = section == dsAll;
+    int total = 0;
     for (const CatalogModel &model : models) {
         if (schemaPart)
             for (const CatalogObject &o : model.objects())
@@ -450,12 +446,70 @@ void PgDumper::Backup(QIODevice &device)
             for (const CatalogObject &o : model.objects())
                 total += o.kind == CatalogKind::Refresh ? 1 : 0;
     }
-    auto progress = [&](const QString &name) {
-        ++done;
-        if (OnBackupProgress)
-            OnBackupProgress(name, total > 0 ? done * 100 / total : 100);
-    };
+    return total;
+}
 
+namespace {
+
+// Reports each object written as a share of all the steps of the dump.
+class DumpProgress {
+public:
+    DumpProgress(const std::function<void(const QString &, int)> &report, int total) : m_report(report), m_total(total) {}
+    void operator()(const QString &name)
+    {
+        ++m_done;
+        if (m_report)
+            m_report(name, m_total > 0 ? m_done * 100 / m_total : 100);
+    }
+
+private:
+    const std::function<void(const QString &, int)> &m_report;
+    int m_total, m_done = 0;
+};
+
+} // namespace
+
+void PgDumper::Backup(QIODevice &device)
+{
+    const QStringList requested = schemasToDump();
+    DumpSession session(m_connection);
+    const QStringList schemas = orderSchemas(m_connection, requested);
+    const QVector<CatalogModel> models = readModels(session, schemas, withRows(Mode));
+    ObjectsWritten = 0;
+    RowsWritten = 0;
+    Warnings.clear();
+    DumpProgress progress(OnBackupProgress, stepsOf(models, Mode, Section));
+    writeScript(device, session, schemas, models, Mode, Section, std::ref(progress));
+    session.end();
+}
+
+void PgDumper::BackupAroundRows(QString &beforeRows, QString &afterRows)
+{
+    const QStringList requested = schemasToDump();
+    DumpSession session(m_connection);
+    const QStringList schemas = orderSchemas(m_connection, requested);
+    // the tables' rows are read with the model that writes the part after them; the objects are the same
+    const QVector<CatalogModel> models = readModels(session, schemas, withRows(Mode));
+    ObjectsWritten = 0;
+    RowsWritten = 0;
+    Warnings.clear();
+    DumpProgress progress(OnBackupProgress, stepsOf(models, dmSchema, dsPreData) + stepsOf(models, Mode, dsPostData));
+    for (auto [text, mode, section] : {std::tuple{&beforeRows, dmSchema, dsPreData}, std::tuple{&afterRows, Mode, dsPostData}}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        writeScript(buffer, session, schemas, models, mode, section, std::ref(progress));
+        *text = QString::fromUtf8(bytes);
+    }
+    session.end();
+}
+
+void PgDumper::writeScript(QIODevice &device, DumpSession &session, const QStringList &schemas,
+                           const QVector<CatalogModel> &models, TDumpMode mode, TDumpSection section,
+                           const std::function<void(const QString &)> &progress)
+{
+    const bool schemaPart = mode != dmData, dataPart = withRows(mode);
+    const bool before = section != dsPostData, after = section != dsPreData, rows = section == dsAll;
     DumpWriter out(device);
     if (GenerateHeader) {
         out.write(QStringLiteral("-- Quenvale for PostgreSQL dump\n-- Server version: %1\n-- Database: %2\n-- Written: %3\n\n")
@@ -502,8 +556,8 @@ void PgDumper::Backup(QIODevice &device)
         }
     }
     if (dataPart && rows) {
-        const RowSettings settings{Mode == dmData, CompleteInserts, QuoteNames};
-        RowsWritten = writeAllRows(m_connection, out, models, schemas, session, settings, progress, Warnings);
+        const RowSettings settings{mode == dmData, CompleteInserts, QuoteNames};
+        RowsWritten += writeAllRows(m_connection, out, models, schemas, session, settings, progress, Warnings);
     }
     if (dataPart && after)
         for (const CatalogModel &model : models)
@@ -549,7 +603,6 @@ void PgDumper::Backup(QIODevice &device)
             note += QStringLiteral("--   ") + what.replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n');
         out.write(note);
     }
-    session.end();
     out.finish();
 }
 

@@ -115,6 +115,10 @@ public:
     QString Backup();
     // Runs the dump, writing the script to the device as it goes (large exports).
     void Backup(QIODevice &out);
+    // For a caller that moves the rows itself: from one read of the catalog, the part before
+    // the rows as a schema-only dump writes it (Section dsPreData) and the part after them as
+    // this Mode writes it (Section dsPostData).
+    void BackupAroundRows(QString &beforeRows, QString &afterRows);
 
     // The catalog model of each schema to dump, read with these settings (no rows): the
     // objects in creation order with their DDL, for tools that compare or copy schemas.
@@ -123,6 +127,10 @@ public:
 private:
     QStringList schemasToDump() const;
     QVector<CatalogModel> readModels(DumpSession &session, const QStringList &schemas, bool withData) const;
+    bool withRows(TDumpMode mode) const;
+    int stepsOf(const QVector<CatalogModel> &models, TDumpMode mode, TDumpSection section) const;
+    void writeScript(QIODevice &device, DumpSession &session, const QStringList &schemas, const QVector<CatalogModel> &models,
+                     TDumpMode mode, TDumpSection section, const std::function<void(const QString &)> &progress);
 
     PgConnection &m_connection;
 };

@@ -304,6 +304,7 @@ void TformSQLEditor::RunStatement(const QString &text, bool explain)
         return;
     stbaSQL->clearMessage();
     runGuarded([&] {
+        fraData->throwIfBuildingText();   // the grid's rows are still being copied or exported
         PgQuery &query = *fraData->PgQuery;
         m_showingRunRows = false;
         m_readStopped = false;
@@ -444,6 +445,7 @@ void TformSQLEditor::clearBlockMarker() { fraSQL->SynecSQL->markerDeleteAll(kBlo
 void TformSQLEditor::actExecuteSelectedExecute()
 {
     guarded([&] {
+        fraData->throwIfBuildingText();
         QsciScintilla *memo = fraSQL->SynecSQL;
         QStringList lines = memo->text().split(QLatin1Char('\n'));
         for (QString &line : lines)

@@ -44,7 +44,7 @@ QString clipboardValue(const TGridDataModel &model, int row, int column, bool &w
 } // namespace
 
 QString ClipboardText(const TGridDataModel &model, const QVector<int> &columns, const QVector<int> &rows,
-                      QStringList *uncutCells)
+                      QStringList *uncutCells, GridJobControl *control)
 {
     QStringList lines;
     QStringList names;
@@ -53,6 +53,7 @@ QString ClipboardText(const TGridDataModel &model, const QVector<int> &columns, 
     lines << names.join(QLatin1Char('\t'));
     QStringList uncut;
     for (int row : rows) {
+        stepJob(control);
         const int number = int(lines.size());   // the header is line 0
         QStringList values;
         for (int c : columns) {
@@ -63,6 +64,7 @@ QString ClipboardText(const TGridDataModel &model, const QVector<int> &columns, 
         }
         lines << values.join(QLatin1Char('\t'));
     }
+    checkJob(control);
     if (uncutCells)
         *uncutCells = uncut;
     return lines.join(QLatin1String("\r\n"));

@@ -1,5 +1,6 @@
 #pragma once
 #include "griddatamodel.h"
+#include "gridtextjob.h"
 
 #include <QChar>
 #include <QString>
@@ -16,8 +17,9 @@ class TGridDataModel;
 // lost silently: `uncutCells` gets "row 2, note" (rows counted from 1 in the copy) for every
 // cell that will not paste back as it was (a TAB or line break inside it is written as a
 // blank, blanks at either end are dropped on reading, an empty text reads as NULL).
+// A `control` is stepped once per row and stops the building (GridJobCancelled) on a cancel.
 QString ClipboardText(const TGridDataModel &model, const QVector<int> &columns, const QVector<int> &rows,
-                      QStringList *uncutCells = nullptr);
+                      QStringList *uncutCells = nullptr, GridJobControl *control = nullptr);
 
 // The message that names the cells a copy could not carry whole ("" when there are none).
 QString UncutCellsMessage(const QStringList &cells);

@@ -105,6 +105,7 @@ TframeCxdbgrid::TframeCxdbgrid(QWidget *parent)
 
 TframeCxdbgrid::~TframeCxdbgrid()
 {
+    m_textJob->cancelAndWait();   // nothing reads the rows once they go
     m_fetchRun->cancel();
     // a record still being edited is written, not dropped; one whose writing the user was
     // waiting for is not tried again (that would wait once more where no one can cancel)
@@ -313,6 +314,7 @@ void TframeCxdbgrid::DataSetRefresh()
     qv::PgQuery *dataset = DataSource1->DataSet();
     if (!dataset)
         return;
+    throwIfBuildingText();
     WaitCursor wait;
     dataset->open();
     DataSetChanged();

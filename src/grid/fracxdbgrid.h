@@ -3,6 +3,7 @@
 #include "griddelegates.h"
 #include "gridoptions.h"
 #include "gridexport.h"
+#include "gridtextjob.h"
 #include "gridviews.h"
 #include "gridwriter.h"
 
@@ -13,6 +14,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QMenu;
 class QTabWidget;
 class QToolBar;
@@ -119,8 +121,14 @@ public:
     // a Cancel of its own.
     QAction *actCancelBusy;
     // The busy state of the grid: the records a sort or filter needs are being read or
-    // sorted, or a record is being written.
+    // sorted, a record is being written, or the text of every record is being built for the
+    // clipboard or a file.
     bool isFetchingAll() const;
+    // The text of every record is being built (copy all, an export) on the grid's worker.
+    bool isBuildingText() const { return m_textJob && m_textJob->isRunning(); }
+    TGridTextJob *textJob() const { return m_textJob; }
+    // Refuses (EGridError) what would drop or change the rows while their text is being built.
+    void throwIfBuildingText() const;
     // A record is being written (Post, leaving an edited record, Delete, Delete records, Paste rows).
     bool isWriting() const;
     TGridWriter *writer() const { return m_writer; }
@@ -181,8 +189,10 @@ private:
     void updateActions();
     void scheduleKeyLookUp();
     void onCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+    // Asks the file, reads every record, then writes the file on the grid's worker.
+    using FileWork = std::function<void(const QString &path, const GridExportSource &source, GridJobControl &control)>;
     void customExport(const QString &title, const QString &extension, const QString &filter, const QString &name,
-                      const std::function<void(const QString &)> &write);
+                      const FileWork &write, std::function<void()> written = nullptr);
     bool handleClipboardKey(QKeyEvent *event, QObject *watched);
     QAbstractItemView *focusedGrid() const;
     void attachViewModel(QAbstractItemModel *model);
@@ -222,6 +232,14 @@ private:
     // The header's sort mark shows the running or last sort (without sorting again).
     void showSortIndicator();
     void busyChanged();
+    // The text job: builds the text of `records` records on the worker (reading rows that stay
+    // unchanged meanwhile: the grid is busy, and a reset or a drop of the rows stops it first),
+    // then calls `finished`; a failure is shown, a cancel says nothing.
+    void createTextJob();
+    void startTextJob(qint64 records, TGridTextJob::Work work, std::function<void()> finished);
+    void showTextProgress();
+    TGridTextJob *m_textJob = nullptr;
+    QLabel *lblBusyProgress = nullptr;
     bool m_cancelButtonShown = true;
     QAbstractItemView::EditTriggers m_editTriggers;
 };

@@ -196,6 +196,11 @@ void TframeCxdbgrid::createViews()
     cxGroupBy->addItem(QStringLiteral("(no grouping)"), -1);
     groupRow->addWidget(cxGroupBy);
     groupRow->addStretch(1);
+    // how far copy all or an export is, while it runs
+    lblBusyProgress = new QLabel(cxTabData);
+    lblBusyProgress->setObjectName(QStringLiteral("lblBusyProgress"));
+    lblBusyProgress->setVisible(false);
+    groupRow->addWidget(lblBusyProgress);
     dataLayout->addLayout(groupRow);
     connect(cxGroupBy, &QComboBox::activated, this,
             [this](int item) {

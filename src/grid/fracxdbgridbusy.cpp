@@ -40,7 +40,7 @@ void TframeCxdbgrid::createBusyState()
     addAction(actCancelFetch);
     actCancelBusy = new QAction(QStringLiteral("Cancel"), this);
     actCancelBusy->setObjectName(QStringLiteral("actCancelBusy"));
-    actCancelBusy->setToolTip(QStringLiteral("Stop reading, sorting or writing the records"));
+    actCancelBusy->setToolTip(QStringLiteral("Stop reading, sorting, writing, copying or exporting the records"));
     actCancelBusy->setVisible(false);
     QAction *advanced = tsbAdvOptions->menuAction();
     TBToolbar2->insertAction(TBToolbar2->actions().contains(advanced) ? advanced : nullptr, actCancelBusy);
@@ -49,8 +49,10 @@ void TframeCxdbgrid::createBusyState()
             m_fetchRun->cancel();
             m_proxy->cancelSort();
             m_writer->cancel();
+            m_textJob->cancel();
         });
     }
+    createTextJob();
     connect(m_fetchRun, &PgAsyncRun::runningChanged, this, [this] { busyChanged(); });
     connect(m_writer, &TGridWriter::runningChanged, this, [this] { busyChanged(); });
     for (PgAsyncRun *run : {m_fetchRun, m_writer->runner()})
@@ -69,7 +71,8 @@ void TframeCxdbgrid::showSortIndicator()
 
 bool TframeCxdbgrid::isFetchingAll() const
 {
-    return m_fetchRun->isRunning() || m_proxy->isSorting() || (m_writer && m_writer->isRunning());
+    return m_fetchRun->isRunning() || m_proxy->isSorting() || (m_writer && m_writer->isRunning()) ||
+           isBuildingText();
 }
 
 void TframeCxdbgrid::setCancelButtonShown(bool on)
@@ -97,6 +100,7 @@ void TframeCxdbgrid::fetchAllThen(std::function<void()> then, std::function<void
     qv::PgQuery *query = m_model->query();
     PgConnection *connection = query ? query->connection() : nullptr;
     // one statement at a time: a command that needs every record waits for no other
+    throwIfBuildingText();
     if (m_fetchRun->isRunning() || isWriting())
         throw PgError(connection && connection->isBusy() ? connection->busyMessage()
                                                          : QStringLiteral("A statement of this window is still running"));

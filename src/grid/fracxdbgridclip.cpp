@@ -92,27 +92,31 @@ void TframeCxdbgrid::actDeleteRecordsExecute()
 
 QString TframeCxdbgrid::AllRecordsText(QStringList *uncutCells)
 {
-    const QHeaderView *header = cxGridDBTable->horizontalHeader();
-    QVector<int> columns;
-    for (int v = 0; v < header->count(); ++v) {
-        const int c = header->logicalIndex(v);
-        if (!cxGridDBTable->isColumnHidden(c))
-            columns.append(c);
-    }
-    return ClipboardText(*m_model, columns, recordsInViewOrder(), uncutCells);
+    const GridExportSource source = viewSource();
+    return ClipboardText(*m_model, source.columns, source.rows, uncutCells);
 }
 
+// The text is built on the grid's worker; the clipboard keeps what it held until the text is whole.
 void TframeCxdbgrid::actCopyAllRecordsToClipExecute()
 {
     if (!confirmYesNo(QStringLiteral("Confirm"),
                       QStringLiteral("All table records will be loaded in memory, this operation may \r\ntake some time")))
         return;
     fetchAllThen([this] {
-        WaitCursor wait;
-        QStringList uncut;
-        QApplication::clipboard()->setText(AllRecordsText(&uncut));
-        if (!uncut.isEmpty())
-            showWarning(actCopyAllRecordsToClip->text(), UncutCellsMessage(uncut));
+        const GridExportSource source = viewSource();
+        struct Built {
+            QString text;
+            QStringList uncut;
+        };
+        auto built = std::make_shared<Built>();
+        auto work = [source, built](GridJobControl &control) {
+            built->text = ClipboardText(*source.model, source.columns, source.rows, &built->uncut, &control);
+        };
+        startTextJob(source.rows.size(), work, [this, built] {
+            QApplication::clipboard()->setText(built->text);
+            if (!built->uncut.isEmpty())
+                showWarning(actCopyAllRecordsToClip->text(), UncutCellsMessage(built->uncut));
+        });
     });
 }
 

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <memory>
 
 namespace qv {
 
@@ -31,16 +32,18 @@ GridExportSource TframeCxdbgrid::viewSource()
 }
 
 void TframeCxdbgrid::customExport(const QString &title, const QString &extension, const QString &filter,
-                                  const QString &name, const std::function<void(const QString &)> &write)
+                                  const QString &name, const FileWork &write, std::function<void()> written)
 {
     QString path = prompts().saveFileName(title, QDir(programFolder()).filePath(name), filter);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + extension;
-    fetchAllThen([path, write] {
-        WaitCursor wait;
-        write(path);
+    fetchAllThen([this, path, write, written] {
+        const GridExportSource source = viewSource();
+        startTextJob(
+            source.rows.size(), [path, source, write](GridJobControl &control) { write(path, source, control); },
+            written);
     });
 }
 
@@ -48,34 +51,37 @@ void TframeCxdbgrid::actExpCustomXMLExecute()
 {
     customExport(actExpCustomXML->text(), QStringLiteral("xml"), QStringLiteral("XML File (*.xml)"),
                  QStringLiteral("DocXML.xml"),
-                 [this](const QString &p) { ExportXml(p, viewSource()); });
+                 [](const QString &p, const GridExportSource &s, GridJobControl &c) { ExportXml(p, s, &c); });
 }
 
 void TframeCxdbgrid::actExpCustomHTMLExecute()
 {
     customExport(actExpCustomHTML->text(), QStringLiteral("html"), QStringLiteral("HTML File (*.html *.htm)"),
                  QStringLiteral("MyGridExp.html"),
-                 [this](const QString &p) { ExportHtml(p, viewSource()); });
+                 [](const QString &p, const GridExportSource &s, GridJobControl &c) { ExportHtml(p, s, QString(), &c); });
 }
 
 void TframeCxdbgrid::actExpCustomExcelExecute()
 {
-    customExport(actExpCustomExcel->text(), QStringLiteral("xlsx"), QStringLiteral("Excel Workbook (*.xlsx)"),
-                 QStringLiteral("MyGridExp.xlsx"), [this](const QString &p) {
-                     const int cut = ExportXlsx(p, viewSource());
-                     if (cut > 0)
-                         showWarning(actExpCustomExcel->text(),
-                                     QStringLiteral("%1 value(s) were longer than the 32,767 characters an Excel cell "
-                                                    "holds and were cut.")
-                                         .arg(cut));
-                 });
+    auto cut = std::make_shared<int>(0);
+    customExport(
+        actExpCustomExcel->text(), QStringLiteral("xlsx"), QStringLiteral("Excel Workbook (*.xlsx)"),
+        QStringLiteral("MyGridExp.xlsx"),
+        [cut](const QString &p, const GridExportSource &s, GridJobControl &c) { *cut = ExportXlsx(p, s, &c); },
+        [this, cut] {
+            if (*cut > 0)
+                showWarning(actExpCustomExcel->text(),
+                            QStringLiteral("%1 value(s) were longer than the 32,767 characters an Excel cell "
+                                           "holds and were cut.")
+                                .arg(*cut));
+        });
 }
 
 void TframeCxdbgrid::actExpTextExecute()
 {
     customExport(actExpText->text(), QStringLiteral("txt"), QStringLiteral("Text File (*.txt)"),
                  QStringLiteral("MyGridExp.txt"),
-                 [this](const QString &p) { ExportText(p, viewSource()); });
+                 [](const QString &p, const GridExportSource &s, GridJobControl &c) { ExportText(p, s, &c); });
 }
 
 void TframeCxdbgrid::actExportExecute()
@@ -87,6 +93,7 @@ void TframeCxdbgrid::actExportExecute()
         dialog.setFileName(QDir(programFolder()).filePath(QStringLiteral("Backups/exp.sql")));
         dialog.setTable(m_countSchema, m_countTable);
         dialog.setSource(viewSource());
+        dialog.setTextJob(m_textJob);
         prompts().execDialog(dialog);
     });
 }

@@ -26,6 +26,7 @@ void TGridDataModel::setQuery(PgQuery *query)
     if (query) {
         connect(query, &PgQuery::rowsArrived, this, &TGridDataModel::showArrived);
         connect(query, &PgQuery::fetchFinishedSignal, this, &TGridDataModel::showArrived);
+        connect(query, &PgQuery::rowsDropping, this, &TGridDataModel::rowsChanging);
     }
     reload();
 }
@@ -532,6 +533,7 @@ void TGridDataModel::edit(int row)
     ensureUpdatable();
     if (row < 0 || row >= rowCount())
         throw EGridError(QStringLiteral("No record to edit"));
+    emit rowsChanging();
     m_buffer = rowValues(row);
     m_modified = QVector<bool>(m_columns, false);
     m_editRow = row;
@@ -549,6 +551,7 @@ void TGridDataModel::setFieldValue(int row, int column, const GridValue &value)
     if (m_target.columnGenerated.value(column))
         throw EGridError(QStringLiteral("Field '%1' cannot be modified: it is a generated column, the server computes it")
                              .arg(fieldName(column)));
+    emit rowsChanging();
     m_buffer[column] = value;
     m_modified[column] = true;
     emit dataChanged(index(row, column), index(row, column));
@@ -559,6 +562,7 @@ void TGridDataModel::ensureMap()
     if (m_mapped)
         return;
     fetchAllRows();
+    emit rowsChanging();
     const qint64 n = m_query->fetchedCount();
     m_map.resize(size_t(n));
     for (qint64 i = 0; i < n; ++i)
@@ -639,6 +643,7 @@ void TGridDataModel::finishPost(const GridPendingWrite &write, const GridRow &re
         return;   // the edit went another way meanwhile (the grid was reloaded)
     const qint64 source = sourceOf(row);
     const GridRow written = mergeReturned(write, returned);
+    emit rowsChanging();
     if (source >= 0)
         m_written.insert(source, written);
     else
@@ -656,6 +661,7 @@ void TGridDataModel::post()
 
 void TGridDataModel::leaveEdit()
 {
+    emit rowsChanging();
     m_state = State::Browse;
     m_editRow = -1;
     m_buffer.clear();

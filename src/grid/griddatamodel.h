@@ -189,6 +189,10 @@ public:
 
 signals:
     void stateChanged();
+    // The rows or a record's values are about to change, or the query's rows to be dropped
+    // (besides the model's own reset, insert and remove signals): a reader of the rows on
+    // another thread stops first.
+    void rowsChanging();
 
 private:
     struct Written {

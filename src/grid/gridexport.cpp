@@ -108,7 +108,7 @@ GridExportSource WholeModel(TGridDataModel *model)
     return s;
 }
 
-void ExportHtml(const QString &path, const GridExportSource &s, const QString &title)
+void ExportHtml(const QString &path, const GridExportSource &s, const QString &title, GridJobControl *control)
 {
     QString out;
     out += QLatin1String("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>");
@@ -118,22 +118,25 @@ void ExportHtml(const QString &path, const GridExportSource &s, const QString &t
         out += QLatin1String("<th>") + htmlEscape(s.model->fieldName(c)) + QLatin1String("</th>");
     out += QLatin1String("</tr>\n");
     for (int r : s.rows) {
+        stepJob(control);
         out += QLatin1String("<tr>");
         for (int c : s.columns)
             out += QLatin1String("<td>") + htmlEscape(s.model->exportText(r, c)) + QLatin1String("</td>");
         out += QLatin1String("</tr>\n");
     }
     out += QLatin1String("</table>\n</body>\n</html>\n");
+    checkJob(control);
     writeFileAtomically(path, out.toUtf8(), false);
 }
 
-void ExportXml(const QString &path, const GridExportSource &s)
+void ExportXml(const QString &path, const GridExportSource &s, GridJobControl *control)
 {
     QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rows>\n");
     QStringList names;
     for (int c : s.columns)
         names << xmlEscape(s.model->fieldName(c));
     for (int r : s.rows) {
+        stepJob(control);
         out += QLatin1String("  <row>");
         for (int i = 0; i < s.columns.size(); ++i) {
             const int c = s.columns.at(i);
@@ -146,10 +149,11 @@ void ExportXml(const QString &path, const GridExportSource &s)
         out += QLatin1String("</row>\n");
     }
     out += QLatin1String("</rows>\n");
+    checkJob(control);
     writeFileAtomically(path, out.toUtf8(), false);
 }
 
-void ExportText(const QString &path, const GridExportSource &s)
+void ExportText(const QString &path, const GridExportSource &s, GridJobControl *control)
 {
     QStringList lines;
     QStringList names;
@@ -157,11 +161,13 @@ void ExportText(const QString &path, const GridExportSource &s)
         names << textExportField(s.model->fieldName(c));
     lines << names.join(QLatin1Char('\t'));
     for (int r : s.rows) {
+        stepJob(control);
         QStringList values;
         for (int c : s.columns)
             values << textExportField(s.model->exportText(r, c), !s.model->value(r, c).has_value());
         lines << values.join(QLatin1Char('\t'));
     }
+    checkJob(control);
     writeFileAtomically(path, (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8(), false);
 }
 
@@ -182,7 +188,8 @@ QString delimitedField(const QString &text, bool isNull, QChar delimiter, QChar 
 }
 } // namespace
 
-void ExportDelimited(const QString &path, const GridExportSource &s, QChar delimiter, QChar quote, bool header)
+void ExportDelimited(const QString &path, const GridExportSource &s, QChar delimiter, QChar quote, bool header,
+                     GridJobControl *control)
 {
     QStringList lines;
     if (header) {
@@ -192,19 +199,26 @@ void ExportDelimited(const QString &path, const GridExportSource &s, QChar delim
         lines << names.join(delimiter);
     }
     for (int r : s.rows) {
+        stepJob(control);
         QStringList values;
         for (int c : s.columns)
             values << delimitedField(s.model->exportText(r, c), !s.model->value(r, c).has_value(), delimiter, quote);
         lines << values.join(delimiter);
     }
+    checkJob(control);
     writeFileAtomically(path, (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8(), false);
 }
 
 void ExportSqlScript(const QString &path, const GridExportSource &s, const QString &schema, const QString &table)
 {
+    ExportSqlScript(path, s, schema, table, s.model->updateTarget());
+}
+
+void ExportSqlScript(const QString &path, const GridExportSource &s, const QString &schema, const QString &table,
+                     const GridUpdateTarget &origin, GridJobControl *control)
+{
     // the server computes a generated column (naming one fails the INSERT); an identity
     // column GENERATED ALWAYS takes the source's values only when the INSERT says so
-    const GridUpdateTarget &origin = s.model->updateTarget();
     QVector<int> columns;
     QStringList names;
     bool overriding = false;
@@ -221,6 +235,7 @@ void ExportSqlScript(const QString &path, const GridExportSource &s, const QStri
     static const QRegularExpression plainNumber(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?$"));
     QString out;
     for (int r : s.rows) {
+        stepJob(control);
         QStringList values;
         for (int c : columns) {
             const GridValue v = s.model->value(r, c);
@@ -235,10 +250,11 @@ void ExportSqlScript(const QString &path, const GridExportSource &s, const QStri
         }
         out += head + values.join(QStringLiteral(", ")) + QLatin1String(");\n");
     }
+    checkJob(control);
     writeFileAtomically(path, out.toUtf8(), false);
 }
 
-int ExportXlsx(const QString &path, const GridExportSource &s)
+int ExportXlsx(const QString &path, const GridExportSource &s, GridJobControl *control)
 {
     constexpr int kMaxCell = 32767;
     const QFileInfo target(path);
@@ -263,27 +279,34 @@ int ExportXlsx(const QString &path, const GridExportSource &s)
     for (int i = 0; i < s.columns.size(); ++i)
         writeString(0, lxw_col_t(i), s.model->fieldName(s.columns.at(i)), bold);
     lxw_row_t row = 1;
-    for (int r : s.rows) {
-        for (int i = 0; i < s.columns.size(); ++i) {
-            const int c = s.columns.at(i);
-            const GridValue v = s.model->value(r, c);
-            if (!v)
-                continue;
-            if (s.model->isNumericField(c)) {
-                bool ok = false;
-                const double d = v->toDouble(&ok);
-                if (ok && std::isfinite(d) && fitsDouble(*v)) {
-                    worksheet_write_number(sheet, row, lxw_col_t(i), d, nullptr);
+    try {
+        for (int r : s.rows) {
+            stepJob(control);
+            for (int i = 0; i < s.columns.size(); ++i) {
+                const int c = s.columns.at(i);
+                const GridValue v = s.model->value(r, c);
+                if (!v)
                     continue;
+                if (s.model->isNumericField(c)) {
+                    bool ok = false;
+                    const double d = v->toDouble(&ok);
+                    if (ok && std::isfinite(d) && fitsDouble(*v)) {
+                        worksheet_write_number(sheet, row, lxw_col_t(i), d, nullptr);
+                        continue;
+                    }
                 }
+                writeString(row, lxw_col_t(i), s.model->exportText(r, c), nullptr);
             }
-            writeString(row, lxw_col_t(i), s.model->exportText(r, c), nullptr);
+            ++row;
         }
-        ++row;
+    } catch (const GridJobCancelled &) {
+        workbook_close(workbook);   // frees it; the scratch folder and its file go away
+        throw;
     }
     const lxw_error error = workbook_close(workbook);
     if (error != LXW_NO_ERROR)
         throw FileError(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromUtf8(lxw_strerror(error))).toStdString());
+    checkJob(control);
     writeFileAtomically(path, readWholeFile(QFile::decodeName(tempPath)), false);
     return cut;
 }

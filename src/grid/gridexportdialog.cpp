@@ -14,7 +14,11 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
 #include <QPushButton>
+#include <memory>
 
 namespace qv {
 
@@ -44,6 +48,10 @@ TGridExportDialog::TGridExportDialog(TGridDataModel *model, QWidget *parent) : Q
     lstFields->setObjectName(QStringLiteral("lstFields"));
     lstFields->setDragDropMode(QAbstractItemView::InternalMove);
     form->addRow(QStringLiteral("Fields"), lstFields);
+    lblProgress = new QLabel(this);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    lblProgress->setVisible(false);
+    form->addRow(lblProgress);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttons"));
     form->addRow(buttons);
@@ -56,6 +64,13 @@ TGridExportDialog::TGridExportDialog(TGridDataModel *model, QWidget *parent) : Q
             edFileName->setText(path);
     });
     formatChanged();
+}
+
+void TGridExportDialog::setTextJob(TGridTextJob *job)
+{
+    m_job = job;
+    connect(job, &TGridTextJob::runningChanged, this, &TGridExportDialog::writingChanged);
+    connect(job, &TGridTextJob::progressed, this, &TGridExportDialog::writingChanged);
 }
 
 void TGridExportDialog::setFileName(const QString &path) { edFileName->setText(path); }
@@ -99,7 +114,7 @@ void TGridExportDialog::formatChanged()
     }
 }
 
-void TGridExportDialog::Execute()
+TGridTextJob::Work TGridExportDialog::prepareExport(std::function<void()> &written)
 {
     GridExportSource source = m_source;
     source.columns.clear();
@@ -113,43 +128,90 @@ void TGridExportDialog::Execute()
     if (path.isEmpty())
         throw EGridError(QStringLiteral("Enter the name of the file to write"));
     QDir().mkpath(QFileInfo(path).absolutePath());
-    WaitCursor wait;
     switch (cboFormat->currentIndex()) {
-    case fmtSQL:
-        if (edTableName->text().trimmed().isEmpty())
+    case fmtSQL: {
+        const QString schema = edSchema->text().trimmed(), table = edTableName->text().trimmed();
+        if (table.isEmpty())
             throw EGridError(QStringLiteral("Enter the table the INSERT statements write to"));
-        ExportSqlScript(path, source, edSchema->text().trimmed(), edTableName->text().trimmed());
-        break;
+        // the result's table is described here: that may ask the server, which only this thread does
+        const GridUpdateTarget origin = m_model->updateTarget();
+        return [=](GridJobControl &c) { ExportSqlScript(path, source, schema, table, origin, &c); };
+    }
     case fmtCSV:
     case fmtTXT: {
         const QString delimiter = edDelimiter->text();
         if (delimiter.isEmpty())
             throw EGridError(QStringLiteral("Enter the delimiter"));
-        ExportDelimited(path, source, delimiter.at(0), edQuote->text().isEmpty() ? QChar() : edQuote->text().at(0),
-                        chkHeader->isChecked());
-        break;
+        const QChar quote = edQuote->text().isEmpty() ? QChar() : edQuote->text().at(0);
+        const bool header = chkHeader->isChecked();
+        return [=](GridJobControl &c) { ExportDelimited(path, source, delimiter.at(0), quote, header, &c); };
     }
     case fmtHTML:
-        ExportHtml(path, source);
-        break;
+        return [=](GridJobControl &c) { ExportHtml(path, source, QString(), &c); };
     case fmtXML:
-        ExportXml(path, source);
-        break;
+        return [=](GridJobControl &c) { ExportXml(path, source, &c); };
     case fmtXLSX: {
-        const int cut = ExportXlsx(path, source);
-        if (cut > 0)
-            showWarning(windowTitle(), QStringLiteral("%1 value(s) were longer than the 32,767 characters an Excel "
-                                                      "cell holds and were cut.")
-                                           .arg(cut));
-        break;
+        auto cut = std::make_shared<int>(0);
+        const QString title = windowTitle();
+        written = [cut, title] {
+            if (*cut > 0)
+                showWarning(title, QStringLiteral("%1 value(s) were longer than the 32,767 characters an Excel "
+                                                  "cell holds and were cut.")
+                                       .arg(*cut));
+        };
+        return [=](GridJobControl &c) { *cut = ExportXlsx(path, source, &c); };
     }
     }
+    throw EGridError(QStringLiteral("Choose the format of the file"));
 }
 
 void TGridExportDialog::accept()
 {
-    if (guarded([&] { Execute(); }))
-        QDialog::accept();
+    if (!m_job || m_job->isRunning())
+        return;
+    std::function<void()> written;
+    TGridTextJob::Work work;
+    if (!guarded([&] { work = prepareExport(written); }))
+        return;
+    // the dialog may be gone when the writing ends (its caller did not wait in it)
+    QPointer<TGridExportDialog> self(this);
+    m_job->start(m_source.rows.size(), std::move(work), [self, written](bool cancelled, const QString &failure) {
+        if (!failure.isEmpty())
+            ShowErrorDialog(failure);
+        else if (!cancelled && written)
+            guarded(written);
+        if (self && !cancelled && failure.isEmpty())
+            self->QDialog::accept();
+    });
+}
+
+// While the file is written, Cancel and Esc stop the writing; the dialog stays open.
+void TGridExportDialog::reject()
+{
+    if (m_job && m_job->isRunning()) {
+        m_job->cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
+void TGridExportDialog::writingChanged()
+{
+    const bool writing = m_job && m_job->isRunning();
+    if (writing)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    for (QWidget *w : QList<QWidget *>{cboFormat, edFileName, btnBrowse, edSchema, edTableName, edDelimiter, edQuote,
+                                       chkHeader, lstFields})
+        w->setEnabled(!writing);
+    if (!writing)
+        formatChanged();   // the format's own fields
+    findChild<QDialogButtonBox *>(QStringLiteral("buttons"))->button(QDialogButtonBox::Ok)->setEnabled(!writing);
+    lblProgress->setVisible(writing);
+    lblProgress->setText(writing ? QStringLiteral("Writing records: ") + QLocale().toString(m_job->recordsDone()) +
+                                       QStringLiteral(" of ") + QLocale().toString(m_job->recordsTotal())
+                                 : QString());
 }
 
 } // namespace qv

@@ -79,3 +79,7 @@ public:
 };
 
 } // namespace qv
+
+// Their members are all implicitly shared or plain values: a growing vector moves them as memory.
+Q_DECLARE_TYPEINFO(qv::TDBColumn, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(qv::TDBObject, Q_RELOCATABLE_TYPE);

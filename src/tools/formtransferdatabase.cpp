@@ -297,6 +297,7 @@ void TfrmTransferdatabase::runTransfer(PgToolJob &job, const TransferOrder &orde
     mover.Definitions = order.tables;
     mover.Rows = order.data;
     mover.UserSessionPid = order.userSessionPid;
+    mover.Cancelled = [&job] { return job.cancelled(); };
     for (const QString &table : mover.inTransferOrder(order.chosen)) {
         job.checkCancelled();
         job.log(QStringLiteral("Export table ....... ") + table);

@@ -365,6 +365,7 @@ void TformSchemaCompare::startRun(Step step, PgToolRun::Work work)
     }
     bar->setValue(0);
     bar->show();
+    m_sourceRead = m_targetRead = 0;
     showProgress(kSchemaCompareChannel, 0, kSchemaCompareSteps);
 }
 
@@ -381,14 +382,25 @@ QList<QWidget *> TformSchemaCompare::runLockedWidgets() const
 
 void TformSchemaCompare::showProgress(int channel, qint64 done, qint64 total)
 {
-    if (channel != kSchemaCompareChannel || m_step != Step::Comparing)
+    if (m_step != Step::Comparing)
         return;
-    prgrbarCompare->setRange(0, int(total));
-    prgrbarCompare->setValue(int(done));
-    const QString what = done < 100 ? QStringLiteral("Reading the source...")
-                         : done < 200 ? QStringLiteral("Reading the target...")
-                                      : QStringLiteral("Comparing...");
-    lblCompareStep->setText(what);
+    if (channel == kSchemaCompareSourceChannel)
+        m_sourceRead = int(done);
+    else if (channel == kSchemaCompareTargetChannel)
+        m_targetRead = int(done);
+    else if (channel == kSchemaCompareChannel) {
+        prgrbarCompare->setRange(0, int(total));
+        prgrbarCompare->setValue(int(done));
+    }
+    // the two sides may be read at the same time and end in either order
+    const auto side = [](const char *name, int percent) {
+        return percent >= 100 ? QStringLiteral("the %1 read").arg(QLatin1String(name))
+                              : QStringLiteral("the %1 %2%").arg(QLatin1String(name), QString::number(percent));
+    };
+    lblCompareStep->setText(m_sourceRead >= 100 && m_targetRead >= 100
+                                ? QStringLiteral("Comparing...")
+                                : QStringLiteral("Reading: ") + side("source", m_sourceRead) + QStringLiteral(", ") +
+                                      side("target", m_targetRead) + QStringLiteral("..."));
 }
 
 void TformSchemaCompare::runEnded(PgToolRun::Outcome outcome, const QString &failure)

@@ -90,6 +90,7 @@ private:
     std::unique_ptr<PgConnection> FSessionServer2;
     PgToolRun *m_run = nullptr;
     Step m_step = Step::Idle;
+    int m_sourceRead = 0, m_targetRead = 0;   // percents of each side read while comparing
     std::shared_ptr<SchemaCompareJob> m_comparison;   // the comparison running or last run
     std::optional<PgConnectParams> m_applyTarget;     // where the last comparison's target was read
     std::shared_ptr<int> m_applied;                   // statements the apply ran

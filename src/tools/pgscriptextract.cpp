@@ -330,7 +330,7 @@ void readAlterTableCommand(const QJsonObject &cmd, const QString &schema, const 
         o.name = str(k, "conname");
         if (o.name.isEmpty())
             o.name = o.normalized;
-        structure.objects.append(o);
+        structure.objects.append(std::move(o));
         return;
     }
     if (subtype == QLatin1String("AT_DropConstraint")) {
@@ -566,6 +566,7 @@ try {
     structure.clear();
     m_line = -1;
     const QVector<ScriptStatement> statements = readComparedStatements(script, ScriptFile);
+    structure.objects.reserve(statements.size());   // about one object a statement
     auto log = [](const std::function<void(const QString &)> &f, const QString &text) {
         if (f)
             f(text);
@@ -578,6 +579,8 @@ try {
         return !RenameFrom.isEmpty() && written == RenameFrom ? RenameTo : written;
     };
     for (const ScriptStatement &st : statements) {
+        if (OnNextStatement)
+            OnNextStatement();
         m_line = st.line;
         Source src{renameSchemaIn(st.text, RenameFrom, RenameTo).toUtf8()};
         const QJsonObject tree = parseStatement(src.bytes);
@@ -630,20 +633,20 @@ try {
             QJsonObject rest = node;
             rest.remove(QStringLiteral("tableElts"));
             o.normalized = strippedText(rest);
-            structure.objects.append(o);
+            structure.objects.append(std::move(o));
             structure.objects += inlineConstraints;
         } else if (kind == QLatin1String("ViewStmt")) {
             o.type = dboView;
             o.dropKeyword = QStringLiteral("VIEW");
             o.name = relation(obj(node, "view"));
             readViewQuery(node, o);
-            structure.objects.append(o);
+            structure.objects.append(std::move(o));
         } else if (kind == QLatin1String("CreateTableAsStmt") && str(node, "objtype") == QLatin1String("OBJECT_MATVIEW")) {
             o.type = dboView;
             o.dropKeyword = QStringLiteral("MATERIALIZED VIEW");
             o.name = relation(obj(obj(node, "into"), "rel"));
             readViewQuery(node, o);
-            structure.objects.append(o);
+            structure.objects.append(std::move(o));
         } else if (kind == QLatin1String("IndexStmt")) {
             o.type = dboIndex;
             o.dropKeyword = QStringLiteral("INDEX");
@@ -654,7 +657,7 @@ try {
             rel.remove(QStringLiteral("inh"));
             index.insert(QStringLiteral("relation"), rel);
             o.normalized = strippedText(QJsonObject{{kind, index}});
-            structure.objects.append(o);
+            structure.objects.append(std::move(o));
         } else if (kind == QLatin1String("CreateFunctionStmt")) {
             const bool procedure = node.value(QStringLiteral("is_procedure")).toBool();
             o.type = procedure ? dboProcedure : dboFunction;
@@ -676,13 +679,13 @@ try {
             }
             o.identity = args.join(QStringLiteral(", "));
             o.returnKey = compact(QJsonArray{stripped(obj(node, "returnType")), outs});
-            structure.objects.append(o);
+            structure.objects.append(std::move(o));
         } else if (kind == QLatin1String("CreateSeqStmt")) {
             o.type = dboSequence;
             o.dropKeyword = QStringLiteral("SEQUENCE");
             o.name = relation(obj(node, "sequence"));
             o.normalized = sequenceSettings(node);
-            structure.objects.append(o);
+            structure.objects.append(std::move(o));
         } else if (kind == QLatin1String("AlterSeqStmt")) {
             const QString sequence = relation(obj(node, "sequence"));
             readOwnedBy(node, o.schema, sequence, text, structure, inSchema);
@@ -691,14 +694,14 @@ try {
             o.type = dboTrigger;
             o.table = relation(obj(node, "relation"));
             o.name = str(node, "trigname");
-            structure.objects.append(o);
+            structure.objects.append(std::move(o));
         } else if (kind == QLatin1String("CreateDomainStmt")) {
             o.type = dboDomain;
             o.dropKeyword = QStringLiteral("DOMAIN");
             const QStringList n = names(arr(node, "domainname"));
             o.name = n.value(n.size() - 1);
             o.schema = inSchema(n.size() > 1 ? n.at(n.size() - 2) : QString());
-            structure.objects.append(o);
+            structure.objects.append(std::move(o));
         } else if (kind == QLatin1String("CompositeTypeStmt") || kind == QLatin1String("CreateEnumStmt")) {
             o.type = dboType;
             o.dropKeyword = QStringLiteral("TYPE");
@@ -709,7 +712,7 @@ try {
                 o.name = n.value(n.size() - 1);
                 o.schema = inSchema(n.size() > 1 ? n.at(n.size() - 2) : QString());
             }
-            structure.objects.append(o);
+            structure.objects.append(std::move(o));
         } else if (kind == QLatin1String("AlterTableStmt")) {
             if (attachToTriggerOrView(node, text, structure))
                 continue;
@@ -732,7 +735,7 @@ try {
             o.relation = commentRelation(node);
             if (!node.contains(QStringLiteral("comment")))
                 continue;   // COMMENT ... IS NULL removes, it creates nothing
-            structure.objects.append(o);
+            structure.objects.append(std::move(o));
         } else if (kind == QLatin1String("GrantStmt") && attachGrantToView(node, text, structure)) {
             continue;
         } else if (kind == QLatin1String("RefreshMatViewStmt")) {
@@ -753,6 +756,8 @@ try {
         }
     }
     log(OnLogNextLine, QStringLiteral("%1 objects extracted").arg(structure.objects.size()));
+} catch (const ScriptReadStopped &) {
+    throw;
 } catch (const std::exception &e) {
     if (m_line < 0)
         throw;   // the script could not be split: the message names the place already

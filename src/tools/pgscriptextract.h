@@ -3,8 +3,16 @@
 
 #include <QString>
 #include <functional>
+#include <stdexcept>
 
 namespace qv {
+
+// Thrown by TPgScriptExtract::OnNextStatement to stop a reading: it leaves ExtractFromText as
+// it was thrown (no place of the script is added).
+class ScriptReadStopped : public std::runtime_error {
+public:
+    ScriptReadStopped() : std::runtime_error("The reading of the script was stopped") {}
+};
 
 // Fills a structure from an SQL script: each statement is parsed with the server's own
 // parser; CREATE statements of tables, views, indexes, functions, procedures, sequences,
@@ -20,6 +28,8 @@ public:
     // Read the objects of schema RenameFrom as objects of schema RenameTo ("" = as written).
     QString RenameFrom, RenameTo;
     std::function<void(const QString &)> OnLogNextLine, OnErrorMessage, OnDebugMessage;
+    // Called before each statement is read; throws ScriptReadStopped to end the reading there.
+    std::function<void()> OnNextStatement;
 
     // Throws FileError when the file cannot be read.
     void ExtractFromFile(TDBStructure &structure);

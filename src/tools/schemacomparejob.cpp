@@ -4,14 +4,19 @@
 #include "platform/db/pgquote.h"
 #include "platform/db/pgtoolrun.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <libpq-fe.h>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace qv {
 
 namespace {
 
-// The parts of kSchemaCompareSteps: reading the source, reading the target, comparing.
-constexpr int kSourceStep = 0, kTargetStep = 1, kCompareStep = 2;
+// The whole's parts once both sides are read: comparing.
+constexpr int kCompareStep = 2;
 
 void stepDone(PgToolJob &job, int step, int percent = 100)
 {
@@ -19,19 +24,94 @@ void stepDone(PgToolJob &job, int step, int percent = 100)
     job.checkCancelled();
 }
 
+struct CancelFreer {
+    void operator()(PGcancel *cancel) const { PQfreeCancel(cancel); }
+};
+
+// Thrown inside a side's reading once the other side failed: this side's reading ends.
+class SideStopped : public std::runtime_error {
+public:
+    SideStopped() : std::runtime_error("stopped") {}
+};
+
 } // namespace
 
-TPgScriptExtract SchemaCompareJob::extractor(PgToolJob &job) const
+// One live side read on its own connection (the source on the worker, the target on a thread
+// of its own): dumped, then the dump read into its structure.
+struct SchemaCompareJob::SideRead {
+    SideRead(const SchemaCompareSide &side, const QString &writtenFor, int channel, const QString &name,
+             TDBStructure &structure)
+        : side(side), writtenFor(writtenFor), channel(channel), name(name), structure(structure)
+    {
+    }
+
+    const SchemaCompareSide &side;
+    const QString writtenFor;   // the schema the dump is written for ("" = its own)
+    const int channel;
+    const QString name;         // "source", "target": named in the failure's message
+    TDBStructure &structure;
+    PgConnection *connection = nullptr;
+    std::unique_ptr<PGcancel, CancelFreer> canceller;
+    std::atomic<bool> stopped{false};   // the other side failed: this one need not go on
+    QString dump;
+    QString failure;                    // why it could not be read (empty: read whole)
+
+    // Stops this side's reading: at its next object or statement, and its running statement
+    // cancelled on the server.
+    void stop()
+    {
+        stopped = true;
+        char message[256] = {0};
+        if (canceller)
+            PQcancel(canceller.get(), message, sizeof message);
+    }
+    void finish()
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_endedChanged.notify_all();
+    }
+    // Waits until this side's reading has ended, stopping it first when `stopIt` or once the
+    // run is cancelled. A cancel sent between two statements reaches none, so it is sent
+    // again until the side has ended.
+    void waitForEnd(bool stopIt, const PgToolJob &job)
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_ended) {
+            if (stopIt || job.cancelled()) {
+                lock.unlock();
+                stop();
+                lock.lock();
+            }
+            m_endedChanged.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_ended; });
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_endedChanged;
+    bool m_ended = false;
+};
+
+TPgScriptExtract SchemaCompareJob::extractor(PgToolJob &job, const QString &prefix) const
 {
     TPgScriptExtract extract;
-    auto log = [&job](const QString &text) { job.log(text); };
+    auto log = [&job, prefix](const QString &text) { job.log(prefix + text); };
     extract.OnLogNextLine = extract.OnErrorMessage = extract.OnDebugMessage = log;
     return extract;
 }
 
-QString SchemaCompareJob::dump(PgToolJob &job, const SchemaCompareSide &side, const QString &writtenFor, int step)
+void SchemaCompareJob::sideProgress(PgToolJob &job, int channel, int percent)
 {
-    PgDumper dump(job.connect(*side.connection));
+    (channel == kSchemaCompareSourceChannel ? m_sourcePercent : m_targetPercent) = percent;
+    job.progress(channel, percent, 100);
+    job.progress(kSchemaCompareChannel, m_sourcePercent + m_targetPercent, kSchemaCompareSteps);
+}
+
+QString SchemaCompareJob::dump(PgToolJob &job, PgConnection &connection, const SchemaCompareSide &side,
+                               const QString &writtenFor, int channel, const std::function<void()> &goOn)
+{
+    PgDumper dump(connection);
     dump.GenerateHeader = false;
     dump.Mode = dmSchema;
     dump.AddDrop = false;
@@ -39,12 +119,16 @@ QString SchemaCompareJob::dump(PgToolJob &job, const SchemaCompareSide &side, co
     dump.ObjectTypes = dumpObjects;
     dump.SchemaNames = {side.schema};
     dump.TargetSchema = writtenFor;
-    dump.OnBackupProgress = [&job, step](const QString &, int percent) { stepDone(job, step, percent * 9 / 10); };
+    dump.OnBackupProgress = [&](const QString &, int percent) {
+        sideProgress(job, channel, percent * 9 / 10);
+        goOn();
+    };
     return dump.Backup();
 }
 
 void SchemaCompareJob::run(PgToolJob &job)
 {
+    m_sourcePercent = m_targetPercent = 0;
     TDBStructure sourceStructure, targetStructure;
     switch (mode) {
     case SchemaCompareMode::OnlineToOnline:
@@ -59,7 +143,9 @@ void SchemaCompareJob::run(PgToolJob &job)
     case SchemaCompareMode::None:
         break;
     }
-    stepDone(job, kTargetStep);
+    sideProgress(job, kSchemaCompareSourceChannel, 100);
+    sideProgress(job, kSchemaCompareTargetChannel, 100);
+    job.checkCancelled();
     TDBComparer comparer;
     comparer.OnLogNextLine = comparer.OnErrorMessage = [&job](const QString &text) { job.log(text); };
     comparer.ObjectTypes = comparedTypes;
@@ -71,21 +157,76 @@ void SchemaCompareJob::run(PgToolJob &job)
     stepDone(job, kCompareStep);
 }
 
+void SchemaCompareJob::readLiveSide(PgToolJob &job, SideRead &side, SideRead &other) noexcept
+{
+    auto goOn = [&] {
+        job.checkCancelled();
+        if (side.stopped)
+            throw SideStopped();
+    };
+    bool failed = false;
+    QString why;
+    try {
+        side.dump = dump(job, *side.connection, side.side, side.writtenFor, side.channel, goOn);
+        goOn();
+        // the two sides log at the same time: each line says whose it is
+        TPgScriptExtract extract = extractor(job, QStringLiteral("The ") + side.name + QStringLiteral(": "));
+        extract.OnNextStatement = [&] {
+            if (job.cancelled() || side.stopped)
+                throw ScriptReadStopped();
+        };
+        extract.ExtractFromText(side.dump, side.structure);
+        sideProgress(job, side.channel, 100);
+    } catch (const std::exception &e) {
+        failed = true;
+        why = QStringLiteral(": ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        failed = true;
+        why = QStringLiteral(".");
+    }
+    if (failed && (job.cancelled() || side.stopped))
+        side.structure.clear();   // a cancelled or stopped statement fails too: a side stopped halfway is not compared
+    else if (failed)
+        side.failure = QStringLiteral("The ") + side.name + QStringLiteral(" could not be read") + why;
+    side.finish();
+    if (failed)
+        other.waitForEnd(true, job);   // the run is cancelled or this side failed: the other goes no further
+}
+
 void SchemaCompareJob::readOnlineToOnline(PgToolJob &job, TDBStructure &sourceStructure, TDBStructure &targetStructure)
 {
     targetSchema = target.schema;
-    try {
-        sourceDump = dump(job, source, targetSchema, kSourceStep);
-        extractor(job).ExtractFromText(sourceDump, sourceStructure);
-        stepDone(job, kSourceStep);
-        targetDump = dump(job, target, QString(), kTargetStep);
-        extractor(job).ExtractFromText(targetDump, targetStructure);
-    } catch (const ToolCancelled &) {
-        throw;
-    } catch (const std::exception &e) {
-        job.checkCancelled();   // a cancelled statement fails too: that is the cancel, not a failure
+    SideRead sourceRead{source, targetSchema, kSchemaCompareSourceChannel, QStringLiteral("source"), sourceStructure};
+    SideRead targetRead{target, QString(), kSchemaCompareTargetChannel, QStringLiteral("target"), targetStructure};
+    for (SideRead *side : {&sourceRead, &targetRead}) {
+        try {
+            side->connection = &job.connect(*side->side.connection);
+        } catch (const ToolCancelled &) {
+            throw;
+        } catch (const std::exception &e) {
+            job.checkCancelled();
+            job.log(QStringLiteral("The ") + side->name + QStringLiteral(" could not be read: ") + QString::fromUtf8(e.what()));
+            readWhole = false;
+            return;   // neither side is read
+        }
+        side->canceller.reset(PQgetCancel(side->connection->handle()));
+    }
+    {
+        // the target is read on a thread of its own while this one reads the source; the
+        // thread is joined before anything here can leave
+        std::thread targetThread([&] { readLiveSide(job, targetRead, sourceRead); });
+        readLiveSide(job, sourceRead, targetRead);
+        targetRead.waitForEnd(false, job);
+        targetThread.join();
+    }
+    job.checkCancelled();
+    sourceDump = sourceRead.dump;
+    targetDump = targetRead.dump;
+    for (const SideRead *side : {&sourceRead, &targetRead}) {
+        if (side->failure.isEmpty())
+            continue;
         // what could not be read is logged; the comparison runs on what was
-        job.log(QString::fromUtf8(e.what()));
+        job.log(side->failure);
         readWhole = false;
     }
 }
@@ -97,8 +238,10 @@ void SchemaCompareJob::readOnlineToOffline(PgToolJob &job, TDBStructure &sourceS
     targetExtract.ScriptFile = target.scriptFile;
     targetExtract.ExtractFromFile(targetStructure);
     targetSchema = keepComparedSchema(job, targetStructure, source.schema, target.scriptFile);
-    stepDone(job, kSourceStep);
-    sourceDump = dump(job, source, targetSchema, kTargetStep);
+    sideProgress(job, kSchemaCompareTargetChannel, 100);
+    job.checkCancelled();
+    sourceDump = dump(job, job.connect(*source.connection), source, targetSchema, kSchemaCompareSourceChannel,
+                      [&job] { job.checkCancelled(); });
     extractor(job).ExtractFromText(sourceDump, sourceStructure);
 }
 
@@ -109,7 +252,8 @@ void SchemaCompareJob::readOfflineToOffline(PgToolJob &job, TDBStructure &source
     sourceExtract.ExtractFromFile(sourceStructure);
     const QStringList sourceSchemas = sourceStructure.schemas();
     const QString sourceSchema = keepComparedSchema(job, sourceStructure, QString(), source.scriptFile);
-    stepDone(job, kSourceStep);
+    sideProgress(job, kSchemaCompareSourceChannel, 100);
+    job.checkCancelled();
     TPgScriptExtract targetExtract = extractor(job);
     targetExtract.ScriptFile = target.scriptFile;
     targetExtract.ExtractFromFile(targetStructure);

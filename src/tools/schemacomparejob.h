@@ -6,16 +6,20 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
+#include <functional>
 #include <optional>
 
 namespace qv {
 
 class PgToolJob;
 
-// The progress channel of a comparison: the reading of both sides and the comparison, as
-// parts of kSchemaCompareSteps.
+// The progress channels of a comparison: the whole (reading both sides and comparing, as parts
+// of kSchemaCompareSteps: the percents of the two sides read, then the comparison), and each
+// side's reading on its own (0 to 100), since an online pair is read at the same time.
 constexpr int kSchemaCompareChannel = 0;
 constexpr qint64 kSchemaCompareSteps = 300;
+constexpr int kSchemaCompareSourceChannel = 1, kSchemaCompareTargetChannel = 2;
 
 enum class SchemaCompareMode { None, OnlineToOnline, OnlineToOffline, OfflineToOffline };
 
@@ -30,11 +34,13 @@ struct SchemaCompareSide {
 // The schema comparison's Compare step as its wizard runs it on a worker thread (PgToolRun):
 // each side read (a live schema dumped from its catalog, or a script file), both structures
 // compared, the script written. What was read and the result are kept here for the window.
+// Two live schemas are read at the same time, the target on a second thread, each on its own
+// connection into its own structure.
 class SchemaCompareJob {
 public:
-    // Both sides online, a failure while reading them is logged and the comparison still runs
-    // (on what was read); otherwise it ends the run. No mode: nothing is read and two empty
-    // structures are compared.
+    // Both sides online, a failure while reading one side is logged, the other side's reading
+    // stopped, and the comparison still runs (on what was read); otherwise it ends the run. No
+    // mode: nothing is read and two empty structures are compared.
     SchemaCompareMode mode = SchemaCompareMode::None;
     SchemaCompareSide source, target;
     TDumpObjects dumpObjects;
@@ -52,7 +58,13 @@ public:
     void run(PgToolJob &job);
 
 private:
-    QString dump(PgToolJob &job, const SchemaCompareSide &side, const QString &targetSchema, int step);
+    struct SideRead;
+    // Dumps and reads one live side; what fails is kept in `side`, nothing is thrown.
+    void readLiveSide(PgToolJob &job, SideRead &side, SideRead &other) noexcept;
+    // A side's reading has reached `percent`: its bar and the whole's.
+    void sideProgress(PgToolJob &job, int channel, int percent);
+    QString dump(PgToolJob &job, PgConnection &connection, const SchemaCompareSide &side, const QString &writtenFor,
+                 int channel, const std::function<void()> &goOn);
     void readOnlineToOnline(PgToolJob &job, TDBStructure &sourceStructure, TDBStructure &targetStructure);
     void readOnlineToOffline(PgToolJob &job, TDBStructure &sourceStructure, TDBStructure &targetStructure);
     void readOfflineToOffline(PgToolJob &job, TDBStructure &sourceStructure, TDBStructure &targetStructure);
@@ -60,7 +72,9 @@ private:
     // its objects alone kept.
     QString keepComparedSchema(PgToolJob &job, TDBStructure &structure, const QString &preferred,
                                const QString &fileName);
-    TPgScriptExtract extractor(PgToolJob &job) const;
+    TPgScriptExtract extractor(PgToolJob &job, const QString &prefix = QString()) const;
+
+    std::atomic<int> m_sourcePercent{0}, m_targetPercent{0};   // each side's reading so far
 };
 
 } // namespace qv

@@ -1,4 +1,5 @@
 #include "tabletransfer.h"
+#include "copyrelay.h"
 
 #include "catalog/dependencyorder.h"
 #include "catalog/pgdumper.h"
@@ -8,19 +9,32 @@
 #include "platform/db/pgquery.h"
 #include "platform/db/pgquote.h"
 #include "platform/db/pgscript.h"
+#include "platform/db/pgtoolrun.h"
 
 #include <QHash>
 #include <QRandomGenerator>
 #include <stdexcept>
-#include <libpq-fe.h>
 
 namespace qv {
 
 namespace {
 
-// The columns COPY moves: all but those the server computes.
+// The columns COPY moves: all but those the server computes; and whether the binary form of
+// each column's values means the same on another server of the same major version. It does for
+// the built-in types with binary input and output (their oids are fixed) and for enums (sent as
+// their labels), through domains; an array's binary form names its element type's oid, so only
+// arrays of such built-in types qualify. Types made in the database (composites, ranges,
+// extension types) and types without binary input or output keep the text form.
 const QString kCopyColumns = QStringLiteral(
-    "SELECT a.attname, c.relkind, c.oid FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
+    "SELECT a.attname, c.relkind, c.oid,"
+    " (SELECT t.typsend <> 0 AND t.typreceive <> 0 AND CASE WHEN t.typtype = 'e' THEN true WHEN t.oid >= 16384 THEN false"
+    "   WHEN t.typelem <> 0 AND t.typlen = -1 THEN (SELECT e.oid < 16384 AND e.typsend <> 0 AND e.typreceive <> 0"
+    "     AND e.typtype IN ('b', 'r', 'm') FROM pg_catalog.pg_type e WHERE e.oid = t.typelem)"
+    "   ELSE t.typtype IN ('b', 'r', 'm') END"
+    "  FROM pg_catalog.pg_type t WHERE t.oid = (WITH RECURSIVE d(oid, depth) AS (SELECT a.atttypid, 0"
+    "   UNION ALL SELECT b.typbasetype, d.depth + 1 FROM d JOIN pg_catalog.pg_type b ON b.oid = d.oid WHERE b.typtype = 'd')"
+    "   SELECT d.oid FROM d ORDER BY d.depth DESC LIMIT 1))"
+    " FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
     " WHERE n.nspname = :schema AND c.relname = :name AND a.attnum > 0 AND NOT a.attisdropped AND a.attgenerated = ''"
     " ORDER BY a.attnum");
@@ -80,83 +94,7 @@ QStringList column(PgQuery &query, int field = 0)
     return values;
 }
 
-// Takes the result and throws its error unless it has the expected status.
-void expectStatus(PgConnection &connection, PGresult *result, ExecStatusType status)
-{
-    if (PQresultStatus(result) == status) {
-        PQclear(result);
-        return;
-    }
-    PgError error = connection.makeError(result);
-    PQclear(result);
-    throw error;
-}
-
-// The last result of a statement; earlier ones are dropped. Null when none came.
-PGresult *lastResult(PGconn *conn)
-{
-    PGresult *last = nullptr;
-    while (PGresult *r = PQgetResult(conn)) {
-        if (last)
-            PQclear(last);
-        last = r;
-    }
-    return last;
-}
-
 } // namespace
-
-qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnection &target, const QString &copyIn)
-{
-    source.prepareForStatement();
-    target.prepareForStatement();
-    PGconn *in = target.handle(), *out = source.handle();
-    target.trace(copyIn, int(PgTraceKind::Statement));
-    expectStatus(target, PQexec(in, target.toServer(copyIn).constData()), PGRES_COPY_IN);
-
-    source.trace(copyOut, int(PgTraceKind::Statement));
-    PGresult *started = PQexec(out, source.toServer(copyOut).constData());
-    if (PQresultStatus(started) != PGRES_COPY_OUT) {
-        PgError error = source.makeError(started);
-        PQclear(started);
-        PQputCopyEnd(in, "the source could not be read");
-        PQclear(lastResult(in));
-        throw error;
-    }
-    PQclear(started);
-
-    bool targetBroken = false;
-    for (;;) {
-        char *buffer = nullptr;
-        const int length = PQgetCopyData(out, &buffer, 0);
-        if (length < 0)
-            break;   // -1: all rows read; -2: the source failed (its result says why)
-        // after a failed write the source is still read to its end, so that it stays usable
-        if (!targetBroken && PQputCopyData(in, buffer, length) != 1)
-            targetBroken = true;
-        PQfreemem(buffer);
-    }
-    PGresult *sourceEnd = lastResult(out);
-    const bool sourceOk = sourceEnd && PQresultStatus(sourceEnd) == PGRES_COMMAND_OK;
-    if (!targetBroken)
-        PQputCopyEnd(in, sourceOk ? nullptr : "the source failed");
-    PGresult *targetEnd = lastResult(in);
-    if (!sourceOk) {
-        PQclear(targetEnd);
-        PgError error = source.makeError(sourceEnd);
-        PQclear(sourceEnd);
-        throw error;
-    }
-    PQclear(sourceEnd);
-    if (!targetEnd || PQresultStatus(targetEnd) != PGRES_COMMAND_OK) {
-        PgError error = targetEnd ? target.makeError(targetEnd) : target.makeConnectionError();
-        PQclear(targetEnd);
-        throw error;
-    }
-    const qint64 rows = QByteArray(PQcmdTuples(targetEnd)).toLongLong();
-    PQclear(targetEnd);
-    return rows;
-}
 
 TableTransfer::TableTransfer(PgDumper &dumper, PgConnection &source, PgConnection &target, const QString &sourceSchema,
                              const QString &targetSchema)
@@ -318,19 +256,24 @@ qint64 TableTransfer::copyRows(const QString &table)
     query.fetchAll();
     QStringList columns;
     QString kind, oid;
+    // the binary form is read faster on both sides; the server major versions must agree on it
+    bool binary = m_source.serverVersion() / 10000 == m_target.serverVersion() / 10000;
     for (qint64 r = 0; r < query.fetchedCount(); ++r) {
         columns << quoteIdent(query.value(r, 0));
         kind = query.value(r, 1);
         oid = query.value(r, 2);
+        binary = binary && query.value(r, 3) == QLatin1String("t");
     }
     query.close();
-    // views have no rows of their own; a partitioned table's rows travel with its partitions
+    // views have no rows of their own; a partitioned table's rows travel with their partitions
     if (kind != QLatin1String("r") || columns.isEmpty())
         return 0;
     refuseLockWaits(table, oid);
     const QString list = QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
-    return CopyRowsBetween(m_source, QStringLiteral("COPY ") + qualified(m_sourceSchema, table) + list + QStringLiteral(" TO STDOUT"),
-                           m_target, QStringLiteral("COPY ") + qualified(m_targetSchema, table) + list + QStringLiteral(" FROM STDIN"));
+    const QString format = binary ? QStringLiteral(" (FORMAT binary)") : QString();
+    return CopyRowsBetween(m_source, QStringLiteral("COPY ") + qualified(m_sourceSchema, table) + list + QStringLiteral(" TO STDOUT") + format,
+                           m_target, QStringLiteral("COPY ") + qualified(m_targetSchema, table) + list + QStringLiteral(" FROM STDIN") + format,
+                           Cancelled);
 }
 
 qint64 TableTransfer::transfer(const QString &table)
@@ -341,14 +284,15 @@ qint64 TableTransfer::transfer(const QString &table)
     m_dumper.GenerateHeader = false;
     QString before, after;
     if (Definitions) {
-        m_dumper.Mode = dmSchema;
-        m_dumper.Section = dsPreData;
-        before = m_dumper.Backup();
+        // the definitions before the rows and what follows them, from one read of the catalog
+        m_dumper.Mode = Rows ? dmAll : dmSchema;
+        m_dumper.BackupAroundRows(before, after);
+    } else {
+        m_dumper.Mode = dmData;
+        m_dumper.Section = dsPostData;
+        after = m_dumper.Backup();
+        m_dumper.Section = dsAll;
     }
-    m_dumper.Mode = Definitions ? (Rows ? dmAll : dmSchema) : dmData;
-    m_dumper.Section = dsPostData;
-    after = m_dumper.Backup();
-    m_dumper.Section = dsAll;
 
     qint64 rows = 0;
     refuseTransferOntoItself();
@@ -362,6 +306,8 @@ qint64 TableTransfer::transfer(const QString &table)
             rows = copyRows(table);
         runner.setSQL(after);
         runner.execute();
+        if (Cancelled && Cancelled())
+            throw ToolCancelled();
         m_target.commit();
     } catch (...) {
         if (m_target.isConnected() && m_target.inTransaction())

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace qv {
 
@@ -23,6 +24,9 @@ public:
     // Another session of the source database whose open transaction the transfer must not wait
     // for (the user's main connection, when the transfer runs on connections of its own).
     int UserSessionPid = 0;
+    // Asked while the rows move and before the target commits: once it says yes the table is
+    // rolled back and transfer() throws ToolCancelled.
+    std::function<bool()> Cancelled;
 
     // Throws std::runtime_error when the target schema is the source schema itself (the same
     // database of the same server): each table would be dropped and read back at once.
@@ -64,10 +68,5 @@ private:
 // after the tables of the list it references or inherits from, otherwise in the given order
 // (tables that need each other keep it). Throws PgError.
 QStringList TablesInCreationOrder(PgConnection &connection, const QString &schema, const QStringList &tables);
-
-// Copies rows with COPY: `copyOut` (COPY ... TO STDOUT) on the source, `copyIn` (COPY ... FROM
-// STDIN) on the target, the data passed through as it arrives. Returns the target's row count.
-// Throws PgError; both connections are usable afterwards.
-qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnection &target, const QString &copyIn);
 
 } // namespace qv

@@ -422,3 +422,47 @@ INSTANTIATE_TEST_SUITE_P(
                  {QStringLiteral("CREATE VIEW \"Tables\".view_on_view AS\nSELECT count(*) AS n\n   FROM \"Plain View\";\n\n"
                                  "CREATE VIEW \"Tables\".\"A first\" AS")},
                  {QStringLiteral("CREATE TABLE")}}));
+
+// The parts before and after a table's rows, read from the catalog once, are the texts the two
+// sections dumped one after the other give: for tables with sequences, indexes, triggers,
+// partitions and a parent, under another schema name, with and without the rows' part.
+TEST(PgDumper, PartsAroundTheRowsEqualTheSectionsDumpedApart)
+{
+    auto app = connectTo(catalogDatabase());
+    const QStringList tables = queryColumn(*app, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = $1 ORDER BY 1"),
+                                           {kSchemaA});
+    ASSERT_GE(tables.size(), 5);
+    bool setvals = false, indexes = false;
+    for (const TDumpMode mode : {dmAll, dmSchema})
+        for (const QString &table : tables) {
+            PgDumper dump(*app);
+            dump.GenerateHeader = false;
+            dump.SchemaNames = {kSchemaA};
+            dump.TableNames = {table};
+            dump.ObjectTypes = doTables | doTriggers | doIndexes | doSequences;
+            dump.TargetSchema = QStringLiteral("Else where");
+            dump.Mode = dmSchema;
+            dump.Section = dsPreData;
+            const QString before = dump.Backup();
+            dump.Mode = mode;
+            dump.Section = dsPostData;
+            const QString after = dump.Backup();
+            dump.Section = dsAll;
+            int last = 0;
+            dump.OnBackupProgress = [&](const QString &, int percent) {
+                EXPECT_GE(percent, last);
+                last = percent;
+            };
+            QString oneBefore, oneAfter;
+            dump.BackupAroundRows(oneBefore, oneAfter);
+            EXPECT_EQ(oneBefore, before) << table.toStdString();
+            EXPECT_EQ(oneAfter, after) << table.toStdString();
+            EXPECT_TRUE(before.contains(QStringLiteral("CREATE TABLE"))) << table.toStdString();
+            EXPECT_EQ(last, 100) << table.toStdString();
+            setvals = setvals || (mode == dmAll && after.contains(QStringLiteral("pg_catalog.setval(")));
+            indexes = indexes || after.contains(QStringLiteral("CREATE INDEX"));
+        }
+    EXPECT_TRUE(setvals);
+    EXPECT_TRUE(indexes);
+    EXPECT_EQ(app->transactionStatus(), PgTransactionStatus::Idle);
+}

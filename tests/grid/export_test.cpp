@@ -289,10 +289,13 @@ TEST_F(ExportFixture, HtmlXmlAndTextHoldEveryRowEscaped)
     const QString html = path(QStringLiteral("g.html")), xml = path(QStringLiteral("g.xml")), txt = path(QStringLiteral("g.txt"));
     prompter.answerFile(html);
     frame.actExpCustomHTML->trigger();
+    ASSERT_TRUE(readSettled(frame));   // the file is written on the grid's worker
     prompter.answerFile(xml);
     frame.actExpCustomXML->trigger();
+    ASSERT_TRUE(readSettled(frame));
     prompter.answerFile(txt.chopped(4));   // the extension is added
     frame.actExpText->trigger();
+    ASSERT_TRUE(readSettled(frame));
 
     int code = -1;
     EXPECT_EQ(run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), xml}, &code), QString());

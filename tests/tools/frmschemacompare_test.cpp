@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -42,8 +43,8 @@ struct CompareEnv : SourceAndTargetDatabases {
 };
 
 // Online to online up to the options page: main connection = source, a typed login to the
-// target database.
-void toOnlineOptions(TformSchemaCompare &w, PgConnection &main, const QString &schema)
+// target database (its schema `targetSchema` when one is given).
+void toOnlineOptions(TformSchemaCompare &w, PgConnection &main, const QString &schema, const QString &targetSchema = QString())
 {
     w.setDSession(&main);
     w.radiOnlineOnline->setChecked(true);
@@ -56,6 +57,10 @@ void toOnlineOptions(TformSchemaCompare &w, PgConnection &main, const QString &s
     w.coboDatabaseSource->setCurrentText(schema);
     w.coboDatabaseTarget->setCurrentText(schema);
     ASSERT_EQ(w.coboDatabaseTarget->currentText(), schema);
+    if (!targetSchema.isEmpty()) {
+        w.coboDatabaseTarget->addItem(targetSchema);
+        w.coboDatabaseTarget->setCurrentText(targetSchema);
+    }
     w.JvWizardCompare->next();
     w.chkProc->setChecked(true);   // functions and triggers too
     w.chkTrigger->setChecked(true);
@@ -68,6 +73,24 @@ void runOnlineComparison(TformSchemaCompare &w, PgConnection &main, const QStrin
     w.JvWizardCompare->next();
     ASSERT_TRUE(toolRunEnded(w.toolRun()));
     ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 4);
+}
+
+// The sessions on the two compared databases (but the watcher's own).
+QStringList sessionsOnComparedDatabases(PgConnection &watcher)
+{
+    return queryColumn(watcher,
+                       QStringLiteral("SELECT pid::text FROM pg_stat_activity WHERE datname IN ($1, $2) "
+                                      "AND pid <> pg_backend_pid() ORDER BY pid"),
+                       {kSourceDb, kTargetDb});
+}
+
+// Takes the lock that every read of `database`'s catalog waits for, until the connection is dropped.
+std::unique_ptr<PgConnection> lockCatalogOf(const QString &database)
+{
+    auto locker = connectTo(database, true);
+    locker->startTransaction();
+    locker->executeCommand(QStringLiteral("LOCK TABLE pg_catalog.pg_description IN ACCESS EXCLUSIVE MODE"));
+    return locker;
 }
 
 QStringList summaryRows(QTreeWidget *tree)
@@ -212,6 +235,93 @@ TEST(SchemaCompare, ClosingTheWindowCancelsTheRunningComparison)
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.toolRun()->isRunning());
     catalogLocker->rollback();
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// Both live sides are read at the same time (each waits on a lock of its own database at once),
+// and Cancel stops both: the run ends while both locks are still held, says it was cancelled,
+// and leaves no session of its own on either database.
+TEST(SchemaCompare, CancelDuringTheReadStopsBothSides)
+{
+    ScriptedPrompter prompter;
+    CompareEnv env;
+    TformSchemaCompare w;
+    toOnlineOptions(w, *env.main, QStringLiteral("sales"));
+    auto watcher = connectTo(QString(), true);
+    auto sourceLocker = lockCatalogOf(kSourceDb), targetLocker = lockCatalogOf(kTargetDb);
+    const QStringList before = sessionsOnComparedDatabases(*watcher);
+    w.JvWizardCompare->next();
+    ASSERT_TRUE(waitForLockWaitOn(kSourceDb));
+    ASSERT_TRUE(waitForLockWaitOn(kTargetDb));
+    EXPECT_TRUE(w.lblCompareStep->text().startsWith(QStringLiteral("Reading: the source "))) << w.lblCompareStep->text().toStdString();
+    EXPECT_TRUE(w.lblCompareStep->text().contains(QStringLiteral(", the target "))) << w.lblCompareStep->text().toStdString();
+    prompter.answerMessage(QMessageBox::Ok);
+    w.JvWizardCompare->btnCancel->click();
+    ASSERT_TRUE(toolRunEnded(w.toolRun()));
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("The comparison was cancelled."));
+    EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sessionsOnComparedDatabases(*watcher) == before; }, 30000))
+        << sessionsOnComparedDatabases(*watcher).join(' ').toStdString() << " / " << before.join(' ').toStdString();
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// A side that fails stops the other: the target's schema cannot be dumped while the source's
+// read waits on a lock. The run ends although the lock is still held, the target's failure is
+// logged (and nothing of the source's stop), the script is never applied, and no session of
+// the run is left.
+TEST(SchemaCompare, AFailingTargetStopsTheSourceStillReading)
+{
+    ScriptedPrompter prompter;
+    CompareEnv env;
+    TformSchemaCompare w;
+    toOnlineOptions(w, *env.main, QStringLiteral("sales"), QStringLiteral("no such schema"));
+    auto watcher = connectTo(QString(), true);
+    auto sourceLocker = lockCatalogOf(kSourceDb);
+    const QStringList before = sessionsOnComparedDatabases(*watcher);
+    w.JvWizardCompare->next();
+    ASSERT_TRUE(toolRunEnded(w.toolRun()));
+    ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 4);
+    const QString log = w.MemoLog->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("The target could not be read: "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("no such schema"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("The source could not be read"))) << log.toStdString();
+    EXPECT_FALSE(w.chkApply->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sessionsOnComparedDatabases(*watcher) == before; }, 30000))
+        << sessionsOnComparedDatabases(*watcher).join(' ').toStdString() << " / " << before.join(' ').toStdString();
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// A live source against a script of the target: the target's own dump, saved from an online
+// comparison, gives the same script as that comparison.
+TEST(SchemaCompare, OnlineToOfflineMatchesOnlineToOnline)
+{
+    ScriptedPrompter prompter;
+    CompareEnv env;
+    QTemporaryDir dir;
+    const QString targetFile = dir.filePath(QStringLiteral("target.sql"));
+    QString online;
+    {
+        TformSchemaCompare w;
+        runOnlineComparison(w, *env.main);
+        online = w.fraMemoScript->SynecSQL->text();
+        writeFileAtomically(targetFile, w.fraMemoTarget->SynecSQL->text().toUtf8());
+    }
+    ASSERT_TRUE(online.contains(QStringLiteral("DROP TABLE"))) << online.toStdString();
+    TformSchemaCompare w;
+    w.setDSession(env.main.get());
+    w.radiOnlineOffline->setChecked(true);
+    w.JvWizardCompare->next();
+    ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 2);
+    w.coboDatabaseSource->setCurrentText(QStringLiteral("sales"));
+    w.fiedScriptTarget->setFileName(targetFile);
+    w.JvWizardCompare->next();
+    w.chkProc->setChecked(true);
+    w.chkTrigger->setChecked(true);
+    w.JvWizardCompare->next();
+    ASSERT_TRUE(toolRunEnded(w.toolRun()));
+    ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 4);
+    EXPECT_EQ(w.fraMemoScript->SynecSQL->text().toStdString(), online.toStdString());
+    EXPECT_FALSE(w.chkApply->isEnabled());
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 

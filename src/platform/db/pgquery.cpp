@@ -406,6 +406,8 @@ void PgQuery::connectionGone()
 
 void PgQuery::close()
 {
+    if (m_open || m_rows.rowCount() > 0)
+        emit rowsDropping();
     if (m_streamActive)
         abandonStream();
     m_open = false;

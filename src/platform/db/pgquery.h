@@ -164,6 +164,9 @@ signals:
     void rowsArrived(qint64 fetchedCount);
     void fetchFinishedSignal();
     void fetchFailed(const QString &message);
+    // The rows read so far are about to be dropped (the query closes or runs anew): whoever
+    // still reads them on another thread stops first.
+    void rowsDropping();
 
 private:
     friend class PgConnection;

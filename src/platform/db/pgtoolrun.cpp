@@ -45,6 +45,7 @@ void PgToolJob::progress(int channel, qint64 done, qint64 total)
 {
     if (channel < 0)
         return;
+    std::lock_guard lock(m_progressMutex);
     if (size_t(channel) >= m_lastProgressMs.size())
         m_lastProgressMs.resize(size_t(channel) + 1, 0);
     const qint64 now = nowMs();

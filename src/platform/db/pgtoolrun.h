@@ -35,7 +35,8 @@ public:
     // Throws ToolCancelled once the run was cancelled.
     void checkCancelled() const;
     // The progress of `channel` (a tool may show several bars); sent to the window at most
-    // about twenty times a second, and always when `done` reaches `total`.
+    // about twenty times a second, and always when `done` reaches `total`. Any thread of the
+    // run may call it (as it may log() and connect()).
     void progress(int channel, qint64 done, qint64 total);
     // A line for the tool's log, shown in its window as it comes.
     void log(const QString &text);
@@ -64,6 +65,7 @@ private:
     std::vector<std::unique_ptr<PgConnection>> m_connections;
     std::vector<PGcancel *> m_cancels;
     QStringList m_partialFiles;
+    std::mutex m_progressMutex;   // guards m_lastProgressMs: a run may read on several threads
     std::vector<qint64> m_lastProgressMs;
 };
 

@@ -1,0 +1,241 @@
+#include "copyrelay.h"
+
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgerror.h"
+#include "platform/db/pgmonitor.h"
+
+#include <QByteArray>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <libpq-fe.h>
+
+namespace qv {
+
+namespace {
+
+constexpr qsizetype kChunkBytes = 64 * 1024;
+// At most about a megabyte waits between the servers, however slow the target writes.
+constexpr size_t kChunksWaiting = 16;
+
+// Takes the result and throws its error unless it has the expected status.
+void expectStatus(PgConnection &connection, PGresult *result, ExecStatusType status)
+{
+    if (PQresultStatus(result) == status) {
+        PQclear(result);
+        return;
+    }
+    PgError error = connection.makeError(result);
+    PQclear(result);
+    throw error;
+}
+
+// The last result of a statement; earlier ones are dropped. Null when none came.
+PGresult *lastResult(PGconn *conn)
+{
+    PGresult *last = nullptr;
+    while (PGresult *r = PQgetResult(conn)) {
+        if (last)
+            PQclear(last);
+        last = r;
+    }
+    return last;
+}
+
+// The chunks on their way from the reading thread to the writing one.
+class ChunkQueue {
+public:
+    // Waits while the queue is full. False once the writer takes no more (the chunk is dropped).
+    bool push(QByteArray &&chunk)
+    {
+        std::unique_lock lock(m_mutex);
+        m_taken.wait(lock, [&] { return m_chunks.size() < kChunksWaiting || m_abandoned; });
+        if (m_abandoned)
+            return false;
+        m_chunks.push_back(std::move(chunk));
+        m_filled.notify_one();
+        return true;
+    }
+
+    // Waits for the next chunk; false once the reader has ended and every chunk was taken.
+    bool pop(QByteArray &chunk)
+    {
+        std::unique_lock lock(m_mutex);
+        m_filled.wait(lock, [&] { return !m_chunks.empty() || m_finished; });
+        if (m_chunks.empty())
+            return false;
+        chunk = std::move(m_chunks.front());
+        m_chunks.pop_front();
+        m_taken.notify_one();
+        return true;
+    }
+
+    void finish()
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_filled.notify_all();
+    }
+
+    void abandon()
+    {
+        std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+        m_chunks.clear();
+        m_taken.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_filled, m_taken;
+    std::deque<QByteArray> m_chunks;
+    bool m_finished = false, m_abandoned = false;
+};
+
+// How the source's side ended.
+struct SourceEnd {
+    PGresult *result = nullptr;     // the COPY's own result (null: none came)
+    bool complete = false;          // every row was handed on
+};
+
+// Reads the source's COPY to its end and takes its result, so that its connection can be
+// used again; the rows go on in chunks, and once the writer takes no more they are dropped.
+// Runs on the reading thread: nothing escapes it.
+void readSource(PGconn *out, ChunkQueue &queue, SourceEnd &end) noexcept
+{
+    bool handing = true;
+    try {
+        QByteArray chunk;
+        chunk.reserve(kChunkBytes + 8192);
+        for (;;) {
+            char *buffer = nullptr;
+            const int length = PQgetCopyData(out, &buffer, 0);
+            if (length < 0)
+                break;   // -1: all rows read; -2: the source failed (its result says why)
+            try {
+                if (handing)
+                    chunk.append(buffer, length);
+            } catch (...) {
+                PQfreemem(buffer);
+                throw;
+            }
+            PQfreemem(buffer);
+            if (handing && chunk.size() >= kChunkBytes) {
+                handing = queue.push(std::move(chunk));
+                chunk = QByteArray();
+                chunk.reserve(kChunkBytes + 8192);
+            }
+        }
+        if (handing && !chunk.isEmpty())
+            handing = queue.push(std::move(chunk));
+        end.complete = handing;
+    } catch (...) {
+        // out of memory: the rest is read and dropped, and the target is told the rows are not whole
+        char *buffer = nullptr;
+        while (PQgetCopyData(out, &buffer, 0) >= 0)
+            PQfreemem(buffer);
+    }
+    end.result = lastResult(out);
+    queue.finish();
+}
+
+// Asks the server to cancel what the connection runs (safe from any thread).
+void cancelStatement(PGcancel *cancel)
+{
+    char message[256] = {0};
+    if (cancel)
+        PQcancel(cancel, message, sizeof message);
+}
+
+} // namespace
+
+qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnection &target, const QString &copyIn,
+                       const std::function<bool()> &cancelled)
+{
+    source.prepareForStatement();
+    target.prepareForStatement();
+    PGconn *in = target.handle(), *out = source.handle();
+    target.trace(copyIn, int(PgTraceKind::Statement));
+    expectStatus(target, PQexec(in, target.toServer(copyIn).constData()), PGRES_COPY_IN);
+
+    source.trace(copyOut, int(PgTraceKind::Statement));
+    PGresult *started = PQexec(out, source.toServer(copyOut).constData());
+    if (PQresultStatus(started) != PGRES_COPY_OUT) {
+        PgError error = source.makeError(started);
+        PQclear(started);
+        PQputCopyEnd(in, "the source could not be read");
+        PQclear(lastResult(in));
+        throw error;
+    }
+    PQclear(started);
+
+    ChunkQueue queue;
+    SourceEnd sourceEnd;
+    PGcancel *sourceCancel = PQgetCancel(out);
+    std::thread reader;
+    std::exception_ptr failure;
+    bool stopped = false;       // the writer ended early: cancelled, a failed write, or no thread
+    bool targetBroken = false;  // a write failed: the target's connection is lost
+    try {
+        reader = std::thread(readSource, out, std::ref(queue), std::ref(sourceEnd));
+        QByteArray chunk;
+        while (queue.pop(chunk)) {
+            if (cancelled && cancelled()) {
+                stopped = true;
+                break;
+            }
+            if (PQputCopyData(in, chunk.constData(), int(chunk.size())) != 1) {
+                stopped = targetBroken = true;
+                break;
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+        stopped = true;
+    }
+    if (stopped) {
+        // the target's rows are rolled back at once; the source stops sending and is read to its end
+        if (!targetBroken)
+            PQputCopyEnd(in, failure ? "the transfer failed" : "the transfer was cancelled");
+        queue.abandon();
+        cancelStatement(sourceCancel);
+    }
+    if (reader.joinable())
+        reader.join();
+    else
+        readSource(out, queue, sourceEnd);   // the thread did not start: the queue is abandoned, nothing waits
+    PQfreeCancel(sourceCancel);
+
+    const bool sourceOk = sourceEnd.result && PQresultStatus(sourceEnd.result) == PGRES_COMMAND_OK && sourceEnd.complete;
+    if (!stopped)
+        PQputCopyEnd(in, sourceOk ? nullptr : "the source failed");
+    PGresult *targetEnd = lastResult(in);
+    if (failure) {
+        PQclear(sourceEnd.result);
+        PQclear(targetEnd);
+        std::rethrow_exception(failure);
+    }
+    // a source that failed by itself says why; one the writer stopped has only been cancelled
+    if (!stopped && !sourceOk) {
+        PQclear(targetEnd);
+        PgError error = sourceEnd.result && PQresultStatus(sourceEnd.result) != PGRES_COMMAND_OK
+                            ? source.makeError(sourceEnd.result)
+                            : PgError(QStringLiteral("The rows read from the source could not be kept in memory."));
+        PQclear(sourceEnd.result);
+        throw error;
+    }
+    PQclear(sourceEnd.result);
+    if (!targetEnd || PQresultStatus(targetEnd) != PGRES_COMMAND_OK) {
+        PgError error = targetEnd ? target.makeError(targetEnd) : target.makeConnectionError();
+        PQclear(targetEnd);
+        throw error;
+    }
+    const qint64 rows = QByteArray(PQcmdTuples(targetEnd)).toLongLong();
+    PQclear(targetEnd);
+    return rows;
+}
+
+} // namespace qv

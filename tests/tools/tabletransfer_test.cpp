@@ -1,0 +1,194 @@
+#include "catalog/pgdumper.h"
+#include "platform/db/pgerror.h"
+#include "platform/db/pgmonitor.h"
+#include "platform/db/pgquote.h"
+#include "support/pgtestdb.h"
+#include "support/qstringprinter.h"
+#include "tools/copyrelay.h"
+#include "tools/tabletransfer.h"
+
+#include <QObject>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+const QString kSource = qv::test::runDatabaseName(QStringLiteral("qvt_relay_src"));
+const QString kTarget = qv::test::runDatabaseName(QStringLiteral("qvt_relay_dst"));
+const QString kSchema = QStringLiteral("Odd \"s\";%1 'x'");
+const QString kTable = QStringLiteral("Row;s \"%1\" 'T'");
+
+class RelayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        recreateDatabase(kSource);
+        recreateDatabase(kTarget);
+        source = connectTo(kSource);
+        target = connectTo(kTarget);
+    }
+
+    std::unique_ptr<PgConnection> source, target;
+};
+
+// Every row of the table as text, in key order, summed up: equal sums, equal tables.
+QString tableDigest(PgConnection &c)
+{
+    return queryValue(c, QStringLiteral("SELECT count(*) || ' ' || coalesce(md5(string_agg(t::text, E'\\n' ORDER BY t.id)), '')"
+                                        " FROM ") + qualified(kSchema, kTable) + QStringLiteral(" t"));
+}
+
+// The COPY statements the connections sent while alive.
+struct CopyStatements {
+    CopyStatements()
+    {
+        PgMonitor::instance().setActive(true);
+        link = QObject::connect(&PgMonitor::instance(), &PgMonitor::sql, [this](QObject *, const QString &text, PgTraceKind) {
+            if (text.startsWith(QLatin1String("COPY ")))
+                seen << text;
+        });
+    }
+    ~CopyStatements()
+    {
+        QObject::disconnect(link);
+        PgMonitor::instance().setActive(false);
+    }
+    QStringList seen;
+    QMetaObject::Connection link;
+};
+
+// Values that a format could change on the way: NULL and '', infinities, microseconds in other
+// time zones, NaN and 30 digits, a NUL in bytea, arrays with NULL and quotes, json, tabs,
+// backslashes, newlines; an enum and a domain of the database.
+const QString kHostileRows = QStringLiteral(
+    " VALUES"
+    " (1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
+    " (2, '', '\\x', 'infinity', '-infinity', 'NaN', '{}', '\"\"', '{}', 'ok', 0, 'NaN', '0', ''),"
+    " (3, E'tab\\there\\\\back\\nnew \"q\" ''s'' %1', '\\x00ff005c27', '2024-02-29 13:14:15.123456+05:30', 'infinity',"
+    "  '-123456789012345678901234567890.123456789', '{NULL,\"a,b\",\"q\\\"uote\",\"\"}', '{\"k\": [1, 2.50, \"\\u00e9\"]}',"
+    "  '{\"b\": null, \"a\": \"x\\ty\"}', 'it''s late', 42, '-Infinity', '1 year -2 days 00:00:00.000001', E'\\\\N'),"
+    " (4, repeat('long ', 20000), decode(repeat('00', 70000), 'hex'), '-infinity', '4713-01-01 BC',"
+    "  '1e-30', '{x}', '[]', '[]', 'new', -7, '1e-300', '-178000000 years', '\\.')");
+
+struct FormatCase {
+    const char *label;
+    QString extraColumn;     // a column that decides the format, or none
+    QString extraValue;
+    bool binary;
+};
+
+class RelayFormats : public RelayTest, public ::testing::WithParamInterface<FormatCase> {};
+
+} // namespace
+
+// The rows arrive equal, in binary where every column's type allows it and as text otherwise.
+TEST_P(RelayFormats, HostileValuesArriveEqual)
+{
+    const FormatCase &c = GetParam();
+    const QString types = QStringLiteral("CREATE SCHEMA %1; CREATE TYPE %1.mood AS ENUM ('new', 'ok', 'it''s late');"
+                                         " CREATE DOMAIN %1.\"Small\" AS integer CHECK (VALUE > -10);")
+                              .arg(quoteIdent(kSchema));
+    runScript(*source, types);
+    runScript(*target, types);
+    runScript(*source, QStringLiteral("SET search_path = ") + quoteIdent(kSchema) + QStringLiteral("; CREATE TABLE ") +
+                           quoteIdent(kTable) +
+                           QStringLiteral(" (id integer PRIMARY KEY, \"Te;xt %1\" text, b bytea, ts timestamptz, d date, n numeric,"
+                                          " arr text[], j json, jb jsonb, m mood, s \"Small\", f float8, iv interval, \"q'\"\"\" text") +
+                           (c.extraColumn.isEmpty() ? QString() : QStringLiteral(", ") + c.extraColumn) + QLatin1Char(')'));
+    runScript(*source, QStringLiteral("INSERT INTO ") + qualified(kSchema, kTable) + kHostileRows);
+    if (!c.extraColumn.isEmpty())
+        source->executeCommand(QStringLiteral("UPDATE ") + qualified(kSchema, kTable) + QStringLiteral(" SET extra = ") + c.extraValue);
+
+    CopyStatements copies;
+    PgDumper dumper(*source);
+    dumper.ObjectTypes = doTables;
+    TableTransfer mover(dumper, *source, *target, kSchema, QString());
+    EXPECT_EQ(mover.transfer(kTable), 4) << c.label;
+
+    ASSERT_EQ(copies.seen.size(), 2) << c.label;
+    for (const QString &copy : copies.seen)
+        EXPECT_EQ(copy.endsWith(QLatin1String(" (FORMAT binary)")), c.binary) << c.label << ": " << copy.toStdString();
+    const QString digest = tableDigest(*source);
+    EXPECT_TRUE(digest.startsWith(QLatin1String("4 "))) << digest.toStdString();
+    EXPECT_EQ(tableDigest(*target), digest) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RelayFormats,
+    ::testing::Values(FormatCase{"built-in types, an enum and a domain", QString(), QString(), true},
+                      // access privileges have no binary form in a stock server
+                      FormatCase{"a type without binary input", QStringLiteral("extra aclitem[]"),
+                                 QStringLiteral("pg_catalog.acldefault('r', (SELECT oid FROM pg_roles WHERE rolname = current_user))"),
+                                 false},
+                      // an array's binary form names its element type, whose oid differs between databases
+                      FormatCase{"an array of the database's enum", QStringLiteral("extra mood[]"),
+                                 QStringLiteral("'{new,NULL,\"it''s late\"}'"), false}),
+    [](const ::testing::TestParamInfo<FormatCase> &info) { return std::to_string(info.index); });
+
+namespace {
+
+struct FailureCase {
+    const char *label;
+    QString targetTable;
+    QString copyOut;          // %1: the target's backend pid
+    int cancelAfterChunks;    // 0 = never
+    QString sqlState;         // of the error thrown ("" = any)
+    bool targetLost;
+};
+
+class RelayFailures : public RelayTest, public ::testing::WithParamInterface<FailureCase> {};
+
+} // namespace
+
+// A source that fails, a target that refuses a row or is lost, and a cancel, each in the middle
+// of the stream: the error is thrown, the target keeps none of the rows, and the connections
+// that were not lost answer again.
+TEST_P(RelayFailures, EndBothSidesAndKeepNothing)
+{
+    const FailureCase &c = GetParam();
+    // no transaction around it: only the target's COPY itself keeps the rows out
+    target->executeCommand(QStringLiteral("CREATE TABLE moved ") + c.targetTable);
+    int asked = 0;
+    std::function<bool()> cancelled;
+    if (c.cancelAfterChunks > 0)
+        cancelled = [&] { return ++asked > c.cancelAfterChunks; };
+    const QString copyOut = c.targetLost ? c.copyOut.arg(target->backendPid()) : c.copyOut;
+    try {
+        CopyRowsBetween(*source, copyOut, *target, QStringLiteral("COPY moved FROM STDIN"), cancelled);
+        ADD_FAILURE() << c.label << ": no error";
+    } catch (const PgError &e) {
+        if (!c.sqlState.isEmpty()) {
+            EXPECT_EQ(e.sqlState, c.sqlState) << c.label << ": " << e.what();
+        }
+    }
+    EXPECT_EQ(queryValue(*source, QStringLiteral("SELECT 'answers'")), QStringLiteral("answers")) << c.label;
+    if (c.targetLost) {
+        target = connectTo(kTarget);
+    } else {
+        EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT 'answers'")), QStringLiteral("answers")) << c.label;
+    }
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM moved")), QStringLiteral("0")) << c.label;
+    if (c.cancelAfterChunks > 0) {
+        EXPECT_EQ(asked, c.cancelAfterChunks + 1) << c.label;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RelayFailures,
+    ::testing::Values(
+        FailureCase{"the source fails", QStringLiteral("(a integer, b integer)"),
+                    QStringLiteral("COPY (SELECT g, 1 / (60000 - g) FROM generate_series(1, 100000) g) TO STDOUT"), 0,
+                    QStringLiteral("22012"), false},
+        FailureCase{"the target refuses a row", QStringLiteral("(a integer CHECK (a < 60000), b integer)"),
+                    QStringLiteral("COPY (SELECT g, g FROM generate_series(1, 100000) g) TO STDOUT"), 0,
+                    QStringLiteral("23514"), false},
+        FailureCase{"the target is lost", QStringLiteral("(a integer, b boolean)"),
+                    QStringLiteral("COPY (SELECT g, g = 60000 AND pg_catalog.pg_terminate_backend(%1) FROM generate_series(1, 400000) g)"
+                                   " TO STDOUT"),
+                    0, QString(), true},
+        FailureCase{"the run is cancelled", QStringLiteral("(a integer, b text)"),
+                    QStringLiteral("COPY (SELECT g, repeat('x', 50) FROM generate_series(1, 3000000) g) TO STDOUT"), 3,
+                    QStringLiteral("57014"), false}),
+    [](const ::testing::TestParamInfo<FailureCase> &info) { return std::to_string(info.index); });
