@@ -5,6 +5,7 @@
 #include "pgquote.h"
 
 #include <QSocketNotifier>
+#include <QThread>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <libpq-fe.h>
@@ -469,7 +470,10 @@ void PgConnection::disarmNotifier()
 {
     if (!m_notifier)
         return;
-    m_notifier->setEnabled(false);
+    // A tool's connection may be dropped on another thread than the one that armed it; such a
+    // thread has no event loop, so the notifier never fires there and only needs deleting.
+    if (m_notifier->thread() == QThread::currentThread())
+        m_notifier->setEnabled(false);
     m_notifier->deleteLater();
     m_notifier = nullptr;
 }
