@@ -1,23 +1,22 @@
 #include "pgdumper.h"
 #include "dependencyorder.h"
+#include "dumpwriter.h"
 #include "roworder.h"
+#include "tablerows.h"
 
 #include "catalogmodel.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgmonitor.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgquote.h"
-#include "platform/store/atomicfile.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QIODevice>
 #include <QSet>
-#include <cctype>
-#include <cstring>
 #include <libpq-fe.h>
+#include <memory>
 #include <stdexcept>
-#include <string>
 #include <tuple>
 
 namespace qv {
@@ -87,25 +86,7 @@ private:
 
 namespace {
 
-class Output {
-public:
-    explicit Output(QIODevice &device) : m_device(device) {}
-    void write(const QString &text)
-    {
-        const QByteArray bytes = text.toUtf8();
-        write(bytes.constData(), bytes.size());
-    }
-    void write(const char *bytes, qsizetype size)
-    {
-        if (!writeWhole(m_device, QByteArray::fromRawData(bytes, size)))   // the system's reason, not "Unknown error"
-            throw std::runtime_error(QStringLiteral("Cannot write the dump: %1").arg(m_device.errorString()).toStdString());
-    }
-
-private:
-    QIODevice &m_device;
-};
-
-void writeDrops(Output &out, const CatalogModel &model)
+void writeDrops(DumpWriter &out, const CatalogModel &model)
 {
     QString drops;
     const QVector<CatalogObject> &objects = model.objects();
@@ -115,219 +96,7 @@ void writeDrops(Output &out, const CatalogModel &model)
         out.write(drops + QLatin1Char('\n'));
 }
 
-// One field of a row of COPY's text format, its escapes undone.
-void unescapeCopyField(const char *p, const char *end, QByteArray &into)
-{
-    into.resize(0);
-    auto hex = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-    while (p < end) {
-        const char c = *p++;
-        if (c != '\\' || p == end) {
-            into += c;
-            continue;
-        }
-        const char e = *p++;
-        switch (e) {
-        case 'b': into += '\b'; break;
-        case 'f': into += '\f'; break;
-        case 'n': into += '\n'; break;
-        case 'r': into += '\r'; break;
-        case 't': into += '\t'; break;
-        case 'v': into += '\v'; break;
-        case 'x': {
-            int v = 0;
-            for (int k = 0; k < 2 && p < end && std::isxdigit(static_cast<unsigned char>(*p)); ++k)
-                v = v * 16 + hex(*p++);
-            into += char(v);
-            break;
-        }
-        default:
-            if (e >= '0' && e <= '7') {
-                int v = e - '0';
-                for (int k = 0; k < 2 && p < end && *p >= '0' && *p <= '7'; ++k)
-                    v = v * 8 + (*p++ - '0');
-                into += char(v);
-            } else {
-                into += e;
-            }
-        }
-    }
-}
-
-// The value as quoteLiteral() writes it, in UTF-8, appended in place: a dump writes millions.
-void appendLiteral(std::string &text, const char *value, qsizetype length)
-{
-    const bool backslash = std::memchr(value, '\\', size_t(length)) != nullptr;
-    if (backslash)
-        text += 'E';
-    text += '\'';
-    if (!backslash && !std::memchr(value, '\'', size_t(length))) {
-        text.append(value, size_t(length));
-    } else {
-        for (qsizetype i = 0; i < length; ++i) {
-            const char c = value[i];
-            if (c == '\'' || c == '\\')
-                text += c;
-            text += c;
-        }
-    }
-    text += '\'';
-}
-
-// The COPY that reads the table's rows. A plain table is copied as it is (the faster way);
-// otherwise through a query: a partitioned table, one with rows that belong to other tables of
-// the dump, or, with `parentsFirst`, a table whose rows reference its own rows (its rows then
-// come parents first, their depth in the walk as a first column, and `ordered` says so).
-QString rowsCopy(PgConnection &connection, const CatalogTableData &table, const QStringList &select, bool parentsFirst,
-                 bool &ordered)
-{
-    const QString from = (table.only ? QStringLiteral("ONLY ") : QString()) + table.sourceQualified;
-    QString where;
-    if (!table.rowsBelowPicked.isEmpty())
-        where = QStringLiteral("NOT (t.tableoid = ANY (SELECT x.relid FROM pg_catalog.unnest(") + table.rowsBelowPicked +
-                QStringLiteral("::pg_catalog.oid[]) d(relid), pg_catalog.pg_partition_tree(d.relid) x))");
-    const QVector<SelfReference> references = parentsFirst ? SelfReferencesOf(connection, table.oid) : QVector<SelfReference>();
-    ordered = !references.isEmpty();
-    if (ordered)
-        return QStringLiteral("COPY (") + ParentsFirstQuery(from, select, references, where) + QStringLiteral(") TO STDOUT");
-    if (table.only && where.isEmpty() && !select.isEmpty())
-        return QStringLiteral("COPY ") + table.sourceQualified + QStringLiteral(" (") + select.join(QStringLiteral(", ")) +
-               QStringLiteral(") TO STDOUT");
-    QStringList columns;
-    for (const QString &c : select)
-        columns << QStringLiteral("t.") + c;
-    return QStringLiteral("COPY (SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from +
-           QStringLiteral(" t") + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) +
-           QStringLiteral(") TO STDOUT");
-}
-
-// What writeRows() found.
-struct RowsWritten {
-    qint64 rows = 0;
-    qint64 unordered = 0;   // rows that reference a row of a cycle in their own table
-};
-
-// The rows come by COPY ... TO STDOUT (one statement, streamed row by row) and are written as
-// INSERT statements; with `parentsFirst` the rows of a table that references itself come
-// parents first.
-RowsWritten writeRows(PgConnection &connection, Output &out, const CatalogTableData &table, bool CompleteInserts,
-                      bool QuoteNames, bool parentsFirst)
-{
-    QStringList select, names;
-    QVector<bool> generated;
-    bool overriding = false;
-    for (const CatalogDataColumn &c : table.columns) {
-        overriding = overriding || c.identityAlways;
-        if (!c.generated)
-            select << quoteIdent(c.name, true);
-        if (!c.generated || !CompleteInserts)
-            names << quoteIdent(c.name, QuoteNames);
-        if (!c.generated || !CompleteInserts)
-            generated << c.generated;
-    }
-    QString head = QStringLiteral("INSERT INTO ") + table.targetQualified;
-    if (CompleteInserts)
-        head += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
-    if (overriding)
-        head += QStringLiteral(" OVERRIDING SYSTEM VALUE");
-    head += QStringLiteral(" VALUES (");
-    const bool noValues = names.isEmpty();
-    if (noValues)
-        head = QStringLiteral("INSERT INTO ") + table.targetQualified + QStringLiteral(" DEFAULT VALUES;\n");
-    const QByteArray headBytes = head.toUtf8();
-    const bool utf8 = connection.clientEncoding().compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
-
-    bool ordered = false;
-    const QString sql = rowsCopy(connection, table, select, parentsFirst, ordered);
-    RowsWritten written;
-    connection.prepareForStatement();
-    PGconn *handle = connection.handle();
-    connection.trace(sql, int(PgTraceKind::Statement));
-    PGresult *started = PQexec(handle, connection.toServer(sql).constData());
-    if (PQresultStatus(started) != PGRES_COPY_OUT) {
-        PgError error = connection.makeError(started);
-        PQclear(started);
-        throw error;
-    }
-    PQclear(started);
-
-    constexpr size_t kFlush = 1 << 19;
-    std::string text;
-    text.reserve(kFlush + (1 << 16));
-    QByteArray field;
-    const std::string headText = headBytes.toStdString();
-    try {
-        for (;;) {
-            char *row = nullptr;
-            const int length = PQgetCopyData(handle, &row, 0);
-            if (length < 0)
-                break;
-            const char *p = row, *end = row + length;
-            if (end > p && end[-1] == '\n')
-                --end;
-            if (ordered) {   // the depth of the walk first: \N where the walk did not reach the row
-                const char *tab = static_cast<const char *>(std::memchr(p, '\t', size_t(end - p)));
-                written.unordered += tab && tab - p == 2 && p[0] == '\\' && p[1] == 'N' ? 1 : 0;
-                p = tab ? tab + 1 : end;
-            }
-            text += headText;
-            if (!noValues) {
-                for (int i = 0; i < generated.size(); ++i) {
-                    if (i > 0)
-                        text += ", ";
-                    if (generated[i]) {
-                        text += "DEFAULT";
-                        continue;
-                    }
-                    const char *tab = static_cast<const char *>(std::memchr(p, '\t', size_t(end - p)));
-                    const char *stop = tab ? tab : end;
-                    if (stop - p == 2 && p[0] == '\\' && p[1] == 'N') {
-                        text += "NULL";
-                    } else if (utf8 && !std::memchr(p, '\\', size_t(stop - p))) {
-                        appendLiteral(text, p, stop - p);   // nothing escaped: the bytes as they came
-                    } else {
-                        unescapeCopyField(p, stop, field);
-                        if (!utf8)
-                            field = connection.fromServer(field.constData(), field.size()).toUtf8();
-                        appendLiteral(text, field.constData(), field.size());
-                    }
-                    p = tab ? tab + 1 : end;
-                }
-                text += ");\n";
-            }
-            PQfreemem(row);
-            if (text.size() >= kFlush) {
-                out.write(text.data(), qsizetype(text.size()));
-                text.clear();
-            }
-        }
-    } catch (...) {
-        // the copy is read to its end, so that the connection can be used again
-        char *row = nullptr;
-        while (PQgetCopyData(handle, &row, 0) >= 0)
-            PQfreemem(row);
-        while (PGresult *r = PQgetResult(handle))
-            PQclear(r);
-        throw;
-    }
-    PGresult *last = nullptr;
-    while (PGresult *r = PQgetResult(handle)) {
-        PQclear(last);
-        last = r;
-    }
-    if (!last || PQresultStatus(last) != PGRES_COMMAND_OK) {
-        PgError error = last ? connection.makeError(last) : connection.makeConnectionError();
-        PQclear(last);
-        throw error;
-    }
-    written.rows = QByteArray(PQcmdTuples(last)).toLongLong();
-    PQclear(last);
-    text += '\n';
-    out.write(text.data(), qsizetype(text.size()));
-    return written;
-}
-
-void writeSequencePositions(PgConnection &connection, Output &out, const CatalogModel &model)
+void writeSequencePositions(PgConnection &connection, DumpWriter &out, const CatalogModel &model)
 {
     QString text;
     for (const CatalogSequencePosition &s : model.sequences()) {
@@ -527,7 +296,7 @@ struct RowSettings {
 // The rows of every dumped table; returns how many. Into tables that have their foreign keys
 // already, rows that cannot be put in an order that loads are named, as a comment in the
 // script and in `warnings`; so are rows a dump that makes the tables leaves behind.
-qint64 writeAllRows(PgConnection &connection, Output &out, const QVector<CatalogModel> &models, const QStringList &schemas,
+qint64 writeAllRows(PgConnection &connection, DumpWriter &out, const QVector<CatalogModel> &models, const QStringList &schemas,
                     DumpSession &session, const RowSettings &settings,
                     const std::function<void(const QString &)> &progress, QStringList &warnings)
 {
@@ -543,26 +312,37 @@ qint64 writeAllRows(PgConnection &connection, Output &out, const QVector<Catalog
              onCycles.join(QStringLiteral(", ")) +
              QStringLiteral("; their rows load only while those foreign keys are dropped or their checks deferred"));
     qint64 rows = 0;
+    auto leftBehind = [&](const PlacedRows &p) { return !settings.keysInPlace && !p.table->rowsBelowPicked.isEmpty(); };
+    auto written = [&](const TableRowsCopy &copy, const TableRowsWritten &w) {
+        rows += w.rows;
+        out.write("\n", 1);
+        if (w.unordered > 0)
+            warn(QStringLiteral("rows of table ") + copy.table->sourceQualified + QStringLiteral(" reference each other in a cycle: ") +
+                 QString::number(w.unordered) +
+                 QStringLiteral(" row(s) written last do not load while its foreign key to itself is checked"));
+        progress(copy.table->name);
+    };
     int reading = -1;   // the schema the session's search_path names
-    for (const PlacedRows &p : placed) {
+    for (qsizetype i = 0; i < placed.size();) {
+        const PlacedRows &p = placed[i];
         if (p.model != reading)
             session.set(QStringLiteral("search_path"), quoteIdent(schemas[reading = p.model], true));
-        if (!settings.keysInPlace && !p.table->rowsBelowPicked.isEmpty()) {
+        if (leftBehind(p)) {
             const QStringList behind = partitionsLeftBehind(connection, *p.table);
             if (!behind.isEmpty())
                 warn(QStringLiteral("the rows of table ") + p.table->sourceQualified +
                      QStringLiteral(" in partitions that are not in this dump are not written: ") +
                      behind.join(QStringLiteral(", ")));
-        } else {
-            const RowsWritten written = writeRows(connection, out, *p.table, settings.completeInserts, settings.quoteNames,
-                                                  settings.keysInPlace);
-            rows += written.rows;
-            if (written.unordered > 0)
-                warn(QStringLiteral("rows of table ") + p.table->sourceQualified +
-                     QStringLiteral(" reference each other in a cycle: ") + QString::number(written.unordered) +
-                     QStringLiteral(" row(s) written last do not load while its foreign key to itself is checked"));
+            progress(p.table->name);
+            ++i;
+            continue;
         }
-        progress(p.table->name);
+        // the tables that follow in the same schema go to the server in one query
+        QVector<TableRowsCopy> copies;
+        for (; i < placed.size() && placed[i].model == reading && !leftBehind(placed[i]); ++i)
+            copies << PrepareTableRows(connection, *placed[i].table, settings.completeInserts, settings.quoteNames,
+                                       settings.keysInPlace);
+        CopyTableRows(connection, out, copies, written);
     }
     return rows;
 }
@@ -730,7 +510,7 @@ void PgDumper::writeScript(QIODevice &device, DumpSession &session, const QStrin
 {
     const bool schemaPart = mode != dmData, dataPart = withRows(mode);
     const bool before = section != dsPostData, after = section != dsPreData, rows = section == dsAll;
-    Output out(device);
+    DumpWriter out(device);
     if (GenerateHeader) {
         out.write(QStringLiteral("-- Quenvale for PostgreSQL dump\n-- Server version: %1\n-- Database: %2\n-- Written: %3\n\n")
                       .arg(m_connection.serverVersionText(), m_connection.databaseName(),
@@ -823,6 +603,7 @@ void PgDumper::writeScript(QIODevice &device, DumpSession &session, const QStrin
             note += QStringLiteral("--   ") + what.replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n');
         out.write(note);
     }
+    out.finish();
 }
 
 } // namespace qv

@@ -6,37 +6,29 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace qv {
 
 namespace {
 
-FileError cannotWrite(const QString &path, const QString &reason)
-{
-    return FileError(QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(path), reason).toStdString());
-}
-
-// The dump goes to a temporary file beside `path`, renamed over it at the end: a failed or
-// cancelled run leaves no half-written script and the old file as it was.
+// The dump goes to a file beside `path`, renamed over it at the end: a failed or cancelled run
+// leaves no half-written script and the old file as it was.
 void dumpToFile(PgDumper &dump, const QString &path)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    // Unbuffered: a short write (file size limit, full disk) shows at once, not lost at commit()
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw cannotWrite(path, file.errorString());
+    AsideFile file(path);
+    file.open();
     try {
-        dump.Backup(file);
+        dump.Backup(file.device());
     } catch (const PgError &) {
         throw;
     } catch (const std::exception &) {
-        if (file.error() != QFileDevice::NoError)
-            throw cannotWrite(path, file.errorString());
+        if (file.device().error() != QFileDevice::NoError)
+            throw FileError(QStringLiteral("Cannot write \"%1\": %2")
+                                .arg(QDir::toNativeSeparators(path), file.device().errorString())
+                                .toStdString());
         throw;
     }
-    if (!file.commit())
-        throw cannotWrite(path, file.errorString());
+    file.commit();
 }
 
 } // namespace

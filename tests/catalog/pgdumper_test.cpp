@@ -3,8 +3,12 @@
 #include "catalogtestenv.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgquote.h"
+#include "platform/store/atomicfile.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace qv;
 using namespace qv::test;
@@ -196,6 +200,64 @@ TEST(PgDumper, FailureLeavesTheCallersTransactionUsable)
     }
     EXPECT_EQ(app->transactionStatus(), PgTransactionStatus::InTransaction);
     EXPECT_EQ(queryValue(*app, QStringLiteral("SELECT 1")), QStringLiteral("1"));
+    app->rollback();
+}
+
+// The tables' rows are read in one query: a table among them that cannot be read fails the
+// dump with the server's reason, and the caller's transaction stays usable.
+TEST(PgDumper, ATableThatCannotBeReadAmongOthersLeavesTheCallersTransactionUsable)
+{
+    auto app = connectTo(catalogDatabase());
+    app->startTransaction();
+    runScript(*app, QStringLiteral("CREATE SCHEMA rows3; CREATE TABLE rows3.a AS SELECT g FROM generate_series(1, 5000) g;"
+                                   " CREATE TABLE rows3.b (x integer); CREATE TABLE rows3.c AS SELECT g FROM generate_series(1, 5000) g;"
+                                   " REVOKE SELECT ON rows3.b FROM CURRENT_USER"));
+    PgDumper dump(*app);
+    dump.Mode = dmData;
+    dump.SchemaNames = {QStringLiteral("rows3")};
+    try {
+        dump.Backup();
+        ADD_FAILURE() << "an unreadable table was dumped";
+    } catch (const PgError &e) {
+        EXPECT_EQ(e.sqlState, QStringLiteral("42501"));
+        EXPECT_TRUE(e.message.contains(QStringLiteral("permission denied for table b"))) << e.message.toStdString();
+    }
+    EXPECT_EQ(app->transactionStatus(), PgTransactionStatus::InTransaction);
+    dump.TableNames = {QStringLiteral("a"), QStringLiteral("c")};
+    EXPECT_EQ(dump.Backup().count(QStringLiteral("INSERT INTO rows3.")), 10000);
+    app->rollback();
+}
+
+// A script that cannot be written stops the dump with the system's reason (more rows than the
+// writer holds are still on their way), and the connection is usable again.
+TEST(PgDumper, AScriptThatCannotBeWrittenStopsTheDumpAndFreesTheConnection)
+{
+    auto app = connectTo(catalogDatabase());
+    app->startTransaction();
+    runScript(*app, QStringLiteral("CREATE SCHEMA big2; CREATE TABLE big2.a AS SELECT g, repeat('x', 100) AS s FROM generate_series(1, 60000) g;"
+                                   " CREATE TABLE big2.b AS TABLE big2.a"));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("dump.sql")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    PgDumper dump(*app);
+    dump.Mode = dmData;
+    dump.SchemaNames = {QStringLiteral("big2")};
+    ignoreFileSizeSignal();
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 100000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    QString message;
+    try {
+        dump.Backup(file);
+    } catch (const std::runtime_error &e) {
+        message = QString::fromUtf8(e.what());
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    EXPECT_TRUE(message.contains(QStringLiteral("File too large"))) << message.toStdString();
+    EXPECT_EQ(app->transactionStatus(), PgTransactionStatus::InTransaction);
+    EXPECT_EQ(queryValue(*app, QStringLiteral("SELECT count(*) FROM big2.b")), QStringLiteral("60000"));
     app->rollback();
 }
 

@@ -61,6 +61,32 @@ TEST(AtomicFile, AWriteBeyondTheFileSizeLimitFailsWithTheSystemsReason)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+// A file written aside takes the old one's place (and its permissions) only when committed;
+// otherwise the old file stays as it was and nothing is left beside it.
+TEST(AtomicFile, AnAsideFileReplacesTheOldOneOnlyWhenCommitted)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/dump.sql";
+    writeFileAtomically(path, "old", false);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    for (const bool commit : {false, true}) {
+        {
+            AsideFile file(path);
+            file.open();
+            ASSERT_TRUE(writeWhole(file.device(), "new"));
+            EXPECT_EQ(readWholeFile(path), QByteArray("old"));   // not yet in place
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+            if (commit)
+                file.commit();
+        }
+        EXPECT_EQ(readWholeFile(path), commit ? QByteArray("new") : QByteArray("old")) << commit;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"dump.sql"}) << commit;
+    }
+    const QFileInfo kept(path);   // the old file's mode, not a new file's (which others may read)
+    EXPECT_TRUE(kept.permission(QFileDevice::ReadGroup));
+    EXPECT_FALSE(kept.permission(QFileDevice::ReadOther));
+}
+
 TEST(ProgramFolder, TestsRedirectIt)
 {
     QTemporaryDir dir;
