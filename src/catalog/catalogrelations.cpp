@@ -2,6 +2,7 @@
 // the tables whose rows a dump carries.
 #include "catalogloader.h"
 
+#include "platform/db/pgconnection.h"
 #include "platform/db/pgquote.h"
 
 namespace qv {
@@ -61,7 +62,7 @@ const QString kRelations = QStringLiteral(
 const QString kColumns = QStringLiteral(
     "SELECT a.attrelid, a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), a.attnotnull,"
     " pg_catalog.pg_get_expr(d.adbin, d.adrelid), a.attidentity, a.attgenerated,"
-    " cn.nspname, co.collname, a.attislocal, pg_catalog.col_description(a.attrelid, a.attnum),"
+    " cn.nspname, co.collname, a.attislocal, ds.description,"
     " s.seqstart, s.seqincrement, s.seqmin, s.seqmax, s.seqcache, s.seqcycle, d.oid,"
     " NULLIF(a.attstattarget, -1), CASE WHEN a.attstorage <> t.typstorage THEN a.attstorage END,"
     // an inherited column's own default and NOT NULL are written where they differ from its parent's
@@ -73,7 +74,7 @@ const QString kColumns = QStringLiteral(
     "      FROM pg_catalog.pg_inherits i JOIN pg_catalog.pg_attribute pa ON pa.attrelid = i.inhparent AND pa.attname = a.attname"
     "      WHERE i.inhrelid = a.attrelid) END,"
     " (SELECT sc.relname FROM pg_catalog.pg_class sc WHERE sc.oid = sd.objid),"
-    " NULLIF(pg_catalog.to_jsonb(a) ->> 'attcompression', '')"
+    " %1"
     " FROM pg_catalog.pg_attribute a"
     " JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
@@ -85,8 +86,18 @@ const QString kColumns = QStringLiteral(
     "      AND sd.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass AND sd.refobjid = a.attrelid"
     "      AND sd.refobjsubid = a.attnum AND sd.deptype = 'i'"
     " LEFT JOIN pg_catalog.pg_sequence s ON s.seqrelid = sd.objid"
+    " LEFT JOIN pg_catalog.pg_description ds ON ds.objoid = a.attrelid"
+    "      AND ds.classoid = 'pg_catalog.pg_class'::pg_catalog.regclass AND ds.objsubid = a.attnum"
     " WHERE n.nspname = :schema AND c.relkind IN ('r', 'p', 'c', 'v', 'm') AND a.attnum > 0 AND NOT a.attisdropped"
     " ORDER BY a.attrelid, a.attnum");
+
+// The column query, asking for the compression method only where the server has one (14 on):
+// reading it through a row's JSON form instead cost as much as the rest of the query.
+QString columnsSql(int serverVersion)
+{
+    return kColumns.arg(serverVersion >= 140000 ? QStringLiteral("NULLIF(a.attcompression::pg_catalog.text, '')")
+                                                : QStringLiteral("NULL::pg_catalog.text"));
+}
 
 QString sequenceOptions(const QString &start, const QString &increment, const QString &min, const QString &max,
                         const QString &cache, bool cycle)
@@ -158,7 +169,7 @@ CatalogModel::Loader::Relations CatalogModel::Loader::readRelations()
 
 void CatalogModel::Loader::readColumns(Relations &set)
 {
-    for (const Row &r : rows(kColumns)) {
+    for (const Row &r : rows(columnsSql(conn.serverVersion()))) {
         Column c;
         c.name = r[1];
         c.type = r[2];
