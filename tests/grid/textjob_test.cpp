@@ -290,6 +290,23 @@ TEST_F(TextJobFixture, ACancelledRunLeavesTheClipboardAndTheOldFile)
     EXPECT_TRUE(QApplication::clipboard()->text().endsWith(lastBigLine()));
 }
 
+// A sheet holds 1,048,576 rows, the header's among them: a record more is refused, not
+// dropped from a file said to be written.
+TEST_F(TextJobFixture, AnExcelExportOfMoreRecordsThanASheetHoldsIsRefused)
+{
+    openAll(QStringLiteral("SELECT g FROM generate_series(1, 1048576) g"));
+    const QString file = path(QStringLiteral("big.xlsx"));
+    const QByteArray old("the old file\r\n");
+    writeFileAtomically(file, old, false);
+    prompter.answerFile(file);
+    expectErrorDialog(prompter, QStringLiteral("1,048,576 records"));
+    frame.actExpCustomExcel->trigger();
+    ASSERT_TRUE(readSettled(frame));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    EXPECT_EQ(readWholeFile(file), old);
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("big.xlsx")});
+}
+
 TEST_F(TextJobFixture, WhatWouldDropTheRowsIsRefusedOrWaitsForTheWorker)
 {
     openAll(QStringLiteral("SELECT * FROM tj_big ORDER BY g"));
