@@ -238,8 +238,9 @@ void TframeCxdbgrid::createViews()
     cxGriddbgrDataCardView->setTabKeyNavigation(true);
     cxGriddbgrDataCardView->setContextMenuPolicy(Qt::CustomContextMenu);
     cxGriddbgrDataCardView->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxGriddbgrDataCardView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                            QAbstractItemView::AnyKeyPressed);
+    m_cardEditTriggers = QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                         QAbstractItemView::AnyKeyPressed;
+    cxGriddbgrDataCardView->setEditTriggers(m_cardEditTriggers);
     cxGriddbgrDataCardView->setItemDelegate(new TGridTextDelegate(cxGriddbgrDataCardView));
     formLayout->addWidget(cxGriddbgrDataCardView);
 
