@@ -24,11 +24,13 @@ namespace {
 // the built-in types with binary input and output (their oids are fixed) and for enums (sent as
 // their labels), through domains; an array's binary form names its element type's oid, so only
 // arrays of such built-in types qualify. Types made in the database (composites, ranges,
-// extension types) and types without binary input or output keep the text form.
+// extension types), types without binary input or output, and the types that name a catalog
+// object (regclass, regtype, ...: their binary form is the object's oid, which in another
+// database names another object or none) keep the text form.
 const QString kCopyColumns = QStringLiteral(
     "SELECT a.attname, c.relkind, c.oid,"
-    " (SELECT t.typsend <> 0 AND t.typreceive <> 0 AND CASE WHEN t.typtype = 'e' THEN true WHEN t.oid >= 16384 THEN false"
-    "   WHEN t.typelem <> 0 AND t.typlen = -1 THEN (SELECT e.oid < 16384 AND e.typsend <> 0 AND e.typreceive <> 0"
+    " (SELECT t.typsend <> 0 AND t.typreceive <> 0 AND CASE WHEN t.typtype = 'e' THEN true WHEN t.oid >= 16384 OR t.typname LIKE 'reg%' THEN false"
+    "   WHEN t.typelem <> 0 AND t.typlen = -1 THEN (SELECT e.oid < 16384 AND e.typname NOT LIKE 'reg%' AND e.typsend <> 0 AND e.typreceive <> 0"
     "     AND e.typtype IN ('b', 'r', 'm') FROM pg_catalog.pg_type e WHERE e.oid = t.typelem)"
     "   ELSE t.typtype IN ('b', 'r', 'm') END"
     "  FROM pg_catalog.pg_type t WHERE t.oid = (WITH RECURSIVE d(oid, depth) AS (SELECT a.atttypid, 0"

@@ -124,7 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  false},
                       // an array's binary form names its element type, whose oid differs between databases
                       FormatCase{"an array of the database's enum", QStringLiteral("extra mood[]"),
-                                 QStringLiteral("'{new,NULL,\"it''s late\"}'"), false}),
+                                 QStringLiteral("'{new,NULL,\"it''s late\"}'"), false},
+                      // an object's oid in its binary form names another object, or none, in another database
+                      FormatCase{"a column naming a relation", QStringLiteral("extra regclass"),
+                                 quoteLiteral(qualified(kSchema, kTable)) + QStringLiteral("::regclass"),
+                                 false},
+                      FormatCase{"an array naming types", QStringLiteral("extra regtype[]"),
+                                 QStringLiteral("ARRAY[") + quoteLiteral(qualified(kSchema, QStringLiteral("mood"))) +
+                                     QStringLiteral("::regtype, 'integer'::regtype, NULL]"), false}),
     [](const ::testing::TestParamInfo<FormatCase> &info) { return std::to_string(info.index); });
 
 namespace {
