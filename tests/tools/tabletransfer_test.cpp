@@ -134,6 +134,22 @@ INSTANTIATE_TEST_SUITE_P(
                                      QStringLiteral("::regtype, 'integer'::regtype, NULL]"), false}),
     [](const ::testing::TestParamInfo<FormatCase> &info) { return std::to_string(info.index); });
 
+// Rows moved into a table of the target whose columns have other types: each value arrives as
+// the target's type reads its text (a binary form would be read as bytes of another type).
+TEST_F(RelayTest, RowsIntoColumnsOfOtherTypesArriveConverted)
+{
+    runScript(*source, QStringLiteral("CREATE TABLE moved (id integer PRIMARY KEY, big bigint, small integer, at timestamp);"
+                                      "INSERT INTO moved VALUES (1, 12345, 7, '2024-02-29 13:14:15.123456'), (2, NULL, -1, 'infinity')"));
+    target->executeCommand(QStringLiteral("CREATE TABLE moved (id integer PRIMARY KEY, big double precision, small bigint, at text)"));
+    PgDumper dumper(*source);
+    dumper.ObjectTypes = doTables;
+    TableTransfer mover(dumper, *source, *target, QStringLiteral("public"), QString());
+    mover.Definitions = false;
+    EXPECT_EQ(mover.transfer(QStringLiteral("moved")), 2);
+    const QString rows = QStringLiteral("SELECT string_agg(id || ' ' || coalesce(big::text, '-') || ' ' || small || ' ' || at, ',' ORDER BY id) FROM moved");
+    EXPECT_EQ(queryValue(*target, rows), QStringLiteral("1 12345 7 2024-02-29 13:14:15.123456,2 - -1 infinity"));
+}
+
 namespace {
 
 struct FailureCase {
