@@ -288,6 +288,17 @@ qint64 TableTransfer::copyRows(const QString &table)
         binary = binary && query.value(r, 3) == QLatin1String("t");
     }
     query.close();
+    if (columns.isEmpty()) {   // no column, or only computed ones: the rows are there all the same
+        PgQuery relation(&m_source);
+        relation.setSQL(QStringLiteral("SELECT c.relkind, c.oid FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n"
+                                       " ON n.oid = c.relnamespace WHERE n.nspname = :schema AND c.relname = :name"));
+        relation.setParam(QStringLiteral("schema"), m_sourceSchema);
+        relation.setParam(QStringLiteral("name"), table);
+        relation.open();
+        kind = relation.fieldText(0);
+        oid = relation.fieldText(1);
+        relation.close();
+    }
     // a value's binary form is read as the target column's type: the types must be the same
     // (a table of the target made otherwise gets each value converted from its text)
     if (binary) {
@@ -296,10 +307,11 @@ qint64 TableTransfer::copyRows(const QString &table)
             binary = targetTypes.value(c.key()) == c.value();
     }
     // views have no rows of their own; a partitioned table's rows travel with their partitions
-    if (kind != QLatin1String("r") || columns.isEmpty())
+    if (kind != QLatin1String("r"))
         return 0;
     refuseLockWaits(table, oid);
-    const QString list = QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+    // without a column list COPY leaves the computed columns out as well
+    const QString list = columns.isEmpty() ? QString() : QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
     const QString format = binary ? QStringLiteral(" (FORMAT binary)") : QString();
     return CopyRowsBetween(m_source, QStringLiteral("COPY ") + qualified(m_sourceSchema, table) + list + QStringLiteral(" TO STDOUT") + format,
                            m_target, QStringLiteral("COPY ") + qualified(m_targetSchema, table) + list + QStringLiteral(" FROM STDIN") + format,

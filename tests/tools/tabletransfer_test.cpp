@@ -150,6 +150,21 @@ TEST_F(RelayTest, RowsIntoColumnsOfOtherTypesArriveConverted)
     EXPECT_EQ(queryValue(*target, rows), QStringLiteral("1 12345 7 2024-02-29 13:14:15.123456,2 - -1 infinity"));
 }
 
+// A table with no column COPY can name (none at all, or only computed ones) still has rows.
+TEST_F(RelayTest, RowsOfATableWithoutCopiedColumnsArrive)
+{
+    runScript(*source, QStringLiteral("CREATE TABLE \"Only computed\" (g integer GENERATED ALWAYS AS (7) STORED);"
+                                      "INSERT INTO \"Only computed\" DEFAULT VALUES; INSERT INTO \"Only computed\" DEFAULT VALUES;"
+                                      "CREATE TABLE nothing (); INSERT INTO nothing DEFAULT VALUES"));
+    PgDumper dumper(*source);
+    dumper.ObjectTypes = doTables;
+    TableTransfer mover(dumper, *source, *target, QStringLiteral("public"), QString());
+    EXPECT_EQ(mover.transfer(QStringLiteral("Only computed")), 2);
+    EXPECT_EQ(mover.transfer(QStringLiteral("nothing")), 1);
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) || ' ' || sum(g) FROM \"Only computed\"")), QStringLiteral("2 14"));
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM nothing")), QStringLiteral("1"));
+}
+
 namespace {
 
 struct FailureCase {
