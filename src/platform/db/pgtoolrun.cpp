@@ -41,6 +41,13 @@ void PgToolJob::checkCancelled() const
         throw ToolCancelled();
 }
 
+void PgToolJob::passCancelPoint()
+{
+    std::lock_guard lock(m_mutex);
+    checkCancelled();
+    m_pastCancel = true;
+}
+
 void PgToolJob::progress(int channel, qint64 done, qint64 total)
 {
     if (channel < 0)
@@ -110,8 +117,10 @@ void PgToolJob::waitOnWindow(std::function<void()> f)
 
 void PgToolJob::cancel()
 {
-    m_cancelled.store(true, std::memory_order_relaxed);
     std::lock_guard lock(m_mutex);
+    if (m_pastCancel)
+        return;
+    m_cancelled.store(true, std::memory_order_relaxed);
     for (PGcancel *c : m_cancels) {
         char message[256] = {0};
         PQcancel(c, message, sizeof message);   // a statement that already ended ignores it
