@@ -24,7 +24,12 @@ PgConnection &PgToolJob::connect(const PgConnectParams &params)
 {
     checkCancelled();
     auto connection = std::make_unique<PgConnection>();
-    connection->open(params);
+    try {
+        connection->open(params, [this] { return !cancelled(); });
+    } catch (const PgError &) {
+        checkCancelled();   // a cancel while the server was being reached ends the run as cancelled
+        throw;
+    }
     PGcancel *cancel = PQgetCancel(connection->handle());
     std::lock_guard lock(m_mutex);
     m_connections.push_back(std::move(connection));
