@@ -280,11 +280,14 @@ void TfrmTransferdatabase::runTransfer(PgToolJob &job, TransferOrder order, Tran
         job.log(QStringLiteral("Export table ....... ") + table);
         // One table is copied whole or not at all (the mover rolls the target back).
         QString error;
+        tally.inTable = true;
         try {
             tally.rows += mover.transfer(table);
             ++tally.tables;
+            tally.inTable = false;
         } catch (const std::exception &e) {
             job.checkCancelled();   // a cancel ends the run: the table was rolled back
+            tally.inTable = false;
             error = QString::fromUtf8(e.what());
         }
         job.log(QStringLiteral("Transfer  ....... ") + table);
@@ -335,7 +338,12 @@ void TfrmTransferdatabase::transferEnded(PgToolRun::Outcome outcome, const QStri
         ShowErrorDialog(failure);   // the target was not reached: nothing was started
         return;
     }
+    QString cancelled = QStringLiteral(" The transfer was cancelled between tables: the tables counted were transferred whole.");
     if (m_tally) {
+        if (!m_tally->connected)
+            cancelled = QStringLiteral(" The transfer was cancelled before the target was reached: nothing was changed.");
+        else if (m_tally->inTable)
+            cancelled = QStringLiteral(" The transfer was cancelled: the table being copied was rolled back.");
         m_copiedTables = m_tally->tables;
         m_copiedRows = m_tally->rows;
         m_failedTables = m_tally->failed;
@@ -357,7 +365,7 @@ void TfrmTransferdatabase::transferEnded(PgToolRun::Outcome outcome, const QStri
     if (outcome == PgToolRun::Outcome::Failed)
         summary += QStringLiteral(" The transfer stopped early; the error is shown in its own window.");
     if (outcome == PgToolRun::Outcome::Cancelled)
-        summary += QStringLiteral(" The transfer was cancelled: the table being copied was rolled back.");
+        summary += cancelled;
     addLine(summary);
     if (chklog->isChecked())
         guarded([&] { writeFileAtomically(logFilePath(), (memoInfo->toPlainText() + QLatin1Char('\n')).toUtf8(), false); });

@@ -80,6 +80,7 @@ private:
         qint64 rows = 0;
         QStringList failed;
         bool connected = false;   // the target was reached
+        bool inTable = false;     // a table was being copied when the run ended
     };
     bool targetParams(PgConnectParams &params);
     void transfer(const PgConnectParams &target);

@@ -287,7 +287,7 @@ TEST_F(TransferTest, CancelWhileATableIsCopiedLeavesTheTargetAsItWas)
     window.btnClose->click();   // "Cancel" while it runs
     ASSERT_TRUE(transferEnded(window));
     locker->rollback();
-    EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("The transfer was cancelled")))
+    EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("The transfer was cancelled: the table being copied was rolled back")))
         << prompter.records().back().text.toStdString();
     EXPECT_TRUE(memoLines(window).contains(QStringLiteral("process cancelled")));
     EXPECT_FALSE(memoLines(window).contains(QStringLiteral("process finished without errors")));
@@ -326,6 +326,8 @@ TEST_F(TransferTest, ATargetThatNeverAnswersHoldsTheRunNotTheWindow)
     ::close(listener);
     EXPECT_EQ(window.toolRun()->outcome(), PgToolRun::Outcome::Cancelled);
     EXPECT_TRUE(memoLines(window).contains(QStringLiteral("process cancelled"))) << window.memoInfo->toPlainText().toStdString();
+    EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("cancelled before the target was reached: nothing was changed")))
+        << prompter.records().back().text.toStdString();
     EXPECT_TRUE(window.btnOk->isEnabled());
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
