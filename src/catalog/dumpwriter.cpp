@@ -9,7 +9,6 @@
 #include <stdexcept>
 
 namespace qv {
-int g_fullWaits = 0, g_sends = 0, g_idle = 0;
 namespace {
 
 constexpr qsizetype kPieceBytes = 256 * 1024;   // what the reader hands over at a time

@@ -12,8 +12,9 @@ namespace qv {
 namespace {
 
 // The dump goes to a file beside `path`, renamed over it at the end: a failed or cancelled run
-// leaves no half-written script and the old file as it was.
-void dumpToFile(PgDumper &dump, const QString &path)
+// leaves no half-written script and the old file as it was. A cancel that comes once the file
+// is about to be put in place no longer stops it: the export is then done.
+void dumpToFile(PgToolJob &job, PgDumper &dump, const QString &path)
 {
     AsideFile file(path);
     file.open();
@@ -28,6 +29,7 @@ void dumpToFile(PgDumper &dump, const QString &path)
                                 .toStdString());
         throw;
     }
+    job.passCancelPoint();
     file.commit();
 }
 
@@ -56,11 +58,12 @@ void runDatabaseExport(PgToolJob &job, const PgConnectParams &params, const Data
         if (objectDone)
             objectDone(name, percent);
     };
-    if (order.path.isEmpty())
+    if (order.path.isEmpty()) {
         result.text = dump.Backup();
-    else
-        dumpToFile(dump, order.path);
-    job.checkCancelled();
+        job.passCancelPoint();
+    } else {
+        dumpToFile(job, dump, order.path);
+    }
     result.objects = dump.ObjectsWritten;
     result.rows = dump.RowsWritten;
     result.leftOut = dump.LeftOut;

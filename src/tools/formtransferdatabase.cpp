@@ -186,38 +186,33 @@ void TfrmTransferdatabase::addLine(const QString &line) { memoInfo->appendPlainT
 
 void TfrmTransferdatabase::btnOkClick()
 {
-    if (connectTarget())
-        transfer();
+    PgConnectParams target;
+    if (targetParams(target))
+        transfer(target);
 }
 
-bool TfrmTransferdatabase::connectTarget()
+// The target typed into the window; the run reaches it on a connection of its own, so that a
+// server slow to answer holds the run (which Cancel stops), not the window.
+bool TfrmTransferdatabase::targetParams(PgConnectParams &params)
 {
-    WaitCursor wait;
-    try {
-        bool numeric = false;
-        const int port = edPort->text().trimmed().toInt(&numeric);
-        if (!numeric)
-            throw std::runtime_error(QStringLiteral("'%1' is not a valid port number").arg(edPort->text()).toStdString());
-        PgConnectParams params;
-        params.user = edLogin->text();
-        params.password = edPassword->text();
-        params.host = edServer->text();
-        params.dbname = edDatabase->text();
-        params.schema = cxteSchema->text();
-        params.port = port;
-        if (formppal && formppal->PgConn)
-            params.clientEncoding = formppal->PgConn->params().clientEncoding;
-        PgTransConnect->open(params);
-        addLine(QStringLiteral("Connected to database ....... ") + edDatabase->text());
-    } catch (const std::exception &e) {
-        if (PgTransConnect->isConnected())
-            PgTransConnect->close();
-        ShowErrorDialog(QString::fromUtf8(e.what()));
+    bool numeric = false;
+    const int port = edPort->text().trimmed().toInt(&numeric);
+    if (!numeric) {
+        ShowErrorDialog(QStringLiteral("'%1' is not a valid port number").arg(edPort->text()));
+        return false;
     }
-    return PgTransConnect->isConnected();
+    params.user = edLogin->text();
+    params.password = edPassword->text();
+    params.host = edServer->text();
+    params.dbname = edDatabase->text();
+    params.schema = cxteSchema->text();
+    params.port = port;
+    if (formppal && formppal->PgConn)
+        params.clientEncoding = formppal->PgConn->params().clientEncoding;
+    return true;
 }
 
-void TfrmTransferdatabase::transfer()
+void TfrmTransferdatabase::transfer(const PgConnectParams &target)
 {
     PgConnection &source = connectedMainConnection();
     if (!PgDump) {
@@ -241,53 +236,33 @@ void TfrmTransferdatabase::transfer()
     m_copiedRows = 0;
     m_failedTables.clear();
     TransferOrder order;
-    try {
-        order.database = source.databaseName();
-        order.sourceSchema = source.currentSchema();
-        order.targetSchema = cxteSchema->text().isEmpty() ? PgTransConnect->currentSchema() : cxteSchema->text();
-        order.tables = tables;
-        order.data = data;
-        order.objectTypes = PgDump->ObjectTypes;
-        order.mode = PgDump->Mode;
-        order.source = copyOfConnection(source);
-        order.userSessionPid = source.backendPid();
-        order.source.schema = order.sourceSchema;
-        order.target = copyOfConnection(*PgTransConnect);
-        for (int i = 0; i < chktables->count(); ++i)
-            if (chktables->item(i)->checkState() == Qt::Checked)
-                order.chosen << chktables->item(i)->text();
-        TableTransfer probe(*PgDump, source, *PgTransConnect, order.sourceSchema, order.targetSchema);
-        probe.refuseTransferOntoItself();
-        QStringList behind;
-        order.chosen = probe.withPartitions(order.chosen, behind);
-        // nothing of the target is dropped without the user's word
-        const QStringList replaced = tables ? probe.existingInTarget(order.chosen) : QStringList();
-        if (!replaced.isEmpty() && !confirmReplace(order.targetSchema, replaced)) {
-            addLine(QStringLiteral("Transfer cancelled: no table of the target was changed"));
-            transferEnded(PgToolRun::Outcome::Succeeded, QString());
-            return;
-        }
-        addLine(QStringLiteral("Init export current database ....... ") + order.database + QLatin1Char('.') + order.sourceSchema);
-        if (!replaced.isEmpty())
-            addLine(QStringLiteral("Tables replaced in the target ....... ") + replaced.join(QStringLiteral(", ")));
-        if (!behind.isEmpty())
-            addLine(QStringLiteral("Rows left behind in partitions of other schemas ....... ") +
-                    behind.join(QStringLiteral(", ")));
-    } catch (const std::exception &e) {
-        PgTransConnect->close();
-        transferEnded(PgToolRun::Outcome::Failed, QString::fromUtf8(e.what()));
-        return;
-    }
-    PgTransConnect->close();   // the run moves the rows on connections of its own
+    order.database = source.databaseName();
+    order.sourceSchema = source.currentSchema();
+    order.targetSchema = cxteSchema->text();
+    order.tables = tables;
+    order.data = data;
+    order.objectTypes = PgDump->ObjectTypes;
+    order.mode = PgDump->Mode;
+    order.source = copyOfConnection(source);
+    order.userSessionPid = source.backendPid();
+    order.source.schema = order.sourceSchema;
+    order.target = target;
+    for (int i = 0; i < chktables->count(); ++i)
+        if (chktables->item(i)->checkState() == Qt::Checked)
+            order.chosen << chktables->item(i)->text();
     m_tally = std::make_shared<TransferTally>();
     m_run->start([order, tally = m_tally](PgToolJob &job) { runTransfer(job, order, *tally); });
     setRunning(true);
 }
 
-void TfrmTransferdatabase::runTransfer(PgToolJob &job, const TransferOrder &order, TransferTally &tally)
+void TfrmTransferdatabase::runTransfer(PgToolJob &job, TransferOrder order, TransferTally &tally)
 {
-    PgConnection &source = job.connect(order.source);
     PgConnection &target = job.connect(order.target);
+    tally.connected = true;
+    job.log(QStringLiteral("Connected to database ....... ") + order.target.dbname);
+    PgConnection &source = job.connect(order.source);
+    if (order.targetSchema.isEmpty())
+        order.targetSchema = target.currentSchema();
     PgDumper dumper(source);
     dumper.ObjectTypes = order.objectTypes;
     dumper.Mode = order.mode;
@@ -298,16 +273,21 @@ void TfrmTransferdatabase::runTransfer(PgToolJob &job, const TransferOrder &orde
     mover.Rows = order.data;
     mover.UserSessionPid = order.userSessionPid;
     mover.Cancelled = [&job] { return job.cancelled(); };
+    if (!prepareTransfer(job, order, mover))
+        return;
     for (const QString &table : mover.inTransferOrder(order.chosen)) {
         job.checkCancelled();
         job.log(QStringLiteral("Export table ....... ") + table);
         // One table is copied whole or not at all (the mover rolls the target back).
         QString error;
+        tally.inTable = true;
         try {
             tally.rows += mover.transfer(table);
             ++tally.tables;
+            tally.inTable = false;
         } catch (const std::exception &e) {
             job.checkCancelled();   // a cancel ends the run: the table was rolled back
+            tally.inTable = false;
             error = QString::fromUtf8(e.what());
         }
         job.log(QStringLiteral("Transfer  ....... ") + table);
@@ -317,6 +297,30 @@ void TfrmTransferdatabase::runTransfer(PgToolJob &job, const TransferOrder &orde
         }
     }
     job.log(QStringLiteral("Finish transfer database ....... ") + order.database + QLatin1Char('.') + order.sourceSchema);
+}
+
+// The checks before any table is touched: not onto itself, partitions with their parents, and
+// nothing of the target dropped without the user's word. False when the user said no.
+bool TfrmTransferdatabase::prepareTransfer(PgToolJob &job, TransferOrder &order, TableTransfer &mover)
+{
+    mover.refuseTransferOntoItself();
+    QStringList behind;
+    order.chosen = mover.withPartitions(order.chosen, behind);
+    const QStringList replaced = order.tables ? mover.existingInTarget(order.chosen) : QStringList();
+    if (!replaced.isEmpty()) {
+        auto replace = std::make_shared<bool>(false);
+        job.waitOnWindow([replace, schema = order.targetSchema, replaced] { *replace = confirmReplace(schema, replaced); });
+        if (!*replace) {
+            job.log(QStringLiteral("Transfer cancelled: no table of the target was changed"));
+            return false;
+        }
+    }
+    job.log(QStringLiteral("Init export current database ....... ") + order.database + QLatin1Char('.') + order.sourceSchema);
+    if (!replaced.isEmpty())
+        job.log(QStringLiteral("Tables replaced in the target ....... ") + replaced.join(QStringLiteral(", ")));
+    if (!behind.isEmpty())
+        job.log(QStringLiteral("Rows left behind in partitions of other schemas ....... ") + behind.join(QStringLiteral(", ")));
+    return true;
 }
 
 void TfrmTransferdatabase::setRunning(bool running)
@@ -329,7 +333,17 @@ void TfrmTransferdatabase::setRunning(bool running)
 void TfrmTransferdatabase::transferEnded(PgToolRun::Outcome outcome, const QString &failure)
 {
     setRunning(false);
+    if (outcome == PgToolRun::Outcome::Failed && m_tally && !m_tally->connected) {
+        m_tally.reset();
+        ShowErrorDialog(failure);   // the target was not reached: nothing was started
+        return;
+    }
+    QString cancelled = QStringLiteral(" The transfer was cancelled between tables: the tables counted were transferred whole.");
     if (m_tally) {
+        if (!m_tally->connected)
+            cancelled = QStringLiteral(" The transfer was cancelled before the target was reached: nothing was changed.");
+        else if (m_tally->inTable)
+            cancelled = QStringLiteral(" The transfer was cancelled: the table being copied was rolled back.");
         m_copiedTables = m_tally->tables;
         m_copiedRows = m_tally->rows;
         m_failedTables = m_tally->failed;
@@ -351,7 +365,7 @@ void TfrmTransferdatabase::transferEnded(PgToolRun::Outcome outcome, const QStri
     if (outcome == PgToolRun::Outcome::Failed)
         summary += QStringLiteral(" The transfer stopped early; the error is shown in its own window.");
     if (outcome == PgToolRun::Outcome::Cancelled)
-        summary += QStringLiteral(" The transfer was cancelled: the table being copied was rolled back.");
+        summary += cancelled;
     addLine(summary);
     if (chklog->isChecked())
         guarded([&] { writeFileAtomically(logFilePath(), (memoInfo->toPlainText() + QLatin1Char('\n')).toUtf8(), false); });

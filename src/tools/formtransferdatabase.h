@@ -79,13 +79,16 @@ private:
         int tables = 0;
         qint64 rows = 0;
         QStringList failed;
+        bool connected = false;   // the target was reached
+        bool inTable = false;     // a table was being copied when the run ended
     };
-    bool connectTarget();
-    void transfer();
-    static void runTransfer(PgToolJob &job, const TransferOrder &order, TransferTally &tally);
+    bool targetParams(PgConnectParams &params);
+    void transfer(const PgConnectParams &target);
+    static void runTransfer(PgToolJob &job, TransferOrder order, TransferTally &tally);
+    static bool prepareTransfer(PgToolJob &job, TransferOrder &order, TableTransfer &mover);
     void setRunning(bool running);
     void transferEnded(PgToolRun::Outcome outcome, const QString &failure);
-    bool confirmReplace(const QString &targetSchema, const QStringList &tables);
+    static bool confirmReplace(const QString &targetSchema, const QStringList &tables);
     void addLine(const QString &line);
 
     bool m_shown = false;

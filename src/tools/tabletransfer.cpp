@@ -19,23 +19,28 @@ namespace qv {
 
 namespace {
 
-// The columns COPY moves: all but those the server computes; and whether the binary form of
+// The columns COPY moves: all but those the server computes; their types (through domains);
+// and whether the binary form of
 // each column's values means the same on another server of the same major version. It does for
 // the built-in types with binary input and output (their oids are fixed) and for enums (sent as
 // their labels), through domains; an array's binary form names its element type's oid, so only
 // arrays of such built-in types qualify. Types made in the database (composites, ranges,
-// extension types) and types without binary input or output keep the text form.
+// extension types), types without binary input or output, and the types that name a catalog
+// object (regclass, regtype, ...: their binary form is the object's oid, which in another
+// database names another object or none) keep the text form.
 const QString kCopyColumns = QStringLiteral(
     "SELECT a.attname, c.relkind, c.oid,"
-    " (SELECT t.typsend <> 0 AND t.typreceive <> 0 AND CASE WHEN t.typtype = 'e' THEN true WHEN t.oid >= 16384 THEN false"
-    "   WHEN t.typelem <> 0 AND t.typlen = -1 THEN (SELECT e.oid < 16384 AND e.typsend <> 0 AND e.typreceive <> 0"
-    "     AND e.typtype IN ('b', 'r', 'm') FROM pg_catalog.pg_type e WHERE e.oid = t.typelem)"
-    "   ELSE t.typtype IN ('b', 'r', 'm') END"
-    "  FROM pg_catalog.pg_type t WHERE t.oid = (WITH RECURSIVE d(oid, depth) AS (SELECT a.atttypid, 0"
-    "   UNION ALL SELECT b.typbasetype, d.depth + 1 FROM d JOIN pg_catalog.pg_type b ON b.oid = d.oid WHERE b.typtype = 'd')"
-    "   SELECT d.oid FROM d ORDER BY d.depth DESC LIMIT 1))"
+    " t.typsend <> 0 AND t.typreceive <> 0 AND CASE WHEN t.typtype = 'e' THEN true"
+    "   WHEN t.oid >= 16384 OR t.typname LIKE 'reg%' THEN false"
+    "   WHEN t.typelem <> 0 AND t.typlen = -1 THEN (SELECT e.oid < 16384 AND e.typname NOT LIKE 'reg%' AND e.typsend <> 0"
+    "     AND e.typreceive <> 0 AND e.typtype IN ('b', 'r', 'm') FROM pg_catalog.pg_type e WHERE e.oid = t.typelem)"
+    "   ELSE t.typtype IN ('b', 'r', 'm') END,"
+    " pg_catalog.format_type(t.oid, NULL)"
     " FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+    " JOIN pg_catalog.pg_type t ON t.oid = (WITH RECURSIVE d(oid, depth) AS (SELECT a.atttypid, 0"
+    "   UNION ALL SELECT b.typbasetype, d.depth + 1 FROM d JOIN pg_catalog.pg_type b ON b.oid = d.oid WHERE b.typtype = 'd')"
+    "   SELECT d.oid FROM d ORDER BY d.depth DESC LIMIT 1)"
     " WHERE n.nspname = :schema AND c.relname = :name AND a.attnum > 0 AND NOT a.attisdropped AND a.attgenerated = ''"
     " ORDER BY a.attnum");
 
@@ -246,6 +251,22 @@ QStringList TablesInCreationOrder(PgConnection &connection, const QString &schem
     return OrderAfterNeeds(tables, needs);
 }
 
+// Of the target table's columns, the type of each (through domains), by name.
+QHash<QString, QString> TableTransfer::targetColumnTypes(const QString &table)
+{
+    PgQuery query(&m_target);
+    query.setSQL(kCopyColumns);
+    query.setParam(QStringLiteral("schema"), m_targetSchema);
+    query.setParam(QStringLiteral("name"), table);
+    query.open();
+    query.fetchAll();
+    QHash<QString, QString> types;
+    for (qint64 r = 0; r < query.fetchedCount(); ++r)
+        types.insert(query.value(r, 0), query.value(r, 4));
+    query.close();
+    return types;
+}
+
 qint64 TableTransfer::copyRows(const QString &table)
 {
     PgQuery query(&m_source);
@@ -255,21 +276,42 @@ qint64 TableTransfer::copyRows(const QString &table)
     query.open();
     query.fetchAll();
     QStringList columns;
+    QHash<QString, QString> types;
     QString kind, oid;
     // the binary form is read faster on both sides; the server major versions must agree on it
     bool binary = m_source.serverVersion() / 10000 == m_target.serverVersion() / 10000;
     for (qint64 r = 0; r < query.fetchedCount(); ++r) {
         columns << quoteIdent(query.value(r, 0));
+        types.insert(query.value(r, 0), query.value(r, 4));
         kind = query.value(r, 1);
         oid = query.value(r, 2);
         binary = binary && query.value(r, 3) == QLatin1String("t");
     }
     query.close();
+    if (columns.isEmpty()) {   // no column, or only computed ones: the rows are there all the same
+        PgQuery relation(&m_source);
+        relation.setSQL(QStringLiteral("SELECT c.relkind, c.oid FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n"
+                                       " ON n.oid = c.relnamespace WHERE n.nspname = :schema AND c.relname = :name"));
+        relation.setParam(QStringLiteral("schema"), m_sourceSchema);
+        relation.setParam(QStringLiteral("name"), table);
+        relation.open();
+        kind = relation.fieldText(0);
+        oid = relation.fieldText(1);
+        relation.close();
+    }
+    // a value's binary form is read as the target column's type: the types must be the same
+    // (a table of the target made otherwise gets each value converted from its text)
+    if (binary) {
+        const QHash<QString, QString> targetTypes = targetColumnTypes(table);
+        for (auto c = types.cbegin(); c != types.cend() && binary; ++c)
+            binary = targetTypes.value(c.key()) == c.value();
+    }
     // views have no rows of their own; a partitioned table's rows travel with their partitions
-    if (kind != QLatin1String("r") || columns.isEmpty())
+    if (kind != QLatin1String("r"))
         return 0;
     refuseLockWaits(table, oid);
-    const QString list = QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+    // without a column list COPY leaves the computed columns out as well
+    const QString list = columns.isEmpty() ? QString() : QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
     const QString format = binary ? QStringLiteral(" (FORMAT binary)") : QString();
     return CopyRowsBetween(m_source, QStringLiteral("COPY ") + qualified(m_sourceSchema, table) + list + QStringLiteral(" TO STDOUT") + format,
                            m_target, QStringLiteral("COPY ") + qualified(m_targetSchema, table) + list + QStringLiteral(" FROM STDIN") + format,

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -53,6 +54,7 @@ public:
 
 private:
     qint64 copyRows(const QString &table);
+    QHash<QString, QString> targetColumnTypes(const QString &table);
     bool sameDatabase();
     void refuseLockWaits(const QString &table, const QString &sourceOid);
 

@@ -4,7 +4,10 @@
 #include "platform/store/atomicfile.h"
 #include "platform/store/programfolder.h"
 #include "support/scriptedprompter.h"
+#include "tools/databaseexport.h"
 #include "tools/formexportdb.h"
+#include "tools/wizardpages.h"
+#include "toolruntestenv.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -397,4 +400,41 @@ TEST_F(ExportDbTest, FailedExportLeavesTheBarWhereItStoppedAndTheOldFile)
     EXPECT_FALSE(window.memLog->toPlainText().contains(QStringLiteral("uncommitted")));
     EXPECT_EQ(readWholeFile(window.exportPath()), QByteArray("-- the export of yesterday\n"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"exp.sql"});
+}
+
+// A cancel at the very end, once the last object was written, meets a script that is put in
+// place anyway: the run is then reported as done, never as cancelled with the old file gone.
+// Before the end, the same cancel leaves the old file.
+TEST_F(ExportDbTest, CancelAtTheLastObjectEitherKeepsTheOldFileOrReportsTheNewOne)
+{
+    for (const bool toClipboard : {false, true}) {
+        const QString path = toClipboard ? QString() : folder.filePath(QStringLiteral("late.sql"));
+        if (!toClipboard)
+            writeFileAtomically(path, "-- the export of yesterday\n", false);
+        DatabaseExportOrder order;
+        order.schema = QStringLiteral("sales");
+        order.objectTypes = doTables;
+        order.path = path;
+        const PgConnectParams params = copyOfConnection(*main.connection);
+        PgToolRun run;
+        auto result = std::make_shared<DatabaseExportResult>();
+        run.start([&run, params, order, result](PgToolJob &job) {
+            runDatabaseExport(job, params, order, *result, [&run](const QString &, int percent) {
+                if (percent == 100)
+                    run.cancel();
+            });
+        });
+        ASSERT_TRUE(toolRunEnded(&run));
+        const QByteArray file = toClipboard ? QByteArray() : readWholeFile(path);
+        if (run.outcome() == PgToolRun::Outcome::Cancelled) {
+            EXPECT_TRUE(toClipboard || file == "-- the export of yesterday\n") << file.left(200).toStdString();
+        } else {
+            EXPECT_EQ(run.outcome(), PgToolRun::Outcome::Succeeded) << run.failure().toStdString();
+            EXPECT_GT(result->rows, 0);
+            EXPECT_TRUE(toClipboard ? result->text.contains(QStringLiteral("INSERT INTO")) : file.contains("INSERT INTO"));
+        }
+        if (!toClipboard) {
+            EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"late.sql"});
+        }
+    }
 }

@@ -19,6 +19,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace qv;
 using namespace qv::test;
 
@@ -282,11 +287,47 @@ TEST_F(TransferTest, CancelWhileATableIsCopiedLeavesTheTargetAsItWas)
     window.btnClose->click();   // "Cancel" while it runs
     ASSERT_TRUE(transferEnded(window));
     locker->rollback();
-    EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("The transfer was cancelled")))
+    EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("The transfer was cancelled: the table being copied was rolled back")))
         << prompter.records().back().text.toStdString();
     EXPECT_TRUE(memoLines(window).contains(QStringLiteral("process cancelled")));
     EXPECT_FALSE(memoLines(window).contains(QStringLiteral("process finished without errors")));
     EXPECT_EQ(schemaSummary(*target, QStringLiteral("public")), before);
+    EXPECT_TRUE(window.btnOk->isEnabled());
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// A target server that takes the connection and never answers holds the run, not the window:
+// its timers fire while the server is being reached, and Cancel ends the run as cancelled.
+TEST_F(TransferTest, ATargetThatNeverAnswersHoldsTheRunNotTheWindow)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);   // the kernel takes the connection; nobody answers it
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+
+    TfrmTransferdatabase window;
+    window.show();
+    typeLogin(window, QStringLiteral("sales"));
+    window.edServer->setText(QStringLiteral("127.0.0.1"));
+    window.edPort->setText(QString::number(ntohs(address.sin_port)));
+    TicksWhileToolRuns ticks(window.toolRun());
+    window.btnOk->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count > 2; }, 10000));
+    EXPECT_TRUE(window.toolRun()->isRunning());
+    EXPECT_FALSE(window.btnOk->isEnabled());
+    prompter.answerMessage(QMessageBox::Ok);
+    window.btnClose->click();   // "Cancel" while it runs
+    ASSERT_TRUE(transferEnded(window));
+    ::close(listener);
+    EXPECT_EQ(window.toolRun()->outcome(), PgToolRun::Outcome::Cancelled);
+    EXPECT_TRUE(memoLines(window).contains(QStringLiteral("process cancelled"))) << window.memoInfo->toPlainText().toStdString();
+    EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("cancelled before the target was reached: nothing was changed")))
+        << prompter.records().back().text.toStdString();
     EXPECT_TRUE(window.btnOk->isEnabled());
     EXPECT_TRUE(prompter.allAnswersUsed());
 }

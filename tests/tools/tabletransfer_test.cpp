@@ -124,8 +124,46 @@ INSTANTIATE_TEST_SUITE_P(
                                  false},
                       // an array's binary form names its element type, whose oid differs between databases
                       FormatCase{"an array of the database's enum", QStringLiteral("extra mood[]"),
-                                 QStringLiteral("'{new,NULL,\"it''s late\"}'"), false}),
+                                 QStringLiteral("'{new,NULL,\"it''s late\"}'"), false},
+                      // an object's oid in its binary form names another object, or none, in another database
+                      FormatCase{"a column naming a relation", QStringLiteral("extra regclass"),
+                                 quoteLiteral(qualified(kSchema, kTable)) + QStringLiteral("::regclass"),
+                                 false},
+                      FormatCase{"an array naming types", QStringLiteral("extra regtype[]"),
+                                 QStringLiteral("ARRAY[") + quoteLiteral(qualified(kSchema, QStringLiteral("mood"))) +
+                                     QStringLiteral("::regtype, 'integer'::regtype, NULL]"), false}),
     [](const ::testing::TestParamInfo<FormatCase> &info) { return std::to_string(info.index); });
+
+// Rows moved into a table of the target whose columns have other types: each value arrives as
+// the target's type reads its text (a binary form would be read as bytes of another type).
+TEST_F(RelayTest, RowsIntoColumnsOfOtherTypesArriveConverted)
+{
+    runScript(*source, QStringLiteral("CREATE TABLE moved (id integer PRIMARY KEY, big bigint, small integer, at timestamp);"
+                                      "INSERT INTO moved VALUES (1, 12345, 7, '2024-02-29 13:14:15.123456'), (2, NULL, -1, 'infinity')"));
+    target->executeCommand(QStringLiteral("CREATE TABLE moved (id integer PRIMARY KEY, big double precision, small bigint, at text)"));
+    PgDumper dumper(*source);
+    dumper.ObjectTypes = doTables;
+    TableTransfer mover(dumper, *source, *target, QStringLiteral("public"), QString());
+    mover.Definitions = false;
+    EXPECT_EQ(mover.transfer(QStringLiteral("moved")), 2);
+    const QString rows = QStringLiteral("SELECT string_agg(id || ' ' || coalesce(big::text, '-') || ' ' || small || ' ' || at, ',' ORDER BY id) FROM moved");
+    EXPECT_EQ(queryValue(*target, rows), QStringLiteral("1 12345 7 2024-02-29 13:14:15.123456,2 - -1 infinity"));
+}
+
+// A table with no column COPY can name (none at all, or only computed ones) still has rows.
+TEST_F(RelayTest, RowsOfATableWithoutCopiedColumnsArrive)
+{
+    runScript(*source, QStringLiteral("CREATE TABLE \"Only computed\" (g integer GENERATED ALWAYS AS (7) STORED);"
+                                      "INSERT INTO \"Only computed\" DEFAULT VALUES; INSERT INTO \"Only computed\" DEFAULT VALUES;"
+                                      "CREATE TABLE nothing (); INSERT INTO nothing DEFAULT VALUES"));
+    PgDumper dumper(*source);
+    dumper.ObjectTypes = doTables;
+    TableTransfer mover(dumper, *source, *target, QStringLiteral("public"), QString());
+    EXPECT_EQ(mover.transfer(QStringLiteral("Only computed")), 2);
+    EXPECT_EQ(mover.transfer(QStringLiteral("nothing")), 1);
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) || ' ' || sum(g) FROM \"Only computed\"")), QStringLiteral("2 14"));
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM nothing")), QStringLiteral("1"));
+}
 
 namespace {
 

@@ -4,11 +4,13 @@
 #include "pgquery.h"
 #include "pgquote.h"
 
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <vector>
 
@@ -50,6 +52,36 @@ PgConnectParams PgConnectParams::fromConnectionString(const QByteArray &conninfo
 }
 
 namespace {
+
+// PQconnectdbParams, but dropped as soon as `stillWanted` says no: libpq's own wait cannot be
+// interrupted, and a server that accepts and never answers would hold the caller for minutes.
+// Returns the connection in whatever state it ended (CONNECTION_BAD on failure), or throws
+// PgError 57014 when the attempt was dropped.
+PGconn *connectWhileWanted(const char *const *keys, const char *const *values, int timeoutSeconds,
+                           const std::function<bool()> &stillWanted)
+{
+    PGconn *conn = PQconnectStartParams(keys, values, 0);
+    if (!conn || PQstatus(conn) == CONNECTION_BAD)
+        return conn;
+    QElapsedTimer clock;
+    clock.start();
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        pollfd wait{PQsocket(conn), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int ready = ::poll(&wait, 1, 100);
+        if (!stillWanted()) {
+            PQfinish(conn);
+            throw PgError(QStringLiteral("The connection attempt was cancelled"), QStringLiteral("57014"));
+        }
+        if (timeoutSeconds > 0 && clock.elapsed() > qint64(timeoutSeconds) * 1000) {
+            PQfinish(conn);
+            throw PgError(QStringLiteral("timeout expired"), QStringLiteral("08001"));
+        }
+        if (ready != 0)
+            state = PQconnectPoll(conn);
+    }
+    return conn;
+}
 
 QString trimmed(const char *text) { return QString::fromUtf8(text ? text : "").trimmed(); }
 
@@ -101,7 +133,7 @@ PgConnection::~PgConnection()
     close();
 }
 
-void PgConnection::open(const PgConnectParams &params)
+void PgConnection::open(const PgConnectParams &params, const std::function<bool()> &stillWanted)
 {
     close();
     std::vector<QByteArray> keys, values;
@@ -140,7 +172,8 @@ void PgConnection::open(const PgConnectParams &params)
     m_params.sslpassword.clear();
     trace(QStringLiteral("Connect: %1").arg(displayName()), int(PgTraceKind::Connect));
 
-    PGconn *conn = PQconnectdbParams(k.data(), v.data(), 0);
+    PGconn *conn = stillWanted ? connectWhileWanted(k.data(), v.data(), params.connectTimeout, stillWanted)
+                               : PQconnectdbParams(k.data(), v.data(), 0);
     for (QByteArray &value : values)
         value.fill('\0');   // the password does not linger in this copy
     if (!conn || PQstatus(conn) != CONNECTION_OK) {

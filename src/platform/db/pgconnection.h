@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <QStringList>
 
 typedef struct pg_conn PGconn;
@@ -52,7 +53,9 @@ public:
     ~PgConnection() override;
 
     // Opens the connection (closing an open one first); throws PgError on failure.
-    void open(const PgConnectParams &params);
+    // `stillWanted`, when given, is asked every 100 ms while the server is being reached: once it
+    // says no, the attempt is dropped and PgError 57014 thrown (a tool's run being cancelled).
+    void open(const PgConnectParams &params, const std::function<bool()> &stillWanted = {});
     // Closes the connection; emits disconnected() when it was open.
     void close();
     bool isConnected() const;

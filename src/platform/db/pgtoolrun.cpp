@@ -24,7 +24,12 @@ PgConnection &PgToolJob::connect(const PgConnectParams &params)
 {
     checkCancelled();
     auto connection = std::make_unique<PgConnection>();
-    connection->open(params);
+    try {
+        connection->open(params, [this] { return !cancelled(); });
+    } catch (const PgError &) {
+        checkCancelled();   // a cancel while the server was being reached ends the run as cancelled
+        throw;
+    }
     PGcancel *cancel = PQgetCancel(connection->handle());
     std::lock_guard lock(m_mutex);
     m_connections.push_back(std::move(connection));
@@ -39,6 +44,13 @@ void PgToolJob::checkCancelled() const
 {
     if (cancelled())
         throw ToolCancelled();
+}
+
+void PgToolJob::passCancelPoint()
+{
+    std::lock_guard lock(m_mutex);
+    checkCancelled();
+    m_pastCancel = true;
 }
 
 void PgToolJob::progress(int channel, qint64 done, qint64 total)
@@ -110,8 +122,10 @@ void PgToolJob::waitOnWindow(std::function<void()> f)
 
 void PgToolJob::cancel()
 {
-    m_cancelled.store(true, std::memory_order_relaxed);
     std::lock_guard lock(m_mutex);
+    if (m_pastCancel)
+        return;
+    m_cancelled.store(true, std::memory_order_relaxed);
     for (PGcancel *c : m_cancels) {
         char message[256] = {0};
         PQcancel(c, message, sizeof message);   // a statement that already ended ignores it

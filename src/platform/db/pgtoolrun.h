@@ -34,6 +34,10 @@ public:
     bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
     // Throws ToolCancelled once the run was cancelled.
     void checkCancelled() const;
+    // Throws ToolCancelled once the run was cancelled; otherwise every later cancel is ignored,
+    // for the work is about to do what cannot be undone (put its file in place) and must then
+    // be reported as done.
+    void passCancelPoint();
     // The progress of `channel` (a tool may show several bars); sent to the window at most
     // about twenty times a second, and always when `done` reaches `total`. Any thread of the
     // run may call it (as it may log() and connect()).
@@ -59,6 +63,7 @@ private:
 
     PgToolRun *m_run;
     std::atomic<bool> m_cancelled{false};
+    bool m_pastCancel = false;   // guarded by m_mutex
     std::mutex m_mutex;   // guards m_cancels against cancel() from the window's thread
     struct WindowCall;
     std::shared_ptr<WindowCall> m_windowCall;   // what waitOnWindow() waits for (guarded by m_mutex)
