@@ -505,7 +505,8 @@ void TformSQLEditor::scriptEnded(const std::optional<PgError> &failure, qint64 e
 {
     runGuarded([&] {
         stbaPanels[3]->setText(QStringLiteral("SQL Executed : ") + secondsText(elapsed) + QStringLiteral(" secs"));
-        if (fraData->DataSource1->DataSet())
+        // a script leaves the grid's records as they were: a copy or export of them goes on
+        if (fraData->DataSource1->DataSet() && !fraData->isBuildingText())
             fraData->DataSetChanged();
         // the user's cancel ends the script; the failures collected before it are still reported
         QString errors = formppal ? formppal->sbOraErrors : QString();

@@ -241,7 +241,7 @@ private:
     TGridTextJob *m_textJob = nullptr;
     QLabel *lblBusyProgress = nullptr;
     bool m_cancelButtonShown = true;
-    QAbstractItemView::EditTriggers m_editTriggers;
+    QAbstractItemView::EditTriggers m_editTriggers, m_cardEditTriggers;
 };
 
 } // namespace qv

@@ -238,8 +238,9 @@ void TframeCxdbgrid::createViews()
     cxGriddbgrDataCardView->setTabKeyNavigation(true);
     cxGriddbgrDataCardView->setContextMenuPolicy(Qt::CustomContextMenu);
     cxGriddbgrDataCardView->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxGriddbgrDataCardView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                            QAbstractItemView::AnyKeyPressed);
+    m_cardEditTriggers = QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                         QAbstractItemView::AnyKeyPressed;
+    cxGriddbgrDataCardView->setEditTriggers(m_cardEditTriggers);
     cxGriddbgrDataCardView->setItemDelegate(new TGridTextDelegate(cxGriddbgrDataCardView));
     formLayout->addWidget(cxGriddbgrDataCardView);
 
@@ -302,8 +303,10 @@ void TframeCxdbgrid::applyOptions()
     if (o.ColumnAutoWidth)
         cxGridDBTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_model->setCellHints(o.CellHints);
-    if (o.AutoSearch)   // typed keys search the column instead of starting an edit
-        cxGridDBTable->setEditTriggers(cxGridDBTable->editTriggers() & ~QAbstractItemView::AnyKeyPressed);
+    if (o.AutoSearch) {   // typed keys search the column instead of starting an edit (also after a busy spell)
+        m_editTriggers &= ~QAbstractItemView::AnyKeyPressed;
+        cxGridDBTable->setEditTriggers(m_editTriggers);
+    }
     if (!o.RowSizing && !o.RowAutoHeight)
         cxGridDBTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     cxGridDBTable->enterNextCell = o.EnterNextCell;

@@ -92,6 +92,7 @@ void TframeCxdbgrid::busyChanged()
         unsetCursor();
     // the rows may not change under a sort or while they are read
     cxGridDBTable->setEditTriggers(busy ? QAbstractItemView::NoEditTriggers : m_editTriggers);
+    cxGriddbgrDataCardView->setEditTriggers(busy ? QAbstractItemView::NoEditTriggers : m_cardEditTriggers);
     updateActions();
 }
 

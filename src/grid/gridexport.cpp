@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
@@ -257,6 +258,16 @@ void ExportSqlScript(const QString &path, const GridExportSource &s, const QStri
 int ExportXlsx(const QString &path, const GridExportSource &s, GridJobControl *control)
 {
     constexpr int kMaxCell = 32767;
+    // a record more than a sheet holds would not be written, the file said to be whole
+    constexpr qsizetype kMaxRecords = LXW_ROW_MAX - 1;   // the header takes the first row
+    if (s.rows.size() > kMaxRecords) {
+        const QLocale english(QLocale::English);
+        throw FileError((QStringLiteral("Cannot write ") + path + QStringLiteral(": the grid holds ") +
+                         english.toString(s.rows.size()) + QStringLiteral(" records and an Excel sheet holds at most ") +
+                         english.toString(kMaxRecords) +
+                         QStringLiteral(" below its header. Filter the records or export them to a CSV file."))
+                            .toStdString());
+    }
     const QFileInfo target(path);
     QTemporaryDir scratch(target.absolutePath() + QStringLiteral("/.xlsx-XXXXXX"));
     if (!scratch.isValid())
@@ -269,17 +280,21 @@ int ExportXlsx(const QString &path, const GridExportSource &s, GridJobControl *c
     lxw_format *bold = workbook_add_format(workbook);
     format_set_bold(bold);
     int cut = 0;
+    auto throwIfNotWritten = [&path](lxw_error error) {
+        if (error != LXW_NO_ERROR)
+            throw FileError(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromUtf8(lxw_strerror(error))).toStdString());
+    };
     auto writeString = [&](lxw_row_t row, lxw_col_t col, QString text, lxw_format *format) {
         if (text.size() > kMaxCell) {
             text.truncate(kMaxCell);
             ++cut;
         }
-        worksheet_write_string(sheet, row, col, text.toUtf8().constData(), format);
+        throwIfNotWritten(worksheet_write_string(sheet, row, col, text.toUtf8().constData(), format));
     };
-    for (int i = 0; i < s.columns.size(); ++i)
-        writeString(0, lxw_col_t(i), s.model->fieldName(s.columns.at(i)), bold);
     lxw_row_t row = 1;
     try {
+        for (int i = 0; i < s.columns.size(); ++i)
+            writeString(0, lxw_col_t(i), s.model->fieldName(s.columns.at(i)), bold);
         for (int r : s.rows) {
             stepJob(control);
             for (int i = 0; i < s.columns.size(); ++i) {
@@ -291,7 +306,7 @@ int ExportXlsx(const QString &path, const GridExportSource &s, GridJobControl *c
                     bool ok = false;
                     const double d = v->toDouble(&ok);
                     if (ok && std::isfinite(d) && fitsDouble(*v)) {
-                        worksheet_write_number(sheet, row, lxw_col_t(i), d, nullptr);
+                        throwIfNotWritten(worksheet_write_number(sheet, row, lxw_col_t(i), d, nullptr));
                         continue;
                     }
                 }
@@ -299,7 +314,7 @@ int ExportXlsx(const QString &path, const GridExportSource &s, GridJobControl *c
             }
             ++row;
         }
-    } catch (const GridJobCancelled &) {
+    } catch (...) {
         workbook_close(workbook);   // frees it; the scratch folder and its file go away
         throw;
     }

@@ -319,6 +319,7 @@ void Tfrmaq::acQueryBuilderSQLError(const QString &message, int position)
 
 void Tfrmaq::actExecuteExecute()
 {
+    cxGrid->throwIfBuildingText();   // the grid's records are still being copied or exported
     PgQuery->setSQL(editorText());
     PgQuery->setTypedText(true);
     cxGrid->DataSource1->setDataSet(PgQuery);

@@ -135,6 +135,20 @@ void TframeMasterDetail::followMaster()
     if (!m_master)
         return;
     TframeCxdbgrid *master = m_master->fraDataMaster;
+    if (fraDataMaster->isBuildingText()) {
+        // this panel's records are being copied or exported: they follow once that has ended
+        disconnect(m_followAfterText);
+        m_followAfterText = connect(
+            fraDataMaster->textJob(), &TGridTextJob::runningChanged, this,
+            [this] {
+                if (fraDataMaster->isBuildingText())
+                    return;
+                disconnect(m_followAfterText);
+                guarded([&] { followMaster(); });
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     if (master->isWriting()) {
         // the master's own record is being written: the details follow once it is
         auto once = std::make_shared<QMetaObject::Connection>();

@@ -58,6 +58,7 @@ private:
     QString m_refField;
     int m_followedRow = -1;   // the master's row whose details this panel shows
     QMetaObject::Connection m_masterConnection, m_rowConnection;
+    QMetaObject::Connection m_followAfterText;   // the master is followed once this panel's copy has ended
 };
 
 } // namespace qv

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -696,6 +697,29 @@ TEST_F(EditorFixture, ARunningStatementIsCancelledAndOtherCommandsAreRefused)
     EXPECT_FALSE(connection.isBusy());
     EXPECT_EQ(connection.transactionStatus(), PgTransactionStatus::InError);   // cancelled, not waited out
     connection.rollback();
+}
+
+// A script touches no record of the grid: one run while the grid copies every record leaves
+// the copy to end whole.
+TEST_F(EditorFixture, AScriptRunWhileTheGridCopiesLetsTheCopyEnd)
+{
+    setText(QStringLiteral("select g, md5(g::text) from generate_series(1, 100000) g"));
+    editor->actRunSQL->trigger();
+    waitForRun();
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    prompter.answerMessage(QMessageBox::Yes);
+    editor->fraData->actCopyAllRecordsToClip->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->fraData->isBuildingText(); }, 60000));
+    setText(QStringLiteral("insert into t values (1, 'a');"));
+    editor->actRunScript->trigger();
+    waitForRun();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->fraData->isFetchingAll(); }, 180000));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from t")), 1);
+    const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 100001);
+    EXPECT_EQ(lines.last(), QStringLiteral("100000\t") +
+                                QString::fromLatin1(QCryptographicHash::hash("100000", QCryptographicHash::Md5).toHex()));
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
 TEST_F(EditorFixture, ACancelThatCannotReachTheServerIsShownAndTheStatementGoesOn)

@@ -90,6 +90,19 @@ TEST_F(FrameFixture, TunnelFetchesEveryRowWhateverTheOption)
     EXPECT_EQ(frame.PgQuery->fetchedCount(), 100000);
 }
 
+TEST_F(FrameFixture, TypedKeysSearchAfterTheGridWasBusy)
+{
+    opt::AutoSearch.write(true);
+    TframeCxdbgrid frame;
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM big"));
+    frame.OpenDataSet();
+    EXPECT_FALSE(frame.cxGridDBTable->editTriggers() & QAbstractItemView::AnyKeyPressed);
+    frame.cxGridDBTable->sortByColumn(0, Qt::AscendingOrder);   // busy while every record is read
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 30000));
+    EXPECT_FALSE(frame.cxGridDBTable->editTriggers() & QAbstractItemView::AnyKeyPressed);
+    EXPECT_TRUE(frame.cxGridDBTable->editTriggers() & QAbstractItemView::DoubleClicked);
+}
+
 TEST_F(FrameFixture, RowNumbersInAnIndicatorOfTheGivenWidth)
 {
     struct Case {

@@ -3,6 +3,7 @@
 // were), what would drop the rows waits for the worker, and the text is the one the writers
 // build when called directly.
 #include "grid/fracxdbgrid.h"
+#include "grid/griddatamodel.h"
 #include "grid/gridexport.h"
 #include "grid/gridexportdialog.h"
 #include "gridtestenv.h"
@@ -22,6 +23,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -288,6 +290,43 @@ TEST_F(TextJobFixture, ACancelledRunLeavesTheClipboardAndTheOldFile)
     frame.actCopyAllRecordsToClip->trigger();
     ASSERT_TRUE(readSettled(frame));
     EXPECT_TRUE(QApplication::clipboard()->text().endsWith(lastBigLine()));
+}
+
+// The form view of the record is read-only too while the records are copied: a key typed
+// there starts no edit, which would have stopped the copy.
+TEST_F(TextJobFixture, TheFormViewStartsNoEditWhileTheRecordsAreCopied)
+{
+    openAll(QStringLiteral("SELECT * FROM tj_big ORDER BY g"));
+    frame.cxPacoData->setCurrentIndex(1);
+    QTableView *card = frame.cxGriddbgrDataCardView;
+    card->setCurrentIndex(card->model()->index(1, 0));
+    card->setFocus();
+    prompter.answerMessage(QMessageBox::Yes);
+    frame.actCopyAllRecordsToClip->trigger();
+    ASSERT_TRUE(frame.isBuildingText());
+    QTest::keyClick(card, Qt::Key_X);
+    QTest::keyClick(card, Qt::Key_Return);
+    ASSERT_TRUE(readSettled(frame));
+    EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
+    EXPECT_TRUE(QApplication::clipboard()->text().endsWith(lastBigLine()));
+    frame.cxPacoData->setCurrentIndex(0);
+}
+
+// A sheet holds 1,048,576 rows, the header's among them: a record more is refused, not
+// dropped from a file said to be written.
+TEST_F(TextJobFixture, AnExcelExportOfMoreRecordsThanASheetHoldsIsRefused)
+{
+    openAll(QStringLiteral("SELECT g FROM generate_series(1, 1048576) g"));
+    const QString file = path(QStringLiteral("big.xlsx"));
+    const QByteArray old("the old file\r\n");
+    writeFileAtomically(file, old, false);
+    prompter.answerFile(file);
+    expectErrorDialog(prompter, QStringLiteral("1,048,576 records"));
+    frame.actExpCustomExcel->trigger();
+    ASSERT_TRUE(readSettled(frame));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    EXPECT_EQ(readWholeFile(file), old);
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("big.xlsx")});
 }
 
 TEST_F(TextJobFixture, WhatWouldDropTheRowsIsRefusedOrWaitsForTheWorker)

@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -227,6 +228,25 @@ TEST_F(AqbFixture, ExecuteFailureGoesToTheErrorDialogAndKeepsTheText)
     window->actExecute->trigger();
     EXPECT_EQ(editor(), "select no_such_column from qb_sales.customer");
     EXPECT_EQ(window->pacoaqb->currentWidget(), window->fraSQL);
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// Execute runs the text again into the grid: while the grid copies its records it is refused
+// with the message, and the copy ends whole.
+TEST_F(AqbFixture, ExecuteWhileTheGridCopiesIsRefusedAndTheCopyEnds)
+{
+    window->fraSQL->SynecSQL->setText("select g from generate_series(1, 100000) g");
+    window->actExecute->trigger();
+    QApplication::clipboard()->setText("before");
+    prompter.answerMessage(QMessageBox::Yes);
+    window->cxGrid->actCopyAllRecordsToClip->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->cxGrid->isBuildingText(); }, 60000));
+    expectErrorDialog(prompter, "are still being copied or exported");
+    window->actExecute->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->cxGrid->isFetchingAll(); }, 180000));
+    const QStringList lines = QApplication::clipboard()->text().split("\r\n");
+    ASSERT_EQ(lines.size(), 100001);
+    EXPECT_EQ(lines.last(), "100000");
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 

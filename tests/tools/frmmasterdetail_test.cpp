@@ -10,6 +10,8 @@
 #include "tools1testenv.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -266,4 +268,45 @@ TEST_F(MasterDetailFixture, ADetailEditIsPostedBeforeTheDetailFollowsTheMaster)
     masterGrid->focusRecord(other, 0);
     masterGrid->focusRecord(ann, 0);
     EXPECT_EQ(column(window->fraDetail, "item"), QStringList({"cap", "ink", "quill"}));
+}
+
+// The details copied to the clipboard are those of the master row they were shown for: a
+// master row chosen meanwhile is followed once the copy has ended, not by dropping the copy.
+TEST_F(MasterDetailFixture, TheDetailFollowsTheMasterOnceItsCopyHasEnded)
+{
+    struct DropAtEnd {
+        Tools1Main &main;
+        ~DropAtEnd() { main.exec("DROP TABLE IF EXISTS public.md_line"); }
+    } dropAtEnd{main};
+    main.exec("DROP TABLE IF EXISTS public.md_line;"
+              "CREATE TABLE public.md_line (id int PRIMARY KEY, customer_id int REFERENCES public.md_customer);"
+              "INSERT INTO public.md_line SELECT g, (SELECT min(id) FROM public.md_customer) FROM generate_series(1, 100000) g");
+    delete window;   // a window lists the tables there were when it opened
+    window = new TformMasterDetail;
+    window->show();
+    choose(window->fraMaster->coboTable, "md_customer");
+    choose(window->fraMaster->coboRef, "id");
+    window->fraMaster->btnOk->click();
+    window->pacoMasterDetail->setCurrentIndex(1);
+    choose(window->fraDetail->coboTable, "md_line");
+    choose(window->fraDetail->coboKeyFields, "customer_id");
+    TframeCxdbgrid *masterGrid = window->fraMaster->fraDataMaster, *detailGrid = window->fraDetail->fraDataMaster;
+    const QString firstCustomer = main.value("SELECT min(id) FROM public.md_customer");
+    int first = -1;
+    for (int row = 0; row < 3 && first < 0; ++row) {
+        masterGrid->focusRecord(row, 0);
+        if (focusedValue(window->fraMaster, "id") == firstCustomer)
+            first = row;
+    }
+    ASSERT_GE(first, 0);
+    window->fraDetail->btnOk->click();
+    QApplication::clipboard()->setText("before");
+    prompter.answerMessage(QMessageBox::Yes);
+    detailGrid->actCopyAllRecordsToClip->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detailGrid->isBuildingText(); }, 60000));
+    masterGrid->focusRecord(first == 0 ? 1 : 0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detailGrid->isFetchingAll(); }, 180000));
+    EXPECT_EQ(QApplication::clipboard()->text().count("\r\n"), 100000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return detailGrid->model()->rowCount() == 0; }, 30000));   // then followed
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }
