@@ -469,15 +469,24 @@ private:
 
 } // namespace
 
+// The schemas to dump in creation order and their models, read in the session; the counts
+// of the last dump cleared.
+QVector<CatalogModel> PgDumper::startDump(DumpSession &session, const QStringList &requested, QStringList &schemas)
+{
+    schemas = orderSchemas(m_connection, requested);
+    QVector<CatalogModel> models = readModels(session, schemas, withRows(Mode));
+    ObjectsWritten = 0;
+    RowsWritten = 0;
+    Warnings.clear();
+    return models;
+}
+
 void PgDumper::Backup(QIODevice &device)
 {
     const QStringList requested = schemasToDump();
     DumpSession session(m_connection);
-    const QStringList schemas = orderSchemas(m_connection, requested);
-    const QVector<CatalogModel> models = readModels(session, schemas, withRows(Mode));
-    ObjectsWritten = 0;
-    RowsWritten = 0;
-    Warnings.clear();
+    QStringList schemas;
+    const QVector<CatalogModel> models = startDump(session, requested, schemas);
     DumpProgress progress(OnBackupProgress, stepsOf(models, Mode, Section));
     writeScript(device, session, schemas, models, Mode, Section, std::ref(progress));
     session.end();
@@ -487,12 +496,9 @@ void PgDumper::BackupAroundRows(QString &beforeRows, QString &afterRows)
 {
     const QStringList requested = schemasToDump();
     DumpSession session(m_connection);
-    const QStringList schemas = orderSchemas(m_connection, requested);
+    QStringList schemas;
     // the tables' rows are read with the model that writes the part after them; the objects are the same
-    const QVector<CatalogModel> models = readModels(session, schemas, withRows(Mode));
-    ObjectsWritten = 0;
-    RowsWritten = 0;
-    Warnings.clear();
+    const QVector<CatalogModel> models = startDump(session, requested, schemas);
     DumpProgress progress(OnBackupProgress, stepsOf(models, dmSchema, dsPreData) + stepsOf(models, Mode, dsPostData));
     for (auto [text, mode, section] : {std::tuple{&beforeRows, dmSchema, dsPreData}, std::tuple{&afterRows, Mode, dsPostData}}) {
         QByteArray bytes;

@@ -127,6 +127,7 @@ public:
 private:
     QStringList schemasToDump() const;
     QVector<CatalogModel> readModels(DumpSession &session, const QStringList &schemas, bool withData) const;
+    QVector<CatalogModel> startDump(DumpSession &session, const QStringList &requested, QStringList &schemas);
     bool withRows(TDumpMode mode) const;
     int stepsOf(const QVector<CatalogModel> &models, TDumpMode mode, TDumpSection section) const;
     void writeScript(QIODevice &device, DumpSession &session, const QStringList &schemas, const QVector<CatalogModel> &models,
