@@ -442,6 +442,8 @@ void TformSchemaCompare::comparisonEnded(PgToolRun::Outcome outcome, const QStri
         return;
     }
     JvWizardCompare->showPage(4);
+    if (!m_comparison->readWhole)
+        ShowErrorDialog(m_comparison->readFailure + QStringLiteral("\nNothing was compared: the script is empty."));
 }
 
 void TformSchemaCompare::showComparison(const SchemaCompareJob &job)

@@ -205,7 +205,8 @@ void SchemaCompareJob::readOnlineToOnline(PgToolJob &job, TDBStructure &sourceSt
             throw;
         } catch (const std::exception &e) {
             job.checkCancelled();
-            job.log(QStringLiteral("The ") + side->name + QStringLiteral(" could not be read: ") + QString::fromUtf8(e.what()));
+            readFailure = QStringLiteral("The ") + side->name + QStringLiteral(" could not be read: ") + QString::fromUtf8(e.what());
+            job.log(readFailure);
             readWhole = false;
             return;   // neither side is read
         }
@@ -225,9 +226,15 @@ void SchemaCompareJob::readOnlineToOnline(PgToolJob &job, TDBStructure &sourceSt
     for (const SideRead *side : {&sourceRead, &targetRead}) {
         if (side->failure.isEmpty())
             continue;
-        // what could not be read is logged; the comparison runs on what was
         job.log(side->failure);
+        if (readWhole)
+            readFailure = side->failure;
         readWhole = false;
+    }
+    if (!readWhole) {
+        // what could not be read is logged; half of a side is not compared
+        sourceStructure.clear();
+        targetStructure.clear();
     }
 }
 

@@ -39,7 +39,8 @@ struct SchemaCompareSide {
 class SchemaCompareJob {
 public:
     // Both sides online, a failure while reading one side is logged, the other side's reading
-    // stopped, and the comparison still runs (on what was read); otherwise it ends the run. No
+    // stopped, and the comparison still runs, on nothing: a script made against half a side
+    // would create or drop what the other half holds. Otherwise a failure ends the run. No
     // mode: nothing is read and two empty structures are compared.
     SchemaCompareMode mode = SchemaCompareMode::None;
     SchemaCompareSide source, target;
@@ -50,6 +51,7 @@ public:
     // The results (read on the window's thread once the run has succeeded).
     QString sourceDump, targetDump;   // the dumps of the online sides
     bool readWhole = true;            // false: a side could not be read (logged)
+    QString readFailure;              // the first side's failure, when not read whole
     QString targetSchema;             // the schema the script works in
     int sourceObjects = 0;            // objects of the source structure compared
     QStringList scriptLines;

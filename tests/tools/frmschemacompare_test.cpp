@@ -1,5 +1,6 @@
 #include "tools/frmschemacompare.h"
 
+#include "common/frmerrormanagerex.h"
 #include "editor/fraecsql.h"
 #include "platform/db/pgconnection.h"
 #include "platform/store/atomicfile.h"
@@ -267,11 +268,16 @@ TEST(SchemaCompare, CancelDuringTheReadStopsBothSides)
 
 // A side that fails stops the other: the target's schema cannot be dumped while the source's
 // read waits on a lock. The run ends although the lock is still held, the target's failure is
-// logged (and nothing of the source's stop), the script is never applied, and no session of
-// the run is left.
+// logged (and nothing of the source's stop) and shown, nothing is compared (the source stopped
+// halfway would make a script dropping the target's objects), and no session of the run is left.
 TEST(SchemaCompare, AFailingTargetStopsTheSourceStillReading)
 {
     ScriptedPrompter prompter;
+    QString message;
+    prompter.answerDialog([&](QDialog &dialog) {
+        message = static_cast<TExceptionDialog &>(dialog).TextLabel->toPlainText();
+        return 0;
+    });
     CompareEnv env;
     TformSchemaCompare w;
     toOnlineOptions(w, *env.main, QStringLiteral("sales"), QStringLiteral("no such schema"));
@@ -285,6 +291,8 @@ TEST(SchemaCompare, AFailingTargetStopsTheSourceStillReading)
     EXPECT_TRUE(log.contains(QStringLiteral("The target could not be read: "))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("no such schema"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("The source could not be read"))) << log.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The target could not be read: "))) << message.toStdString();
+    EXPECT_TRUE(w.fraMemoScript->SynecSQL->text().trimmed().isEmpty()) << w.fraMemoScript->SynecSQL->text().toStdString();
     EXPECT_FALSE(w.chkApply->isEnabled());
     EXPECT_TRUE(QTest::qWaitFor([&] { return sessionsOnComparedDatabases(*watcher) == before; }, 30000))
         << sessionsOnComparedDatabases(*watcher).join(' ').toStdString() << " / " << before.join(' ').toStdString();
@@ -455,11 +463,16 @@ TEST(SchemaCompare, MissingScriptFileKeepsThePage)
     EXPECT_EQ(w.fiedResult->fileName(), programFolder() + QStringLiteral("/SynSQL.sql"));
 }
 
-// A target schema that cannot be dumped is logged; the comparison still runs, but its script
-// cannot be applied at once.
+// A target schema that cannot be dumped is logged and shown; the comparison still runs, on
+// nothing, and its script cannot be applied at once.
 TEST(SchemaCompare, FailedDumpIsLoggedAndNeverApplied)
 {
     ScriptedPrompter prompter;
+    QString message;
+    prompter.answerDialog([&](QDialog &dialog) {
+        message = static_cast<TExceptionDialog &>(dialog).TextLabel->toPlainText();
+        return 0;
+    });
     CompareEnv env;
     TformSchemaCompare w;
     w.setDSession(env.main.get());
@@ -477,7 +490,10 @@ TEST(SchemaCompare, FailedDumpIsLoggedAndNeverApplied)
     ASSERT_TRUE(toolRunEnded(w.toolRun()));
     ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 4);
     EXPECT_TRUE(w.MemoLog->toPlainText().contains(QStringLiteral("no such schema"))) << w.MemoLog->toPlainText().toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Nothing was compared: the script is empty."))) << message.toStdString();
+    EXPECT_TRUE(w.fraMemoScript->SynecSQL->text().trimmed().isEmpty()) << w.fraMemoScript->SynecSQL->text().toStdString();
     EXPECT_FALSE(w.chkApply->isEnabled());
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
 namespace {
