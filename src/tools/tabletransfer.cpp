@@ -251,43 +251,36 @@ QStringList TablesInCreationOrder(PgConnection &connection, const QString &schem
     return OrderAfterNeeds(tables, needs);
 }
 
-// Of the target table's columns, the type of each (through domains), by name.
-QHash<QString, QString> TableTransfer::targetColumnTypes(const QString &table)
+// The columns COPY names of a table, by kCopyColumns: their names, each one's type (through
+// domains) by name, the relation's kind and oid, and whether every type has a binary form.
+TableTransfer::CopyColumns TableTransfer::readCopyColumns(PgConnection &connection, const QString &schema, const QString &table)
 {
-    PgQuery query(&m_target);
+    PgQuery query(&connection);
     query.setSQL(kCopyColumns);
-    query.setParam(QStringLiteral("schema"), m_targetSchema);
+    query.setParam(QStringLiteral("schema"), schema);
     query.setParam(QStringLiteral("name"), table);
     query.open();
     query.fetchAll();
-    QHash<QString, QString> types;
-    for (qint64 r = 0; r < query.fetchedCount(); ++r)
-        types.insert(query.value(r, 0), query.value(r, 4));
+    CopyColumns read;
+    for (qint64 r = 0; r < query.fetchedCount(); ++r) {
+        read.names << query.value(r, 0);
+        read.types.insert(query.value(r, 0), query.value(r, 4));
+        read.kind = query.value(r, 1);
+        read.oid = query.value(r, 2);
+        read.binary = read.binary && query.value(r, 3) == QLatin1String("t");
+    }
     query.close();
-    return types;
+    return read;
 }
 
 qint64 TableTransfer::copyRows(const QString &table)
 {
-    PgQuery query(&m_source);
-    query.setSQL(kCopyColumns);
-    query.setParam(QStringLiteral("schema"), m_sourceSchema);
-    query.setParam(QStringLiteral("name"), table);
-    query.open();
-    query.fetchAll();
+    CopyColumns source = readCopyColumns(m_source, m_sourceSchema, table);
     QStringList columns;
-    QHash<QString, QString> types;
-    QString kind, oid;
+    for (const QString &name : source.names)
+        columns << quoteIdent(name);
     // the binary form is read faster on both sides; the server major versions must agree on it
-    bool binary = m_source.serverVersion() / 10000 == m_target.serverVersion() / 10000;
-    for (qint64 r = 0; r < query.fetchedCount(); ++r) {
-        columns << quoteIdent(query.value(r, 0));
-        types.insert(query.value(r, 0), query.value(r, 4));
-        kind = query.value(r, 1);
-        oid = query.value(r, 2);
-        binary = binary && query.value(r, 3) == QLatin1String("t");
-    }
-    query.close();
+    bool binary = source.binary && m_source.serverVersion() / 10000 == m_target.serverVersion() / 10000;
     if (columns.isEmpty()) {   // no column, or only computed ones: the rows are there all the same
         PgQuery relation(&m_source);
         relation.setSQL(QStringLiteral("SELECT c.relkind, c.oid FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n"
@@ -295,21 +288,21 @@ qint64 TableTransfer::copyRows(const QString &table)
         relation.setParam(QStringLiteral("schema"), m_sourceSchema);
         relation.setParam(QStringLiteral("name"), table);
         relation.open();
-        kind = relation.fieldText(0);
-        oid = relation.fieldText(1);
+        source.kind = relation.fieldText(0);
+        source.oid = relation.fieldText(1);
         relation.close();
     }
     // a value's binary form is read as the target column's type: the types must be the same
     // (a table of the target made otherwise gets each value converted from its text)
     if (binary) {
-        const QHash<QString, QString> targetTypes = targetColumnTypes(table);
-        for (auto c = types.cbegin(); c != types.cend() && binary; ++c)
+        const QHash<QString, QString> targetTypes = readCopyColumns(m_target, m_targetSchema, table).types;
+        for (auto c = source.types.cbegin(); c != source.types.cend() && binary; ++c)
             binary = targetTypes.value(c.key()) == c.value();
     }
     // views have no rows of their own; a partitioned table's rows travel with their partitions
-    if (kind != QLatin1String("r"))
+    if (source.kind != QLatin1String("r"))
         return 0;
-    refuseLockWaits(table, oid);
+    refuseLockWaits(table, source.oid);
     // without a column list COPY leaves the computed columns out as well
     const QString list = columns.isEmpty() ? QString() : QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
     const QString format = binary ? QStringLiteral(" (FORMAT binary)") : QString();

@@ -54,7 +54,13 @@ public:
 
 private:
     qint64 copyRows(const QString &table);
-    QHash<QString, QString> targetColumnTypes(const QString &table);
+    struct CopyColumns {
+        QStringList names;
+        QHash<QString, QString> types;   // column name -> type, through domains
+        QString kind, oid;               // of the relation (empty when no column was read)
+        bool binary = true;              // every column's type has a binary form that means the same
+    };
+    static CopyColumns readCopyColumns(PgConnection &connection, const QString &schema, const QString &table);
     bool sameDatabase();
     void refuseLockWaits(const QString &table, const QString &sourceOid);
 
