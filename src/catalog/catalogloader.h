@@ -43,20 +43,32 @@ struct CatalogModel::Loader {
     }
 
     QString q(const QString &name) const { return quoteIdent(name, opt.quoteNames); }
-    bool renaming() const { return !opt.targetTableName.isEmpty() && opt.tableNames.size() == 1; }
-    QString renamedTable(const QString &name) const
-    {
-        return renaming() && name == opt.tableNames.first() ? opt.targetTableName : name;
-    }
-    // Names that live beside the renamed table's (its sequences and indexes).
+    bool renaming() const { return !opt.tableRenames.isEmpty(); }
+    QString renamedTable(const QString &name) const { return opt.tableRenames.value(name, name); }
+    // Names that live beside a renamed table's (its sequences and indexes).
     QString derivedName(const QString &table, const QString &name) const
     {
-        if (!renaming() || table != opt.tableNames.first())
+        const auto renamed = opt.tableRenames.constFind(table);
+        if (renamed == opt.tableRenames.cend())
             return name;
-        const QString &old = opt.tableNames.first();
-        if (name.startsWith(old))
-            return opt.targetTableName + name.mid(old.size());
-        return opt.targetTableName + QLatin1Char('_') + name;
+        if (name.startsWith(table))
+            return *renamed + name.mid(table.size());
+        return *renamed + QLatin1Char('_') + name;
+    }
+    // The parents of a table as the server wrote them (regclass texts, `separator` between
+    // them): those of the source schema that are renamed get their new names.
+    QString renamedParents(const QString &parents, const QString &separator) const
+    {
+        if (!renaming() || parents.isEmpty())
+            return parents;
+        QStringList names = parents.split(separator);
+        for (QString &name : names)
+            for (auto r = opt.tableRenames.cbegin(); r != opt.tableRenames.cend(); ++r)
+                if (name == quoteIdent(r.key())) {
+                    name = q(r.value());
+                    break;
+                }
+        return names.join(separator);
     }
     QString t(const QString &name) const { return qualified(target, name, opt.quoteNames); }
     // A reference to an object of any schema: the dumped schema's objects follow the target.
@@ -93,7 +105,7 @@ struct CatalogModel::Loader {
     // The default of a serial column names its sequence; a renamed table gets its renamed one.
     QString ownedSequenceDefault(const QString &table, const QString &expr, const QVector<const Row *> &sequences) const
     {
-        if (!renaming() || table != opt.tableNames.first())
+        if (!opt.tableRenames.contains(table))
             return expr;
         for (const Row *s : sequences) {
             auto call = [](const QString &seq) {

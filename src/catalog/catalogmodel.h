@@ -92,7 +92,7 @@ public:
         TDumpObjects kinds = kAllDumpObjectsButDatabase;
         QStringList tableNames;     // filter on tables and views (empty = all)
         QStringList objectNames;    // filter on every kind's name (empty = all)
-        QString targetTableName;    // rename the one table of tableNames
+        QHash<QString, QString> tableRenames;   // tables of tableNames written under another name
         bool quoteNames = false;
         bool constraints = true;
         bool withData = false;      // collect tables and sequences for the rows

@@ -427,14 +427,14 @@ QString CatalogModel::Loader::createTable(const Relations &set, const Row &r, co
     } else if (partition && attached) {
         sql += QStringLiteral(" (\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n)");
     } else if (partition) {
-        sql += QStringLiteral(" PARTITION OF ") + r[6];
+        sql += QStringLiteral(" PARTITION OF ") + renamedParents(r[6], QStringLiteral(", "));
         if (!lines.isEmpty())
             sql += QStringLiteral(" (\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n)");
         sql += QLatin1Char(' ') + r[5];
     } else {
         sql += QStringLiteral(" (\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n)");
         if (!r[6].isEmpty() && !attached)
-            sql += QStringLiteral(" INHERITS (") + r[6] + QLatin1Char(')');
+            sql += QStringLiteral(" INHERITS (") + renamedParents(r[6], QStringLiteral(", ")) + QLatin1Char(')');
     }
     if (!r[4].isEmpty())
         sql += QStringLiteral(" PARTITION BY ") + r[4];
@@ -455,10 +455,10 @@ QString CatalogModel::Loader::afterCreateTable(const Relations &set, const Row &
     const bool attached = isTrue(r[26]);
     QString sql;
     if (partition && attached)
-        sql += QStringLiteral("ALTER TABLE ONLY ") + r[6] + QStringLiteral(" ATTACH PARTITION ") + qname + QLatin1Char(' ') + r[5] +
-               QStringLiteral(";\n");
+        sql += QStringLiteral("ALTER TABLE ONLY ") + renamedParents(r[6], QStringLiteral(", ")) +
+               QStringLiteral(" ATTACH PARTITION ") + qname + QLatin1Char(' ') + r[5] + QStringLiteral(";\n");
     else if (attached)
-        for (const QString &parent : r[27].split(QLatin1Char('\n')))
+        for (const QString &parent : renamedParents(r[27], QStringLiteral("\n")).split(QLatin1Char('\n')))
             sql += QStringLiteral("ALTER TABLE ONLY ") + qname + QStringLiteral(" INHERIT ") + parent + QStringLiteral(";\n");
     for (const Row *s : set.ownedSequences.value(r[0])) {
         addSequence(*s, derivedName(r[1], (*s)[1]), r[1]);

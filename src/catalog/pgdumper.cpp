@@ -387,6 +387,9 @@ QStringList PgDumper::schemasToDump() const
         throw std::runtime_error("A target schema needs exactly one schema to dump");
     if (!TargetTableName.isEmpty() && TableNames.size() != 1)
         throw std::runtime_error("A new table name needs exactly one table to dump");
+    for (auto r = TargetTableNames.cbegin(); r != TargetTableNames.cend(); ++r)
+        if (!TableNames.contains(r.key()))
+            throw std::runtime_error("A table to write under a new name must be one of the tables to dump");
     return schemas;
 }
 
@@ -403,7 +406,9 @@ QVector<CatalogModel> PgDumper::readModels(DumpSession &session, const QStringLi
             options.kinds &= ~TDumpObjects(doLanguages);   // languages belong to the database: written once
         options.tableNames = TableNames;
         options.objectNames = ObjectNames;
-        options.targetTableName = TargetTableName;
+        options.tableRenames = TargetTableNames;
+        if (!TargetTableName.isEmpty())
+            options.tableRenames.insert(TableNames.first(), TargetTableName);
         options.quoteNames = QuoteNames;
         options.constraints = CreateConstraints;
         options.withData = withData;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QFlags>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -84,6 +85,10 @@ public:
     // name get the new name in its place (others get it as a prefix), so a copy can live
     // beside its original.
     QString TargetTableName;
+    // Tables of TableNames written under other names (old name -> new name), with the same
+    // rule for the names beside each; a renamed table's partitions and children name it by
+    // its new name. A partitioned table and its partitions are copied this way.
+    QHash<QString, QString> TargetTableNames;
     // Foreign keys to tables that are not dumped keep naming the source schema's tables (a copy
     // in the same database); otherwise they name tables of the target schema (a copy of the
     // schema somewhere else).

@@ -2,9 +2,9 @@
 #include "tooldialogs.h"
 
 #include "fralistviewdata.h"
+#include "tableclone.h"
 
 #include "catalog/catalogaccess.h"
-#include "catalog/pgdumper.h"
 #include "catalog/querytier.h"
 #include "common/charsets.h"
 #include "common/frmerrormanagerex.h"
@@ -12,7 +12,6 @@
 #include "common/iformppal.h"
 #include "common/listhelpers.h"
 #include "platform/db/pgconnection.h"
-#include "platform/db/pgscript.h"
 #include "wizardpages.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/themeicons.h"
@@ -139,24 +138,6 @@ struct CloneOrder {
     bool withRows = false;
 };
 
-// The script that creates the copy, dumped from `connection`; `rows` gets the rows it copies.
-QString cloneScript(PgConnection &connection, const CloneOrder &order, qint64 &rows)
-{
-    PgDumper dump(connection);
-    dump.ObjectTypes = doTables;
-    dump.GenerateHeader = false;
-    dump.AddDrop = false;   // never drop a table that already has the new name
-    dump.Mode = order.withRows ? dmAll : dmSchema;
-    dump.SchemaNames = QStringList{order.schema};
-    dump.TableNames = QStringList{order.table};
-    dump.TargetSchema = order.targetSchema;
-    dump.TargetTableName = order.targetName;
-    dump.ReferencesStayInSource = true;   // the copy points at the same tables as its original
-    const QString script = dump.Backup();
-    rows = dump.RowsWritten;
-    return script;
-}
-
 } // namespace
 
 void TfrmCloneObject::Button2Click()
@@ -177,17 +158,16 @@ void TfrmCloneObject::Button2Click()
                            QStringLiteral(" was cloned as ") + order.targetSchema + QLatin1Char('.') + order.targetName;
         m_rowsCopied = rows;
         m_withRows = order.withRows;
-        // the whole script or nothing: one transaction on a connection of the run's own
+        // all or nothing: one transaction on a connection of the run's own, the rows read on another
         m_run->start([order, params, rows](PgToolJob &job) {
-            PgConnection &connection = job.connect(params);
-            const QString script = cloneScript(connection, order, *rows);
-            job.checkCancelled();
-            connection.startTransaction();
-            PgScript runner(&connection);
-            runner.setSQL(script);
-            runner.execute();
-            job.checkCancelled();
-            connection.commit();
+            PgConnection &source = job.connect(params);
+            PgConnection &target = job.connect(params);
+            TableClone clone(source, target, order.schema, order.table, order.targetSchema, order.targetName);
+            clone.Rows = order.withRows;
+            clone.Cancelled = [&job] { return job.cancelled(); };
+            *rows = clone.copy();
+            job.passCancelPoint();   // a cancel from here on comes after the end: the copy is kept
+            target.commit();
         });
         setRunning(true);
     } catch (const std::exception &e) {
@@ -201,18 +181,26 @@ void TfrmCloneObject::setRunning(bool running)
                        static_cast<QWidget *>(ednewname), static_cast<QWidget *>(cobodb), static_cast<QWidget *>(chkdata)})
         w->setEnabled(!running);
     btnClose->setText(running ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+    btnClose->setEnabled(true);
     m_progress->setVisible(running);
 }
 
 void TfrmCloneObject::cloneEnded(PgToolRun::Outcome outcome, const QString &failure)
 {
     setRunning(false);
+    const bool closing = m_closeWhenEnded;
+    m_closeWhenEnded = false;
     if (outcome == PgToolRun::Outcome::Cancelled) {
-        showMessage(QStringLiteral("The clone was cancelled: no table was created."));
+        if (closing)
+            QDialog::reject();   // the window was closed: nothing more to say
+        else
+            showMessage(QStringLiteral("The clone was cancelled: no table was created."));
         return;
     }
     if (outcome == PgToolRun::Outcome::Failed) {
         ShowErrorDialog(failure);
+        if (closing)
+            QDialog::reject();
         return;
     }
     DCloneState = true;
@@ -230,10 +218,18 @@ void TfrmCloneObject::reject()
     QDialog::reject();
 }
 
+// Closing the window while the clone runs cancels it; the window closes once the run has
+// ended (at once: a cancel is honoured between statements and while the rows move), and the
+// event loop runs on meanwhile.
 void TfrmCloneObject::closeEvent(QCloseEvent *event)
 {
-    m_run->cancelAndWait();
-    setRunning(false);
+    if (m_run->isRunning()) {
+        m_closeWhenEnded = true;
+        btnClose->setEnabled(false);
+        m_run->cancel();
+        event->ignore();
+        return;
+    }
     QDialog::closeEvent(event);
 }
 

@@ -17,11 +17,11 @@ namespace qv {
 class TframeListViewData;
 
 // "Clone table": copies one table of the main connection's current schema under a new name,
-// into the chosen schema, with or without its rows. The copy is written by the dumper under
-// the new schema and name, and runs as one unit: a failure leaves nothing behind. The dump and
-// the copy run on a worker thread with a connection of their own (the window stays alive and
-// shows it is busy); "Cancel" stops them and rolls the copy back, and closing the window
-// cancels first.
+// into the chosen schema, with or without its rows (a partitioned table with its partitions).
+// The copy is written by the dumper under the new schema and names, its rows moved by COPY,
+// and runs as one unit: a failure leaves nothing behind. It runs on a worker thread with
+// connections of its own (the window stays alive and shows it is busy); "Cancel" stops it and
+// rolls the copy back, and closing the window cancels it and closes once it has stopped.
 class TfrmCloneObject : public QDialog {
     Q_OBJECT
     Q_PROPERTY(QString DObj MEMBER DObj)
@@ -64,6 +64,7 @@ private:
     std::shared_ptr<qint64> m_rowsCopied;      // filled by the run
     bool m_withRows = false;
     bool m_shown = false;
+    bool m_closeWhenEnded = false;             // the window was closed while the clone ran
 };
 
 } // namespace qv

@@ -251,9 +251,17 @@ QStringList TablesInCreationOrder(PgConnection &connection, const QString &schem
     return OrderAfterNeeds(tables, needs);
 }
 
-// The columns COPY names of a table, by kCopyColumns: their names, each one's type (through
-// domains) by name, the relation's kind and oid, and whether every type has a binary form.
-TableTransfer::CopyColumns TableTransfer::readCopyColumns(PgConnection &connection, const QString &schema, const QString &table)
+namespace {
+
+// The columns COPY names of a table, by kCopyColumns.
+struct CopyColumns {
+    QStringList names;
+    QHash<QString, QString> types;   // column name -> type, through domains
+    QString kind, oid;               // of the relation (empty when no column was read)
+    bool binary = true;              // every column's type has a binary form that means the same
+};
+
+CopyColumns readCopyColumns(PgConnection &connection, const QString &schema, const QString &table)
 {
     PgQuery query(&connection);
     query.setSQL(kCopyColumns);
@@ -273,42 +281,54 @@ TableTransfer::CopyColumns TableTransfer::readCopyColumns(PgConnection &connecti
     return read;
 }
 
-qint64 TableTransfer::copyRows(const QString &table)
+} // namespace
+
+RowCopyStatements PlanRowCopy(PgConnection &source, const QString &sourceSchema, const QString &table, PgConnection &target,
+                              const QString &targetSchema, const QString &targetTable)
 {
-    CopyColumns source = readCopyColumns(m_source, m_sourceSchema, table);
+    CopyColumns read = readCopyColumns(source, sourceSchema, table);
     QStringList columns;
-    for (const QString &name : source.names)
+    for (const QString &name : read.names)
         columns << quoteIdent(name);
     // the binary form is read faster on both sides; the server major versions must agree on it
-    bool binary = source.binary && m_source.serverVersion() / 10000 == m_target.serverVersion() / 10000;
+    bool binary = read.binary && source.serverVersion() / 10000 == target.serverVersion() / 10000;
     if (columns.isEmpty()) {   // no column, or only computed ones: the rows are there all the same
-        PgQuery relation(&m_source);
+        PgQuery relation(&source);
         relation.setSQL(QStringLiteral("SELECT c.relkind, c.oid FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n"
                                        " ON n.oid = c.relnamespace WHERE n.nspname = :schema AND c.relname = :name"));
-        relation.setParam(QStringLiteral("schema"), m_sourceSchema);
+        relation.setParam(QStringLiteral("schema"), sourceSchema);
         relation.setParam(QStringLiteral("name"), table);
         relation.open();
-        source.kind = relation.fieldText(0);
-        source.oid = relation.fieldText(1);
+        read.kind = relation.fieldText(0);
+        read.oid = relation.fieldText(1);
         relation.close();
     }
     // a value's binary form is read as the target column's type: the types must be the same
     // (a table of the target made otherwise gets each value converted from its text)
     if (binary) {
-        const QHash<QString, QString> targetTypes = readCopyColumns(m_target, m_targetSchema, table).types;
-        for (auto c = source.types.cbegin(); c != source.types.cend() && binary; ++c)
+        const QHash<QString, QString> targetTypes = readCopyColumns(target, targetSchema, targetTable).types;
+        for (auto c = read.types.cbegin(); c != read.types.cend() && binary; ++c)
             binary = targetTypes.value(c.key()) == c.value();
     }
-    // views have no rows of their own; a partitioned table's rows travel with their partitions
-    if (source.kind != QLatin1String("r"))
-        return 0;
-    refuseLockWaits(table, source.oid);
+    RowCopyStatements copy;
+    copy.kind = read.kind;
+    copy.oid = read.oid;
     // without a column list COPY leaves the computed columns out as well
     const QString list = columns.isEmpty() ? QString() : QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
     const QString format = binary ? QStringLiteral(" (FORMAT binary)") : QString();
-    return CopyRowsBetween(m_source, QStringLiteral("COPY ") + qualified(m_sourceSchema, table) + list + QStringLiteral(" TO STDOUT") + format,
-                           m_target, QStringLiteral("COPY ") + qualified(m_targetSchema, table) + list + QStringLiteral(" FROM STDIN") + format,
-                           Cancelled);
+    copy.copyOut = QStringLiteral("COPY ") + qualified(sourceSchema, table) + list + QStringLiteral(" TO STDOUT") + format;
+    copy.copyIn = QStringLiteral("COPY ") + qualified(targetSchema, targetTable) + list + QStringLiteral(" FROM STDIN") + format;
+    return copy;
+}
+
+qint64 TableTransfer::copyRows(const QString &table)
+{
+    const RowCopyStatements copy = PlanRowCopy(m_source, m_sourceSchema, table, m_target, m_targetSchema, table);
+    // views have no rows of their own; a partitioned table's rows travel with their partitions
+    if (!copy.holdsRows())
+        return 0;
+    refuseLockWaits(table, copy.oid);
+    return CopyRowsBetween(m_source, copy.copyOut, m_target, copy.copyIn, Cancelled);
 }
 
 qint64 TableTransfer::transfer(const QString &table)

@@ -54,13 +54,6 @@ public:
 
 private:
     qint64 copyRows(const QString &table);
-    struct CopyColumns {
-        QStringList names;
-        QHash<QString, QString> types;   // column name -> type, through domains
-        QString kind, oid;               // of the relation (empty when no column was read)
-        bool binary = true;              // every column's type has a binary form that means the same
-    };
-    static CopyColumns readCopyColumns(PgConnection &connection, const QString &schema, const QString &table);
     bool sameDatabase();
     void refuseLockWaits(const QString &table, const QString &sourceOid);
 
@@ -71,6 +64,20 @@ private:
     PgConnection &m_source, &m_target;
     QString m_sourceSchema, m_targetSchema;
 };
+
+// The COPY statements that move the rows of a table into a table of the same columns (by name)
+// through the row relay (CopyRowsBetween): every column but those the server computes, in
+// binary where every column's type has a binary form that means the same on the target (the
+// built-in types and enums, through domains; the same server major version) and the target's
+// columns have the same types, as text otherwise.
+struct RowCopyStatements {
+    QString copyOut, copyIn;   // COPY ... TO STDOUT on the source, COPY ... FROM STDIN on the target
+    QString kind, oid;         // the source relation's kind and oid
+    bool holdsRows() const { return kind == QLatin1String("r"); }   // views and partitioned tables hold none
+};
+// Throws PgError.
+RowCopyStatements PlanRowCopy(PgConnection &source, const QString &sourceSchema, const QString &table, PgConnection &target,
+                              const QString &targetSchema, const QString &targetTable);
 
 // Of these tables of the schema, the order in which scripts of one table each make them: a table
 // after the tables of the list it references or inherits from, otherwise in the given order

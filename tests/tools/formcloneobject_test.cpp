@@ -226,3 +226,226 @@ TEST_F(CloneObjectTest, CancelWhileTheCloneWaitsCreatesNothing)
               QStringLiteral("t"));
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
+
+namespace {
+
+const QString kTree = qv::test::runDatabaseName(QStringLiteral("qvt_tools2_clonetree"));
+// Names with a quote, a double quote, a blank and capitals.
+const QString kTreeSchema = QStringLiteral("Src \"Q\" s'"), kTreeTarget = QStringLiteral("Tgt S");
+
+// A table partitioned on two levels with default partitions and hostile names; a table of
+// values that a copy could change; a table whose rows load slowly into its copy (each row's
+// domain check waits a moment and counts itself, once "slow" is switched on).
+const QString kTreeFixture = QStringLiteral(R"SQL(
+CREATE TABLE "Measure" (id integer NOT NULL, region text NOT NULL, at date NOT NULL, v numeric,
+    "Odd ""col""" text, PRIMARY KEY (region, at, id)) PARTITION BY LIST (region);
+CREATE TABLE "Measure_north" PARTITION OF "Measure" FOR VALUES IN ('north') PARTITION BY RANGE (at);
+CREATE TABLE "Measure_north_2024" PARTITION OF "Measure_north" FOR VALUES FROM ('2024-01-01') TO ('2025-01-01');
+CREATE TABLE "Odd 'part" PARTITION OF "Measure_north" DEFAULT;
+CREATE TABLE "south ""S""" PARTITION OF "Measure" FOR VALUES IN ('south');
+CREATE TABLE "Measure_rest" PARTITION OF "Measure" DEFAULT;
+INSERT INTO "Measure" SELECT g, (ARRAY['north', 'south', 'east'])[1 + g % 3], DATE '2023-10-01' + g, g * 1.5,
+    CASE WHEN g % 7 = 0 THEN NULL ELSE 'r' || g END FROM generate_series(1, 900) g;
+
+CREATE TABLE "Vals" (id integer GENERATED ALWAYS AS IDENTITY PRIMARY KEY, t text, b bytea, ts timestamptz, d date,
+    j jsonb, twice integer GENERATED ALWAYS AS (id * 2) STORED);
+INSERT INTO "Vals" (t, b, ts, d, j) VALUES (NULL, NULL, NULL, NULL, NULL),
+    ('', '\x', 'infinity', '-infinity', '{}'),
+    (E'tab\there \\ "q" ''s'' %1', '\x00ff005c2700', '2024-02-29 13:14:15.123456+05:30', '4713-01-01 BC',
+     '{"b": null, "a": [1, 2.50, "\u00e9"]}');
+
+CREATE TABLE slow_switch (slow boolean);
+INSERT INTO slow_switch VALUES (false);
+CREATE SEQUENCE slow_seen;
+CREATE FUNCTION slow_ok(v integer) RETURNS boolean LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
+BEGIN
+    IF (SELECT slow FROM slow_switch) THEN
+        PERFORM nextval('slow_seen');
+        PERFORM pg_sleep(0.002);
+    END IF;
+    RETURN v IS NULL OR v >= 0;
+END $$;
+CREATE DOMAIN slow_int AS integer CHECK (slow_ok(VALUE));
+CREATE TABLE "Slow" (id integer, v slow_int);
+INSERT INTO "Slow" SELECT g, g FROM generate_series(1, 3000) g;
+UPDATE slow_switch SET slow = true;
+)SQL");
+
+class CloneTreeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        recreateDatabase(kTree);
+        auto c = connectTo(kTree);
+        runScript(*c, QStringLiteral("CREATE SCHEMA ") + quoteIdent(kTreeSchema) + QStringLiteral("; CREATE SCHEMA ") +
+                          quoteIdent(kTreeTarget) + QStringLiteral("; SET search_path = ") + quoteIdent(kTreeSchema) +
+                          QStringLiteral(";") + kTreeFixture);
+    }
+    ScriptedPrompter prompter;
+    CopyMainWindow main{kTree, kTreeSchema};
+
+    // The rows of a table (with its partitions') counted and summed up.
+    QString digest(const QString &schema, const QString &table)
+    {
+        return queryValue(*main.connection, QStringLiteral("SELECT count(*) || ' ' || coalesce(md5(string_agg(t::text, E'\\n' "
+                                                           "ORDER BY t::text)), '') FROM ") +
+                                                qualified(schema, table) + QStringLiteral(" t"));
+    }
+    bool exists(const QString &schema, const QString &table)
+    {
+        return queryValue(*main.connection, QStringLiteral("SELECT to_regclass($1) IS NOT NULL"),
+                          {qualified(schema, table)}) == u"t";
+    }
+    // How many rows of "Slow" the copies have checked so far.
+    qint64 slowRowsSeen()
+    {
+        return queryValue(*main.connection, QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM ")
+                                                + qualified(kTreeSchema, QStringLiteral("slow_seen"))).toLongLong();
+    }
+    // Starts a clone of "Slow" and waits until its rows are on their way into the copy.
+    void startSlowClone(TfrmCloneObject &window, const QString &copy)
+    {
+        window.show();
+        ASSERT_NE(selectTable(window, QStringLiteral("Slow")), nullptr);
+        window.ednewname->setText(copy);
+        window.Button2->click();
+        auto watcher = connectTo(QString());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return queryValue(*watcher, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 "
+                                                           "AND state = 'active' AND query LIKE 'COPY % FROM STDIN%'"),
+                                  {kTree}) != u"0";
+            },
+            60000));
+    }
+};
+
+} // namespace
+
+// The whole tree is copied into the target schema, every partition under its new name and
+// with the same bounds, and each one's rows are those of its original.
+TEST_F(CloneTreeTest, APartitionedTableClonesWithEveryPartitionAndItsRows)
+{
+    TfrmCloneObject window;
+    window.show();
+    ASSERT_NE(selectTable(window, QStringLiteral("Measure")), nullptr);
+    window.ednewname->setText(QStringLiteral("M copy"));
+    window.cobodb->setCurrentIndex(window.cobodb->findText(kTreeTarget));
+    prompter.answerMessage(QMessageBox::Ok);
+    window.Button2->click();
+    ASSERT_TRUE(cloneEnded(window));
+    ASSERT_TRUE(window.DCloneState);
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("Table ") + kTreeSchema +
+                                                  QStringLiteral(".Measure was cloned as Tgt S.M copy with 900 rows."));
+    const struct {
+        const char *original, *copy;
+    } tables[] = {
+        {"Measure", "M copy"},
+        {"Measure_north", "M copy_north"},
+        {"Measure_north_2024", "M copy_north_2024"},
+        {"Odd 'part", "M copy_Odd 'part"},
+        {"south \"S\"", "M copy_south \"S\""},
+        {"Measure_rest", "M copy_rest"},
+    };
+    const QString layout = QStringLiteral(
+        "SELECT coalesce(pg_get_expr(c.relpartbound, c.oid), '') || ' ' || coalesce(pg_get_partkeydef(c.oid), '') || ' ' || "
+        "coalesce((SELECT p.relname FROM pg_inherits i JOIN pg_class p ON p.oid = i.inhparent WHERE i.inhrelid = c.oid), '') "
+        "FROM pg_class c WHERE c.oid = $1::regclass");
+    for (const auto &t : tables) {
+        const QString original = QString::fromUtf8(t.original), copy = QString::fromUtf8(t.copy);
+        ASSERT_TRUE(exists(kTreeTarget, copy)) << t.copy;
+        EXPECT_EQ(digest(kTreeTarget, copy), digest(kTreeSchema, original)) << t.copy;
+        // the same bounds and key, under the parent's new name
+        QString expected = queryValue(*main.connection, layout, {qualified(kTreeSchema, original)});
+        for (const auto &p : tables)
+            if (expected.endsWith(QLatin1Char(' ') + QString::fromUtf8(p.original)))
+                expected = expected.left(expected.size() - qsizetype(strlen(p.original))) + QString::fromUtf8(p.copy);
+        EXPECT_EQ(queryValue(*main.connection, layout, {qualified(kTreeTarget, copy)}), expected) << t.copy;
+    }
+    EXPECT_TRUE(digest(kTreeTarget, QStringLiteral("M copy")).startsWith(QLatin1String("900 ")));
+    // nothing else of the copy left the target schema, and the original tree is as it was
+    EXPECT_EQ(queryValue(*main.connection, QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                                                          "c.relnamespace WHERE c.relname LIKE 'M copy%' AND c.relkind IN "
+                                                          "('r', 'p') AND n.nspname <> $1"),
+                         {kTreeTarget}),
+              QStringLiteral("0"));
+    EXPECT_EQ(queryValue(*main.connection, QStringLiteral("SELECT count(*) FROM pg_partition_tree($1::regclass)"),
+                         {qualified(kTreeSchema, QStringLiteral("Measure"))}),
+              QStringLiteral("6"));
+}
+
+// A partition's copy would take the rows of its original's range: the server refuses it, and
+// the window says why and leaves nothing behind.
+TEST_F(CloneTreeTest, APartitionAloneIsRefusedWithTheReason)
+{
+    QString message;
+    prompter.answerDialog([&](QDialog &dialog) {
+        message = static_cast<TExceptionDialog &>(dialog).TextLabel->toPlainText();
+        return 0;
+    });
+    TfrmCloneObject window;
+    window.show();
+    ASSERT_NE(selectTable(window, QStringLiteral("Measure_north_2024")), nullptr);
+    window.Button2->click();
+    ASSERT_TRUE(cloneEnded(window));
+    EXPECT_FALSE(window.DCloneState);
+    EXPECT_TRUE(message.contains(QStringLiteral("would overlap partition"))) << message.toStdString();
+    EXPECT_FALSE(exists(kTreeSchema, QStringLiteral("Measure_north_2024_new")));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// NULL and '', a bytea with NULs, infinities, microseconds in another zone, jsonb, an identity
+// column the server always fills and a computed column: the copy's rows are the same, and it
+// numbers new rows on from its original.
+TEST_F(CloneTreeTest, HostileValuesArriveEqual)
+{
+    TfrmCloneObject window;
+    window.show();
+    ASSERT_NE(selectTable(window, QStringLiteral("Vals")), nullptr);
+    prompter.answerMessage(QMessageBox::Ok);
+    window.Button2->click();
+    ASSERT_TRUE(cloneEnded(window));
+    ASSERT_TRUE(window.DCloneState);
+    const QString digestOriginal = digest(kTreeSchema, QStringLiteral("Vals"));
+    EXPECT_TRUE(digestOriginal.startsWith(QLatin1String("3 ")));
+    EXPECT_EQ(digest(kTreeSchema, QStringLiteral("Vals_new")), digestOriginal);
+    EXPECT_EQ(queryValue(*main.connection, QStringLiteral("INSERT INTO ") + qualified(kTreeSchema, QStringLiteral("Vals_new")) +
+                                               QStringLiteral(" (t) VALUES ('next') RETURNING id || ' ' || twice")),
+              QStringLiteral("4 8"));
+}
+
+// Cancel while the rows load: the run ends without loading the rest, and no table is left.
+TEST_F(CloneTreeTest, CancelWhileTheRowsMoveEndsAtOnceAndLeavesNoTable)
+{
+    const qint64 seenBefore = slowRowsSeen();
+    TfrmCloneObject window;
+    startSlowClone(window, QStringLiteral("Slow cancelled"));
+    prompter.answerMessage(QMessageBox::Ok);
+    window.btnClose->click();
+    ASSERT_TRUE(cloneEnded(window));
+    EXPECT_FALSE(window.DCloneState);
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("The clone was cancelled: no table was created."));
+    EXPECT_LT(slowRowsSeen() - seenBefore, 3000) << "the rows went on loading after the cancel";
+    EXPECT_FALSE(exists(kTreeSchema, QStringLiteral("Slow cancelled")));
+    EXPECT_TRUE(window.isVisible());
+}
+
+// Closing the window while the rows load does not wait for the run on the event loop: the
+// window closes once the run has stopped, silently, and no table is left.
+TEST_F(CloneTreeTest, ClosingTheWindowWhileTheRowsMoveCancelsWithoutBlocking)
+{
+    const qint64 seenBefore = slowRowsSeen();
+    TfrmCloneObject window;
+    startSlowClone(window, QStringLiteral("Slow closed"));
+    window.close();
+    EXPECT_TRUE(window.toolRun()->isRunning()) << "closing waited for the run on the event loop";
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_TRUE(cloneEnded(window));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 10000));
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+    EXPECT_FALSE(window.DCloneState);
+    EXPECT_LT(slowRowsSeen() - seenBefore, 3000) << "the rows went on loading after the window was closed";
+    EXPECT_FALSE(exists(kTreeSchema, QStringLiteral("Slow closed")));
+    EXPECT_TRUE(prompter.records().empty());   // nothing to answer after closing
+}
