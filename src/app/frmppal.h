@@ -14,6 +14,7 @@ class QMenuBar;
 class QSplitter;
 class QTabWidget;
 class QTextBrowser;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
@@ -142,7 +143,8 @@ public:
     // --- SQL output pane and server notices (frmppaloutput.cpp)
     // Toggles the output pane and the SQL monitor.
     void actOutPutExecute();
-    // Puts one monitor event at the top of the pane as "[SQL <long time> ] <text>".
+    // Puts one monitor event at the top of the pane as "[SQL <long time> ] <text>". Events
+    // that a worker reported come in batches: each batch goes in as one insert, shortly after.
     void LogToOutput(const QString &text);
     void spbuClearClick();
     void spbuSaveClick();
@@ -243,6 +245,11 @@ private:
     void cxSplitter1Moved(int position, int index);
     void setOutputPaneHeight(int height);
     bool m_outputOpen = false;
+    void flushOutput();                 // puts the waiting entries at the top of the pane
+    QStringList m_outputWaiting;        // entries not in the pane yet, oldest first
+    QTimer *m_outputFlush = nullptr;    // flushes the entries of workers' batches
+    qint64 m_outputSecond = -1;         // the second whose time text m_outputTime holds
+    QString m_outputTime;
 
     // Files and commands (frmppalfiles.cpp, frmppalcommands.cpp).
     void wireFileCommands();

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QTime>
+#include <QTimer>
 #include <QToolButton>
 #include <Qsci/qsciscintilla.h>
 
@@ -22,6 +23,9 @@ namespace qv {
 namespace {
 
 constexpr int kOpenedHeight = 100;
+// Entries that workers report arrive in batches; those of this long go in as one insert, so
+// the pane repaints between inserts however fast a worker reports.
+constexpr int kWorkerEntriesEveryMs = 50;
 
 const QString kOutputSaveFilter = QStringLiteral(
     "Quenvale files (*.sql;*.pgs)|*.sql;*.pgs|SQL files (*.sql)|*.sql|PGS files (*.pgs)|*.pgs|"
@@ -43,10 +47,18 @@ void Tformppal::createOutputPane(QHBoxLayout *paneLayout)
     connect(actOutPut, &QAction::triggered, this, [this] { guarded([&] { actOutPutExecute(); }); });
     connect(cxSplitter1, &QSplitter::splitterMoved, this,
             [this](int position, int index) { guarded([&] { cxSplitter1Moved(position, index); }); });
+    m_outputFlush = new QTimer(this);
+    m_outputFlush->setSingleShot(true);
+    m_outputFlush->setInterval(kWorkerEntriesEveryMs);
+    connect(m_outputFlush, &QTimer::timeout, this, [this] { guarded([&] { flushOutput(); }); });
     connect(&PgMonitor::instance(), &PgMonitor::sql, this,
             [this](QObject *sender, const QString &text, PgTraceKind kind) {
                 guarded([&] { PgSQLMonitorSQL(sender, text, kind); });
             });
+    connect(&PgMonitor::instance(), &PgMonitor::batchDelivered, this, [this] {
+        if (!m_outputWaiting.isEmpty() && !m_outputFlush->isActive())
+            m_outputFlush->start();
+    });
     connect(PgConn, &PgConnection::notice, this,
             [this](const QString &level, const QString &text) { guarded([&] { PgConnNotice(level, text); }); });
 }
@@ -110,16 +122,42 @@ void Tformppal::LogToOutput(const QString &text)
     const QString eol = memo->eolMode() == QsciScintilla::EolWindows ? QStringLiteral("\r\n")
                         : memo->eolMode() == QsciScintilla::EolMac   ? QStringLiteral("\r")
                                                                      : QStringLiteral("\n");
-    const QString entry = QStringLiteral("[SQL ") + QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat) +
-                          QStringLiteral(" ] ") + maskPasswords(text) + eol;
-    // The newest entry goes in front without reading the old text back.
+    const QTime now = QTime::currentTime();
+    if (now.msecsSinceStartOfDay() / 1000 != m_outputSecond) {
+        m_outputSecond = now.msecsSinceStartOfDay() / 1000;
+        m_outputTime = QLocale::system().toString(now, QLocale::LongFormat);
+    }
+    m_outputWaiting << QStringLiteral("[SQL ") + m_outputTime + QStringLiteral(" ] ") + maskPasswords(text) + eol;
+    // an event of this thread shows at once; a worker's wait for the rest of their batch
+    if (!PgMonitor::instance().deliveringBatch())
+        flushOutput();
+}
+
+void Tformppal::flushOutput()
+{
+    m_outputFlush->stop();
+    if (m_outputWaiting.isEmpty())
+        return;
+    QString entries;
+    qsizetype size = 0;
+    for (const QString &entry : std::as_const(m_outputWaiting))
+        size += entry.size();
+    entries.reserve(size);
+    for (auto it = m_outputWaiting.crbegin(); it != m_outputWaiting.crend(); ++it)
+        entries += *it;   // the newest first
+    m_outputWaiting.clear();
+    if (!m_outputOpen)
+        return;
+    // The new entries go in front without reading the old text back.
+    QsciScintilla *memo = fraoutput->SynecSQL;
     memo->setReadOnly(false);
-    memo->insertAt(entry, 0, 0);
+    memo->insertAt(entries, 0, 0);
     memo->setReadOnly(true);
 }
 
 void Tformppal::spbuClearClick()
 {
+    m_outputWaiting.clear();
     QsciScintilla *memo = fraoutput->SynecSQL;
     memo->setReadOnly(false);
     memo->clear();

@@ -8,7 +8,10 @@
 #include "platform/db/pgmonitor.h"
 #include "platform/db/pgquery.h"
 #include "platform/store/programfolder.h"
+#include "support/pgtestdb.h"
 #include "support/scriptedprompter.h"
+#include "tools/formcloneobject.h"
+#include "tools/fralistviewdata.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -16,7 +19,12 @@
 #include <QDir>
 #include <QFile>
 #include <QSplitter>
+#include <QTest>
+#include <QThread>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
@@ -106,6 +114,77 @@ TEST_F(OutputPane, ShowsEveryConnectionNewestFirstAndStartsEmptyAfterReopening)
     run(*window.PgConn, QStringLiteral("SELECT 5 AS after_reopening"));
     EXPECT_EQ(paneLines().size(), 1);
     EXPECT_FALSE(paneText().contains(QStringLiteral("while_closed")));
+}
+
+// A worker that reports faster than the window's thread shows: its statements wait and go into
+// the pane as one insert, every one of them, the newest first.
+TEST_F(OutputPane, AWorkersStatementsGoInTogetherNewestFirst)
+{
+    constexpr int kStatements = 3000;
+    window.actOutPutExecute();
+    int inserts = 0;
+    QObject::connect(window.fraoutput->SynecSQL, &QsciScintilla::textChanged, [&] { ++inserts; });
+    // the window's thread waits for the worker: nothing of the worker can show meanwhile
+    QThread *worker = QThread::create([] {
+        qv::PgConnection connection;
+        connection.open(superUser());
+        for (int i = 0; i < kStatements; ++i)
+            connection.executeCommand(QStringLiteral("SELECT ") + QString::number(i) + QStringLiteral(" AS from_worker"));
+    });
+    worker->start();
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(inserts, 0);
+    const QString last = QStringLiteral(" ] SELECT ") + QString::number(kStatements - 1) + QStringLiteral(" AS from_worker");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paneText().contains(last); }, 60000));
+    EXPECT_EQ(inserts, 1);
+    const QString text = paneText();
+    qsizetype previous = -1;
+    for (int i = kStatements - 1; i >= 0; --i) {
+        const qsizetype at = text.indexOf(QStringLiteral(" ] SELECT ") + QString::number(i) + QStringLiteral(" AS from_worker\n"));
+        ASSERT_GT(at, previous) << "statement " << i;
+        previous = at;
+    }
+    // a statement of the window's own thread shows at once, above them
+    run(*window.PgConn, QStringLiteral("SELECT 1 AS after_worker"));
+    EXPECT_TRUE(paneLines().value(0).endsWith(QStringLiteral(" ] SELECT 1 AS after_worker")));
+    window.actOutPutExecute();
+}
+
+// A clone while the pane is open: its rows go by as one COPY, and its statements show newest
+// first once the window's thread comes round.
+TEST_F(OutputPane, ACloneShowsItsStatementsNewestFirst)
+{
+    const QString database = qv::test::freshDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_app_paneclone")));
+    window.PgConn->close();
+    window.PgConn->open(qv::test::serverParams(false, database));
+    run(*window.PgConn, QStringLiteral("CREATE SCHEMA \"Pane S\""));
+    run(*window.PgConn, QStringLiteral("CREATE TABLE \"Pane S\".many AS SELECT g AS id, md5(g::text) AS t FROM generate_series(1, 20000) g"));
+    window.PgConn->setSchema(QStringLiteral("Pane S"));
+    window.actOutPutExecute();
+    qv::TfrmCloneObject clone(&window);
+    clone.show();
+    const auto found = clone.fraListView->liviData->findItems(QStringLiteral("many"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    clone.fraListView->liviData->setCurrentItem(found.first());
+    prompter.answerMessage(QMessageBox::Ok);
+    clone.Button2->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !clone.toolRun()->isRunning(); }, 120000));
+    ASSERT_TRUE(clone.DCloneState);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paneText().contains(QStringLiteral(" ] COMMIT")); }, 60000));
+    const QString text = paneText();
+    const auto commit = text.indexOf(QStringLiteral(" ] COMMIT"));
+    const auto copy = text.indexOf(QStringLiteral(" ] COPY \"Pane S\".many_new (id, t) FROM STDIN"));
+    const auto read = text.indexOf(QStringLiteral(" ] COPY \"Pane S\".many (id, t) TO STDOUT"));
+    const auto snapshot = text.indexOf(QStringLiteral(" ] BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    ASSERT_GE(snapshot, 0) << text.left(3000).toStdString();
+    EXPECT_LT(commit, read);   // the source's COPY starts after the target's
+    EXPECT_LT(read, copy);
+    EXPECT_LT(copy, snapshot);
+    EXPECT_FALSE(text.contains(QStringLiteral("INSERT INTO")));   // the rows are one entry
+    EXPECT_EQ(qv::test::queryValue(*window.PgConn, QStringLiteral("SELECT count(*) FROM \"Pane S\".many_new")),
+              QStringLiteral("20000"));
+    window.actOutPutExecute();
 }
 
 TEST_F(OutputPane, APasswordChangeShowsNoClearPassword)
