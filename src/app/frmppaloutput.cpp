@@ -23,7 +23,7 @@ namespace qv {
 namespace {
 
 constexpr int kOpenedHeight = 100;
-// Entries that workers report arrive in batches; those of this long go in as one insert, so
+// Entries that workers report arrive in batches; those arriving within this time go in as one insert, so
 // the pane repaints between inserts however fast a worker reports.
 constexpr int kWorkerEntriesEveryMs = 50;
 
@@ -128,7 +128,7 @@ void Tformppal::LogToOutput(const QString &text)
         m_outputTime = QLocale::system().toString(now, QLocale::LongFormat);
     }
     m_outputWaiting << QStringLiteral("[SQL ") + m_outputTime + QStringLiteral(" ] ") + maskPasswords(text) + eol;
-    // an event of this thread shows at once; a worker's wait for the rest of their batch
+    // an event of this thread shows at once; a worker's events wait for the rest of their batch
     if (!PgMonitor::instance().deliveringBatch())
         flushOutput();
 }
