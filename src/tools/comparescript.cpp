@@ -1,4 +1,5 @@
 #include "comparescript.h"
+#include "scriptparsetree.h"
 
 #include "platform/db/pgquote.h"
 #include "platform/ui/prompts.h"
@@ -7,6 +8,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSet>
 #include <QVBoxLayout>
 #include <pg_query.h>
@@ -285,6 +287,41 @@ QVector<ScriptStatement> statementsBefore(const QByteArray &bytes, int position)
     }
 }
 
+// The text between the statements (and after the last) holds only blanks, comments, ";" and
+// psql's command lines: the splitter passes over a statement whose brackets do not close, which
+// psql still sends and the server refuses. Such text is refused with its place.
+void refuseUnsplitText(const QByteArray &bytes, const QVector<ScriptStatement> &statements, const QString &fileName)
+{
+    const QString text = QString::fromUtf8(bytes);
+    int from = 0;
+    auto check = [&](int to) {
+        QString gap = text.mid(from, to - from);
+        // psql's command lines are no statements
+        static const QRegularExpression command(QStringLiteral("^[ \\t]*\\\\[^\\n]*"), QRegularExpression::MultilineOption);
+        gap.replace(command, QString());
+        const Tokens tokens(gap);
+        for (int i = 0; i < tokens.list.size(); ++i) {
+            if (tokens.text(i) == ";")
+                continue;
+            const QString unread = QString::fromUtf8(tokens.bytes.mid(tokens.list.at(i).start));
+            const int line = int(text.left(from).count(QLatin1Char('\n')) +
+                                 QString::fromUtf8(tokens.bytes.left(tokens.list.at(i).start)).count(QLatin1Char('\n')));
+            QString why = QStringLiteral("this text is not read as a statement");
+            try {
+                parsetree::parseStatement(unread.toUtf8());
+            } catch (const std::exception &e) {
+                why = QString::fromUtf8(e.what());
+            }
+            throw ScriptReadError((scriptPlace(fileName, line) + QStringLiteral(": ") + why).toStdString());
+        }
+    };
+    for (const ScriptStatement &s : statements) {
+        check(s.offset);
+        from = s.offset + int(s.text.size());
+    }
+    check(int(text.size()));
+}
+
 } // namespace
 
 QString scriptPlace(const QString &fileName, int line)
@@ -317,6 +354,7 @@ QVector<ScriptStatement> readComparedStatements(const QString &script, const QSt
                 bytes[i] = ' ';
         }
     }
+    refuseUnsplitText(bytes, statements, fileName);
     QVector<ScriptStatement> kept;
     for (ScriptStatement &s : statements) {
         dropLeadingMetaCommands(s);
@@ -326,18 +364,85 @@ QVector<ScriptStatement> readComparedStatements(const QString &script, const QSt
     return kept;
 }
 
+namespace {
+
+// The byte positions of the parse tree's ColumnRef and %TYPE names whose first of two parts
+// is a table or an alias (t.c), not a schema.
+void collectTableQualifiers(const QJsonValue &value, QSet<int> &positions)
+{
+    using namespace parsetree;
+    if (value.isArray()) {
+        for (const QJsonValue &v : value.toArray())
+            collectTableQualifiers(v, positions);
+        return;
+    }
+    if (!value.isObject())
+        return;
+    const QJsonObject o = value.toObject();
+    // a type name (a node of its own or a field of another) with %TYPE
+    if (o.value(QStringLiteral("pct_type")).toBool() && arr(o, "names").size() == 2)
+        positions.insert(loc(o));
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (it.key() == QLatin1String("ColumnRef") && arr(it->toObject(), "fields").size() == 2)
+            positions.insert(loc(it->toObject()));
+        collectTableQualifiers(*it, positions);
+    }
+}
+
+// The tokens that name a table before a dot although no position of the tree says so: the
+// two-part table.column of OWNED BY and of COMMENT ON COLUMN.
+void collectTwoPartColumns(const QJsonObject &tree, const Tokens &tokens, QSet<int> &positions)
+{
+    using namespace parsetree;
+    if (tree.isEmpty())
+        return;
+    const QString kind = tree.begin().key();
+    const QJsonObject node = tree.begin()->toObject();
+    bool twoParts = false;
+    const char *before[2] = {nullptr, nullptr};
+    if (kind == QLatin1String("CommentStmt") && str(node, "objtype") == QLatin1String("OBJECT_COLUMN")) {
+        twoParts = names(arr(obj(obj(node, "object"), "List"), "items")).size() == 2;
+        before[0] = "on", before[1] = "column";
+    } else if (kind == QLatin1String("AlterSeqStmt") || kind == QLatin1String("CreateSeqStmt")) {
+        for (const QJsonValue &v : arr(node, "options")) {
+            const QJsonObject d = obj(v.toObject(), "DefElem");
+            if (str(d, "defname") == QLatin1String("owned_by"))
+                twoParts = names(arr(obj(obj(d, "arg"), "List"), "items")).size() == 2;
+        }
+        before[0] = "owned", before[1] = "by";
+    }
+    if (!twoParts)
+        return;
+    for (int i = 2; i < tokens.list.size(); ++i)
+        if (tokens.isWord(i - 2, before[0]) && tokens.isWord(i - 1, before[1]))
+            positions.insert(tokens.list.at(i).start);
+}
+
+} // namespace
+
 QString renameSchemaIn(const QString &statement, const QString &from, const QString &to)
 {
     if (from == to || from.isEmpty())
         return statement;
     const Tokens tokens(statement);
+    // a name before a dot is a schema unless the parse tree says it names a table or an alias
+    QSet<int> tableQualifiers;
+    QJsonObject tree;
+    try {
+        tree = parsetree::parseStatement(tokens.bytes);
+    } catch (const std::exception &) {
+        // not a statement the parser reads: its reading refuses it with the parser's message
+    }
+    collectTableQualifiers(tree, tableQualifiers);
+    collectTwoPartColumns(tree, tokens, tableQualifiers);
     QByteArray out = tokens.bytes;
     // replaced from the end, so earlier byte positions stay valid
     for (int i = int(tokens.list.size()) - 1; i >= 0; --i) {
         const QByteArray text = tokens.text(i);
         std::optional<QByteArray> replacement;
         if (isIdentifierToken(text) && identifierName(text) == from) {
-            const bool qualifier = tokens.text(i + 1) == "." && tokens.text(i - 1) != ".";
+            const bool qualifier = tokens.text(i + 1) == "." && tokens.text(i - 1) != "." &&
+                                   !tableQualifiers.contains(tokens.list.at(i).start);
             if (qualifier || tokens.isWord(i - 1, "schema"))
                 replacement = quoteIdent(to).toUtf8();
         } else if (tokens.text(i + 1) == "::" && tokens.isWord(i + 2, "regclass")) {

@@ -24,9 +24,12 @@ QString scriptPlace(const QString &fileName, int line);
 // failure is thrown as ScriptReadError with the file and line.
 QVector<ScriptStatement> readComparedStatements(const QString &script, const QString &fileName);
 
-// The statement with every reference to schema `from` made a reference to schema `to`:
-// qualified names (from.x), a schema named after SCHEMA, and 'from.x'::regclass literals.
-// Text inside other literals and bodies stays as written.
+// The statement with every reference to schema `from` made a reference to schema `to`: the
+// schema of a qualified relation, function, type, sequence or operator name (from.x), the first
+// part of a three-part column reference (from.t.c), a schema named after SCHEMA, and
+// 'from.x'::regclass literals. A table or alias before a column (t.c, t.*, t.c%TYPE, OWNED BY
+// t.c) stays, whatever its name: the parse tree tells the two apart. Text inside other
+// literals and bodies stays as written.
 QString renameSchemaIn(const QString &statement, const QString &from, const QString &to);
 
 // The statement that removes what a COMMENT ON statement sets: everything up to its IS, then

@@ -342,6 +342,9 @@ void TformSchemaCompare::compare()
 {
     MemoLog->clear();
     cxtrStatistics->clear();
+    // the last comparison's script is gone: until this one succeeds there is none to save or apply
+    fraMemoScript->SynecSQL->setText(QString());
+    m_scriptReady = false;
     m_comparison = comparisonJob();
     m_applyTarget.reset();
     if (m_comparison->mode == SchemaCompareMode::OnlineToOnline)
@@ -438,9 +441,14 @@ void TformSchemaCompare::comparisonEnded(PgToolRun::Outcome outcome, const QStri
     try {
         showComparison(*m_comparison);
     } catch (const std::exception &e) {
+        fraMemoScript->SynecSQL->setText(QString());
+        cxtrStatistics->clear();
+        chkApply->setEnabled(false);
+        chkApply->setChecked(false);
         ShowErrorDialog(QString::fromUtf8(e.what()));   // a script that cannot be shown keeps the page
         return;
     }
+    m_scriptReady = true;
     JvWizardCompare->showPage(4);
     if (!m_comparison->readWhole)
         ShowErrorDialog(m_comparison->readFailure + QStringLiteral("\nNothing was compared: the script is empty."));
@@ -480,6 +488,13 @@ void TformSchemaCompare::JvWizardCompareFinishButtonClick()
 {
     if (m_run->isRunning())
         return;
+    if (!m_scriptReady) {
+        // no comparison succeeded since the window opened or since the last one was refused
+        m_savedResult.clear();
+        showMessage(QStringLiteral("There is no script: no comparison has succeeded. Nothing was saved, copied or applied."));
+        accept();
+        return;
+    }
     const QString script = fraMemoScript->SynecSQL->text();
     {
         WaitCursor wait;

@@ -95,6 +95,7 @@ private:
     std::optional<PgConnectParams> m_applyTarget;     // where the last comparison's target was read
     std::shared_ptr<int> m_applied;                   // statements the apply ran
     QString m_savedResult;                            // the result file Finish saved ("" = none)
+    bool m_scriptReady = false;                       // the last comparison succeeded: its script is shown
 };
 
 } // namespace qv

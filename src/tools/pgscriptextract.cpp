@@ -1,6 +1,7 @@
 #include "pgscriptextract.h"
 #include "comparescript.h"
 #include "scriptparsetree.h"
+#include "scripttables.h"
 
 #include "platform/db/pgerror.h"
 #include "platform/db/pgquote.h"
@@ -20,170 +21,9 @@
 namespace qv {
 
 using namespace parsetree;
+using namespace scriptread;
 
 namespace {
-
-struct Source {
-    QByteArray bytes;
-    QString slice(int from, int to) const
-    {
-        if (from < 0 || to <= from)
-            return QString();
-        QString text = QString::fromUtf8(bytes.mid(from, to - from)).trimmed();
-        while (text.endsWith(QLatin1Char(',')))
-            text.chop(1), text = text.trimmed();
-        return text;
-    }
-};
-
-TDBObjectType constraintType(const QString &contype)
-{
-    if (contype == QLatin1String("CONSTR_PRIMARY"))
-        return dboPKey;
-    if (contype == QLatin1String("CONSTR_FOREIGN"))
-        return dboFKey;
-    if (contype == QLatin1String("CONSTR_UNIQUE"))
-        return dboUnique;
-    if (contype == QLatin1String("CONSTR_CHECK"))
-        return dboCheck;
-    return dboConstraint;
-}
-
-// The tree with 'schema.name'::regclass literals of the object's own schema written as
-// 'name'::regclass: one script qualifies a sequence in a default, another relies on its
-// search_path.
-QJsonValue withoutOwnSchema(const QJsonValue &value, const QString &schema)
-{
-    if (value.isArray()) {
-        QJsonArray out;
-        for (const QJsonValue &v : value.toArray())
-            out.append(withoutOwnSchema(v, schema));
-        return out;
-    }
-    if (!value.isObject())
-        return value;
-    QJsonObject out = value.toObject();
-    const QJsonObject cast = obj(out, "TypeCast");
-    const QStringList type = names(arr(obj(cast, "typeName"), "names"));
-    const QJsonObject constant = obj(obj(cast, "arg"), "A_Const");
-    if (!type.isEmpty() && type.last() == QLatin1String("regclass") && constant.contains(QStringLiteral("sval"))) {
-        QStringList parts = regclassParts(obj(constant, "sval").value(QStringLiteral("sval")).toString());
-        if (parts.size() == 2 && parts.first() == schema)
-            parts.removeFirst();
-        QStringList quoted;
-        for (const QString &p : parts)
-            quoted << quoteIdent(p);
-        QJsonObject sval = obj(constant, "sval");
-        sval.insert(QStringLiteral("sval"), quoted.join(QLatin1Char('.')));
-        QJsonObject newConstant = constant;
-        newConstant.insert(QStringLiteral("sval"), sval);
-        QJsonObject arg = obj(cast, "arg");
-        arg.insert(QStringLiteral("A_Const"), newConstant);
-        QJsonObject newCast = cast;
-        newCast.insert(QStringLiteral("arg"), arg);
-        out.insert(QStringLiteral("TypeCast"), newCast);
-        return out;
-    }
-    for (auto it = out.begin(); it != out.end(); ++it)
-        *it = withoutOwnSchema(*it, schema);
-    return out;
-}
-
-// The number a sequence option gives (Integer, or Float for what does not fit 32 bits).
-std::optional<qint64> optionNumber(const QJsonObject &defElem)
-{
-    const QJsonObject arg = obj(defElem, "arg");
-    if (arg.contains(QStringLiteral("Integer")))
-        return qint64(obj(arg, "Integer").value(QStringLiteral("ival")).toInt());
-    if (arg.contains(QStringLiteral("Float"))) {
-        bool ok = false;
-        const qint64 v = str(obj(arg, "Float"), "fval").toLongLong(&ok);
-        if (ok)
-            return v;
-    }
-    return std::nullopt;
-}
-
-// A sequence's settings with the server's defaults filled in, so that a script writing
-// NO MAXVALUE and one writing the type's largest value read the same.
-QString sequenceSettings(const QJsonObject &node)
-{
-    QHash<QString, QJsonObject> options;
-    for (const QJsonValue &v : arr(node, "options")) {
-        const QJsonObject d = obj(v.toObject(), "DefElem");
-        options.insert(str(d, "defname"), d);
-    }
-    const QStringList asType = names(arr(obj(obj(options.value(QStringLiteral("as")), "arg"), "TypeName"), "names"));
-    const QString type = asType.isEmpty() ? QStringLiteral("int8") : asType.last();
-    const qint64 typeMax = type == QLatin1String("int2")   ? 32767
-                           : type == QLatin1String("int4") ? 2147483647
-                                                           : std::numeric_limits<qint64>::max();
-    const qint64 typeMin = type == QLatin1String("int2")   ? -32768
-                           : type == QLatin1String("int4") ? -2147483648LL
-                                                           : std::numeric_limits<qint64>::min();
-    auto number = [&](const char *name) { return optionNumber(options.value(QLatin1String(name))); };
-    const qint64 increment = number("increment").value_or(1);
-    const qint64 min = number("minvalue").value_or(increment > 0 ? 1 : typeMin);
-    const qint64 max = number("maxvalue").value_or(increment > 0 ? typeMax : -1);
-    const qint64 start = number("start").value_or(increment > 0 ? min : max);
-    const qint64 cache = number("cache").value_or(1);
-    const QJsonObject cycleArg = obj(options.value(QStringLiteral("cycle")), "arg");
-    const bool cycle = obj(cycleArg, "Boolean").value(QStringLiteral("boolval")).toBool() ||
-                       obj(cycleArg, "Integer").value(QStringLiteral("ival")).toInt() != 0;
-    QStringList parts{type};
-    for (qint64 n : {increment, min, max, start, cache})
-        parts << QString::number(n);
-    parts << (cycle ? QStringLiteral("cycle") : QStringLiteral("no cycle"));
-    return parts.join(QLatin1Char('|'));
-}
-
-// An identity as it is compared: how it is generated. The options of its sequence are left
-// out, as one script writes them all and another only those that differ from the defaults.
-QJsonObject identityTree(const QJsonObject &constraint)
-{
-    return QJsonObject{{QStringLiteral("contype"), QStringLiteral("CONSTR_IDENTITY")},
-                       {QStringLiteral("generated_when"), constraint.value(QStringLiteral("generated_when"))}};
-}
-
-TDBColumn readColumn(const QJsonObject &def, const Source &src, int end)
-{
-    TDBColumn c;
-    c.name = str(def, "colname");
-    c.text = src.slice(loc(def), end);
-    const QJsonObject typeName = obj(def, "typeName");
-    c.typeTree = stripped(typeName).toObject();
-    int typeEnd = end;
-    const QJsonArray constraints = arr(def, "constraints");
-    QJsonArray others;
-    for (int i = 0; i < constraints.size(); ++i) {
-        const QJsonObject k = obj(constraints.at(i).toObject(), "Constraint");
-        typeEnd = std::min(typeEnd, loc(k) >= 0 ? loc(k) : typeEnd);
-        const QString contype = str(k, "contype");
-        if (contype == QLatin1String("CONSTR_NOTNULL")) {
-            c.notNull = true;
-        } else if (contype == QLatin1String("CONSTR_DEFAULT")) {
-            const int next = i + 1 < constraints.size() ? loc(obj(constraints.at(i + 1).toObject(), "Constraint")) : end;
-            QString text = src.slice(loc(k), next >= 0 ? next : end);
-            text.remove(QRegularExpression(QStringLiteral("^DEFAULT\\s+"), QRegularExpression::CaseInsensitiveOption));
-            c.defaultText = text;
-            c.defaultTree = stripped(obj(k, "raw_expr")).toObject();
-        } else if (contype == QLatin1String("CONSTR_IDENTITY")) {
-            others.append(identityTree(k));
-            c.notNull = true;   // the server makes an identity column NOT NULL
-        } else if (contype != QLatin1String("CONSTR_NULL")) {
-            others.append(stripped(k));
-        }
-    }
-    if (def.contains(QStringLiteral("collClause")))
-        typeEnd = std::min(typeEnd, loc(obj(def, "collClause")));
-    c.typeText = src.slice(loc(typeName), typeEnd);
-    QJsonObject rest = def;
-    for (const char *k : {"colname", "typeName", "constraints", "location", "is_local"})
-        rest.remove(QLatin1String(k));
-    rest.insert(QStringLiteral("constraints"), others);
-    c.otherTree = stripped(rest).toObject();
-    return c;
-}
 
 // The tables and views a view's query reads and the column names it names, at any depth
 // (subqueries and WITH included).
@@ -229,8 +69,6 @@ TDBObject *findByTable(TDBStructure &structure, TDBObjectType type, const QStrin
 
 // --------------------------------------------------------------- statements that add to others
 
-using SchemaOf = std::function<QString(QString)>;
-
 // The last object of a kind and name the script created so far.
 TDBObject *findObject(TDBStructure &structure, TDBObjectType type, const QString &schema, const QString &name)
 {
@@ -266,6 +104,36 @@ bool isConstraint(TDBObjectType t)
 
 // DROP of a table, view, index or sequence the script created before: it is gone, with what
 // belongs to a dropped table. Other drops are passed over.
+// DROP of a function, procedure, trigger, domain or type the script made before: not followed
+// (which of its forms goes is not read), so refused. Other drops are passed over.
+void refuseUnfollowedDrop(const QJsonObject &node, const TDBStructure &structure)
+{
+    static const QHash<QString, TDBObjectType> kinds{
+        {QStringLiteral("OBJECT_FUNCTION"), dboFunction}, {QStringLiteral("OBJECT_PROCEDURE"), dboProcedure},
+        {QStringLiteral("OBJECT_TRIGGER"), dboTrigger},   {QStringLiteral("OBJECT_DOMAIN"), dboDomain},
+        {QStringLiteral("OBJECT_TYPE"), dboType}};
+    const auto kind = kinds.constFind(str(node, "removeType"));
+    if (kind == kinds.constEnd())
+        return;
+    for (const QJsonValue &v : arr(node, "objects")) {
+        const QJsonObject o = v.toObject();
+        QStringList n = names(arr(obj(o, "List"), "items"));
+        if (o.contains(QStringLiteral("ObjectWithArgs")))
+            n = names(arr(obj(o, "ObjectWithArgs"), "objname"));
+        else if (o.contains(QStringLiteral("TypeName")))
+            n = names(arr(obj(o, "TypeName"), "names"));
+        if (n.isEmpty())
+            continue;
+        const bool made = std::any_of(structure.objects.begin(), structure.objects.end(),
+                                      [&](const TDBObject &m) { return m.type == *kind && m.name == n.last(); });
+        if (made)
+            throw std::runtime_error(QStringLiteral("a DROP of %1, made before in the script, is not followed; "
+                                                    "leave out both its creation and its drop")
+                                         .arg(quoteIdent(n.last()))
+                                         .toStdString());
+    }
+}
+
 void readDrop(const QJsonObject &node, TDBStructure &structure, const SchemaOf &inSchema)
 {
     static const QHash<QString, TDBObjectType> kinds{
@@ -273,8 +141,10 @@ void readDrop(const QJsonObject &node, TDBStructure &structure, const SchemaOf &
         {QStringLiteral("OBJECT_MATVIEW"), dboView}, {QStringLiteral("OBJECT_INDEX"), dboIndex},
         {QStringLiteral("OBJECT_SEQUENCE"), dboSequence}};
     const auto kind = kinds.constFind(str(node, "removeType"));
-    if (kind == kinds.constEnd())
+    if (kind == kinds.constEnd()) {
+        refuseUnfollowedDrop(node, structure);
         return;
+    }
     for (const QJsonValue &v : arr(node, "objects")) {
         const QStringList n = names(arr(obj(v.toObject(), "List"), "items"));
         if (n.isEmpty())
@@ -320,16 +190,17 @@ void readAlterTableCommand(const QJsonObject &cmd, const QString &schema, const 
     if (passedOver(subtype))
         return;
     if (subtype == QLatin1String("AT_AddConstraint")) {
-        const QJsonObject k = obj(obj(cmd, "def"), "Constraint");
+        QJsonObject k = obj(obj(cmd, "def"), "Constraint");
         TDBObject o;
         o.type = constraintType(str(k, "contype"));
         o.schema = schema;
         o.table = table;
         o.text = text;
-        o.normalized = strippedText(k);   // as a constraint written in its CREATE TABLE reads
-        o.name = str(k, "conname");
-        if (o.name.isEmpty())
-            o.name = o.normalized;
+        if (o.type == dboCheck)
+            k.insert(QStringLiteral("raw_expr"), withPlainConstants(k.value(QStringLiteral("raw_expr"))));
+        QSet<QString> taken = namesTaken(structure, schema);
+        o.name = constraintName(k, table, taken);   // an unnamed one as the server names it
+        o.normalized = strippedText(k);             // as a constraint written in its CREATE TABLE reads
         structure.objects.append(std::move(o));
         return;
     }
@@ -360,7 +231,7 @@ void readAlterTableCommand(const QJsonObject &cmd, const QString &schema, const 
                                                                  : QStringLiteral(" GENERATED BY DEFAULT AS IDENTITY");
     } else if (subtype == QLatin1String("AT_ColumnDefault")) {
         TDBColumn &c = columnOfAlter(owner, str(cmd, "name"));
-        c.defaultTree = withoutOwnSchema(stripped(obj(cmd, "def")), schema).toObject();
+        c.defaultTree = withPlainConstants(withoutOwnSchema(stripped(obj(cmd, "def")), schema)).toObject();
         c.defaultText = cmd.contains(QStringLiteral("def")) ? textAfterWords(text, {QStringLiteral("SET"), QStringLiteral("DEFAULT")})
                                                             : QString();
         if (!c.defaultText.isEmpty())
@@ -399,6 +270,12 @@ void readAlterTable(const QJsonObject &node, const QString &schema, const QStrin
     const QString objtype = str(node, "objtype");
     if (objtype == QLatin1String("OBJECT_INDEX"))
         readAttachedIndex(node, structure, inSchema);
+    if (objtype == QLatin1String("OBJECT_TYPE")) {
+        for (const QJsonValue &c : arr(node, "cmds"))
+            if (!passedOver(str(obj(c.toObject(), "AlterTableCmd"), "subtype")))
+                throw std::runtime_error("an ALTER TYPE that changes the attributes of a type is not read; "
+                                         "write them into its CREATE TYPE");
+    }
     if (objtype != QLatin1String("OBJECT_TABLE"))
         return;   // indexes, sequences, views: owners and settings
     const QJsonArray cmds = arr(node, "cmds");
@@ -554,7 +431,386 @@ QString commentRelation(const QJsonObject &comment)
 
 } // namespace
 
+
 // --------------------------------------------------------------- extraction
+
+namespace {
+
+// One reading of a script: the structure it fills and where its unqualified names go.
+struct Reading {
+    TDBStructure &structure;
+    QString renameFrom, renameTo;
+    QString searchPathSchema;   // set by the script's SET search_path
+
+    // The schema an object is in: as written, else the script's search_path, renamed.
+    QString inSchema(QString written) const
+    {
+        if (written.isEmpty())
+            written = searchPathSchema;
+        return !renameFrom.isEmpty() && written == renameFrom ? renameTo : written;
+    }
+    SchemaOf schemaOf() const
+    {
+        return [this](QString written) { return inSchema(std::move(written)); };
+    }
+};
+
+// One statement being read: its text (renamed) and its parse tree.
+struct Statement {
+    Source src;
+    QString kind;   // CreateStmt, ViewStmt, ...
+    QJsonObject node;
+    QJsonObject tree;
+    QString text;   // as an object's text: trimmed, with its ";"
+
+    // A new object made by the statement: its text and its compared form.
+    TDBObject object() const
+    {
+        TDBObject o;
+        o.text = text;
+        o.normalized = strippedText(tree);
+        return o;
+    }
+};
+
+// The relation's name; its schema set on `o`.
+QString relationName(const QJsonObject &rel, TDBObject &o, const Reading &r)
+{
+    o.schema = r.inSchema(str(rel, "schemaname"));
+    return str(rel, "relname");
+}
+
+// The object's schema and name from a qualified list of names.
+void nameFromList(const QStringList &n, TDBObject &o, const Reading &r)
+{
+    o.name = n.value(n.size() - 1);
+    o.schema = r.inSchema(n.size() > 1 ? n.at(n.size() - 2) : QString());
+}
+
+// What a statement the reader has no handler for is about: refused when it changes what is
+// compared in a way that cannot be followed, passed over (with a debug line) otherwise.
+using StatementReader = bool (*)(const Statement &, Reading &);
+
+bool readTable(const Statement &st, Reading &r)
+{
+    TDBObject o = st.object();
+    o.type = dboTable;
+    o.dropKeyword = QStringLiteral("TABLE");
+    o.name = relationName(obj(st.node, "relation"), o, r);
+    readCreateTable(st.node, st.src, std::move(o), r.structure, r.schemaOf());
+    return true;
+}
+
+bool readView(const Statement &st, Reading &r)
+{
+    TDBObject o = st.object();
+    o.type = dboView;
+    o.dropKeyword = QStringLiteral("VIEW");
+    o.name = relationName(obj(st.node, "view"), o, r);
+    readViewQuery(st.node, o);
+    r.structure.objects.append(std::move(o));
+    return true;
+}
+
+// CREATE MATERIALIZED VIEW; a CREATE TABLE ... AS makes columns only the server knows.
+bool readCreateTableAs(const Statement &st, Reading &r)
+{
+    if (str(st.node, "objtype") != QLatin1String("OBJECT_MATVIEW"))
+        throw std::runtime_error("CREATE TABLE ... AS makes a table whose columns only the server knows, and is not read; "
+                                 "write the table as CREATE TABLE with its columns");
+    TDBObject o = st.object();
+    o.type = dboView;
+    o.dropKeyword = QStringLiteral("MATERIALIZED VIEW");
+    o.name = relationName(obj(obj(st.node, "into"), "rel"), o, r);
+    readViewQuery(st.node, o);
+    r.structure.objects.append(std::move(o));
+    return true;
+}
+
+// SELECT ... INTO makes a table, as CREATE TABLE ... AS does; other queries change nothing.
+bool readSelect(const Statement &st, Reading &)
+{
+    if (st.node.contains(QStringLiteral("intoClause")))
+        throw std::runtime_error("SELECT ... INTO makes a table whose columns only the server knows, and is not read; "
+                                 "write the table as CREATE TABLE with its columns");
+    return false;
+}
+
+bool readIndex(const Statement &st, Reading &r)
+{
+    TDBObject o = st.object();
+    o.type = dboIndex;
+    o.dropKeyword = QStringLiteral("INDEX");
+    o.table = relationName(obj(st.node, "relation"), o, r);
+    QJsonObject index = st.node, rel = obj(st.node, "relation");
+    QSet<QString> taken = namesTaken(r.structure, o.schema);
+    o.name = indexName(index, o.table, taken);   // an unnamed one as the server names it
+    // ON ONLY (pg_dump's form for a partitioned table) makes the same index
+    rel.remove(QStringLiteral("inh"));
+    index.insert(QStringLiteral("relation"), rel);
+    o.normalized = strippedText(QJsonObject{{st.kind, index}});
+    r.structure.objects.append(std::move(o));
+    return true;
+}
+
+bool readFunction(const Statement &st, Reading &r)
+{
+    TDBObject o = st.object();
+    const bool procedure = st.node.value(QStringLiteral("is_procedure")).toBool();
+    o.type = procedure ? dboProcedure : dboFunction;
+    o.dropKeyword = procedure ? QStringLiteral("PROCEDURE") : QStringLiteral("FUNCTION");
+    nameFromList(names(arr(st.node, "funcname")), o, r);
+    QStringList args;
+    QJsonArray outs;
+    for (const QJsonValue &p : arr(st.node, "parameters")) {
+        const QJsonObject fp = obj(p.toObject(), "FunctionParameter");
+        const QString mode = str(fp, "mode");
+        if (mode == QLatin1String("FUNC_PARAM_OUT") || mode == QLatin1String("FUNC_PARAM_TABLE"))
+            outs.append(stripped(fp));
+        else
+            args << typeNameText(obj(fp, "argType"));
+        if (mode == QLatin1String("FUNC_PARAM_INOUT"))
+            outs.append(stripped(fp));
+    }
+    o.identity = args.join(QStringLiteral(", "));
+    o.returnKey = compact(QJsonArray{stripped(obj(st.node, "returnType")), outs});
+    r.structure.objects.append(std::move(o));
+    return true;
+}
+
+bool readSequence(const Statement &st, Reading &r)
+{
+    TDBObject o = st.object();
+    o.type = dboSequence;
+    o.dropKeyword = QStringLiteral("SEQUENCE");
+    o.name = relationName(obj(st.node, "sequence"), o, r);
+    o.normalized = sequenceSettings(st.node);
+    r.structure.objects.append(std::move(o));
+    return true;
+}
+
+// ALTER SEQUENCE: OWNED BY is read; a change of a compared setting of a sequence the script
+// made is refused.
+bool readAlterSequence(const Statement &st, Reading &r)
+{
+    TDBObject o;
+    const QString sequence = relationName(obj(st.node, "sequence"), o, r);
+    static const QSet<QString> settings{QStringLiteral("as"),       QStringLiteral("increment"), QStringLiteral("minvalue"),
+                                        QStringLiteral("maxvalue"), QStringLiteral("start"),     QStringLiteral("cache"),
+                                        QStringLiteral("cycle")};
+    for (const QJsonValue &v : arr(st.node, "options"))
+        if (settings.contains(str(obj(v.toObject(), "DefElem"), "defname")) &&
+            findObject(r.structure, dboSequence, o.schema, sequence))
+            throw std::runtime_error("an ALTER SEQUENCE that changes the settings of a sequence is not read; "
+                                     "write them into its CREATE SEQUENCE");
+    readOwnedBy(st.node, o.schema, sequence, st.text, r.structure, r.schemaOf());
+    return true;
+}
+
+bool readTrigger(const Statement &st, Reading &r)
+{
+    TDBObject o = st.object();
+    o.type = dboTrigger;
+    o.table = relationName(obj(st.node, "relation"), o, r);
+    o.name = str(st.node, "trigname");
+    r.structure.objects.append(std::move(o));
+    return true;
+}
+
+bool readDomain(const Statement &st, Reading &r)
+{
+    TDBObject o = st.object();
+    o.type = dboDomain;
+    o.dropKeyword = QStringLiteral("DOMAIN");
+    nameFromList(names(arr(st.node, "domainname")), o, r);
+    r.structure.objects.append(std::move(o));
+    return true;
+}
+
+// CREATE TYPE ... AS (...) and AS ENUM.
+bool readType(const Statement &st, Reading &r)
+{
+    TDBObject o = st.object();
+    o.type = dboType;
+    o.dropKeyword = QStringLiteral("TYPE");
+    if (st.kind == QLatin1String("CompositeTypeStmt"))
+        o.name = relationName(obj(st.node, "typevar"), o, r);
+    else
+        nameFromList(names(arr(st.node, "typeName")), o, r);
+    r.structure.objects.append(std::move(o));
+    return true;
+}
+
+bool readAlterTableStatement(const Statement &st, Reading &r)
+{
+    if (attachToTriggerOrView(st.node, st.text, r.structure))
+        return true;
+    TDBObject o;
+    const QString table = relationName(obj(st.node, "relation"), o, r);
+    readAlterTable(st.node, o.schema, table, st.text, r.structure, r.schemaOf());
+    return true;
+}
+
+bool readComment(const Statement &st, Reading &r)
+{
+    const std::optional<QString> schema = commentSchema(st.node);
+    if (!schema)
+        return false;   // a comment outside any schema
+    TDBObject o = st.object();
+    o.type = dboDescription;
+    o.schema = r.inSchema(*schema);
+    o.describedType = describedType(st.node, r.structure, o.schema);
+    QJsonObject target = st.node;
+    target.remove(QStringLiteral("comment"));
+    o.name = strippedText(target);
+    o.dropName = commentRemovalOf(st.text);
+    o.relation = commentRelation(st.node);
+    if (st.node.contains(QStringLiteral("comment")))   // COMMENT ... IS NULL removes, it creates nothing
+        r.structure.objects.append(std::move(o));
+    return true;
+}
+
+bool readGrant(const Statement &st, Reading &r) { return attachGrantToView(st.node, st.text, r.structure); }
+
+// A populated materialized view made again is filled again, not left unreadable.
+bool readRefresh(const Statement &st, Reading &r)
+{
+    TDBObject o;
+    if (TDBObject *view = findByTable(r.structure, dboView, QString(), relationName(obj(st.node, "relation"), o, r)))
+        view->refresh = QLatin1Char('\n') + st.text;
+    return true;
+}
+
+bool readDropStatement(const Statement &st, Reading &r)
+{
+    readDrop(st.node, r.structure, r.schemaOf());
+    return true;
+}
+
+bool readSetting(const Statement &st, Reading &r)
+{
+    if (str(st.node, "name") != QLatin1String("search_path"))
+        return false;
+    r.searchPathSchema = firstSetting(st.node);
+    return true;
+}
+
+// ------------------------------------------------ statements that change what cannot be followed
+
+bool refuseDo(const Statement &, Reading &)
+{
+    throw std::runtime_error("a DO block is not read: what it changes cannot be known; "
+                             "write its statements out");
+}
+
+// The kinds of object the comparison looks at, as the parser names them.
+bool isComparedKind(const QString &objectType)
+{
+    static const QSet<QString> kinds{
+        QStringLiteral("OBJECT_TABLE"),     QStringLiteral("OBJECT_COLUMN"),        QStringLiteral("OBJECT_VIEW"),
+        QStringLiteral("OBJECT_MATVIEW"),   QStringLiteral("OBJECT_INDEX"),         QStringLiteral("OBJECT_SEQUENCE"),
+        QStringLiteral("OBJECT_FUNCTION"),  QStringLiteral("OBJECT_PROCEDURE"),     QStringLiteral("OBJECT_ROUTINE"),
+        QStringLiteral("OBJECT_TRIGGER"),   QStringLiteral("OBJECT_DOMAIN"),        QStringLiteral("OBJECT_TYPE"),
+        QStringLiteral("OBJECT_ATTRIBUTE"), QStringLiteral("OBJECT_TABCONSTRAINT"), QStringLiteral("OBJECT_DOMCONSTRAINT"),
+        QStringLiteral("OBJECT_SCHEMA"),    QStringLiteral("OBJECT_FOREIGN_TABLE")};
+    return kinds.contains(objectType);
+}
+
+// ALTER ... RENAME: the script would have to be read under the names it ends with.
+bool refuseRename(const Statement &st, Reading &)
+{
+    if (!isComparedKind(str(st.node, "renameType")))
+        return false;
+    throw std::runtime_error("a RENAME is not followed; write the object under its final name instead");
+}
+
+bool refuseSetSchema(const Statement &st, Reading &)
+{
+    if (!isComparedKind(str(st.node, "objectType")))
+        return false;
+    throw std::runtime_error("a SET SCHEMA is not followed; create the object in its final schema instead");
+}
+
+// ALTER TYPE ... ADD VALUE, ALTER FUNCTION, ALTER DOMAIN: they change an object whose CREATE
+// statement alone is read.
+bool refuseChange(const Statement &st, Reading &)
+{
+    throw std::runtime_error(QStringLiteral("this statement (%1) changes what is compared and is not read; "
+                                            "write the change into the object's CREATE statement")
+                                 .arg(st.kind)
+                                 .toStdString());
+}
+
+// ALTER DOMAIN ... ADD CONSTRAINT (a dump's form for a check added after the rows): part of the
+// domain made before it. Any other change of a domain is refused.
+bool readAlterDomain(const Statement &st, Reading &r)
+{
+    TDBObject o;
+    nameFromList(names(arr(st.node, "typeName")), o, r);
+    TDBObject *domain = str(st.node, "subtype") == QLatin1String("C") ? findObject(r.structure, dboDomain, o.schema, o.name)
+                                                                      : nullptr;
+    if (!domain)
+        return refuseChange(st, r);
+    domain->text += QLatin1Char('\n') + st.text;
+    domain->normalized += QLatin1Char('\n') + strippedText(st.tree);
+    return true;
+}
+
+bool readCreateSchema(const Statement &st, Reading &)
+{
+    if (!arr(st.node, "schemaElts").isEmpty())
+        throw std::runtime_error("a CREATE SCHEMA with objects inside is not read; create them in statements of their own");
+    return false;
+}
+
+const QHash<QString, StatementReader> &statementReaders()
+{
+    static const QHash<QString, StatementReader> readers{
+        {QStringLiteral("CreateStmt"), readTable},
+        {QStringLiteral("ViewStmt"), readView},
+        {QStringLiteral("CreateTableAsStmt"), readCreateTableAs},
+        {QStringLiteral("SelectStmt"), readSelect},
+        {QStringLiteral("IndexStmt"), readIndex},
+        {QStringLiteral("CreateFunctionStmt"), readFunction},
+        {QStringLiteral("CreateSeqStmt"), readSequence},
+        {QStringLiteral("AlterSeqStmt"), readAlterSequence},
+        {QStringLiteral("CreateTrigStmt"), readTrigger},
+        {QStringLiteral("CreateDomainStmt"), readDomain},
+        {QStringLiteral("CompositeTypeStmt"), readType},
+        {QStringLiteral("CreateEnumStmt"), readType},
+        {QStringLiteral("AlterTableStmt"), readAlterTableStatement},
+        {QStringLiteral("CommentStmt"), readComment},
+        {QStringLiteral("GrantStmt"), readGrant},
+        {QStringLiteral("RefreshMatViewStmt"), readRefresh},
+        {QStringLiteral("DropStmt"), readDropStatement},
+        {QStringLiteral("VariableSetStmt"), readSetting},
+        {QStringLiteral("CreateSchemaStmt"), readCreateSchema},
+        {QStringLiteral("DoStmt"), refuseDo},
+        {QStringLiteral("RenameStmt"), refuseRename},
+        {QStringLiteral("AlterObjectSchemaStmt"), refuseSetSchema},
+        {QStringLiteral("AlterDomainStmt"), readAlterDomain},
+        {QStringLiteral("AlterEnumStmt"), refuseChange},
+        {QStringLiteral("AlterFunctionStmt"), refuseChange},
+        {QStringLiteral("AlterTypeStmt"), refuseChange},
+    };
+    return readers;
+}
+
+// The statement as it is read: renamed, parsed; nullopt for an empty one.
+std::optional<Statement> parsedStatement(const ScriptStatement &st, const Reading &r)
+{
+    Statement s;
+    s.src.bytes = renameSchemaIn(st.text, r.renameFrom, r.renameTo).toUtf8();
+    s.tree = parseStatement(s.src.bytes);
+    if (s.tree.isEmpty())
+        return std::nullopt;
+    s.kind = s.tree.begin().key();
+    s.node = s.tree.begin()->toObject();
+    s.text = QString::fromUtf8(s.src.bytes).trimmed() + QLatin1Char(';');
+    return s;
+}
+
+} // namespace
 
 void TPgScriptExtract::ExtractFromFile(TDBStructure &structure)
 {
@@ -567,195 +823,20 @@ try {
     m_line = -1;
     const QVector<ScriptStatement> statements = readComparedStatements(script, ScriptFile);
     structure.objects.reserve(statements.size());   // about one object a statement
-    auto log = [](const std::function<void(const QString &)> &f, const QString &text) {
-        if (f)
-            f(text);
-    };
-    QString searchPathSchema;   // where the script's unqualified names go
-    // the schema an object is in: as written, else the script's search_path, renamed
-    auto inSchema = [&](QString written) {
-        if (written.isEmpty())
-            written = searchPathSchema;
-        return !RenameFrom.isEmpty() && written == RenameFrom ? RenameTo : written;
-    };
+    Reading reading{structure, RenameFrom, RenameTo, QString()};
     for (const ScriptStatement &st : statements) {
         if (OnNextStatement)
             OnNextStatement();
         m_line = st.line;
-        Source src{renameSchemaIn(st.text, RenameFrom, RenameTo).toUtf8()};
-        const QJsonObject tree = parseStatement(src.bytes);
-        if (tree.isEmpty())
+        const std::optional<Statement> statement = parsedStatement(st, reading);
+        if (!statement)
             continue;
-        const QString kind = tree.begin().key();
-        const QJsonObject node = tree.begin()->toObject();
-        const QString text = QString::fromUtf8(src.bytes).trimmed() + QLatin1Char(';');
-        TDBObject o;
-        o.text = text;
-        o.normalized = strippedText(tree);
-        auto relation = [&](const QJsonObject &rel) {
-            o.schema = inSchema(str(rel, "schemaname"));
-            return str(rel, "relname");
-        };
-        if (kind == QLatin1String("CreateStmt")) {
-            o.type = dboTable;
-            o.dropKeyword = QStringLiteral("TABLE");
-            const QJsonObject rel = obj(node, "relation");
-            o.name = relation(rel);
-            const QJsonArray elts = arr(node, "tableElts");
-            const int open = src.bytes.indexOf('(', loc(rel) + 1);
-            int close = closingBracket(src.bytes, open >= 0 ? open : 0);
-            if (close < 0)
-                close = src.bytes.size();
-            QVector<TDBObject> inlineConstraints;
-            for (int i = 0; i < elts.size(); ++i) {
-                const QJsonObject e = elts.at(i).toObject();
-                const QJsonObject inner = e.begin()->toObject();
-                const int next = i + 1 < elts.size() ? loc(elts.at(i + 1).toObject().begin()->toObject()) : close;
-                const int end = next >= 0 ? next : close;
-                if (e.begin().key() == QLatin1String("ColumnDef")) {
-                    o.columns.append(readColumn(inner, src, end));
-                } else if (e.begin().key() == QLatin1String("Constraint")) {
-                    TDBObject k;
-                    k.type = constraintType(str(inner, "contype"));
-                    k.schema = o.schema;
-                    k.table = o.name;
-                    k.normalized = strippedText(inner);
-                    k.name = str(inner, "conname");
-                    if (k.name.isEmpty())
-                        k.name = k.normalized;
-                    k.text = QStringLiteral("ALTER TABLE %1 ADD %2;").arg(qualified(o.schema, o.name), src.slice(loc(inner), end));
-                    k.inTableText = true;
-                    inlineConstraints.append(k);
-                }
-            }
-            for (TDBColumn &c : o.columns)
-                c.defaultTree = withoutOwnSchema(c.defaultTree, o.schema).toObject();
-            QJsonObject rest = node;
-            rest.remove(QStringLiteral("tableElts"));
-            o.normalized = strippedText(rest);
-            structure.objects.append(std::move(o));
-            structure.objects += inlineConstraints;
-        } else if (kind == QLatin1String("ViewStmt")) {
-            o.type = dboView;
-            o.dropKeyword = QStringLiteral("VIEW");
-            o.name = relation(obj(node, "view"));
-            readViewQuery(node, o);
-            structure.objects.append(std::move(o));
-        } else if (kind == QLatin1String("CreateTableAsStmt") && str(node, "objtype") == QLatin1String("OBJECT_MATVIEW")) {
-            o.type = dboView;
-            o.dropKeyword = QStringLiteral("MATERIALIZED VIEW");
-            o.name = relation(obj(obj(node, "into"), "rel"));
-            readViewQuery(node, o);
-            structure.objects.append(std::move(o));
-        } else if (kind == QLatin1String("IndexStmt")) {
-            o.type = dboIndex;
-            o.dropKeyword = QStringLiteral("INDEX");
-            o.table = relation(obj(node, "relation"));
-            o.name = str(node, "idxname");
-            // ON ONLY (pg_dump's form for a partitioned table) makes the same index
-            QJsonObject index = node, rel = obj(node, "relation");
-            rel.remove(QStringLiteral("inh"));
-            index.insert(QStringLiteral("relation"), rel);
-            o.normalized = strippedText(QJsonObject{{kind, index}});
-            structure.objects.append(std::move(o));
-        } else if (kind == QLatin1String("CreateFunctionStmt")) {
-            const bool procedure = node.value(QStringLiteral("is_procedure")).toBool();
-            o.type = procedure ? dboProcedure : dboFunction;
-            o.dropKeyword = procedure ? QStringLiteral("PROCEDURE") : QStringLiteral("FUNCTION");
-            const QStringList fn = names(arr(node, "funcname"));
-            o.name = fn.value(fn.size() - 1);
-            o.schema = inSchema(fn.size() > 1 ? fn.at(fn.size() - 2) : QString());
-            QStringList args;
-            QJsonArray outs;
-            for (const QJsonValue &p : arr(node, "parameters")) {
-                const QJsonObject fp = obj(p.toObject(), "FunctionParameter");
-                const QString mode = str(fp, "mode");
-                if (mode == QLatin1String("FUNC_PARAM_OUT") || mode == QLatin1String("FUNC_PARAM_TABLE"))
-                    outs.append(stripped(fp));
-                else
-                    args << typeNameText(obj(fp, "argType"));
-                if (mode == QLatin1String("FUNC_PARAM_INOUT"))
-                    outs.append(stripped(fp));
-            }
-            o.identity = args.join(QStringLiteral(", "));
-            o.returnKey = compact(QJsonArray{stripped(obj(node, "returnType")), outs});
-            structure.objects.append(std::move(o));
-        } else if (kind == QLatin1String("CreateSeqStmt")) {
-            o.type = dboSequence;
-            o.dropKeyword = QStringLiteral("SEQUENCE");
-            o.name = relation(obj(node, "sequence"));
-            o.normalized = sequenceSettings(node);
-            structure.objects.append(std::move(o));
-        } else if (kind == QLatin1String("AlterSeqStmt")) {
-            const QString sequence = relation(obj(node, "sequence"));
-            readOwnedBy(node, o.schema, sequence, text, structure, inSchema);
-            continue;
-        } else if (kind == QLatin1String("CreateTrigStmt")) {
-            o.type = dboTrigger;
-            o.table = relation(obj(node, "relation"));
-            o.name = str(node, "trigname");
-            structure.objects.append(std::move(o));
-        } else if (kind == QLatin1String("CreateDomainStmt")) {
-            o.type = dboDomain;
-            o.dropKeyword = QStringLiteral("DOMAIN");
-            const QStringList n = names(arr(node, "domainname"));
-            o.name = n.value(n.size() - 1);
-            o.schema = inSchema(n.size() > 1 ? n.at(n.size() - 2) : QString());
-            structure.objects.append(std::move(o));
-        } else if (kind == QLatin1String("CompositeTypeStmt") || kind == QLatin1String("CreateEnumStmt")) {
-            o.type = dboType;
-            o.dropKeyword = QStringLiteral("TYPE");
-            if (kind == QLatin1String("CompositeTypeStmt")) {
-                o.name = relation(obj(node, "typevar"));
-            } else {
-                const QStringList n = names(arr(node, "typeName"));
-                o.name = n.value(n.size() - 1);
-                o.schema = inSchema(n.size() > 1 ? n.at(n.size() - 2) : QString());
-            }
-            structure.objects.append(std::move(o));
-        } else if (kind == QLatin1String("AlterTableStmt")) {
-            if (attachToTriggerOrView(node, text, structure))
-                continue;
-            const QString table = relation(obj(node, "relation"));
-            readAlterTable(node, o.schema, table, text, structure, inSchema);
-            continue;
-        } else if (kind == QLatin1String("CommentStmt")) {
-            const std::optional<QString> schema = commentSchema(node);
-            if (!schema) {
-                log(OnDebugMessage, scriptPlace(ScriptFile, st.line) + QStringLiteral(": a comment outside any schema skipped"));
-                continue;
-            }
-            o.type = dboDescription;
-            o.schema = inSchema(*schema);
-            o.describedType = describedType(node, structure, o.schema);
-            QJsonObject target = node;
-            target.remove(QStringLiteral("comment"));
-            o.name = strippedText(target);
-            o.dropName = commentRemovalOf(text);
-            o.relation = commentRelation(node);
-            if (!node.contains(QStringLiteral("comment")))
-                continue;   // COMMENT ... IS NULL removes, it creates nothing
-            structure.objects.append(std::move(o));
-        } else if (kind == QLatin1String("GrantStmt") && attachGrantToView(node, text, structure)) {
-            continue;
-        } else if (kind == QLatin1String("RefreshMatViewStmt")) {
-            // a populated materialized view made again is filled again, not left unreadable
-            if (TDBObject *view = findByTable(structure, dboView, QString(), relation(obj(node, "relation"))))
-                view->refresh = QLatin1Char('\n') + text;
-            continue;
-        } else if (kind == QLatin1String("DropStmt")) {
-            readDrop(node, structure, inSchema);
-            continue;
-        } else if (kind == QLatin1String("VariableSetStmt")) {
-            if (str(node, "name") == QLatin1String("search_path"))
-                searchPathSchema = firstSetting(node);
-            continue;
-        } else {
-            log(OnDebugMessage, scriptPlace(ScriptFile, st.line) + QStringLiteral(": ") + kind + QStringLiteral(" skipped"));
-            continue;
-        }
+        const StatementReader read = statementReaders().value(statement->kind);
+        if ((!read || !read(*statement, reading)) && OnDebugMessage)
+            OnDebugMessage(scriptPlace(ScriptFile, st.line) + QStringLiteral(": ") + statement->kind + QStringLiteral(" skipped"));
     }
-    log(OnLogNextLine, QStringLiteral("%1 objects extracted").arg(structure.objects.size()));
+    if (OnLogNextLine)
+        OnLogNextLine(QStringLiteral("%1 objects extracted").arg(structure.objects.size()));
 } catch (const ScriptReadStopped &) {
     throw;
 } catch (const std::exception &e) {

@@ -245,6 +245,9 @@ void SchemaCompareJob::readOnlineToOffline(PgToolJob &job, TDBStructure &sourceS
     targetExtract.ScriptFile = target.scriptFile;
     targetExtract.ExtractFromFile(targetStructure);
     targetSchema = keepComparedSchema(job, targetStructure, source.schema, target.scriptFile);
+    if (targetSchema != source.schema)
+        job.log(QStringLiteral("The source schema %1 is compared with schema %2 of the target script %3.")
+                    .arg(quoteIdent(source.schema), quoteIdent(targetSchema), target.scriptFile));
     sideProgress(job, kSchemaCompareTargetChannel, 100);
     job.checkCancelled();
     sourceDump = dump(job, job.connect(*source.connection), source, targetSchema, kSchemaCompareSourceChannel,
@@ -267,6 +270,9 @@ void SchemaCompareJob::readOfflineToOffline(PgToolJob &job, TDBStructure &source
     targetSchema = keepComparedSchema(job, targetStructure, sourceSchema, target.scriptFile);
     if (sourceSchema == targetSchema)
         return;
+    job.log(QStringLiteral("Schema %1 of the source script %2 is compared with schema %3 of the target script %4.")
+                .arg(sourceSchema.isEmpty() ? QStringLiteral("(unqualified names)") : quoteIdent(sourceSchema),
+                     source.scriptFile, quoteIdent(targetSchema), target.scriptFile));
     if (sourceSchemas.contains(targetSchema))
         throw ScriptReadError(QStringLiteral("The script %1 holds schema %2 besides %3: the two cannot be told apart "
                                              "once %3 is read as the target's %2.")

@@ -8,6 +8,44 @@
 
 namespace qv::parsetree {
 
+namespace {
+
+// The parser's JSON leaves an integer constant's value out unless it is above zero ({"ival": {}}
+// for -1 as for 0): a negative one is read back from the statement's text.
+QJsonValue withNegativeIntegers(const QJsonValue &value, const QByteArray &utf8)
+{
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &v : value.toArray())
+            out.append(withNegativeIntegers(v, utf8));
+        return out;
+    }
+    if (!value.isObject())
+        return value;
+    QJsonObject out = value.toObject();
+    for (auto it = out.begin(); it != out.end(); ++it)
+        *it = withNegativeIntegers(*it, utf8);
+    const QJsonObject constant = out.value(QStringLiteral("A_Const")).toObject();
+    const int at = constant.value(QStringLiteral("location")).toInt(-1);
+    if (constant.contains(QStringLiteral("ival")) && constant.value(QStringLiteral("ival")).toObject().isEmpty() && at >= 0 &&
+        at < utf8.size() && utf8.at(at) == '-') {
+        int i = at + 1;
+        while (i < utf8.size() && QChar::isSpace(uchar(utf8.at(i))))
+            ++i;
+        qint64 number = 0;
+        for (; i < utf8.size() && utf8.at(i) >= '0' && utf8.at(i) <= '9'; ++i)
+            number = number * 10 + (utf8.at(i) - '0');
+        if (number != 0) {
+            QJsonObject fixed = constant;
+            fixed.insert(QStringLiteral("ival"), QJsonObject{{QStringLiteral("ival"), -number}});
+            out.insert(QStringLiteral("A_Const"), fixed);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 QJsonObject parseStatement(const QByteArray &utf8)
 {
     PgQueryParseResult result = pg_query_parse(utf8.constData());
@@ -21,7 +59,7 @@ QJsonObject parseStatement(const QByteArray &utf8)
     const QJsonArray stmts = tree.value(QStringLiteral("stmts")).toArray();
     if (stmts.isEmpty())
         return {};
-    return stmts.first().toObject().value(QStringLiteral("stmt")).toObject();
+    return withNegativeIntegers(stmts.first().toObject().value(QStringLiteral("stmt")), utf8).toObject();
 }
 
 namespace {

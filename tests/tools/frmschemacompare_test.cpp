@@ -6,12 +6,16 @@
 #include "platform/store/atomicfile.h"
 #include "platform/store/programfolder.h"
 #include "support/pgtestdb.h"
+#include "support/qstringprinter.h"
 #include "support/scriptedprompter.h"
 #include "secondservertestenv.h"
 #include "copytestenv.h"
 #include "toolruntestenv.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -438,6 +442,63 @@ TEST(SchemaCompare, OfflineScriptsAndPageOrder)
                                                   QLatin1Char('.'));
     EXPECT_EQ(QString::fromUtf8(readWholeFile(dir.filePath(QStringLiteral("r.sql")))), script);
     EXPECT_EQ(QString::fromUtf8(readWholeFile(dir.filePath(QStringLiteral("l.txt")))), w.MemoLog->toPlainText());
+}
+
+// A comparison refused (a script with a syntax error) leaves no script: Finish saves nothing
+// of the comparison before it and applies nothing. Two schemas of other names are logged.
+TEST(SchemaCompare, ARefusedComparisonLeavesNoScriptToSave)
+{
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("a.sql")), target = dir.filePath(QStringLiteral("b b.sql"));
+    writeFileAtomically(source, "CREATE TABLE s.t (id integer, n text);\n");
+    writeFileAtomically(target, "CREATE TABLE \"T t\".t (id integer);\n");
+    auto main = connectTo(QString());
+    TformSchemaCompare w;
+    w.setDSession(main.get());
+    w.radiOfflineOffline->setChecked(true);
+    w.JvWizardCompare->next();
+    w.fiedScriptSource->setFileName(source);
+    w.fiedScriptTarget->setFileName(target);
+    w.JvWizardCompare->next();
+    w.JvWizardCompare->next();
+    ASSERT_TRUE(toolRunEnded(w.toolRun()));
+    ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 4);
+    EXPECT_TRUE(w.MemoLog->toPlainText().contains(QStringLiteral("Schema s of the source script ") + source +
+                                                  QStringLiteral(" is compared with schema \"T t\" of the target script ") +
+                                                  target))
+        << w.MemoLog->toPlainText().toStdString();
+    EXPECT_TRUE(w.fraMemoScript->SynecSQL->text().contains(QStringLiteral("ADD COLUMN n text")));
+
+    // the target script broken: the comparison is refused with its file and line
+    writeFileAtomically(target, "CREATE TABLE \"T t\".t (id integer);\nCREATE TABLE oops (;\n");
+    w.JvWizardCompare->back();
+    QString shown;
+    prompter.answerDialog([&](QDialog &d) {
+        shown = d.findChild<QPlainTextEdit *>() ? d.findChild<QPlainTextEdit *>()->toPlainText() : QString();
+        return int(QDialog::Accepted);
+    });
+    w.JvWizardCompare->next();
+    ASSERT_TRUE(toolRunEnded(w.toolRun()));
+    EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 3) << w.MemoLog->toPlainText().toStdString();
+    EXPECT_TRUE(shown.contains(target + QStringLiteral(", line 2: syntax error"))) << shown.toStdString();
+    EXPECT_FALSE(w.chkApply->isEnabled());
+    EXPECT_EQ(w.fraMemoScript->SynecSQL->text(), QString());
+
+    // Finish on the options page: nothing saved
+    w.chksaveResult->setChecked(true);
+    w.chkCopyClbrd->setChecked(true);
+    w.fiedResult->setFileName(dir.filePath(QStringLiteral("r.sql")));
+    w.fiedLog->setFileName(dir.filePath(QStringLiteral("l.txt")));
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    prompter.answerMessage(QMessageBox::Ok);
+    w.JvWizardCompare->finish();
+    EXPECT_EQ(prompter.records().back().text,
+              QStringLiteral("There is no script: no comparison has succeeded. Nothing was saved, copied or applied."));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("r.sql"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("l.txt"))));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
 // A script file that is missing keeps the options page and says why.

@@ -6,6 +6,7 @@
 #include "tools/comparescript.h"
 #include "tools/dbcomparer.h"
 #include "tools/frmschemacompare.h"
+#include "tools/scripttables.h"
 
 #include "editor/fraecsql.h"
 #include "platform/db/pgquote.h"
@@ -34,6 +35,7 @@ namespace {
 const QString kSourceDb = qv::test::runDatabaseName(QStringLiteral("qvt_cmp33_src"));
 const QString kTargetDb = qv::test::runDatabaseName(QStringLiteral("qvt_cmp33_tgt"));
 const QString kCopyDb = qv::test::runDatabaseName(QStringLiteral("qvt_cmp33_copy"));
+const QString kRenamedDb = qv::test::runDatabaseName(QStringLiteral("qvt_cmp33_renamed"));
 
 // ------------------------------------------------------------------ tools run as a user would
 
@@ -66,14 +68,18 @@ QString conninfo(const QString &database)
     return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4").arg(s.host, QString::number(s.port), s.superUser, database);
 }
 
-enum class Dump { QvWhole, QvSchema, PgDumpSchema, PgDumpWithData };
+enum class Dump { QvWhole, QvSchema, PgDumpSchema, PgDumpWithData, AsWritten };
 
 // A dump of `database` as a file a user would pick: the program's own dumper of the whole
-// database or of one schema, or pg_dump of one schema (--schema-only, or with its rows).
-QString dumpToFile(Dump kind, const QString &database, const QString &schema, const QString &path)
+// database or of one schema, or pg_dump of one schema (--schema-only, or with its rows); or
+// the script `written` the database was made from, as a user wrote it.
+QString dumpToFile(Dump kind, const QString &database, const QString &schema, const QString &path,
+                   const char *written = nullptr)
 {
     QByteArray script;
-    if (kind == Dump::PgDumpSchema)
+    if (kind == Dump::AsWritten)
+        script = written;
+    else if (kind == Dump::PgDumpSchema)
         script = runTool(pgBin("pg_dump"), serverArguments(database)
                                                << QStringLiteral("--schema-only") << QStringLiteral("-n") << quoteIdent(schema, true));
     else if (kind == Dump::PgDumpWithData)
@@ -88,19 +94,29 @@ QString dumpToFile(Dump kind, const QString &database, const QString &schema, co
 }
 
 // pg_dump of a schema (or of all but it) without comments, settings and session keys; the
-// schema's name written as `shownAs`, so that two schemas compare.
+// schema named `shownAs` (renamed on a copy of the database, so that the server writes every
+// reference to it), so that two schemas compare.
 std::string oracle(const QString &database, const QString &schema, bool allButIt, const QString &shownAs)
 {
-    const QByteArray dump = runTool(pgBin("pg_dump"), serverArguments(database)
+    QString dumped = database;
+    if (shownAs != schema) {
+        dumped = kRenamedDb;
+        auto admin = connectTo(QString(), true);
+        runScript(*admin, QStringLiteral("DROP DATABASE IF EXISTS ") + quoteIdent(dumped) + QStringLiteral(" WITH (FORCE)"));
+        runScript(*admin, QStringLiteral("CREATE DATABASE ") + quoteIdent(dumped) + QStringLiteral(" TEMPLATE ") + quoteIdent(database));
+        runScript(*connectTo(dumped, true),
+                  QStringLiteral("ALTER SCHEMA ") + quoteIdent(schema) + QStringLiteral(" RENAME TO ") + quoteIdent(shownAs));
+    }
+    const QByteArray dump = runTool(pgBin("pg_dump"), serverArguments(dumped)
                                                           << QStringLiteral("--schema-only")
                                                           << (allButIt ? QStringLiteral("-N") : QStringLiteral("-n"))
-                                                          << quoteIdent(schema, true));
+                                                          << quoteIdent(shownAs, true));
     QStringList lines;
-    for (QString line : QString::fromUtf8(dump).split(QLatin1Char('\n'))) {
+    for (const QString &line : QString::fromUtf8(dump).split(QLatin1Char('\n'))) {
         if (line.isEmpty() || line.startsWith(QLatin1String("--")) || line.startsWith(QLatin1String("SET ")) ||
             line.startsWith(QLatin1Char('\\')))
             continue;
-        lines << line.replace(quoteIdent(schema), quoteIdent(shownAs));
+        lines << line;
     }
     return lines.join(QLatin1Char('\n')).toStdString();
 }
@@ -194,6 +210,30 @@ const char *const kPartitionedIndexes = R"sql(
     CREATE UNIQUE INDEX "P k v" ON "S p".p (k, v);
 )sql";
 
+// A table named like its schema and a view over it: pg_dump writes the view's columns
+// qualified by the table's name (b.id), which is no schema.
+const char *const kTableLikeItsSchema = R"sql(
+    CREATE SCHEMA b;
+    CREATE TABLE b.b (id integer PRIMARY KEY, v text);
+    CREATE TABLE b."MiXed" (id integer, b integer);
+    CREATE VIEW b.vb AS SELECT b.id, b.v, "MiXed".b FROM b.b JOIN b."MiXed" USING (id);
+    COMMENT ON COLUMN b.b.v IS 'v';
+)sql";
+
+// The column forms a user writes, the server's names for what they make, and its casts of
+// constants: read as the server reads them.
+const char *const kInlineForms = R"sql(
+    CREATE SCHEMA "S p";
+    CREATE TABLE "S p".parent (id int NOT NULL PRIMARY KEY, code text UNIQUE, n integer DEFAULT 0 CHECK (n >= 0),
+                               label varchar(10) DEFAULT 'x' NOT NULL, neg integer DEFAULT -1);
+    CREATE TABLE "S p"."MiXed" (sr serial, big bigserial PRIMARY KEY, small smallserial,
+                                idn integer GENERATED ALWAYS AS IDENTITY, parent_id int REFERENCES "S p".parent,
+                                code text REFERENCES "S p".parent (code) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED,
+                                "a;b" text CONSTRAINT "named ck" CHECK ("a;b" <> ''), CHECK (idn > 0), UNIQUE (sr, idn));
+    CREATE INDEX ON "S p"."MiXed" (code);
+    CREATE INDEX ON "S p"."MiXed" (lower("a;b"));
+)sql";
+
 const Case kCases[] = {
     {"whole-database target script: other schemas stay as they are", Mode::OnlineToOffline, Dump::QvWhole, Dump::QvWhole,
      false, QStringLiteral("S p"), QStringLiteral("S p"),
@@ -270,6 +310,21 @@ const Case kCases[] = {
            CREATE TABLE "S p".quoted (id integer);
            COMMENT ON TABLE "S p".quoted IS 'it''s; IS ''x''';)sql",
      2},
+    {"pg_dump's scripts offline to offline: a table named like its schema, to a hostile schema name", Mode::OfflineToOffline,
+     Dump::PgDumpSchema, Dump::PgDumpSchema, false, QStringLiteral("b"), QStringLiteral("C c'\"q"), kTableLikeItsSchema,
+     R"sql(CREATE SCHEMA "C c'""q";
+           CREATE TABLE "C c'""q".b (id integer PRIMARY KEY);
+           CREATE TABLE "C c'""q"."MiXed" (id integer);
+           INSERT INTO "C c'""q"."MiXed" VALUES (1);)sql",
+     -1},
+    {"a hand-written script against the database the server made from it", Mode::OnlineToOffline, Dump::QvWhole,
+     Dump::AsWritten, true, QStringLiteral("S p"), QStringLiteral("S p"), kInlineForms, kInlineForms, 0},
+    {"a hand-written source script offline to offline", Mode::OfflineToOffline, Dump::AsWritten, Dump::PgDumpSchema, false,
+     QStringLiteral("S p"), QStringLiteral("S p"), kInlineForms,
+     R"sql(CREATE SCHEMA "S p";
+           CREATE TABLE "S p"."MiXed" (sr serial, big bigserial PRIMARY KEY, small smallserial, old text);
+           INSERT INTO "S p"."MiXed" DEFAULT VALUES;)sql",
+     -1},
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
@@ -283,10 +338,11 @@ TEST_P(SchemaCompareScripts, AppliedScriptMakesTheSchemaTheSourcesAndNothingElse
     QTemporaryDir dir;
     buildDatabase(kSourceDb, c.sourceSql);
     buildDatabase(kTargetDb, c.targetSql);
-    const QString targetFile = dumpToFile(c.targetDump, kTargetDb, c.targetSchema, dir.filePath(QStringLiteral("target.sql")));
-    const QString source = c.mode == Mode::OnlineToOffline
-                               ? c.sourceSchema
-                               : dumpToFile(c.sourceDump, kSourceDb, c.sourceSchema, dir.filePath(QStringLiteral("source.sql")));
+    const QString targetFile =
+        dumpToFile(c.targetDump, kTargetDb, c.targetSchema, dir.filePath(QStringLiteral("target.sql")), c.targetSql);
+    const QString source = c.mode == Mode::OnlineToOffline ? c.sourceSchema
+                                                           : dumpToFile(c.sourceDump, kSourceDb, c.sourceSchema,
+                                                                        dir.filePath(QStringLiteral("source.sql")), c.sourceSql);
     const ComparisonRun first = compareInWizard(c.mode, source, targetFile, c.sequences);
     const int statements = int(first.script.split(QStringLiteral("\n\n")).size()) - 2;   // header and RESET
     if (c.statements == 0) {
@@ -320,7 +376,8 @@ TEST_P(SchemaCompareScripts, AppliedScriptMakesTheSchemaTheSourcesAndNothingElse
                          QStringLiteral("SELECT count(*) FROM ") + qualified(c.targetSchema, QStringLiteral("MiXed"))));
 
     // compared again, the copy's own script: nothing to do
-    const QString again = dumpToFile(c.targetDump, kCopyDb, c.targetSchema, dir.filePath(QStringLiteral("copy.sql")));
+    const QString again = dumpToFile(c.targetDump == Dump::AsWritten ? Dump::PgDumpSchema : c.targetDump, kCopyDb,
+                                     c.targetSchema, dir.filePath(QStringLiteral("copy.sql")));
     EXPECT_EQ(compareInWizard(c.mode, source, again, c.sequences).script.toStdString(), "");
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
@@ -413,10 +470,21 @@ TEST(SchemaCompareScriptSchemas, UnreadableStatementsAreRefusedWithFileAndLine)
         const char *expected;
     } cases[] = {
         {"CREATE TABLE s.t (id integer);\n\nthis is not sql;\n", "line 3: syntax error at or near \"this\""},
+        {"CREATE TABLE s.t (id integer);\nCREATE TABLE oops (;\n", "line 2: syntax error"},
         {"CREATE TABLE s.t (id integer);\nALTER TABLE s.t ADD COLUMN n text;\n", "line 2: this ALTER TABLE form (AT_AddColumn)"},
         {"CREATE TABLE s.t (id integer);\nALTER TABLE s.t ALTER COLUMN nope SET DEFAULT 1;\n",
          "line 2: ALTER TABLE on column nope of s.t"},
         {"\\restrict 1abc\nCREATE TABLE s.t (id integer);\nCOMMENT ON TABLE s.t IS 'open;\n", "line 3: unterminated"},
+        {"CREATE TABLE s.t (id integer, n text);\nALTER TABLE s.t RENAME COLUMN n TO m;\n", "line 2: a RENAME is not followed"},
+        {"CREATE TABLE s.t (id integer);\n\nALTER TABLE s.t RENAME TO u;\n", "line 3: a RENAME is not followed"},
+        {"CREATE TABLE s.t (id integer);\nCREATE TABLE s.u AS SELECT * FROM s.t;\n", "line 2: CREATE TABLE ... AS makes a table"},
+        {"CREATE TABLE s.t (id integer);\nSELECT * INTO s.u FROM s.t;\n", "line 2: SELECT ... INTO makes a table"},
+        {"CREATE TABLE s.t (id integer);\nDO $$ BEGIN EXECUTE 'DROP TABLE s.t'; END $$;\n", "line 2: a DO block is not read"},
+        {"CREATE SEQUENCE s.q;\nALTER SEQUENCE s.q INCREMENT BY 5;\n", "line 2: an ALTER SEQUENCE that changes the settings"},
+        {"CREATE TABLE s.t (id integer);\nALTER TABLE s.t SET SCHEMA o;\n", "line 2: a SET SCHEMA is not followed"},
+        {"CREATE TYPE s.e AS ENUM ('a');\nALTER TYPE s.e ADD VALUE 'b';\n", "line 2: this statement (AlterEnumStmt)"},
+        {"CREATE TABLE s.t (id integer, LIKE s.o);\n", "line 1: a CREATE TABLE with TableLikeClause"},
+        {"CREATE TABLE s.t (id integer REFERENCES s.o);\n", "line 1: REFERENCES s.o names no columns"},
     };
     ScriptedPrompter prompter;
     QTemporaryDir dir;
@@ -491,6 +559,38 @@ TEST(SchemaCompareScriptSchemas, SchemaRenamedInStatements)
               QStringLiteral("ALTER TABLE x.t ALTER COLUMN id SET DEFAULT nextval('\"we\"\"ird\".s'::regclass)"));
     EXPECT_EQ(renameSchemaIn(QStringLiteral("CREATE TABLE Sales.t (sales integer)"), QStringLiteral("sales"), to),
               QStringLiteral("CREATE TABLE \"we\"\"ird\".t (sales integer)"));
+    // a table or an alias named like the schema, before a column, is no schema
+    const QString b = QStringLiteral("b"), c = QStringLiteral("C c");
+    const struct {
+        const char *statement, *renamed;
+    } cases[] = {
+        {"CREATE VIEW b.vb AS SELECT b.id, b.*, b.b.v, b.f(b.v) FROM b.b WHERE b.v::b.t IS NOT NULL",
+         "CREATE VIEW \"C c\".vb AS SELECT b.id, b.*, \"C c\".b.v, \"C c\".f(b.v) FROM \"C c\".b WHERE b.v::\"C c\".t IS NOT NULL"},
+        {"ALTER SEQUENCE b.s OWNED BY b.id", "ALTER SEQUENCE \"C c\".s OWNED BY b.id"},
+        {"ALTER SEQUENCE b.s OWNED BY b.b.id", "ALTER SEQUENCE \"C c\".s OWNED BY \"C c\".b.id"},
+        {"COMMENT ON COLUMN b.v IS 'b.v'", "COMMENT ON COLUMN b.v IS 'b.v'"},
+        {"COMMENT ON COLUMN b.b.v IS 'b.v'", "COMMENT ON COLUMN \"C c\".b.v IS 'b.v'"},
+        {"CREATE FUNCTION b.f(a b.b.v%TYPE, x b.v%TYPE) RETURNS integer LANGUAGE sql AS 'SELECT 1'",
+         "CREATE FUNCTION \"C c\".f(a \"C c\".b.v%TYPE, x b.v%TYPE) RETURNS integer LANGUAGE sql AS 'SELECT 1'"},
+        {"CREATE TABLE b.t (id integer CHECK (id > 0) REFERENCES b.b (id))",
+         "CREATE TABLE \"C c\".t (id integer CHECK (id > 0) REFERENCES \"C c\".b (id))"},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(renameSchemaIn(QString::fromUtf8(k.statement), b, c).toStdString(), k.renamed);
+}
+
+// Unnamed keys, indexes and sequences get the names the server gives them.
+TEST(SchemaCompareScriptSchemas, ServerChosenNames)
+{
+    using scriptread::serverChosenName;
+    EXPECT_EQ(serverChosenName(QStringLiteral("t"), QStringLiteral("id"), QStringLiteral("seq"), {}), QStringLiteral("t_id_seq"));
+    EXPECT_EQ(serverChosenName(QStringLiteral("t"), QString(), QStringLiteral("pkey"), {QStringLiteral("t_pkey")}),
+              QStringLiteral("t_pkey1"));
+    // cut to 63 bytes, the longer name first, never inside a character
+    const QString longName = QString(40, QLatin1Char('a')), longColumn = QString(30, QChar(0x00e9));
+    const QString cut = serverChosenName(longName, longColumn, QStringLiteral("key"), {});
+    EXPECT_LE(cut.toUtf8().size(), 63);
+    EXPECT_EQ(cut, QString(29, QLatin1Char('a')) + QLatin1Char('_') + QString(14, QChar(0x00e9)) + QStringLiteral("_key"));
 }
 
 } // namespace
