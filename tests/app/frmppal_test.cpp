@@ -469,7 +469,7 @@ TEST_F(MainWindowTest, AReadOnlySourceEditorSelectsAndCopies)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QWidget *source = documentWindow(QStringLiteral("function window"), false);
     auto *layout = new QVBoxLayout(source);
-    auto *frame = new TframeecSQL(source);
+    auto *frame = new qv::TframeecSQL(source);
     layout->addWidget(frame);
     QsciScintilla *memo = frame->SynecSQL;
     memo->setText(QStringLiteral("CREATE FUNCTION f() RETURNS int AS 'select 1' LANGUAGE sql;"));
