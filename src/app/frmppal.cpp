@@ -688,7 +688,11 @@ void Tformppal::onSubWindowActivated(QMdiSubWindow *)
         // While another top-level window (a dialog) is active the area reports no active
         // window; the current one is still the document the user works in.
         QMdiSubWindow *current = mdiArea->currentSubWindow();
-        const bool editor = current && current->widget() && current->widget()->property("usesEditMenu").toBool();
+        // a window that shows an editor (the object windows' source pages too) has its keys
+        // (Ctrl+A, Ctrl+C...) served by the edit commands, which act on the focused editor
+        const QWidget *document = current ? current->widget() : nullptr;
+        const bool editor =
+            document && (document->property("usesEditMenu").toBool() || document->findChild<TframeecSQL *>());
         if (editor || outputPaneOpen())
             EnableEditMenu();
         else

@@ -49,8 +49,8 @@ inline constexpr char kToolWindowProperty[] = "quenvaleToolWindow";
 //   invokable `bool CloseQuery()` is asked, in creation order; the first that answers
 //   false stops the close and nothing is closed;
 // - edit menu: when the active document window changes, the eleven edit actions are
-//   enabled when that window has the property `usesEditMenu` set to true (or the output
-//   pane is open), and disabled otherwise.
+//   enabled when that window has the property `usesEditMenu` set to true or holds an editor
+//   frame (or the output pane is open), and disabled otherwise.
 class Tformppal : public QMainWindow, public IFormPpal {
     Q_OBJECT
 public:

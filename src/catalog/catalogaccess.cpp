@@ -23,7 +23,7 @@ const QString S4 = sqlLines({"SELECT DISTINCT c.relname AS name, c.oid",
                              "pg_constraint t ON t.confrelid = c.oid",
                              "WHERE c.relkind IN ('r', 'p') ",
                              "and n.nspname =:schema  ORDER BY c.relname"});
-const QString S5 = sqlLines({"SELECT attname AS name",
+const QString S5 = sqlLines({"SELECT attname AS name, typname AS type",
                              "FROM pg_attribute a INNER JOIN pg_class c ON a.attrelid = c.oid   INNER JOIN",
                              "     pg_type t ON a.atttypid = t.oid   LEFT OUTER JOIN pg_attrdef d ON d.adrelid = c.oid AND",
                              "     d.adnum = a.attnum   LEFT OUTER JOIN pg_description ds ON ds.objoid = c.oid AND",
@@ -133,6 +133,12 @@ const QString S22 = sqlLines({"SELECT t.oid",
                               "WHERE lower(n.nspname) =:schema and lower(t.typname) =:name",
                               "ORDER BY (t.typname = :name) DESC, t.oid"});
 
+// An ordinary or partitioned table by its exact name, as the server finds a name it reads.
+const QString S23 = sqlLines({"SELECT c.oid",
+                              "FROM pg_class c INNER JOIN pg_namespace n ON c.relnamespace = n.oid",
+                              "WHERE c.relkind IN ('r', 'p') AND c.relname = :name",
+                              "AND n.nspname = COALESCE(:schema, current_schema())"});
+
 const QString kSchema = QStringLiteral("schema");
 const QString kName = QStringLiteral("name");
 
@@ -177,6 +183,10 @@ QStringList GetSchemasOf(PgConnection *connection, bool includeSystemSchemas)
 }
 
 QStringList GetTables(const QString &schema, QStringList *oids) { return listBySchema(S4, schema, false, oids); }
+
+const QString &TablesSql() { return S4; }
+const QString &TableColumnsSql() { return S5; }
+const QString &TableOidSql() { return S23; }
 
 QStringList GetTableColumns(const QString &schema, const QString &table)
 {

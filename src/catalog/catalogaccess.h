@@ -32,6 +32,14 @@ QStringList GetAggregates(const QString &schema, QStringList &oids);  // "name(t
 QStringList GetOperators(const QString &schema, QStringList &oids);   // "op(left,right)", "none" for a missing side
 QStringList GetLanguages();
 
+// The statements of the lists for callers that run them on a connection of their own (the
+// editor's completion): the tables of :schema (name, oid; ordinary and partitioned), the
+// columns of relation :oid (name, type name), and the oid of the ordinary or partitioned table
+// :name in :schema (unbound: the current schema), both names compared exactly.
+const QString &TablesSql();
+const QString &TableColumnsSql();
+const QString &TableOidSql();
+
 // The look-ups compare the lower-cased catalog names with the values given; an exact match
 // (same case) wins over a case-insensitive one, then the lowest oid.
 QString GetRelationOid(const QString &relationName, const QString &schema, const QString &relationKind);

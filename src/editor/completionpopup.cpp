@@ -131,7 +131,10 @@ bool CompletionPopup::filter(const QString &prefix)
     m_moved = false;
     if (rows.isEmpty())
         return false;
-    m_list->setCurrentIndex(m_model->index(0, 0));
+    if (m_returnNeedsMove)
+        m_list->selectionModel()->clear();   // nothing is drawn as chosen while Return would not pick it
+    else
+        m_list->setCurrentIndex(m_model->index(0, 0));
     return true;
 }
 
@@ -173,6 +176,8 @@ QStringList CompletionPopup::chosenTexts() const
     const QModelIndex current = m_list->currentIndex();
     if (out.isEmpty() && current.isValid())
         out << m_items[m_model->rows[current.row()]].insertText;
+    else if (out.isEmpty() && !m_model->rows.isEmpty())
+        out << m_items[m_model->rows.first()].insertText;   // Tab on a list nobody moved in: its first row
     return out;
 }
 

@@ -32,11 +32,13 @@ public:
     QStringList visibleInsertTexts() const;
     // Selects visible rows by their position (tests and Shift+arrows).
     void selectRows(const QList<int> &rows);
-    // The insert texts of the selected rows in list order (the current row when none is selected).
+    // The insert texts of the selected rows in list order (the current row when none is
+    // selected, the first row when there is no current one).
     QStringList chosenTexts() const;
     // Handles a navigation key; true when it was used (Return/Enter/Tab emit `accepted`).
     // With `returnNeedsMove` a Return or Enter before the user moved the highlight closes the
-    // list and is not used, so the editor gets its line break.
+    // list and is not used, so the editor gets its line break; until then no row is drawn as
+    // chosen, and the first move chooses the first row.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
     void setReturnNeedsMove(bool on) { m_returnNeedsMove = on; }
     // The user moved the highlight (keys, mouse) since the rows were last filtered.

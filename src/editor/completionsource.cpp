@@ -1,5 +1,6 @@
 #include "completionsource.h"
 
+#include "catalog/catalogaccess.h"
 #include "common/listhelpers.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
@@ -9,30 +10,6 @@
 namespace qv {
 
 namespace {
-
-const QString kRelationOidSql = QStringLiteral(
-    "SELECT c.oid FROM pg_class c INNER JOIN pg_namespace n ON c.relnamespace = n.oid\r\n"
-    "WHERE lower(c.relname) = lower(:name) AND lower(n.nspname) = lower(COALESCE(:schema, current_schema()))\r\n"
-    "AND c.relkind = 'r'");
-
-const QString kColumnsSql = QStringLiteral(
-    "SELECT attname AS name,typname AS type,atttypmod-4 as length,attnotnull AS notnull,\r\n"
-    "pg_get_expr(d.adbin, d.adrelid) AS defval, ds.description\r\n"
-    "FROM pg_attribute a INNER JOIN pg_class c ON a.attrelid = c.oid   INNER JOIN\r\n"
-    "pg_type t ON a.atttypid = t.oid   LEFT OUTER JOIN pg_attrdef d ON d.adrelid = c.oid\r\n"
-    "AND d.adnum = a.attnum   LEFT OUTER JOIN pg_description ds ON ds.objoid = c.oid AND\r\n"
-    "ds.objsubid = a.attnum INNER JOIN pg_namespace n ON t.typnamespace = n.oid\r\n"
-    "WHERE attnum > 0 AND attisdropped <> 't' AND c.oid = :oid ORDER BY a.attnum");
-
-const QString kSchemaTablesSql = QStringLiteral(
-    "SELECT DISTINCT c.relname AS name\r\n"
-    "FROM pg_class c LEFT OUTER JOIN pg_user u ON u.usesysid = c.relowner LEFT OUTER JOIN\r\n"
-    "pg_description ds ON ds.objoid = c.oid  AND ds.objsubid = 0 LEFT OUTER JOIN\r\n"
-    "pg_tablespace ts ON ts.oid = c.reltablespace INNER JOIN\r\n"
-    "pg_namespace n ON c.relnamespace = n.oid LEFT OUTER JOIN\r\n"
-    "pg_constraint t ON t.confrelid = c.oid\r\n"
-    "WHERE c.relkind = 'r' \r\n"
-    "and n.nspname =:schema  ORDER BY c.relname");
 
 const QString kFunctionParamsSql = QStringLiteral(
     "SELECT COALESCE(NULLIF(p.proargnames[i], ''), '$' || i) || ' ' || format_type(p.proargtypes[i - 1], NULL)\r\n"
@@ -73,13 +50,13 @@ Rows runReported(PgConnection *connection, const QString &sql, const QList<QPair
     }
 }
 
-// The name a token spells: a quoted name without its quotes (a doubled quote inside stands
-// for one), any other token as written.
+// The name a token stands for, as the server reads it: a quoted name as written without its
+// quotes (a doubled quote inside stands for one), any other name folded to lower case.
 QString spelledName(QStringView token)
 {
     if (token.size() >= 2 && token.front() == QLatin1Char('"') && token.back() == QLatin1Char('"'))
         return token.mid(1, token.size() - 2).toString().replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    return token.toString();
+    return token.toString().toLower();
 }
 
 bool isQuotedName(QStringView token)
@@ -92,7 +69,7 @@ bool isQuotedName(QStringView token)
 lexer::AliasPair aliasOfQuotedName(const lexer::Analysis &a, int except, const QString &alias)
 {
     for (int k = 1; k < a.tokens.size(); ++k)
-        if (k != except && isQuotedName(a.tokenText(k - 1)) && a.tokenText(k).compare(alias, Qt::CaseInsensitive) == 0)
+        if (k != except && isQuotedName(a.tokenText(k - 1)) && spelledName(a.tokenText(k)) == alias)
             return lexer::AliasPair{k, k - 1};
     return {};
 }
@@ -115,13 +92,12 @@ namespace completioncatalog {
 
 QVector<CompletionItem> columnsOf(PgConnection *connection, const QString &schema, const QString &table)
 {
-    const Rows oid = runReported(connection, kRelationOidSql,
-                                 {{QStringLiteral("name"), table.toLower()},
-                                  {QStringLiteral("schema"), schema.isEmpty() ? QString() : schema.toLower()}});
+    const Rows oid = runReported(connection, TableOidSql(),
+                                 {{QStringLiteral("name"), table}, {QStringLiteral("schema"), schema}});
     if (oid.isEmpty())
         return {};
     QVector<CompletionItem> items;
-    for (const QStringList &row : runReported(connection, kColumnsSql, {{QStringLiteral("oid"), oid.first().value(0)}}))
+    for (const QStringList &row : runReported(connection, TableColumnsSql(), {{QStringLiteral("oid"), oid.first().value(0)}}))
         items.append(nameItem(row.value(0), 5, row.value(1)));
     return items;
 }
@@ -129,7 +105,7 @@ QVector<CompletionItem> columnsOf(PgConnection *connection, const QString &schem
 QVector<CompletionItem> tablesOf(PgConnection *connection, const QString &schema)
 {
     QVector<CompletionItem> items;
-    for (const QStringList &row : runReported(connection, kSchemaTablesSql, {{QStringLiteral("schema"), schema}}))
+    for (const QStringList &row : runReported(connection, TablesSql(), {{QStringLiteral("schema"), schema}}))
         items.append(nameItem(row.value(0), 0, QStringLiteral("Table")));
     return items;
 }
@@ -177,7 +153,7 @@ QVector<CompletionItem> dotCompletion(const lexer::Analysis &a, int caret, const
     QString object, kind, schema;
     const lexer::AliasPair *alias = nullptr;
     for (const lexer::AliasPair &pair : a.aliasPairs)
-        if (pair.aliasToken >= 0 && pair.tableToken >= 0 && a.tokenText(pair.aliasToken).compare(word, Qt::CaseInsensitive) == 0) {
+        if (pair.aliasToken >= 0 && pair.tableToken >= 0 && spelledName(a.tokenText(pair.aliasToken)) == word) {
             alias = &pair;
             break;
         }

@@ -11,10 +11,11 @@ class PgConnection;
 // The catalog look-ups of the editor's completion, all with bound parameters. A failing
 // query is reported in a plain message box and lists nothing.
 namespace completioncatalog {
-// Columns of table `table` (compared lower-cased) in `schema`; an empty schema means the
-// connection's current schema, the one the object-name cache was loaded from.
+// Columns of the ordinary or partitioned table `table` in `schema`, both names as the server
+// reads them (compared exactly); an empty schema means the connection's current schema, the
+// one the object-name cache was loaded from.
 QVector<CompletionItem> columnsOf(PgConnection *connection, const QString &schema, const QString &table);
-// Tables of schema `schema` (as typed).
+// Tables of schema `schema` (as the server reads it), partitioned ones included.
 QVector<CompletionItem> tablesOf(PgConnection *connection, const QString &schema);
 // The parameters of function `name`, one "name type" line each; throws on failure.
 QStringList functionParams(PgConnection *connection, const QString &name);

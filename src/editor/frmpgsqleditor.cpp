@@ -1,6 +1,7 @@
 #include "frmpgsqleditor.h"
 
 #include "fraecsql.h"
+#include "statuspanel.h"
 
 #include "common/frmerrormanagerex.h"
 #include "common/guard.h"
@@ -108,9 +109,8 @@ TformPgSQLEditor::TformPgSQLEditor(QWidget *parent) : QWidget(parent)
     stbaSQL->setFixedHeight(22);
     stbaSQL->setSizeGripEnabled(false);
     for (int width : {100, 150, 250, 200}) {
-        auto *panel = new QLabel(stbaSQL);
+        auto *panel = new StatusPanel(width, stbaSQL);
         panel->setObjectName(QStringLiteral("stbaSQLPanel%1").arg(m_panels.size()));
-        panel->setMinimumWidth(width);
         stbaSQL->addWidget(panel, m_panels.size() == 3 ? 1 : 0);   // the last reaches the right edge
         m_panels << panel;
     }

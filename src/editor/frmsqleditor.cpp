@@ -2,6 +2,7 @@
 
 #include "fraecsql.h"
 #include "myhistorysql.h"
+#include "statuspanel.h"
 
 #include "catalog/querytier.h"
 #include "common/frmerrormanagerex.h"
@@ -27,25 +28,12 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace qv {
 
 namespace {
-
-// A status-bar panel as wide as designed where there is room; in a narrow window it gives way
-// (its text is cut) instead of being drawn over its neighbours.
-class StatusPanel : public QLabel {
-public:
-    StatusPanel(int width, QWidget *parent) : QLabel(parent), m_width(width) {}
-    QSize sizeHint() const override { return {std::max(m_width, QLabel::sizeHint().width()), QLabel::sizeHint().height()}; }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-private:
-    int m_width;
-};
 
 const QString kRunningMessage = QStringLiteral("Running ... (Esc cancels)");
 const QString kCancellingMessage = QStringLiteral("Cancelling ...");
@@ -419,55 +407,72 @@ void TformSQLEditor::actExplainQueryExecute()
 TformSQLEditor::CurrentBlock TformSQLEditor::FindCurrentBlock(const QStringList &lines, int caretLine)
 {
     auto blank = [&](int n) { return n < 0 || n >= lines.size() || lines.at(n).trimmed().isEmpty(); };
-    const int c = caretLine;
     CurrentBlock block;
-    if (c == 1) {
-        block.start = 0;
-    } else if (c >= 2 && !blank(c - 2)) {
-        block.start = c - 1;
-        while (!blank(block.start - 1))
-            --block.start;
-        block.clearColumns = true;
-    } else if (c == 0 || blank(c - 1)) {
-        block.start = c;
-    } else {
-        block.start = c - 1;
-        block.clearColumns = true;
-    }
-    for (int i = block.start; !blank(i); ++i)
-        block.text += QLatin1Char('\n') + lines.at(i);
-    block.caretLine = c == 1 ? 0 : block.start + 1;
+    if (!blank(caretLine))
+        block.end = caretLine;
+    else if (!blank(caretLine - 1))
+        block.end = caretLine - 1;   // the caret just below a block
+    else
+        return block;
+    block.start = block.end;
+    while (!blank(block.start - 1))
+        --block.start;
+    while (!blank(block.end + 1))
+        ++block.end;
+    for (int i = block.start; i <= block.end; ++i)
+        block.text += lines.at(i);
+    block.clearColumns = block.start < caretLine;
     return block;
 }
 
 void TformSQLEditor::clearBlockMarker() { fraSQL->SynecSQL->markerDeleteAll(kBlockMarker); }
+
+// The lines of the text as the document holds them, each with its own line end.
+QStringList TformSQLEditor::documentLines() const
+{
+    QsciScintilla *memo = fraSQL->SynecSQL;
+    QStringList lines;
+    for (int i = 0, n = memo->lines(); i < n; ++i)
+        lines << memo->text(i);
+    return lines;
+}
 
 void TformSQLEditor::actExecuteSelectedExecute()
 {
     guarded([&] {
         fraData->throwIfBuildingText();
         QsciScintilla *memo = fraSQL->SynecSQL;
-        QStringList lines = memo->text().split(QLatin1Char('\n'));
-        for (QString &line : lines)
-            if (line.endsWith(QLatin1Char('\r')))
-                line.chop(1);
         int line = 0, column = 0;
         memo->getCursorPosition(&line, &column);
-        const CurrentBlock block = FindCurrentBlock(lines, line);
-        if (block.clearColumns) {
+        const CurrentBlock block = FindCurrentBlock(documentLines(), line);
+        clearBlockMarker();
+        if (block.start < 0) {
+            stbaSQL->showMessage(kNothingToRun);
+            return;
+        }
+        if (block.clearColumns && !m_run->isRunning() && !holdsNoStatement(block.text)) {
             fraData->DataSource1->setDataSet(nullptr);   // the run builds the columns again
             fraData->DataSetChanged();
         }
         RunStatement(block.text, false);
-        clearBlockMarker();
-        memo->setCursorPosition(block.caretLine, 0);
-        memo->markerAdd(block.caretLine == 0 ? 0 : block.start, kBlockMarker);
-        // The marker is transient: the next edit or caret move removes it.
-        QTimer::singleShot(0, this, [this] {
-            connect(fraSQL->SynecSQL, &QsciScintilla::cursorPositionChanged, this, &TformSQLEditor::clearBlockMarker,
-                    Qt::SingleShotConnection);
-        });
+        if (!m_run->isRunning())
+            return;   // nothing ran
+        // The caret stays; the marker at the block's first line is transient: the next caret
+        // move removes it.
+        memo->markerAdd(block.start, kBlockMarker);
+        m_markerCaret = QPoint(column, line);
+        connect(memo, &QsciScintilla::cursorPositionChanged, this, &TformSQLEditor::markedCaretMoved,
+                Qt::UniqueConnection);
     });
+}
+
+// The caret's notices also come late for a position it already had: only a real move counts.
+void TformSQLEditor::markedCaretMoved(int line, int column)
+{
+    if (QPoint(column, line) == m_markerCaret)
+        return;
+    disconnect(fraSQL->SynecSQL, &QsciScintilla::cursorPositionChanged, this, &TformSQLEditor::markedCaretMoved);
+    clearBlockMarker();
 }
 
 void TformSQLEditor::actRunScriptExecute()

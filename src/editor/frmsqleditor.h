@@ -4,6 +4,7 @@
 #include "platform/db/pgerror.h"
 
 #include <QElapsedTimer>
+#include <QPoint>
 #include <QString>
 #include <optional>
 #include <QStringList>
@@ -51,11 +52,13 @@ public:
     // to commit (Yes) or roll back (No) first; Cancel (or a failed commit) keeps it open.
     static bool CloseQueryTransaction();
 
-    // The block that "Execute current SQL" runs for the caret on line `caretLine`.
+    // The block that "Execute current SQL" runs for the caret on line `caretLine`: the
+    // non-blank lines around the caret's line, or, on a blank line, the block ending just above
+    // it. `lines` are the document's lines with their line ends.
     struct CurrentBlock {
-        int start = 0;              // S: the first line of the block
-        QString text;               // a line feed before every line of the block, the lines as typed
-        int caretLine = 0;          // where the caret goes afterwards
+        int start = -1;             // the first line of the block; -1: there is none
+        int end = -1;               // its last line
+        QString text;               // the lines as the document holds them, line ends included
         bool clearColumns = false;  // the grid's columns are cleared first
     };
     static CurrentBlock FindCurrentBlock(const QStringList &lines, int caretLine);
@@ -104,9 +107,12 @@ private:
     void SynecSQLCaretChanged();
     void showRowsAffected();
     void clearBlockMarker();
+    void markedCaretMoved(int line, int column);
+    QStringList documentLines() const;
     bool saveText();
 
     QString FFileName;
+    QPoint m_markerCaret;   // where the caret was when the block marker was drawn
     SaveChangesQuestion m_saveQuestion;
     bool m_showingRunRows = false;
     bool m_readStopped = false;   // the user stopped the reading of the rest of the rows

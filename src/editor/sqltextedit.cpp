@@ -106,6 +106,19 @@ SqlTextEdit::SqlTextEdit(QWidget *parent) : QsciScintilla(parent)
         return true;
     }();
     Q_UNUSED(installed);
+    // The base class answers hasSelectedText(), selectedText() and getSelection() from a flag
+    // that only its selection notices set, and text typed over a selection sends none: after
+    // select-all and typing every command would still act on a selection that is gone. The flag
+    // follows the real selection after every change.
+    connect(this, &QsciScintilla::textChanged, this, &SqlTextEdit::syncSelectionFlag);
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &SqlTextEdit::syncSelectionFlag);
+}
+
+void SqlTextEdit::syncSelectionFlag()
+{
+    const bool selection = SendScintilla(SCI_GETSELECTIONEMPTY) == 0;
+    if (selection != hasSelectedText())
+        emit QSCN_SELCHANGED(selection);
 }
 
 QVariant SqlTextEdit::inputMethodQuery(Qt::InputMethodQuery query) const

@@ -13,7 +13,8 @@ namespace qv {
 // press: input-method queries get the paragraph around the caret (in a script without blank
 // lines, the whole text), and its accessibility support counts the characters from the start
 // of the text to the caret after every change. Here input methods get the caret's line, and
-// the accessible text is read only when an assistive tool asks for it.
+// the accessible text is read only when an assistive tool asks for it. Its selection state
+// (hasSelectedText() and the rest) is the real selection's, also after typing over one.
 class SqlTextEdit : public QsciScintilla {
     Q_OBJECT
 public:
@@ -21,6 +22,9 @@ public:
 
 protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+private:
+    void syncSelectionFlag();
 };
 
 } // namespace qv

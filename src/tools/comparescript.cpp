@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QVBoxLayout>
-#include <pg_query.h>
 
 namespace qv {
 
@@ -19,81 +18,17 @@ namespace {
 
 // ------------------------------------------------------------ the scanner's tokens
 
-// One token of a statement: its byte range in the statement's UTF-8 text.
-struct Token {
-    int start = 0;
-    int end = 0;
-};
-
-// Reads one varint of the scanner's protocol-buffer answer; false at its end.
-bool readVarint(const unsigned char *&p, const unsigned char *end, quint64 &value)
-{
-    value = 0;
-    for (int shift = 0; p < end && shift < 64; shift += 7) {
-        const unsigned char byte = *p++;
-        value |= quint64(byte & 0x7f) << shift;
-        if (!(byte & 0x80))
-            return true;
-    }
-    return false;
-}
-
-// The start and end of one ScanToken message (fields 1 and 2, both varints).
-Token readToken(const unsigned char *p, const unsigned char *end)
-{
-    Token token;
-    while (p < end) {
-        quint64 key = 0, value = 0;
-        if (!readVarint(p, end, key))
-            break;
-        const int wireType = int(key & 7);
-        if (wireType == 0) {
-            if (!readVarint(p, end, value))
-                break;
-            if ((key >> 3) == 1)
-                token.start = int(value);
-            else if ((key >> 3) == 2)
-                token.end = int(value);
-        } else if (wireType == 2) {
-            if (!readVarint(p, end, value))
-                break;
-            p += value;
-        } else {
-            break;   // no other wire type appears in a token
-        }
-    }
-    return token;
-}
+using Token = ScannedToken;
 
 // The statement's tokens as the server's scanner sees them (comments included). Throws
 // ScriptReadError with the scanner's message.
-QVector<Token> scanTokens(const QByteArray &utf8)
+QVector<Token> scanStatementTokens(const QByteArray &utf8)
 {
-    PgQueryScanResult result = pg_query_scan(utf8.constData());
-    if (result.error) {
-        const QString message = QString::fromUtf8(result.error->message);
-        pg_query_free_scan_result(result);
-        throw ScriptReadError(message.toStdString());
+    try {
+        return scanTokens(utf8);
+    } catch (const PgError &e) {
+        throw ScriptReadError(e.message.toStdString());
     }
-    QVector<Token> tokens;
-    const auto *p = reinterpret_cast<const unsigned char *>(result.pbuf.data);
-    const unsigned char *end = p + result.pbuf.len;
-    while (p < end) {
-        quint64 key = 0, length = 0;
-        if (!readVarint(p, end, key))
-            break;
-        if ((key & 7) == 0) {   // the version
-            readVarint(p, end, length);
-            continue;
-        }
-        if (!readVarint(p, end, length) || p + length > end)
-            break;
-        if ((key >> 3) == 2)
-            tokens.append(readToken(p, p + length));
-        p += length;
-    }
-    pg_query_free_scan_result(result);
-    return tokens;
 }
 
 // The tokens of a statement with their texts, comments left out.
@@ -102,7 +37,7 @@ struct Tokens {
     QVector<Token> list;
     explicit Tokens(const QString &statement) : bytes(statement.toUtf8())
     {
-        for (const Token &t : scanTokens(bytes)) {
+        for (const Token &t : scanStatementTokens(bytes)) {
             const QByteArray text = bytes.mid(t.start, t.end - t.start);
             if (!text.startsWith("--") && !text.startsWith("/*"))
                 list.append(t);

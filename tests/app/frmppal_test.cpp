@@ -3,6 +3,7 @@
 #include "platform/ui/themeicons.h"
 #include "app/frmppal.h"
 #include "editor/editorshared.h"
+#include "editor/fraecsql.h"
 
 #include "common/frmscripterror.h"
 #include "editor/myhistorysql.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +27,10 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QTest>
 #include <QToolBar>
+#include <QVBoxLayout>
+#include <Qsci/qsciscintilla.h>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -452,6 +457,37 @@ TEST_F(MainWindowTest, EditMenuFollowsTheActiveDocumentWindow)
     window.mdiArea->closeAllSubWindows();
     QApplication::processEvents();
     EXPECT_TRUE(allEnabled(false));
+}
+
+// A window that shows a read-only editor (an object window's source page) takes Ctrl+A and
+// Ctrl+C as every editor does; the text stays as it is.
+TEST_F(MainWindowTest, AReadOnlySourceEditorSelectsAndCopies)
+{
+    Tformppal window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget *source = documentWindow(QStringLiteral("function window"), false);
+    auto *layout = new QVBoxLayout(source);
+    auto *frame = new qv::TframeecSQL(source);
+    layout->addWidget(frame);
+    QsciScintilla *memo = frame->SynecSQL;
+    memo->setText(QStringLiteral("CREATE FUNCTION f() RETURNS int AS 'select 1' LANGUAGE sql;"));
+    memo->setReadOnly(true);
+    window.addDocumentWindow(source);
+    EXPECT_TRUE(window.EditCopy->isEnabled());
+    memo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->hasFocus(); }));
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(memo->selectedText(), memo->text());
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), memo->text());
+    for (Qt::Key key : {Qt::Key_X, Qt::Key_V, Qt::Key_Z})
+        QTest::keyClick(memo, key, Qt::ControlModifier);
+    EXPECT_EQ(memo->text(), QStringLiteral("CREATE FUNCTION f() RETURNS int AS 'select 1' LANGUAGE sql;"));
+    window.mdiArea->closeAllSubWindows();
+    QApplication::processEvents();
 }
 
 TEST_F(MainWindowTest, CloseQueryStopsAtTheFirstRefusal)

@@ -393,6 +393,51 @@ TEST_F(FrameFixture, FormatReplacesTheSelectionAndUnformatIsPerEditor)
     EXPECT_EQ(a.SynecSQL->text(), text);
 }
 
+// Text typed over a selection leaves none: the commands that act on the selection act on the
+// whole text (Format) or on nothing (Clear), never on a selection that is gone.
+TEST_F(FrameFixture, TypingOverASelectionLeavesNone)
+{
+    struct Upper : EditorFormatter {
+        QString format(const QString &s, const QString &, int &e) override
+        {
+            e = -1;
+            return s.toUpper();
+        }
+    } upper;
+    setEditorFormatter(&upper);
+    TframeecSQL frame;
+    frame.actformatt->setVisible(true);
+    frame.actformatt->setEnabled(true);
+    frame.resize(400, 300);
+    frame.show();
+    frame.activateWindow();
+    QsciScintilla *memo = frame.SynecSQL;
+    memo->setFocus();
+    flush();
+    memo->setText(QStringLiteral("old text"));
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(memo->hasSelectedText());
+    QTest::keyClicks(memo, QStringLiteral("select x"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QStringLiteral("from t"));
+    EXPECT_FALSE(memo->hasSelectedText());
+    EXPECT_EQ(memo->selectedText(), QString());
+    int l1, i1, l2, i2;
+    memo->getSelection(&l1, &i1, &l2, &i2);
+    EXPECT_EQ(l1, -1);
+    QTest::keyClick(memo, Qt::Key_Delete, Qt::ControlModifier);   // Clear: nothing selected
+    EXPECT_EQ(memo->text(), QStringLiteral("select x\nfrom t"));
+    QTest::keyClick(memo, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(memo->text(), QStringLiteral("SELECT X\nFROM T"));
+    // a selection made again is one
+    memo->setSelection(1, 0, 1, 4);
+    EXPECT_TRUE(memo->hasSelectedText());
+    EXPECT_EQ(memo->selectedText(), QStringLiteral("FROM"));
+    QTest::keyClicks(memo, QStringLiteral("z"));
+    EXPECT_FALSE(memo->hasSelectedText());
+    EXPECT_EQ(memo->text(), QStringLiteral("SELECT X\nz T"));
+}
+
 TEST_F(FrameFixture, CharsetAndLineBreakDecideTheBytesSaved)
 {
     struct Case { const char *format, *encoding, *charset; QByteArray expected; };
@@ -756,7 +801,7 @@ TEST_F(FrameFixture, DotCompletionAgainstTheServer)
         {"select o. from orders AS o", {}},
         {"select * from sales.regions.", {"*/", "code/text"}},
         {"select * from sales.", {"\"OrderItems\"/Table", "orders/Table", "regions/Table"}},
-        {"select * from ORDERS.", {}},
+        {"select * from ORDERS.", {"*/", "id/int4", "customer/text", "total/numeric"}},   // read as orders
         {"select r. from sales.regions r", {"*/", "code/text"}},
         {"select o. from sales.orders o join orders p on true", {"*/", "order_no/int8", "region/varchar"}},
         {"select 'Ärger' ö, o. from orders o", {"*/", "id/int4", "customer/text", "total/numeric"}},
@@ -803,7 +848,7 @@ TEST_F(FrameFixture, DotCompletionAgainstTheServer)
         {"o.;", false, "select o.;\n"},
         {"o.id", false, "select o.id\n"},
         {"o.", false, "select o.\n"},
-        {"o.", true, "select o.id"},
+        {"o.", true, "select o.*"},   // the first move chooses the first row
     };
     for (const Typing &t : typings) {
         ed->setText(QStringLiteral("select  from orders o, sales s"));
@@ -811,8 +856,18 @@ TEST_F(FrameFixture, DotCompletionAgainstTheServer)
         QTest::keyClicks(ed, QString::fromUtf8(t.keys));
         const bool listAfterDot = QByteArray(t.keys).endsWith('.');
         EXPECT_EQ(w.frame->activePopup() != nullptr, listAfterDot) << t.keys;
-        if (t.down)
+        if (listAfterDot) {
+            // nothing is drawn as chosen while Return would not pick it
+            QTreeView *list = w.frame->AutoCompletePopup2->list();
+            EXPECT_TRUE(list->selectionModel()->selectedRows().isEmpty()) << t.keys;
+            EXPECT_FALSE(list->currentIndex().isValid()) << t.keys;
+        }
+        if (t.down) {
             QTest::keyClick(ed, Qt::Key_Down);
+            QTreeView *list = w.frame->AutoCompletePopup2->list();
+            ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1) << t.keys;
+            EXPECT_EQ(list->selectionModel()->selectedRows().first().row(), 0) << t.keys;
+        }
         QTest::keyClick(ed, Qt::Key_Return);
         EXPECT_EQ(ed->text().section(QStringLiteral(" from"), 0, 0), QString::fromUtf8(t.text)) << t.keys;
         EXPECT_EQ(w.frame->activePopup(), nullptr) << t.keys;
@@ -828,6 +883,41 @@ TEST_F(FrameFixture, DotCompletionAgainstTheServer)
         EXPECT_EQ(ed->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE) != 0, b.hint) << b.text;
         if (b.hint) {
             EXPECT_EQ(w.frame->paramHintText(), QStringLiteral("amount numeric\nrate numeric"));
+        }
+    }
+}
+
+// Names are told apart as the server tells them: a quoted name as written, any other folded to
+// lower case; partitioned tables are tables. Every listed column, inserted, runs at the server.
+TEST_F(FrameFixture, CompletionTellsCaseTwinsApart)
+{
+    auto conn = completionDatabase();
+    const QStringList cacheNames = {QStringLiteral("City"), QStringLiteral("city"), QStringLiteral("hist")};
+    const QStringList cacheKinds = {QStringLiteral("Table"), QStringLiteral("Table"), QStringLiteral("Schema")};
+    lexer::LexerEngine engine(lexer::ruleSet(lexer::RuleSetId::OracleSql));
+    const QStringList quoted = {"*/", "id/int4", "\"Name\"/text"};
+    const QStringList bare = {"*/", "code/text", "population/int4"};
+    struct Case { const char *text; QStringList expected; };
+    const Case cases[] = {
+        {"select x. from \"City\" x", quoted},
+        {"select x. from city x", bare},
+        {"select x. from CITY x", bare},
+        {"select X. from \"City\" x", quoted},
+        {"select \"City\". from \"City\"", quoted},
+        {"select City. from city", bare},
+        {"select x. from \"CITY\" x", {}},   // no such table
+        {"select * from hist.", {"measures/Table", "measures_2026/Table"}},
+        {"select m. from hist.measures m", {"*/", "at/date", "what/text"}},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const int dotSpace = int(text.indexOf(QStringLiteral(". ")));
+        const int caret = dotSpace >= 0 ? dotSpace + 1 : int(text.size());
+        const auto items = dotCompletion(engine.analyze(text), caret, cacheNames, cacheKinds, conn.get());
+        EXPECT_EQ(names(items), c.expected) << c.text;
+        for (const CompletionItem &item : items) {
+            const QString statement = text.left(caret) + item.insertText + text.mid(caret);
+            EXPECT_NO_THROW(conn->executeCommand(statement)) << statement.toStdString();
         }
     }
 }

@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <Qsci/qsciscintilla.h>
 #include <QTest>
@@ -108,6 +110,47 @@ TEST_F(PlsqlEditor, ARunShowsEveryErrorInTheOutputPaneAndGoesOn)
     waitForRun(w);
     EXPECT_EQ(w->outputText(), "");
     EXPECT_EQ(w->outputPaneHeight(), 0);
+}
+
+// A statement without a word the server knows is sent like any other, and its error shown.
+TEST_F(PlsqlEditor, AKeywordlessStatementIsSentAndItsErrorShown)
+{
+    connection.executeCommand("DROP TABLE IF EXISTS t_kw");
+    TformPgSQLEditor *w = newWindow("foo bar;\nCREATE TABLE t_kw(id int);\n-- a note\ncomit;\n-- the end");
+    w->tbiRunSQL->trigger();
+    waitForRun(w);
+    EXPECT_EQ(scalar("SELECT to_regclass('t_kw') IS NOT NULL"), "t");
+    const QStringList lines = w->outputText().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << w->outputText().toStdString();
+    EXPECT_TRUE(lines[0].contains("syntax error at or near \"foo\"")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains("syntax error at or near \"comit\"")) << lines[1].toStdString();
+}
+
+TEST_F(PlsqlEditor, TheStatusPanelsNeverOverlap)
+{
+    QWidget host;
+    host.resize(1000, 600);
+    TformPgSQLEditor *w = newWindow("select 1");
+    w->setDFilename(QStringLiteral("/tmp/a rather long file name for a narrow window.pgs"));
+    w->setParent(&host);
+    host.show();
+    w->show();
+    for (int width : {900, 420, 250}) {
+        w->setGeometry(0, 0, width, 500);
+        QCoreApplication::processEvents();
+        QList<QRect> panels;
+        for (int i = 0; i < 4; ++i)
+            panels << w->stbaSQL->findChild<QLabel *>(QStringLiteral("stbaSQLPanel%1").arg(i))->geometry();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_LE(panels[i].right(), w->stbaSQL->width()) << width << " panel " << i;
+            for (int j = i + 1; j < 4; ++j)
+                EXPECT_FALSE(panels[i].intersects(panels[j])) << width << " panels " << i << " and " << j;
+        }
+        if (width == 900) {
+            EXPECT_GE(panels[2].width(), 250);   // as wide as designed where there is room
+        }
+    }
+    w->setParent(nullptr);
 }
 
 TEST_F(PlsqlEditor, RunSqlFollowsTheConnectionAtActivationAndALostConnectionIsShownInThePane)

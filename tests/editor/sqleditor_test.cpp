@@ -31,6 +31,7 @@
 #include <QStatusBar>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -127,28 +128,36 @@ struct EditorFixture : ::testing::Test {
 
 // ---- the current block ----
 
-TEST(CurrentBlock, FindsTheBlockAsSpecified)
+// The block of the caret's own line; on a blank line, the block just above it.
+TEST(CurrentBlock, FindsTheCaretsBlock)
 {
-    const QStringList seven = {"a0", "a1", "", "b3", "b4", "b5", "b6"};
+    const QStringList seven = {"a0\n", "a1\n", "\n", "b3\n", "b4\n", "b5\n", "b6"};
+    const QStringList crlf = {"delete from t where id > 2;\r\n", "\r\n", "select * from t;\r\n", "  as x\r\n", ""};
     struct Case {
         QStringList lines;
-        int caret, start, newCaret;
+        int caret, start, end;
         QString text;
     } cases[] = {
-        {seven, 6, 3, 4, "\nb3\nb4\nb5\nb6"},
-        {seven, 0, 0, 1, "\na0\na1"},
-        {seven, 1, 0, 0, "\na0\na1"},
-        {seven, 3, 0, 1, "\na0\na1"},   // the line after a blank line: the block above it
-        {seven, 4, 3, 4, "\nb3\nb4\nb5\nb6"},
-        {{"select 1", "", ""}, 2, 0, 1, "\nselect 1"},
-        {{"select 1", "  ", "", "x"}, 3, 3, 4, "\nx"},
-        {{"x", "y", "", ""}, 4, 4, 5, ""},   // the caret below the end: nothing
+        {seven, 6, 3, 6, "b3\nb4\nb5\nb6"},
+        {seven, 0, 0, 1, "a0\na1\n"},
+        {seven, 1, 0, 1, "a0\na1\n"},
+        {seven, 3, 3, 6, "b3\nb4\nb5\nb6"},   // the first line after a blank line: its own block
+        {seven, 2, 0, 1, "a0\na1\n"},         // a blank line just below a block
+        {crlf, 0, 0, 0, "delete from t where id > 2;\r\n"},
+        {crlf, 2, 2, 3, "select * from t;\r\n  as x\r\n"},
+        {crlf, 4, 2, 3, "select * from t;\r\n  as x\r\n"},
+        {{"select 'a\r\n", "b'\r\n"}, 1, 0, 1, "select 'a\r\nb'\r\n"},
+        {{"a\n", " \t\n", "b"}, 1, 0, 0, "a\n"},   // blanks only: a blank line
+        {{"select 1\n", "  \n", "\n", "x"}, 3, 3, 3, "x"},
+        {{"select 1\n", "\n", ""}, 2, -1, -1, ""},   // two blank lines: nothing
+        {{"x\n", "y\n", "\n", ""}, 4, -1, -1, ""},   // the caret below the end: nothing
+        {{""}, 0, -1, -1, ""},
     };
     for (const Case &c : cases) {
         const auto block = TformSQLEditor::FindCurrentBlock(c.lines, c.caret);
-        EXPECT_EQ(block.start, c.start) << c.caret;
-        EXPECT_EQ(block.caretLine, c.newCaret) << c.caret;
-        EXPECT_EQ(block.text, c.text) << c.caret;
+        EXPECT_EQ(block.start, c.start) << c.lines.join(QLatin1Char('|')).toStdString() << " caret " << c.caret;
+        EXPECT_EQ(block.end, c.end) << c.lines.join(QLatin1Char('|')).toStdString() << " caret " << c.caret;
+        EXPECT_EQ(block.text, c.text) << c.lines.join(QLatin1Char('|')).toStdString() << " caret " << c.caret;
     }
 }
 
@@ -373,7 +382,7 @@ TEST_F(EditorFixture, CancelledMacroShowsOperationAbortedAndChangesNothing)
     ASSERT_EQ(historyRows().size(), 1);
 }
 
-TEST_F(EditorFixture, CurrentBlockRunsAndMovesTheCaret)
+TEST_F(EditorFixture, CurrentBlockRunsAndKeepsTheCaret)
 {
     setText(QStringLiteral("select 'a'\n\nselect 'b'\n  as x\n\n"));
     editor->fraSQL->SynecSQL->setCursorPosition(4, 0);
@@ -383,9 +392,128 @@ TEST_F(EditorFixture, CurrentBlockRunsAndMovesTheCaret)
     EXPECT_EQ(editor->fraData->model()->data(editor->fraData->model()->index(0, 0)).toString(), QStringLiteral("b"));
     int line = 0, column = 0;
     editor->fraSQL->SynecSQL->getCursorPosition(&line, &column);
-    EXPECT_EQ(line, 3);
+    EXPECT_EQ(line, 4);
     EXPECT_EQ(column, 0);
-    EXPECT_EQ(historyRows().back()[THsitory::fSql], QStringLiteral("select 'b'\n  as x"));
+    EXPECT_EQ(historyRows().back()[THsitory::fSql].trimmed(), QStringLiteral("select 'b'\n  as x"));
+}
+
+// Shift+Enter runs the block the caret is in, the lines as the document holds them (a
+// literal over two lines keeps the document's line end), and marks the block's first line.
+TEST_F(EditorFixture, CurrentBlockAtEachCaretLine)
+{
+    const QString lf = QStringLiteral(
+        "insert into t values (1, 'one');\n"
+        "\n"
+        "insert into t values (2, 'two\n"
+        "lines');\n"
+        "\n"
+        "\n"
+        "-- only a note\n");
+    QString crlf = lf;
+    crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    struct Case {
+        int caretLine, caretColumn;
+        QString ids;         // the rows of t afterwards; empty: nothing ran
+        int markerLine;      // -1: no marker
+    } cases[] = {
+        {0, 5, "1", 0}, {1, 0, "1", 0}, {2, 0, "2", 2}, {2, 12, "2", 2}, {3, 3, "2", 2}, {4, 0, "2", 2},
+        {5, 0, "", -1}, {6, 4, "", -1},
+    };
+    QsciScintilla *memo = showWithMemoFocused();
+    for (const QString &text : {lf, crlf}) {
+        const QString eol = text == lf ? QStringLiteral("\n") : QStringLiteral("\r\n");
+        for (const Case &c : cases) {
+            SCOPED_TRACE(eol.size() == 1 ? "LF" : "CRLF");
+            SCOPED_TRACE(c.caretLine);
+            connection.executeCommand(QStringLiteral("TRUNCATE t"));
+            setText(text);
+            memo->setEolMode(eol.size() == 1 ? QsciScintilla::EolUnix : QsciScintilla::EolWindows);
+            memo->setCursorPosition(c.caretLine, c.caretColumn);
+            editor->stbaSQL->clearMessage();
+            QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
+            waitForRun();
+            EXPECT_EQ(memo->text(), text);   // no line break typed
+            int line = 0, column = 0;
+            memo->getCursorPosition(&line, &column);
+            EXPECT_EQ(line, c.caretLine);
+            EXPECT_EQ(column, c.caretColumn);
+            EXPECT_EQ(memo->markerFindNext(0, 1 << TformSQLEditor::kBlockMarker), c.markerLine);
+            PgQuery q(&connection);
+            q.setSQL(QStringLiteral("select coalesce(string_agg(id::text, ',' order by id), ''), "
+                                    "coalesce(max(name) filter (where id = 2), '') from t"));
+            q.open();
+            EXPECT_EQ(q.fieldText(0), c.ids);
+            if (c.ids == QLatin1String("2")) {
+                EXPECT_EQ(q.fieldText(1), QStringLiteral("two") + eol + QStringLiteral("lines"));
+            }
+            if (c.ids.isEmpty()) {
+                EXPECT_EQ(editor->stbaSQL->currentMessage(), TformSQLEditor::kNothingToRun);
+            }
+        }
+    }
+    EXPECT_TRUE(prompter.records().empty());
+}
+
+// A text without a word the server knows goes to the server like any other; its error shows.
+TEST_F(EditorFixture, AKeywordlessStatementIsSentAndItsErrorShown)
+{
+    for (QAction *action : {editor->actRunSQL, editor->actExecuteSelected}) {
+        setText(QStringLiteral("selec 1"));
+        QString message;
+        expectErrorDialog(&message);
+        action->trigger();
+        waitForRun();
+        EXPECT_TRUE(message.contains(QStringLiteral("syntax error at or near \"selec\""))) << message.toStdString();
+        EXPECT_TRUE(prompter.allAnswersUsed());
+    }
+}
+
+// Every statement of a script reaches the server or fails there with its own error, whether or
+// not it begins with a word the server knows.
+TEST_F(EditorFixture, ScriptSendsEveryStatement)
+{
+    struct Case {
+        const char *script;
+        QStringList errors;   // the words the server's errors are "at or near"
+        const char *ids;      // rows of t afterwards
+        bool leftInTransaction;
+    } cases[] = {
+        {"foo bar;\ninsert into t values (1, 'a');", {"foo"}, "1", false},
+        {"insert into t values (1, 'a');\nselec 1;\ninsert into t values (2, 'b');", {"selec"}, "1,2", false},
+        {"insert into t values (1, 'a');\nselec 1", {"selec"}, "1", false},
+        {"-- a note\nfoo;\ninsert into t values (1, 'a'); -- done", {"foo"}, "1", false},
+        {"/* first */ x;\n\ny 'a;b';\ninsert into t values (1, 'a');", {"x", "y"}, "1", false},
+        {"begin;\ninsert into t values (1, 'a');\ncomit;", {"comit"}, "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        connection.executeCommand(QStringLiteral("TRUNCATE t"));
+        setText(QString::fromUtf8(c.script));
+        QStringList seen;
+        for (int i = 0; i < c.errors.size(); ++i)
+            prompter.answerDialog([&seen](QDialog &dialog) {
+                EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Script error"));
+                if (auto *text = dialog.findChild<QTextEdit *>(QStringLiteral("memoError")))
+                    seen << text->toPlainText();
+                return int(mrIgnore);   // "&Continue"
+            });
+        editor->actRunScript->trigger();
+        waitForRun();
+        EXPECT_TRUE(prompter.allAnswersUsed());
+        ASSERT_EQ(seen.size(), c.errors.size());
+        for (int i = 0; i < c.errors.size(); ++i)
+            EXPECT_TRUE(seen[i].contains(QStringLiteral("syntax error at or near \"") + c.errors[i] + QLatin1Char('"')))
+                << seen[i].toStdString();
+        EXPECT_EQ(connection.inTransaction(), c.leftInTransaction);
+        if (connection.inTransaction()) {
+            EXPECT_EQ(connection.transactionStatus(), PgTransactionStatus::InError);   // the typo failed it
+            connection.rollback();
+        }
+        PgQuery q(&connection);
+        q.setSQL(QStringLiteral("select coalesce(string_agg(id::text, ',' order by id), '') from t"));
+        q.open();
+        EXPECT_EQ(q.fieldText(0), QString::fromUtf8(c.ids));
+    }
 }
 
 TEST_F(EditorFixture, CurrentBlockStoresAMultiLineLiteralAsTyped)

@@ -6,45 +6,129 @@
 
 namespace qv {
 
-QVector<ScriptStatement> splitScript(const QString &script)
+namespace {
+
+// Reads one varint of the scanner's protocol-buffer answer; false at its end.
+bool readVarint(const unsigned char *&p, const unsigned char *end, quint64 &value)
 {
-    const QByteArray bytes = script.toUtf8();
-    PgQuerySplitResult result = pg_query_split_with_scanner(bytes.constData());
+    value = 0;
+    for (int shift = 0; p < end && shift < 64; shift += 7) {
+        const unsigned char byte = *p++;
+        value |= quint64(byte & 0x7f) << shift;
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// The start and end of one ScanToken message (fields 1 and 2, both varints).
+ScannedToken readToken(const unsigned char *p, const unsigned char *end)
+{
+    ScannedToken token;
+    while (p < end) {
+        quint64 key = 0, value = 0;
+        if (!readVarint(p, end, key))
+            break;
+        const int wireType = int(key & 7);
+        if (wireType == 0) {
+            if (!readVarint(p, end, value))
+                break;
+            if ((key >> 3) == 1)
+                token.start = int(value);
+            else if ((key >> 3) == 2)
+                token.end = int(value);
+        } else if (wireType == 2) {
+            if (!readVarint(p, end, value))
+                break;
+            p += value;
+        } else {
+            break;   // no other wire type appears in a token
+        }
+    }
+    return token;
+}
+
+bool isComment(const QByteArray &bytes, const ScannedToken &token)
+{
+    const QByteArray start = bytes.mid(token.start, 2);
+    return start == "--" || start == "/*";
+}
+
+} // namespace
+
+QVector<ScannedToken> scanTokens(const QByteArray &utf8)
+{
+    PgQueryScanResult result = pg_query_scan(utf8.constData());
     if (result.error) {
         const int position = result.error->cursorpos;
         const QString message = QString::fromUtf8(result.error->message);
-        pg_query_free_split_result(result);
+        pg_query_free_scan_result(result);
         PgError error(message, QStringLiteral("42601"));
         error.position = position;
         throw error;
     }
+    QVector<ScannedToken> tokens;
+    const auto *p = reinterpret_cast<const unsigned char *>(result.pbuf.data);
+    const unsigned char *end = p + result.pbuf.len;
+    while (p < end) {
+        quint64 key = 0, length = 0;
+        if (!readVarint(p, end, key))
+            break;
+        if ((key & 7) == 0) {   // the version
+            readVarint(p, end, length);
+            continue;
+        }
+        if (!readVarint(p, end, length) || p + length > end)
+            break;
+        if ((key >> 3) == 2)
+            tokens.append(readToken(p, p + length));
+        p += length;
+    }
+    pg_query_free_scan_result(result);
+    return tokens;
+}
+
+QVector<ScriptStatement> splitScript(const QString &script)
+{
+    const QByteArray bytes = script.toUtf8();
+    const QVector<ScannedToken> tokens = scanTokens(bytes);
+    // Every ';' ends a piece; a piece holding anything but comments is a statement, whether
+    // or not it starts with a word the server knows (the server reports what it cannot read).
     QVector<ScriptStatement> statements;
     int charsBefore = 0;   // characters up to `bytesBefore`
     int bytesBefore = 0;
     int linesBefore = 0;
-    for (int i = 0; i < result.n_stmts; ++i) {
-        const int location = result.stmts[i]->stmt_location;
-        const int length = result.stmts[i]->stmt_len;
-        const QString gap = QString::fromUtf8(bytes.constData() + bytesBefore, location - bytesBefore);
+    int pieceStart = 0;    // byte offset of the current piece
+    bool hasCode = false;
+    auto endPiece = [&](int pieceEnd) {
+        if (!hasCode)
+            return;
+        const QString gap = QString::fromUtf8(bytes.constData() + bytesBefore, pieceStart - bytesBefore);
         charsBefore += gap.size();
         linesBefore += gap.count(QLatin1Char('\n'));
-        bytesBefore = location;
-        // stmt_len 0 means "to the end of the text"
-        const int end = length > 0 ? location + length : int(bytes.size());
-        const QString raw = QString::fromUtf8(bytes.constData() + location, end - location);
+        bytesBefore = pieceStart;
+        const QString raw = QString::fromUtf8(bytes.constData() + pieceStart, pieceEnd - pieceStart);
         int lead = 0;
         while (lead < raw.size() && raw.at(lead).isSpace())
             ++lead;
-        const QString text = raw.mid(lead).trimmed();
-        if (!text.isEmpty()) {
-            ScriptStatement s;
-            s.text = text;
-            s.offset = charsBefore + lead;
-            s.line = linesBefore + int(raw.left(lead).count(QLatin1Char('\n')));
-            statements.append(s);
+        ScriptStatement s;
+        s.text = raw.mid(lead).trimmed();
+        s.offset = charsBefore + lead;
+        s.line = linesBefore + int(raw.left(lead).count(QLatin1Char('\n')));
+        statements.append(s);
+    };
+    for (const ScannedToken &token : tokens) {
+        if (token.start < 0 || token.start >= bytes.size())
+            continue;
+        if (bytes.at(token.start) == ';') {   // ';' is never part of another token
+            endPiece(token.start);
+            pieceStart = token.end;
+            hasCode = false;
+        } else if (!isComment(bytes, token)) {
+            hasCode = true;
         }
     }
-    pg_query_free_split_result(result);
+    endPiece(int(bytes.size()));
     return statements;
 }
 

@@ -16,9 +16,20 @@ struct ScriptStatement {
     int line = 0;     // 0-based line of its first character
 };
 
-// Splits a script with PostgreSQL's scanner (dollar quotes, nested comments, E'' strings,
-// quoted identifiers). Empty statements are dropped. Throws PgError when the scanner fails
-// (an unterminated quote or comment), with the position.
+// One token as PostgreSQL's scanner reads it (comments included): its byte range in the
+// UTF-8 text.
+struct ScannedToken {
+    int start = 0;
+    int end = 0;
+};
+
+// The tokens of a UTF-8 text. Throws PgError (with the position) when the scanner fails.
+QVector<ScannedToken> scanTokens(const QByteArray &utf8);
+
+// Splits a script at every ';' PostgreSQL's scanner sees (dollar quotes, nested comments, E''
+// strings, quoted identifiers). Every piece that holds more than blanks and comments is a
+// statement, whether its words make sense or not; the others are dropped. Throws PgError
+// when the scanner fails (an unterminated quote or comment), with the position.
 QVector<ScriptStatement> splitScript(const QString &script);
 
 enum class ScriptErrorAction { Continue, Abort };

@@ -112,3 +112,33 @@ TEST(SplitScript, UnterminatedQuoteIsAnError)
 {
     EXPECT_THROW(splitScript(QStringLiteral("select 1; select 'open")), PgError);
 }
+
+// A piece of text without a word the server knows is still a statement: the server says what
+// is wrong with it. Blank pieces and pieces of comments only are not statements.
+TEST(SplitScript, EveryPieceThatIsNotBlankOrCommentsIsAStatement)
+{
+    struct Case {
+        const char *script;
+        QStringList texts;
+        QList<int> lines;
+    } cases[] = {
+        {"foo bar;\nselect 1;", {"foo bar", "select 1"}, {0, 1}},
+        {"begin;\ninsert into t values (1);\ncomit;", {"begin", "insert into t values (1)", "comit"}, {0, 1, 2}},
+        {"select 1;\nselec 1", {"select 1", "selec 1"}, {0, 1}},
+        {"-- a note\nfoo;\nselect 1;", {"-- a note\nfoo", "select 1"}, {0, 2}},
+        {"x 'a;b' \"c;d\" $$e;f$$;\n1;", {"x 'a;b' \"c;d\" $$e;f$$", "1"}, {0, 1}},
+        {"select 1; -- done\n/* and; done */ ;;  \n", {"select 1"}, {0}},
+        {"é;\r\n(1)", {"é", "(1)"}, {0, 1}},
+        {"  ;\n-- only\n", {}, {}},
+    };
+    for (const Case &c : cases) {
+        const QString script = QString::fromUtf8(c.script);
+        const QVector<ScriptStatement> s = splitScript(script);
+        ASSERT_EQ(s.size(), c.texts.size()) << c.script;
+        for (int i = 0; i < s.size(); ++i) {
+            EXPECT_EQ(s[i].text, c.texts[i]) << c.script;
+            EXPECT_EQ(s[i].line, c.lines[i]) << c.script;
+            EXPECT_EQ(script.mid(s[i].offset, s[i].text.size()), s[i].text) << c.script;
+        }
+    }
+}
