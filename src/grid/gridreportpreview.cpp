@@ -3,6 +3,8 @@
 #include "common/frmerrormanagerex.h"
 #include "griddatamodel.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -170,11 +172,13 @@ void TGridReportPrintJob::start()
     m_pages = m_link.geometry(*m_printer).pages;
     if (!m_painter.begin(m_printer.get()))
         throw EGridError(QStringLiteral("The printer could not be started"));
-    m_progress = new QProgressDialog(QStringLiteral("Printing the report..."), QStringLiteral("Cancel"), 0, m_pages,
-                                     qobject_cast<QWidget *>(parent()));
+    // over whatever window is in front (the preview when printing from it), taking the keys
+    QWidget *owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                       : qobject_cast<QWidget *>(parent());
+    m_progress = new QProgressDialog(QStringLiteral("Printing the report..."), QStringLiteral("Cancel"), 0, m_pages, owner);
     m_progress->setObjectName(QStringLiteral("dlgPrintProgress"));
     m_progress->setWindowTitle(QStringLiteral("Print report"));
-    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setWindowModality(Qt::ApplicationModal);
     m_progress->setMinimumDuration(0);
     m_progress->setAutoClose(false);
     m_progress->setAutoReset(false);
@@ -186,6 +190,8 @@ void TGridReportPrintJob::start()
     }
     m_running = true;
     m_progress->show();
+    m_progress->raise();
+    m_progress->activateWindow();
     QTimer::singleShot(0, this, &TGridReportPrintJob::nextSlice);
 }
 
@@ -229,6 +235,9 @@ void TGridReportPrintJob::finish(bool cancelled)
             m_printer->abort();
         m_painter.end();
     }
+    // a cancelled print to a file leaves no half-written file behind
+    if (cancelled && !m_printer->outputFileName().isEmpty())
+        QFile::remove(m_printer->outputFileName());
     if (m_progress)
         m_progress->hide();
     emit finished(cancelled);

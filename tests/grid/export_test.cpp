@@ -499,6 +499,7 @@ TEST_F(ExportFixture, PrintingALargeReportLetsEventsThroughAndStopsOnEscape)
     EXPECT_TRUE(cancelled);
     EXPECT_GT(pages, TGridReportLink::kPagesToAsk);
     EXPECT_LT(printed, pages);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("big.pdf"))));   // no half-written file
 }
 
 } // namespace
