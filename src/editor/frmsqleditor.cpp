@@ -386,10 +386,18 @@ void TformSQLEditor::actCancelExecute()
     stbaSQL->showMessage(kCancellingMessage);
 }
 
+void TformSQLEditor::runAfterPendingEdit(std::function<void()> run)
+{
+    if (m_run->isRunning())
+        return;
+    runGuarded([&] { fraData->SettlePendingEditThen(windowTitle(), std::move(run)); });
+}
+
 void TformSQLEditor::actRunSQLExecute()
 {
     const QString selection = fraSQL->currentSelection();
-    RunStatement(selection.isEmpty() ? fraSQL->SynecSQL->text() : selection, false);
+    const QString text = selection.isEmpty() ? fraSQL->SynecSQL->text() : selection;
+    runAfterPendingEdit([this, text] { RunStatement(text, false); });
 }
 
 void TformSQLEditor::actRunSQLSelectedExecute() { actRunSQLExecute(); }
@@ -401,7 +409,7 @@ void TformSQLEditor::actExplainQueryExecute()
         stbaSQL->showMessage(kNothingToRun);   // nothing to explain
         return;
     }
-    RunStatement(QStringLiteral("EXPLAIN ") + text, true);
+    runAfterPendingEdit([this, text] { RunStatement(QStringLiteral("EXPLAIN ") + text, true); });
 }
 
 TformSQLEditor::CurrentBlock TformSQLEditor::FindCurrentBlock(const QStringList &lines, int caretLine)
@@ -438,6 +446,11 @@ QStringList TformSQLEditor::documentLines() const
 }
 
 void TformSQLEditor::actExecuteSelectedExecute()
+{
+    runAfterPendingEdit([this] { executeCurrentBlock(); });
+}
+
+void TformSQLEditor::executeCurrentBlock()
 {
     guarded([&] {
         fraData->throwIfBuildingText();
@@ -476,6 +489,11 @@ void TformSQLEditor::markedCaretMoved(int line, int column)
 }
 
 void TformSQLEditor::actRunScriptExecute()
+{
+    runAfterPendingEdit([this] { runScript(); });
+}
+
+void TformSQLEditor::runScript()
 {
     if (m_run->isRunning())
         return;

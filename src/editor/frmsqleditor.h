@@ -9,6 +9,7 @@
 #include <optional>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -100,7 +101,12 @@ private:
     QAction *newAction(const char *name, const QString &caption, const QString &hint, const QKeySequence &key,
                        void (TformSQLEditor::*handler)());
     void RunStatement(const QString &text, bool explain);
+    // Every run that replaces the grid's rows goes through here: an edited record of the grid
+    // is posted or discarded as the user answers, or the run does not happen.
+    void runAfterPendingEdit(std::function<void()> run);
     void recordInHistory(const QString &text);
+    void executeCurrentBlock();
+    void runScript();
     void runningChanged(bool running);
     void statementEnded(const std::optional<PgError> &failure, qint64 elapsed);
     void scriptEnded(const std::optional<PgError> &failure, qint64 elapsed);

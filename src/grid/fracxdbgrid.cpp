@@ -311,13 +311,51 @@ void TframeCxdbgrid::DataSetCancel()
 
 void TframeCxdbgrid::DataSetRefresh()
 {
-    qv::PgQuery *dataset = DataSource1->DataSet();
-    if (!dataset)
+    if (!DataSource1->DataSet())
         return;
     throwIfBuildingText();
-    WaitCursor wait;
-    dataset->open();
-    DataSetChanged();
+    // an edited record is posted first; a refused or cancelled post keeps it and reloads nothing
+    FinishCellEdit(cxGridDBTable);
+    FinishCellEdit(cxGriddbgrDataCardView);
+    PostThen([this] {
+        qv::PgQuery *dataset = DataSource1->DataSet();
+        if (!dataset)
+            return;
+        throwIfBuildingText();
+        WaitCursor wait;
+        dataset->open();
+        DataSetChanged();
+    });
+}
+
+bool TframeCxdbgrid::hasPendingEdit()
+{
+    FinishCellEdit(cxGridDBTable);
+    FinishCellEdit(cxGriddbgrDataCardView);
+    return m_model->state() != TGridDataModel::State::Browse;
+}
+
+void TframeCxdbgrid::SettlePendingEditThen(const QString &title, std::function<void()> then)
+{
+    if (!hasPendingEdit()) {
+        then();
+        return;
+    }
+    if (isWriting())
+        throw EGridError(QStringLiteral("The edited record is still being written. Wait for the writing to end, "
+                                        "or cancel it with Escape, then run again."));
+    const auto answer = prompts().messageBox(
+        QMessageBox::Question, title,
+        QStringLiteral("The edited record has not been posted yet and running will replace the rows.\n\n"
+                       "Save: post the record, then run.\nDiscard: drop the changes, then run.\n"
+                       "Cancel: keep the edit and do not run."),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer == QMessageBox::Save) {
+        PostThen(std::move(then));
+    } else if (answer == QMessageBox::Discard) {
+        DataSetCancel();
+        then();
+    }
 }
 
 void TframeCxdbgrid::setDTABLENAME(const QString &name)

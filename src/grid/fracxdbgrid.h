@@ -137,6 +137,12 @@ public:
     // `failed` is called); a cancel keeps the edit too, silently.
     void PostThen(std::function<void()> then, std::function<void()> failed = nullptr);
     void setCancelButtonShown(bool on);
+    // A record is in edit or insert state (an open cell editor hands its text over first).
+    bool hasPendingEdit();
+    // Before a run replaces the rows: with an edited record, asks whether to post it (then
+    // runs once it is written; a failure keeps the edit and runs nothing), discard it (then
+    // runs) or stay (Cancel, the default: nothing runs). Without one, runs at once.
+    void SettlePendingEditThen(const QString &title, std::function<void()> then);
 
     // Handlers (each shows its failures).
     void actExportExecute();

@@ -108,11 +108,14 @@ void TframeCxdbgrid::actImportExecute()
     prompts().execDialog(wizard);
 }
 
+// A report of many pages says how many and asks before anything is laid out; the preview
+// paints the pages it shows, printing goes page by page with a progress and Cancel.
 void TframeCxdbgrid::actViewReportExecute()
 {
     fetchAllThen([this] {
         TGridReportLink link(viewSource());
-        link.preview(this);
+        if (link.confirmPageCount(actViewReport->text()))
+            link.preview(this);
     });
 }
 
@@ -120,7 +123,7 @@ void TframeCxdbgrid::actDesignReportExecute()
 {
     fetchAllThen([this] {
         TGridReportLink link(viewSource());
-        if (link.design(this))
+        if (link.design(this) && link.confirmPageCount(actDesignReport->text()))
             link.preview(this);
     });
 }
@@ -129,7 +132,8 @@ void TframeCxdbgrid::actPrintReportExecute()
 {
     fetchAllThen([this] {
         TGridReportLink link(viewSource());
-        link.printWithDialog(this);
+        if (link.confirmPageCount(actPrintReport->text()))
+            link.printWithDialog(this);
     });
 }
 

@@ -99,13 +99,13 @@ QString TRKSGridClipbrdcx::CopyText(QStringList *uncutCells)
     return ClipboardText(*model, fields, SelectedRows(), uncutCells);
 }
 
-bool TRKSGridClipbrdcx::copyToClipboard(const QString &afterMessage)
+bool TRKSGridClipbrdcx::copyToClipboard(const QString &caption, const QString &lead)
 {
     QStringList uncut;
     QGuiApplication::clipboard()->setText(CopyText(&uncut));
     if (uncut.isEmpty())
         return true;
-    showWarning(QStringLiteral("Copy rows to grid"), UncutCellsMessage(uncut) + afterMessage);
+    showWarning(caption, lead.isEmpty() ? UncutCellsMessage(uncut) : lead + QStringLiteral("\n\n") + UncutCellsMessage(uncut));
     return false;
 }
 
@@ -114,7 +114,7 @@ int TRKSGridClipbrdcx::Copy()
     checkReady();
     StatusScope scope(m_status, gcsCopying);
     WaitCursor wait;
-    copyToClipboard();
+    copyToClipboard(QStringLiteral("Copy rows to grid"));
     return 0;
 }
 
@@ -152,7 +152,8 @@ int TRKSGridClipbrdcx::Cut()
     StatusScope scope(m_status, gcsCutting);
     WaitCursor wait;
     // a row is deleted only when the clipboard holds all of it
-    if (copyToClipboard(QStringLiteral("\n\nNo record was deleted: the clipboard does not hold them whole.")))
+    if (copyToClipboard(QStringLiteral("Delete records"),
+                        QStringLiteral("No record was deleted: the clipboard would not hold them whole.")))
         deleteSelected();
     return 0;
 }

@@ -65,7 +65,9 @@ private:
     TGridDataModel *checkReady() const;
     // Puts the copy on the clipboard and names the cells it could not carry whole.
     // False when some value could not be copied whole (the user was told, with afterMessage added).
-    bool copyToClipboard(const QString &afterMessage = QString());
+    // Puts the selected records on the clipboard; when some values could not be carried whole,
+    // says so under `caption` (the command the user chose), `lead` first, and returns false.
+    bool copyToClipboard(const QString &caption, const QString &lead = QString());
     int deleteSelected();
 
     QPointer<QAbstractItemView> m_view;

@@ -591,9 +591,10 @@ int TGridDataModel::append()
 }
 
 GridPendingWrite TGridDataModel::prepareWrite(bool insert, const GridRow &original, const GridRow &changed,
-                                              const QVector<bool> &modified)
+                                              const QVector<bool> &modified, bool overridingSystemValue)
 {
     GridWrite w;
+    w.overridingSystemValue = overridingSystemValue;
     w.schema = m_target.schema;
     w.table = m_target.table;
     for (int c = 0; c < m_columns; ++c) {
@@ -743,6 +744,7 @@ GridPendingWrite TGridDataModel::prepareInsertRecord(const QVector<int> &columns
     ensureUpdatable();
     GridRow changed(m_columns);
     QVector<bool> modified(m_columns, false);
+    bool overriding = false;
     for (int i = 0; i < columns.size(); ++i) {
         const int c = columns.at(i);
         // a generated column is computed by the server from the others
@@ -750,8 +752,10 @@ GridPendingWrite TGridDataModel::prepareInsertRecord(const QVector<int> &columns
             continue;
         changed[c] = values.value(i);
         modified[c] = true;
+        // the pasted values of an identity ALWAYS column are the user's copied ones
+        overriding = overriding || m_target.columnIdentityAlways.value(c);
     }
-    return prepareWrite(true, GridRow(m_columns), changed, modified);
+    return prepareWrite(true, GridRow(m_columns), changed, modified, overriding);
 }
 
 int TGridDataModel::finishInsertRecord(const GridPendingWrite &write, const GridRow &returned)

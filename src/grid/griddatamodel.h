@@ -207,7 +207,7 @@ private:
     void ensureMap();
     void describeTarget();
     GridPendingWrite prepareWrite(bool insert, const GridRow &original, const GridRow &changed,
-                                  const QVector<bool> &modified);
+                                  const QVector<bool> &modified, bool overridingSystemValue = false);
     static GridRow mergeReturned(const GridPendingWrite &write, const GridRow &returned);
     void leaveEdit();
     void showArrived();

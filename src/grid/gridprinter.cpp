@@ -1,6 +1,7 @@
 #include "gridprinter.h"
 
 #include "griddatamodel.h"
+#include "gridreportpreview.h"
 #include "platform/ui/prompts.h"
 
 #include <QCheckBox>
@@ -15,7 +16,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
+#include <QImage>
+#include <QLocale>
 #include <QPrinter>
 #include <QSpinBox>
 
@@ -124,115 +126,188 @@ void fitWidths(QVector<double> &widths, double room, double floor)
 }
 } // namespace
 
-void TGridReportLink::setupPrinter(QPrinter &printer) const
+QPair<int, int> TGridReportGeometry::pageRows(int page) const
 {
-    printer.setPageSize(QPageSize(QPageSize::Letter));
-    printer.setPageOrientation(m_settings.orientation);
-    const double mm = m_settings.marginInches * 25.4;
-    printer.setPageMargins(QMarginsF(mm, mm, mm, mm), QPageLayout::Millimeter);
+    if (page < 0 || page >= pages || rows == 0)
+        return {0, -1};
+    const int first = page == 0 ? 0 : firstPageRows + (page - 1) * otherPageRows;
+    const int count = page == 0 ? firstPageRows : otherPageRows;
+    return {first, qMin(rows, first + count) - 1};
 }
 
-int TGridReportLink::print(QPrinter &printer)
+QPageLayout TGridReportLink::pageLayout() const
 {
-    m_pageRows.clear();
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw EGridError(QStringLiteral("The printer could not be started"));
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution()).translated(
-        -printer.pageLayout().paintRectPixels(printer.resolution()).topLeft());
-    QFont font = m_settings.font;
-    painter.setFont(font);
-    const QFontMetrics metrics = painter.fontMetrics();
+    const double mm = m_settings.marginInches * 25.4;
+    return QPageLayout(QPageSize(QPageSize::Letter), m_settings.orientation, QMarginsF(mm, mm, mm, mm),
+                       QPageLayout::Millimeter);
+}
+
+void TGridReportLink::setupPrinter(QPrinter &printer) const
+{
+    const QPageLayout layout = pageLayout();
+    printer.setPageSize(layout.pageSize());
+    printer.setPageOrientation(layout.orientation());
+    printer.setPageMargins(layout.margins(), QPageLayout::Millimeter);
+}
+
+const TGridReportGeometry &TGridReportLink::geometry(int resolution)
+{
+    const QRect page = pageLayout().paintRectPixels(resolution);
+    return layOut(resolution, page.translated(-page.topLeft()));
+}
+
+const TGridReportGeometry &TGridReportLink::geometry(const QPrinter &printer)
+{
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    return layOut(printer.resolution(), page.translated(-page.topLeft()));
+}
+
+int GridReportResolution()
+{
+    static const int resolution = QPrinter(QPrinter::HighResolution).resolution();
+    return resolution;
+}
+
+int TGridReportLink::pageCount()
+{
+    return geometry(GridReportResolution()).pages;
+}
+
+bool TGridReportLink::confirmPageCount(const QString &title)
+{
+    const int pages = pageCount();
+    if (pages <= kPagesToAsk)
+        return true;
+    return confirmYesNo(title, QStringLiteral("The report takes ") + QLocale().toString(pages) +
+                                   QStringLiteral(" pages (") + QLocale().toString(qlonglong(m_source.rows.size())) +
+                                   QStringLiteral(" rows). Go on with the report?"));
+}
+
+const TGridReportGeometry &TGridReportLink::layOut(int resolution, const QRect &page)
+{
+    if (m_geometry.resolution == resolution && m_geometry.page == page && m_geometry.rows == m_source.rows.size())
+        return m_geometry;
+    TGridReportGeometry g;
+    g.resolution = resolution;
+    g.page = page;
+    g.rows = int(m_source.rows.size());
+    // fonts measured at the device's resolution: a picture of it with those dots per inch
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(resolution / 0.0254));
+    device.setDotsPerMeterY(qRound(resolution / 0.0254));
+    const QFontMetrics metrics(m_settings.font, &device);
     // Paddings in points, whatever the printer's resolution: at 1200 dpi a few device pixels
     // are nothing, and neighbouring numbers would print as one.
-    const int point = qMax(1, printer.resolution() / 72);
-    const int padding = 3 * point;
-    const int lineHeight = metrics.height() + 3 * point;
+    const int point = qMax(1, resolution / 72);
+    g.padding = 3 * point;
+    g.lineHeight = metrics.height() + 3 * point;
 
     const TGridDataModel *model = m_source.model;
     const int columns = int(m_source.columns.size());
     // natural widths from the header and the first rows, then fitted to the page
-    QVector<double> widths(columns, 0);
-    QFont boldFont = font;   // the captions print bold
+    g.widths = QVector<double>(columns, 0);
+    QFont boldFont = m_settings.font;   // the captions print bold
     boldFont.setBold(true);
-    const QFontMetrics boldMetrics(boldFont, painter.device());
+    const QFontMetrics boldMetrics(boldFont, &device);
     for (int i = 0; i < columns; ++i) {
         const int c = m_source.columns.at(i);
-        widths[i] = boldMetrics.horizontalAdvance(model->fieldName(c)) + 2 * padding;
+        g.widths[i] = boldMetrics.horizontalAdvance(model->fieldName(c)) + 2 * g.padding;
         for (int k = 0; k < m_source.rows.size() && k < 200; ++k) {
             const QString text = model->displayText(m_source.rows.at(k), c).left(200);
-            widths[i] = qMax(widths[i], double(metrics.horizontalAdvance(text.section(QLatin1Char('\n'), 0, 0)) + 2 * padding));
+            g.widths[i] = qMax(g.widths[i],
+                               double(metrics.horizontalAdvance(text.section(QLatin1Char('\n'), 0, 0)) + 2 * g.padding));
         }
     }
     double total = 0;
-    for (double w : widths)
+    for (double w : g.widths)
         total += w;
     if (m_settings.fitToWidth && total > page.width() && total > 0)
-        fitWidths(widths, page.width(), boldMetrics.horizontalAdvance(QStringLiteral("id\u2026")) + 2 * padding);
+        fitWidths(g.widths, page.width(), boldMetrics.horizontalAdvance(QStringLiteral("id\u2026")) + 2 * g.padding);
+    if (!m_settings.title.isEmpty()) {
+        QFont titleFont = boldFont;
+        titleFont.setPointSizeF(m_settings.font.pointSizeF() * 1.4);
+        g.titleHeight = QFontMetrics(titleFont, &device).height() + 6;
+    }
+    // every page has the header line; a page holds at least one row however small it is
+    g.firstPageRows = qMax(1, (page.height() - g.titleHeight - g.lineHeight) / g.lineHeight);
+    g.otherPageRows = qMax(1, (page.height() - g.lineHeight) / g.lineHeight);
+    g.pages = g.rows <= g.firstPageRows ? 1 : 1 + (g.rows - g.firstPageRows + g.otherPageRows - 1) / g.otherPageRows;
+    m_geometry = g;
+    return m_geometry;
+}
 
+void TGridReportLink::paintPage(QPainter &painter, int pageNumber)
+{
+    const TGridReportGeometry &g = m_geometry;
+    const QRect page = g.page;
+    const QFont font = m_settings.font;
+    QFont boldFont = font;
+    boldFont.setBold(true);
+    const QPaintDevice *device = painter.device();
+    const QFontMetrics metrics(font, device);
+    const QFontMetrics boldMetrics(boldFont, device);
+    const TGridDataModel *model = m_source.model;
+    const int columns = int(m_source.columns.size());
     int y = 0;
-    int pages = 1;
-    int firstRow = 0;
     auto drawRow = [&](const QStringList &texts, bool bold) {
-        QFont f = font;
-        f.setBold(bold);
-        painter.setFont(f);
+        painter.setFont(bold ? boldFont : font);
         double x = 0;
         for (int i = 0; i < columns; ++i) {
-            const QRectF cell(page.left() + x, page.top() + y, widths[i], lineHeight);
+            const QRectF cell(page.left() + x, page.top() + y, g.widths[i], g.lineHeight);
             if (cell.left() >= page.right())
                 break;
             const QRectF clipped = cell.intersected(QRectF(page));
             if (m_settings.gridLines)
                 painter.drawRect(clipped);
             const QString text = texts.value(i).section(QLatin1Char('\n'), 0, 0);
-            const int room = int(clipped.width()) - 2 * padding;
+            const int room = int(clipped.width()) - 2 * g.padding;
             // elidedText measures a little differently from horizontalAdvance: cut only what does not fit
             const QFontMetrics &m = bold ? boldMetrics : metrics;
             QString shown = m.horizontalAdvance(text) <= room ? text : m.elidedText(text, Qt::ElideRight, room);
             if (shown.isEmpty() && !text.isEmpty())
                 shown = QString(QChar(0x2026));   // too narrow even for the ellipsis: it shows that a value is there
-            painter.drawText(clipped.adjusted(padding, 0, -padding, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
-            x += widths[i];
+            painter.drawText(clipped.adjusted(g.padding, 0, -g.padding, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
+            x += g.widths[i];
         }
-        y += lineHeight;
+        y += g.lineHeight;
     };
+    if (pageNumber == 0 && !m_settings.title.isEmpty()) {
+        QFont titleFont = boldFont;
+        titleFont.setPointSizeF(font.pointSizeF() * 1.4);
+        painter.setFont(titleFont);
+        painter.drawText(QRect(page.left(), page.top(), page.width(), g.titleHeight), Qt::AlignCenter, m_settings.title);
+        y += g.titleHeight;
+    }
     QStringList header;
     for (int c : m_source.columns)
         header << model->fieldName(c);
-    auto startPage = [&](bool first) {
-        y = 0;
-        if (first && !m_settings.title.isEmpty()) {
-            QFont f = font;
-            f.setBold(true);
-            f.setPointSizeF(font.pointSizeF() * 1.4);
-            painter.setFont(f);
-            const int h = painter.fontMetrics().height() + 6;
-            painter.drawText(QRect(page.left(), page.top(), page.width(), h), Qt::AlignCenter, m_settings.title);
-            y += h;
-        }
-        drawRow(header, true);
-    };
-    startPage(true);
-    for (int k = 0; k < m_source.rows.size(); ++k) {
-        if (y + lineHeight > page.height()) {
-            m_pageRows.append({firstRow, k - 1});
-            firstRow = k;
-            if (!printer.newPage()) {
-                painter.end();
-                throw EGridError(QStringLiteral("The printer could not start a new page"));
-            }
-            ++pages;
-            startPage(false);
-        }
+    drawRow(header, true);
+    const QPair<int, int> rows = g.pageRows(pageNumber);
+    for (int k = rows.first; k <= rows.second; ++k) {
         QStringList texts;
         for (int c : m_source.columns)
             texts << model->displayText(m_source.rows.at(k), c);
         drawRow(texts, false);
     }
-    m_pageRows.append({firstRow, int(m_source.rows.size()) - 1});
+}
+
+int TGridReportLink::print(QPrinter &printer)
+{
+    m_pageRows.clear();
+    const TGridReportGeometry &g = geometry(printer);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw EGridError(QStringLiteral("The printer could not be started"));
+    for (int page = 0; page < g.pages; ++page) {
+        if (page > 0 && !printer.newPage()) {
+            painter.end();
+            throw EGridError(QStringLiteral("The printer could not start a new page"));
+        }
+        paintPage(painter, page);
+        m_pageRows.append(g.pageRows(page));
+    }
     painter.end();
-    return pages;
+    return g.pages;
 }
 
 int TGridReportLink::printToPdf(const QString &path)
@@ -246,19 +321,9 @@ int TGridReportLink::printToPdf(const QString &path)
 
 void TGridReportLink::preview(QWidget *parent)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    setupPrinter(printer);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setObjectName(QStringLiteral("dlgPrintPreview"));
+    TGridReportPreview dialog(*this, parent);
     if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         dialog.resize(screen->availableSize() * 0.85);   // a page is readable at once
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter *p) {
-        try {
-            print(*p);
-        } catch (const std::exception &) {
-            // the preview shows what was drawn; printing reports its own failures
-        }
-    });
     prompts().execDialog(dialog);
 }
 
@@ -270,18 +335,21 @@ bool TGridReportLink::design(QWidget *parent)
         return false;
     m_settings = dialog.settings();
     GridReportSettings() = m_settings;
+    m_geometry = TGridReportGeometry();
     return true;
 }
 
-void TGridReportLink::printWithDialog(QWidget *parent)
+TGridReportPrintJob *TGridReportLink::printWithDialog(QWidget *parent)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    setupPrinter(printer);
-    QPrintDialog dialog(&printer, parent);
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    setupPrinter(*printer);
+    QPrintDialog dialog(printer.get(), parent);
     dialog.setObjectName(QStringLiteral("dlgPrint"));
     if (prompts().execDialog(dialog) != QDialog::Accepted)
-        return;
-    print(printer);
+        return nullptr;
+    auto *job = new TGridReportPrintJob(*this, std::move(printer), parent);
+    job->start();
+    return job;
 }
 
 } // namespace qv

@@ -242,8 +242,10 @@ GridStatement BuildInsert(const GridWrite &w)
     }
     statement.sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
                                           .arg(statement.target, returningList(w))
-                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                                    : QStringLiteral("INSERT INTO %1 (%2)%3 VALUES (%4) RETURNING %5")
                                           .arg(statement.target, names.join(QStringLiteral(", ")),
+                                               w.overridingSystemValue ? QStringLiteral(" OVERRIDING SYSTEM VALUE")
+                                                                       : QString(),
                                                placeholders.join(QStringLiteral(", ")), returningList(w));
     return statement;
 }

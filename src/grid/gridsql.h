@@ -46,6 +46,7 @@ struct GridWrite {
     QVector<bool> modified;
     GridRow keyValues;         // the key's values before the change
     QVector<bool> isKey;
+    bool overridingSystemValue = false;   // INSERT: the identity ALWAYS columns take the values given
 };
 
 // INSERT / UPDATE ... RETURNING the written columns (in GridWrite order); DELETE by the key.

@@ -883,3 +883,61 @@ TEST_F(EditorFixture, ACancelThatCannotReachTheServerIsShownAndTheStatementGoesO
 }
 
 } // namespace
+
+// A run that replaces the grid's rows while a record is edited asks first: Save posts it and
+// runs, Discard drops it and runs, Cancel (the default) keeps the edit and runs nothing. Every
+// run command asks.
+TEST_F(EditorFixture, ARunWithAnEditedRecordAsksFirst)
+{
+    connection.executeCommand(QStringLiteral("INSERT INTO t VALUES (1, 'old')"));
+    QsciScintilla *memo = showWithMemoFocused();
+    TframeCxdbgrid &grid = *editor->fraData;
+    auto editFirstRecord = [&] {
+        connection.executeCommand(QStringLiteral("UPDATE t SET name = 'old'"));
+        setText(QStringLiteral("select * from t"));
+        QTest::keyClick(memo, Qt::Key_F9);
+        waitForRun();
+        grid.model()->setFieldValue(0, 1, QStringLiteral("new"));
+        prompter.clearRecords();
+    };
+    struct Case {
+        QMessageBox::StandardButton answer;
+        qint64 written;
+        bool ran;
+    };
+    const Case cases[] = {
+        {QMessageBox::Cancel, 0, false},
+        {QMessageBox::Discard, 0, true},
+        {QMessageBox::Save, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        editFirstRecord();
+        setText(QStringLiteral("select 'ran' as r"));
+        prompter.answerMessage(c.answer);
+        QTest::keyClick(memo, Qt::Key_F9);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !grid.isWriting() && !editor->isRunning(); }, 30000));
+        ASSERT_EQ(prompter.records().size(), 1u);
+        EXPECT_EQ(prompter.records()[0].defaultButton, QMessageBox::Cancel);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from t where name = 'new'")), c.written);
+        EXPECT_EQ(grid.model()->fieldName(0) == QLatin1String("r"), c.ran);
+        if (!c.ran) {
+            EXPECT_EQ(grid.model()->state(), TGridDataModel::State::Edit);
+            EXPECT_EQ(grid.model()->displayText(0, 1), QStringLiteral("new"));
+            grid.DataSetCancel();
+        }
+    }
+    for (QAction *run : {editor->actRunSQLSelected, editor->actExecuteSelected, editor->actExplainQuery,
+                         editor->actRunScript}) {
+        SCOPED_TRACE(run->objectName().toStdString());
+        editFirstRecord();
+        setText(QStringLiteral("insert into t values (9, 'x')"));
+        prompter.answerMessage(QMessageBox::Cancel);
+        run->trigger();
+        waitForRun();
+        EXPECT_EQ(prompter.records().size(), 1u);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from t where id = 9")), 0);
+        EXPECT_EQ(grid.model()->state(), TGridDataModel::State::Edit);
+        grid.DataSetCancel();
+    }
+}

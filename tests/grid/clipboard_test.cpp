@@ -263,6 +263,32 @@ TEST_F(ClipFixture, PasteLeavesGeneratedColumnsToTheServer)
     EXPECT_EQ(main.value(rows + QStringLiteral("gc_dst t")), main.value(rows + QStringLiteral("gc_src t")));
 }
 
+// Rows of a table with an identity ALWAYS column paste into an emptied copy of it with the
+// identity values copied (generated columns computed again); pasted back into the same table
+// the server's duplicate-key error shows and nothing is added.
+TEST_F(ClipFixture, PasteKeepsTheCopiedIdentityValues)
+{
+    main.exec(QStringLiteral(
+        "DROP TABLE IF EXISTS ia_src, ia_dst;"
+        "CREATE TABLE ia_src (id int GENERATED ALWAYS AS IDENTITY PRIMARY KEY, name text,"
+        " len int GENERATED ALWAYS AS (length(name)) STORED);"
+        "INSERT INTO ia_src (name) VALUES ('a'), ('bb'), ('ccc'); DELETE FROM ia_src WHERE id = 2;"
+        "CREATE TABLE ia_dst (LIKE ia_src INCLUDING ALL)"));
+    copyAllRows(QStringLiteral("SELECT * FROM ia_src ORDER BY id"));
+    TframeCxdbgrid target;
+    pasteInto(target, QStringLiteral("SELECT * FROM ia_dst"));
+    const QString rows = QStringLiteral("SELECT string_agg(t::text, ';' ORDER BY id) FROM ");
+    EXPECT_EQ(main.value(rows + QStringLiteral("ia_dst t")), QStringLiteral("(1,a,1);(3,ccc,3)"));
+    EXPECT_EQ(target.model()->rowCount(), 2);
+
+    TframeCxdbgrid same;
+    expectErrorDialog(prompter, QStringLiteral("duplicate key value violates unique constraint"));
+    pasteInto(same, QStringLiteral("SELECT * FROM ia_src ORDER BY id"));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    EXPECT_EQ(main.value(rows + QStringLiteral("ia_src t")), QStringLiteral("(1,a,1);(3,ccc,3)"));
+    EXPECT_EQ(same.model()->rowCount(), 2);
+}
+
 TEST_F(ClipFixture, PasteTellsColumnsApartThatDifferOnlyInCase)
 {
     main.exec(QStringLiteral(
@@ -293,8 +319,9 @@ TEST_F(ClipFixture, CutKeepsRowsWhoseValuesCouldNotBeCopiedWhole)
     // the line break would not come back from the clipboard: nothing is deleted, and the message says so
     ASSERT_EQ(prompter.records().size(), 1u);
     EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("row 1, t"))) << prompter.records().back().text.toStdString();
-    EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("No record was deleted")))
+    EXPECT_TRUE(prompter.records().back().text.startsWith(QStringLiteral("No record was deleted")))
         << prompter.records().back().text.toStdString();
+    EXPECT_EQ(prompter.records().back().title, QStringLiteral("Delete records"));
     EXPECT_EQ(main.value(QStringLiteral("SELECT count(*) FROM cu")), QStringLiteral("2"));
     EXPECT_EQ(frame.model()->rowCount(), 2);
     EXPECT_TRUE(prompter.allAnswersUsed());

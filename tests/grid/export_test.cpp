@@ -4,6 +4,7 @@
 #include "grid/gridexportdialog.h"
 #include "grid/gridimportwizard.h"
 #include "grid/gridprinter.h"
+#include "grid/gridreportpreview.h"
 #include "gridtestenv.h"
 #include "platform/db/pgquery.h"
 #include "platform/store/atomicfile.h"
@@ -11,6 +12,7 @@
 #include "support/testenv.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -20,10 +22,14 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -285,7 +291,7 @@ TEST_F(ExportFixture, XlsxHoldsEveryCellAsValueNeverAsFormula)
 TEST_F(ExportFixture, HtmlXmlAndTextHoldEveryRowEscaped)
 {
     frame.proxy()->sort(0, Qt::DescendingOrder);   // reads every record first, from the event loop
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 30000));
+    ASSERT_TRUE(waitWhileProgressing([&] { return !frame.isFetchingAll(); }, [&] { return readProgress(frame); }));
     const QString html = path(QStringLiteral("g.html")), xml = path(QStringLiteral("g.xml")), txt = path(QStringLiteral("g.txt"));
     prompter.answerFile(html);
     frame.actExpCustomHTML->trigger();
@@ -415,6 +421,85 @@ TEST_F(ExportFixture, DesignReportKeepsTheSettingsForTheSession)
     EXPECT_EQ(GridReportSettings().orientation, QPageLayout::Landscape);
     GridReportSettings() = TGridReportSettings();
     EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// A report of many pages says how many before anything is laid out: answered No, nothing
+// follows; answered Yes, the preview paints only the pages it shows, the last one included.
+TEST_F(ExportFixture, ALargeReportAsksFirstAndThePreviewPaintsOnlyThePagesShown)
+{
+    GridReportSettings() = TGridReportSettings();
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM big ORDER BY id"));
+    frame.OpenDataSet();
+    prompter.answerMessage(QMessageBox::No);
+    frame.actPrintReport->trigger();
+    ASSERT_TRUE(readSettled(frame));
+    ASSERT_EQ(prompter.records().size(), 1u);
+    EXPECT_TRUE(prompter.records()[0].text.contains(QStringLiteral(" pages (100,000 rows)")))
+        << prompter.records()[0].text.toStdString();
+    EXPECT_EQ(prompter.records()[0].defaultButton, QMessageBox::No);
+
+    int pages = 0, painted = 0, last = -1;
+    prompter.answerMessage(QMessageBox::Yes);
+    prompter.answerDialog([&](QDialog &dialog) {
+        auto &preview = dynamic_cast<TGridReportPreview &>(dialog);
+        preview.resize(800, 600);
+        preview.show();
+        QApplication::processEvents();
+        pages = preview.pageCount();
+        preview.btnLast->click();
+        QApplication::processEvents();
+        last = preview.currentPage();
+        painted = preview.pagesPainted();
+        return int(QDialog::Rejected);
+    });
+    frame.actViewReport->trigger();
+    ASSERT_TRUE(readSettled(frame));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    EXPECT_GT(pages, TGridReportLink::kPagesToAsk);
+    EXPECT_EQ(last, pages - 1);
+    EXPECT_GE(painted, 1);
+    EXPECT_LE(painted, 4);
+}
+
+// Printing a large report goes page by page between events: a timer fires meanwhile, and Esc
+// on the progress stops it before the last page.
+TEST_F(ExportFixture, PrintingALargeReportLetsEventsThroughAndStopsOnEscape)
+{
+    GridReportSettings() = TGridReportSettings();
+    frame.PgQuery->setSQL(QStringLiteral("SELECT * FROM big ORDER BY id"));
+    frame.OpenDataSet();
+    TGridReportLink link(WholeModel(frame.model()));
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path(QStringLiteral("big.pdf")));
+    QWidget owner;
+    owner.show();
+    QPointer<TGridReportPrintJob> job = new TGridReportPrintJob(link, std::move(printer), &owner);
+    bool ended = false, cancelled = false;
+    int printed = 0, pages = 0, ticks = 0;
+    bool escaped = false;
+    QObject::connect(job, &TGridReportPrintJob::finished, [&](bool c) {
+        ended = true;
+        cancelled = c;
+        printed = job->pagesPrinted();
+        pages = job->pageCount();
+    });
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (!escaped && job && job->isRunning() && job->pagesPrinted() > 0) {
+            escaped = true;
+            QTest::keyClick(job->progress(), Qt::Key_Escape);
+        }
+    });
+    job->start();
+    timer.start(1);
+    ASSERT_TRUE(waitWhileProgressing([&] { return ended; }, [&] { return job ? job->pagesPrinted() : -1; }));
+    EXPECT_TRUE(escaped);
+    EXPECT_TRUE(cancelled);
+    EXPECT_GT(pages, TGridReportLink::kPagesToAsk);
+    EXPECT_LT(printed, pages);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("big.pdf"))));   // no half-written file
 }
 
 } // namespace

@@ -73,7 +73,7 @@ TEST_F(FrameFixture, DefaultsAndGridMode)
     // the view keeps the statement's order until the user sorts
     EXPECT_EQ(frame.cxGridDBTable->model()->index(0, 0).data().toString(), QStringLiteral("100000"));
     frame.cxGridDBTable->sortByColumn(0, Qt::AscendingOrder);   // sorting reads every record first
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 30000));
+    ASSERT_TRUE(waitWhileProgressing([&] { return !frame.isFetchingAll(); }, [&] { return readProgress(frame); }));
     EXPECT_EQ(frame.model()->rowCount(), 100000);
     EXPECT_EQ(frame.cxGridDBTable->model()->index(0, 0).data().toString(), QStringLiteral("1"));
 }
@@ -98,7 +98,7 @@ TEST_F(FrameFixture, TypedKeysSearchAfterTheGridWasBusy)
     frame.OpenDataSet();
     EXPECT_FALSE(frame.cxGridDBTable->editTriggers() & QAbstractItemView::AnyKeyPressed);
     frame.cxGridDBTable->sortByColumn(0, Qt::AscendingOrder);   // busy while every record is read
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 30000));
+    ASSERT_TRUE(waitWhileProgressing([&] { return !frame.isFetchingAll(); }, [&] { return readProgress(frame); }));
     EXPECT_FALSE(frame.cxGridDBTable->editTriggers() & QAbstractItemView::AnyKeyPressed);
     EXPECT_TRUE(frame.cxGridDBTable->editTriggers() & QAbstractItemView::DoubleClicked);
 }
@@ -639,11 +639,11 @@ TEST_F(FrameFixture, ReadingEveryRecordForASortIsCancelled)
     } catch (const PgError &) {
     }
     QTest::keyClick(frame.cxGridDBTable, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 30000));
+    ASSERT_TRUE(waitWhileProgressing([&] { return !frame.isFetchingAll(); }, [&] { return readProgress(frame); }));
     EXPECT_TRUE(prompter.records().empty());   // a cancel is no error to report
     EXPECT_EQ(frame.cxGridDBTable->model()->index(0, 0).data().toString(), QStringLiteral("1"));   // not sorted
     EXPECT_EQ(frame.cxGridDBTable->horizontalHeader()->sortIndicatorSection(), -1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.PgQuery->fetchFinished(); }, 30000));
+    ASSERT_TRUE(waitWhileProgressing([&] { return frame.PgQuery->fetchFinished(); }, [&] { return readProgress(frame); }));
     EXPECT_EQ(main.value(QStringLiteral("SELECT 1")), QStringLiteral("1"));
 }
 
@@ -665,7 +665,7 @@ TEST_F(FrameFixture, ALargeSortRunsOffTheEventLoop)
     frame.OpenDataSet();
     EXPECT_FALSE(cancelButtonShown(frame));
     frame.cxGridDBTable->sortByColumn(1, Qt::DescendingOrder);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.proxy()->isSorting(); }, 60000));
+    ASSERT_TRUE(waitWhileProgressing([&] { return frame.proxy()->isSorting(); }, [&] { return readProgress(frame); }));
     // the event loop runs meanwhile; the rows cannot be changed or sorted otherwise
     bool firedWhileSorting = false;
     QTimer::singleShot(0, &frame, [&] { firedWhileSorting = frame.proxy()->isSorting(); });
@@ -674,7 +674,7 @@ TEST_F(FrameFixture, ALargeSortRunsOffTheEventLoop)
     EXPECT_EQ(frame.cxGridDBTable->editTriggers(), QAbstractItemView::NoEditTriggers);
     frame.cxGridDBTable->sortByColumn(0, Qt::AscendingOrder);   // refused
     EXPECT_EQ(frame.cxGridDBTable->horizontalHeader()->sortIndicatorSection(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 60000));
+    ASSERT_TRUE(waitWhileProgressing([&] { return !frame.isFetchingAll(); }, [&] { return readProgress(frame); }));
     EXPECT_TRUE(firedWhileSorting);
     EXPECT_FALSE(cancelButtonShown(frame));
     EXPECT_TRUE(frame.DataSetEdit1->isEnabled());
@@ -709,7 +709,7 @@ TEST_F(FrameFixture, ACancelledSortLeavesThePreviousOrder)
         frame.PgQuery->setSQL(QString::fromLatin1(kLargeSelect));
         frame.OpenDataSet();
         frame.cxGridDBTable->sortByColumn(1, Qt::AscendingOrder);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frame.proxy()->isSorting(); }, 60000));
+        ASSERT_TRUE(waitWhileProgressing([&] { return frame.proxy()->isSorting(); }, [&] { return readProgress(frame); }));
         if (button) {
             ASSERT_TRUE(cancelButtonShown(frame));
             QTest::mouseClick(frame.TBToolbar2->widgetForAction(frame.actCancelBusy), Qt::LeftButton);
@@ -726,7 +726,7 @@ TEST_F(FrameFixture, ACancelledSortLeavesThePreviousOrder)
         EXPECT_EQ(frame.proxy()->sortColumn(), -1);
         // the grid sorts again afterwards
         frame.cxGridDBTable->sortByColumn(0, Qt::DescendingOrder);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 60000));
+        ASSERT_TRUE(waitWhileProgressing([&] { return !frame.isFetchingAll(); }, [&] { return readProgress(frame); }));
         EXPECT_EQ(frame.cxGridDBTable->model()->index(0, 0).data().toString(), QStringLiteral("300000"));
     }
 }
@@ -745,14 +745,15 @@ TEST_F(FrameFixture, LastReadsTheRemainingRecordsWithoutBlocking)
     ASSERT_TRUE(frame.isFetchingAll());
     ASSERT_TRUE(waitForRunningStatement(main.connection->databaseName(), main.connection->backendPid(), "pg_sleep"));
     QTest::keyClick(frame.cxGridDBTable, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll(); }, 30000));
+    ASSERT_TRUE(waitWhileProgressing([&] { return !frame.isFetchingAll(); }, [&] { return readProgress(frame); }));
     EXPECT_TRUE(prompter.records().empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.PgQuery->fetchFinished(); }, 30000));
+    ASSERT_TRUE(waitWhileProgressing([&] { return frame.PgQuery->fetchFinished(); }, [&] { return readProgress(frame); }));
 
     frame.PgQuery->setSQL(QStringLiteral("SELECT g, repeat('x', 2000) AS w FROM generate_series(1, 3000) g"));
     frame.OpenDataSet();
     frame.DataSetLast1->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isFetchingAll() && frame.PgQuery->fetchFinished(); }, 30000));
+    ASSERT_TRUE(waitWhileProgressing([&] { return !frame.isFetchingAll() && frame.PgQuery->fetchFinished(); },
+                                     [&] { return readProgress(frame); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame.cxGridDBTable->currentIndex().row() ==
                                              frame.cxGridDBTable->model()->rowCount() - 1; }, 30000));
     EXPECT_EQ(frame.cxGridDBTable->model()->rowCount(), 3000);

@@ -1,10 +1,14 @@
 #pragma once
 #include "common/iformppal.h"
 #include "grid/fracxdbgrid.h"
+#include "grid/gridsortproxy.h"
+#include "platform/db/pgquery.h"
 #include "platform/db/pgconnection.h"
 #include "support/errordialogs.h"
 #include "support/scriptedprompter.h"
 
+#include <QElapsedTimer>
+#include <QPair>
 #include <QString>
 #include <QTest>
 #include <memory>
@@ -25,6 +29,33 @@ struct GridMain : IFormPpal {
     QString value(const QString &sql);
     void exec(const QString &sql);
 };
+
+// Waits until `done` holds for as long as `progress` (a count of rows read, say) keeps moving:
+// a busy machine only makes the wait longer; it fails when nothing moved for `stallMs`.
+template <class Done, class Progress>
+bool waitWhileProgressing(Done done, Progress progress, int stallMs = 120000)
+{
+    auto last = progress();
+    QElapsedTimer still;
+    still.start();
+    while (!done()) {
+        QTest::qWait(5);
+        const auto now = progress();
+        if (now != last) {
+            last = now;
+            still.restart();
+        } else if (still.elapsed() > stallMs) {
+            return done();
+        }
+    }
+    return true;
+}
+
+// What moves while a grid reads every record and sorts them: the records read, then the sort.
+inline QPair<qint64, bool> readProgress(TframeCxdbgrid &frame)
+{
+    return {frame.PgQuery->fetchedCount(), frame.proxy()->isSorting()};
+}
 
 // Waits (bounded) until the grid's writes have ended: Post and the other writes do not block.
 inline bool writesSettled(TframeCxdbgrid &frame)

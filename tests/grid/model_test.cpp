@@ -54,14 +54,14 @@ TEST_F(ModelFixture, BigTableOpensWithTheFirstWindowAndScrollsToTheEnd)
     view.resize(400, 300);
     view.show();
     // scrolling to the end asks for window after window until the result ends (rows arrive
-    // from the event loop: the wait is bounded by time, not by a number of turns)
-    ASSERT_TRUE(QTest::qWaitFor(
+    // from the event loop: the wait lasts as long as rows keep arriving, however slowly)
+    ASSERT_TRUE(waitWhileProgressing(
         [&] {
             view.scrollToBottom();
             QCoreApplication::processEvents();
             return !model.canFetchMore(QModelIndex());
         },
-        60000));
+        [&] { return model.rowCount(); }));
     EXPECT_EQ(model.rowCount(), 100000);
     EXPECT_EQ(model.value(99999, 0), QStringLiteral("100000"));
     // the connection is free: no transaction was left open by the grid

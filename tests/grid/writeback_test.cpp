@@ -586,3 +586,43 @@ TEST_F(EditFixture, AHugeValueIsRefusedByTheCellEditorWithTheReason)
         QTest::keyClick(editor, Qt::Key_Escape);
     }
 }
+
+// Refresh posts an edited record before it reloads: a written one is read back with the new
+// rows; one the server refuses shows the error and stays in the grid as typed, not reloaded.
+// A second Refresh after the refusal tries the post again rather than dropping the edit.
+TEST_F(EditFixture, RefreshPostsTheEditedRecordFirst)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS refreshed; CREATE TABLE refreshed (id int PRIMARY KEY, "
+                             "v text CHECK (v <> 'bad')); INSERT INTO refreshed VALUES (1, 'a')"));
+    open(QStringLiteral("SELECT * FROM refreshed ORDER BY id"));
+    struct Case {
+        QString typed;
+        int refreshes;
+        QString stored;
+        bool kept;
+    };
+    const Case cases[] = {
+        {QStringLiteral("bad"), 2, QStringLiteral("a"), true},
+        {QStringLiteral("b"), 1, QStringLiteral("b"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        frame.model()->setFieldValue(0, 1, c.typed);
+        ASSERT_TRUE(frame.DataSetPost1->isEnabled());
+        main.exec(QStringLiteral("INSERT INTO refreshed VALUES (2, 'other') ON CONFLICT DO NOTHING"));
+        for (int i = 0; i < c.refreshes; ++i) {
+            if (c.kept)
+                expectErrorDialog(prompter, QStringLiteral("refreshed_v_check"));
+            frame.DataSetRefresh1->trigger();
+            ASSERT_TRUE(writesSettled(frame));
+        }
+        EXPECT_TRUE(prompter.allAnswersUsed());
+        EXPECT_EQ(main.value(QStringLiteral("SELECT v FROM refreshed WHERE id = 1")), c.stored);
+        EXPECT_EQ(frame.model()->state() != TGridDataModel::State::Browse, c.kept);
+        EXPECT_EQ(frame.model()->displayText(0, 1), c.typed);
+        // reloaded only once the edit was written: the other session's row shows then
+        EXPECT_EQ(frame.model()->rowCount(), c.kept ? 1 : 2);
+        if (c.kept)
+            frame.DataSetCancel();
+    }
+}

@@ -2,6 +2,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -17,6 +22,65 @@ QtPrompter g_realPrompter;
 Prompter *g_prompter = nullptr;
 
 QWidget *dialogParent() { return QApplication::activeWindow(); }
+
+// The height a message box's text may take before its end and its buttons would leave the
+// screen: half the screen.
+int longMessageHeight(QWidget *parent)
+{
+    const QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().height() / 2 : 400;
+}
+
+bool isLongMessage(const QString &text, int limit)
+{
+    const QFontMetrics metrics(QApplication::font());
+    return metrics.boundingRect(QRect(0, 0, 480, 0), Qt::TextWordWrap, text).height() > limit;
+}
+
+// A message too tall for a message box: the same icon, caption and buttons, the text in a
+// scrolling read-only view of at most `limit` pixels, so every word of it can be read.
+QMessageBox::StandardButton scrollingMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                const QString &text, QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton, int limit)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("scrollingMessageBox"));
+    dialog.setWindowTitle(title);
+    auto *layout = new QGridLayout(&dialog);
+    if (icon != QMessageBox::NoIcon) {
+        auto *image = new QLabel(&dialog);
+        const int size = dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dialog);
+        const QStyle::StandardPixmap kind = icon == QMessageBox::Critical  ? QStyle::SP_MessageBoxCritical
+                                            : icon == QMessageBox::Warning ? QStyle::SP_MessageBoxWarning
+                                            : icon == QMessageBox::Question ? QStyle::SP_MessageBoxQuestion
+                                                                            : QStyle::SP_MessageBoxInformation;
+        image->setPixmap(dialog.style()->standardIcon(kind, nullptr, &dialog).pixmap(size, size));
+        layout->addWidget(image, 0, 0, Qt::AlignTop);
+    }
+    auto *view = new QPlainTextEdit(&dialog);
+    view->setObjectName(QStringLiteral("messageText"));
+    view->setReadOnly(true);
+    view->setPlainText(text);
+    view->setMinimumWidth(480);
+    view->setFixedHeight(limit);
+    layout->addWidget(view, 0, 1);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::StandardButtons(int(buttons)), &dialog);
+    layout->addWidget(box, 1, 0, 1, 2);
+    if (QPushButton *button = box->button(QDialogButtonBox::StandardButton(defaultButton))) {
+        button->setDefault(true);
+        button->setFocus();
+    }
+    QObject::connect(box, &QDialogButtonBox::clicked, &dialog,
+                     [&](QAbstractButton *button) { dialog.done(int(box->standardButton(button))); });
+    keepCaptionWhole(dialog);
+    const int result = dialog.exec();
+    if (result == QDialog::Rejected)   // closed or Escape: the Cancel, No or only button, as a message box does
+        return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
+               : buttons.testFlag(QMessageBox::No)   ? QMessageBox::No
+               : buttons.testFlag(QMessageBox::Ok)   ? QMessageBox::Ok
+                                                     : QMessageBox::NoButton;
+    return static_cast<QMessageBox::StandardButton>(result);
+}
 
 } // namespace
 
@@ -55,6 +119,8 @@ QMessageBox::StandardButton QtPrompter::messageBox(QMessageBox::Icon icon, const
                                                    QMessageBox::StandardButtons buttons,
                                                    QMessageBox::StandardButton defaultButton)
 {
+    if (const int limit = longMessageHeight(dialogParent()); isLongMessage(text, limit))
+        return scrollingMessageBox(dialogParent(), icon, title, text, buttons, defaultButton, limit);
     QMessageBox box(icon, title, text, buttons, dialogParent());
     box.setDefaultButton(defaultButton);
     keepCaptionWhole(box);
