@@ -1,4 +1,7 @@
 #include "dbcomparer.h"
+#include "columnretype.h"
+#include "comparetargetcatalog.h"
+#include "typealteration.h"
 
 #include "platform/db/pgquote.h"
 
@@ -84,9 +87,21 @@ bool TDBComparer::compared(const TDBObject &o) const
     return o.describedType != dboDescription && compared(o.describedType);
 }
 
-void TDBComparer::add(TDBObjectType type, TDBOperation op, const QString &name, const QString &text)
+void TDBComparer::add(TDBObjectType type, TDBOperation op, const QString &name, const QString &text,
+                      const QString &caution)
 {
-    m_statements.append({type, op, name, text.split(QLatin1Char('\n'))});
+    m_statements.append({type, op, name, text.split(QLatin1Char('\n')), caution});
+    if (!caution.isEmpty() && OnLogNextLine)
+        OnLogNextLine(QStringLiteral("Caution: %1 %2").arg(name, caution));
+}
+
+bool TDBComparer::convertsByAssignment(const TDBColumn &from, const TDBColumn &to) const
+{
+    if (TargetCatalog)
+        if (const std::optional<bool> known = TargetCatalog->convertsByAssignment(from.typeText, to.typeText))
+            return *known;
+    const std::optional<QString> category = builtinTypeCategory(from.typeTree);
+    return category && category == builtinTypeCategory(to.typeTree);
 }
 
 void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructure &target)
@@ -102,8 +117,11 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
             tgt.insert(o.key(), &o);
 
     QSet<QString> recreated;   // dropped to be created again
+    QHash<QString, TTypeAlteration> altered;   // domains and enums changed in place
     QSet<QString> newTables;   // tables the script creates
-    const QSet<QString> rebuilt = viewsToRebuild(source, target);
+    const QHash<QString, QSet<QString>> retyped = retypedColumns(source, target);
+    readViewsOfOtherSchemas(retyped);
+    const QSet<QString> rebuilt = viewsToRebuild(source, target, retyped);
     // comments that go away while their objects still stand
     for (const TDBObject &o : target.objects)
         if (o.type == dboDescription && compared(o) && !src.contains(o.key()))
@@ -111,13 +129,26 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
     for (TDBObjectType kind : kDropOrder) {
         if (!compared(kind))
             continue;
+        if (kind == dboView)
+            addViewsOfOtherSchemas(odbDrop);   // they may read views of the compared schema
         for (auto it = target.objects.crbegin(); it != target.objects.crend(); ++it) {
             const TDBObject &o = *it;
             if (o.type != kind)
                 continue;
             const TDBObject *s = src.value(o.key());
             bool drop = !s;
+            QString caution;
             if (s && rebuilt.contains(o.key())) {
+                drop = true;
+                recreated.insert(o.key());
+            } else if (s && (kind == dboDomain || kind == dboType) && differs(*s, o)) {
+                // a column using it stands in the way of a drop: changed in place where it can be
+                TTypeAlteration a = kind == dboDomain ? alterDomain(*s, o) : alterType(*s, o);
+                if (a.inPlace) {
+                    altered.insert(o.key(), a);
+                    continue;
+                }
+                caution = a.caution;
                 drop = true;
                 recreated.insert(o.key());
             } else if (s && differs(*s, o)) {
@@ -128,7 +159,7 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
                 }
             }
             if (drop)
-                add(kind, odbDrop, displayName(o), dropStatement(o));
+                add(kind, odbDrop, displayName(o), dropStatement(o), caution);
         }
     }
     // the comments of the views made again go with them
@@ -137,6 +168,8 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
         if (o.type == dboView && recreated.contains(o.key()))
             remadeViews.insert(o.name);
     for (TDBObjectType kind : kCreateOrder) {
+        if (kind == dboIndex)
+            addViewsOfOtherSchemas(odbCreate);   // once the compared schema's views stand
         if (kind == dboSequence && !compared(kind))
             createOwnedSequences(source, target);
         if (!compared(kind))
@@ -147,15 +180,25 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
             const TDBObject *t = tgt.value(o.key());
             if (o.inTableText && newTables.contains(o.table))
                 continue;   // created with its table
-            const bool commentOfRemadeView = kind == dboDescription && remadeViews.contains(o.relation);
-            if (!t || recreated.contains(o.key()) || commentOfRemadeView) {
+            // a comment goes with the object it is on when that is dropped and made again
+            const bool commentOfRemade = kind == dboDescription && (remadeViews.contains(o.relation) ||
+                                                                    recreated.contains(o.describedKey));
+            if (!t || recreated.contains(o.key()) || commentOfRemade) {
                 add(kind, odbCreate, displayName(o), o.text + o.grants + o.refresh);
                 if (kind == dboTable)
                     newTables.insert(o.name);
                 continue;
             }
+            if (kind == dboTrigger && o.firingState != t->firingState) {
+                const QString state = o.firingState.isEmpty() ? QStringLiteral("ENABLE") : o.firingState;
+                add(kind, odbAlter, displayName(o),
+                    QStringLiteral("ALTER TABLE %1 %2 TRIGGER %3;").arg(tableOf(o), state, quoteIdent(o.name)));
+            }
             if (kind == dboTable) {
                 compareTable(o, *t);
+            } else if (const auto a = altered.constFind(o.key()); a != altered.constEnd()) {
+                for (const QString &statement : a->statements)
+                    add(kind, odbAlter, displayName(o), statement);
             } else if (differs(o, *t)) {
                 if (kind == dboSequence) {
                     QString alter = o.text.section(QLatin1Char('\n'), 0, 0);
@@ -175,11 +218,103 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
             }
         }
     }
+    cautionUsesOfNewLabels(altered);
     if (OnLogNextLine)
         OnLogNextLine(QStringLiteral("Comparison finished: %1 statements").arg(m_statements.size()));
 }
 
-QSet<QString> TDBComparer::viewsToRebuild(const TDBStructure &source, const TDBStructure &target) const
+void TDBComparer::cautionUsesOfNewLabels(const QHash<QString, TTypeAlteration> &altered)
+{
+    // a label added inside a transaction cannot be used before it commits
+    for (const TTypeAlteration &a : altered) {
+        for (const QString &label : a.addedLabels) {
+            const QString literal = quoteLiteral(label);
+            for (TScriptStatement &s : m_statements) {
+                const QString text = s.lines.join(QLatin1Char('\n'));
+                if (!text.contains(literal) || a.statements.contains(text))
+                    continue;
+                const QString caution =
+                    QStringLiteral("uses label %1, which this script adds: the server refuses it until the label's "
+                                   "transaction has committed, so applied as one transaction the script fails")
+                        .arg(literal);
+                s.caution = s.caution.isEmpty() ? caution : s.caution + QStringLiteral("; ") + caution;
+                if (OnLogNextLine)
+                    OnLogNextLine(QStringLiteral("Caution: %1 %2").arg(s.objectName, caution));
+            }
+        }
+    }
+}
+
+QHash<QString, QSet<QString>> TDBComparer::retypedColumns(const TDBStructure &source, const TDBStructure &target) const
+{
+    QHash<QString, const TDBObject *> src;
+    for (const TDBObject &o : source.objects)
+        if (o.type == dboTable && compared(o.type))
+            src.insert(o.key(), &o);
+    QHash<QString, QSet<QString>> retyped;
+    for (const TDBObject &t : target.objects) {
+        const TDBObject *s = t.type == dboTable ? src.value(t.key()) : nullptr;
+        if (!s)
+            continue;
+        for (const TDBColumn &tc : t.columns)
+            for (const TDBColumn &sc : s->columns)
+                if (sc.name == tc.name && !sameColumnType(sc.typeTree, tc.typeTree, t.schema) && sc.otherTree == tc.otherTree)
+                    retyped[t.name].insert(tc.name);
+    }
+    return retyped;
+}
+
+void TDBComparer::readViewsOfOtherSchemas(const QHash<QString, QSet<QString>> &retyped)
+{
+    m_otherViews.clear();
+    m_otherViewsCaution.clear();
+    if (retyped.isEmpty() || !compared(dboView))
+        return;
+    if (!TargetCatalog) {
+        QStringList columns;
+        for (auto it = retyped.begin(); it != retyped.end(); ++it)
+            for (const QString &c : it.value())
+                columns << it.key() + QLatin1Char('.') + c;
+        columns.sort();
+        if (OnLogNextLine)
+            OnLogNextLine(QStringLiteral("The target is a script: only its own views are known. A view of another schema "
+                                         "that reads a column whose type changes (%1) makes the apply fail.")
+                              .arg(columns.join(QStringLiteral(", "))));
+        return;
+    }
+    QStringList throughOthers;
+    for (const TDependentView &v : TargetCatalog->viewsReading(retyped)) {
+        if (v.schema != TargetSchema)
+            m_otherViews.append(v);
+        else if (v.throughOtherSchema)
+            throughOthers << v.name;
+    }
+    if (throughOthers.isEmpty())
+        return;
+    // such a view of the compared schema stands in the way of the other schema's view it reads
+    m_otherViewsCaution = QStringLiteral("views %1 of the compared schema read it: the server refuses to drop it while "
+                                         "they stand, and the apply fails")
+                              .arg(throughOthers.join(QStringLiteral(", ")));
+}
+
+void TDBComparer::addViewsOfOtherSchemas(TDBOperation operation)
+{
+    const auto views = operation == odbDrop ? QVector<TDependentView>(m_otherViews.crbegin(), m_otherViews.crend())
+                                            : m_otherViews;
+    for (const TDependentView &v : views) {
+        const QString name = v.schema + QLatin1Char('.') + v.name;
+        if (operation == odbDrop)
+            add(dboView, odbDrop, name,
+                QStringLiteral("DROP %1 IF EXISTS %2;")
+                    .arg(v.materialized ? QStringLiteral("MATERIALIZED VIEW") : QStringLiteral("VIEW"), qualified(v.schema, v.name)),
+                m_otherViewsCaution);
+        else
+            add(dboView, odbCreate, name, v.createText);
+    }
+}
+
+QSet<QString> TDBComparer::viewsToRebuild(const TDBStructure &source, const TDBStructure &target,
+                                          const QHash<QString, QSet<QString>> &retyped) const
 {
     // A view stands in the way of a change of the type of a column it reads, and of its own
     // re-creation when what it reads is made again: such views are dropped before and made
@@ -188,20 +323,11 @@ QSet<QString> TDBComparer::viewsToRebuild(const TDBStructure &source, const TDBS
     for (const TDBObject &o : source.objects)
         if (compared(o.type))
             src.insert(o.key(), &o);
-    QHash<QString, QSet<QString>> retyped;   // table name: its columns of a new type
     QSet<QString> rebuiltNames;             // views made again, by name
     for (const TDBObject &t : target.objects) {
         const TDBObject *s = src.value(t.key());
-        if (!s)
-            continue;
-        if (t.type == dboView && differs(*s, t))
+        if (s && t.type == dboView && differs(*s, t))
             rebuiltNames.insert(t.name);
-        if (t.type != dboTable)
-            continue;
-        for (const TDBColumn &tc : t.columns)
-            for (const TDBColumn &sc : s->columns)
-                if (sc.name == tc.name && sc.typeTree != tc.typeTree && sc.otherTree == tc.otherTree)
-                    retyped[t.name].insert(tc.name);
     }
     // a view reads a retyped column when it names it (or takes every column) and reads its table
     auto readsRetyped = [&](const TDBObject &v, const QString &table) {
@@ -280,9 +406,15 @@ void TDBComparer::compareTable(const TDBObject &source, const TDBObject &target)
                 OnErrorMessage(message);
             continue;
         }
-        if (c.typeTree != t->typeTree)
-            add(dboField, odbAlter, name,
-                QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING %2::%3;").arg(table, column, c.typeText));
+        if (!sameColumnType(c.typeTree, t->typeTree, target.schema)) {
+            // USING casts explicitly, and an explicit cast cuts a value to a shorter length
+            // where the server's assignment refuses it: USING only where no assignment converts
+            const QString alter = convertsByAssignment(*t, c)
+                                      ? QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3;").arg(table, column, c.typeText)
+                                      : QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING %2::%3;").arg(table, column, c.typeText);
+            add(dboField, odbAlter, name, alter,
+                narrowsType(t->typeTree, c.typeTree) ? narrowingCaution(t->typeText, c.typeText) : QString());
+        }
         if (c.defaultTree != t->defaultTree) {
             if (c.defaultText.isEmpty())
                 add(dboField, odbAlter, name, QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 DROP DEFAULT;").arg(table, column));

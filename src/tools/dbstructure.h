@@ -52,6 +52,8 @@ struct TDBObject {
     QStringList uses;     // views: the tables and views they read (names without schema)
     QSet<QString> columnsRead;   // views: the column names they name ("*" for a star)
     QString relation;     // descriptions: the table or view the comment is on (or its column's)
+    QString describedKey; // descriptions: the key() of the object of the script the comment is on ("" = none)
+    QString firingState;  // triggers: DISABLE, ENABLE REPLICA or ENABLE ALWAYS ("" = enabled)
     QString grants;       // views: their GRANT statements, made again with the view
     QString refresh;      // materialized views: the REFRESH that fills them, run again when made again
     QString key() const;

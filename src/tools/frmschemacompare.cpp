@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -178,7 +179,7 @@ void TformSchemaCompare::buildPages()
     cxtrStatistics = new QTreeWidget(cxpacoCompare);
     cxtrStatistics->setObjectName(QStringLiteral("cxtrStatistics"));
     cxtrStatistics->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Operation"),
-                                     QStringLiteral("SQL")});
+                                     QStringLiteral("Caution"), QStringLiteral("SQL")});
     cxtrStatistics->setRootIsDecorated(false);
     cxtrStatistics->setSortingEnabled(false);
     cxtrStatistics->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -474,10 +475,18 @@ void TformSchemaCompare::buildSummary(const SchemaCompareJob &job)
 {
     cxtrStatistics->clear();
     for (const TScriptStatement &s : job.statements) {
-        const QString type = objectTypeWord(s.objectType);
+        QString type = objectTypeWord(s.objectType);
+        // a statement that may fail or change values is shown whatever its kind
+        if (type.isEmpty() && !s.caution.isEmpty())
+            type = s.objectType == dboDomain ? QStringLiteral("DOMAIN") : QStringLiteral("TYPE");
         if (type.isEmpty())
             continue;
-        new QTreeWidgetItem(cxtrStatistics, {s.objectName, type, operationWord(s.operation), s.lines.join(QLatin1Char('\n'))});
+        auto *item = new QTreeWidgetItem(cxtrStatistics, {s.objectName, type, operationWord(s.operation), s.caution,
+                                                          s.lines.join(QLatin1Char('\n'))});
+        if (!s.caution.isEmpty()) {
+            item->setIcon(3, style()->standardIcon(QStyle::SP_MessageBoxWarning));
+            item->setToolTip(3, s.caution);
+        }
     }
     // names, types and operations whole; the statement's text takes the rest
     for (int c = 0; c + 1 < cxtrStatistics->columnCount(); ++c)

@@ -374,9 +374,20 @@ TDBObjectType describedType(const QJsonObject &node, const TDBStructure &structu
     return dboConstraint;
 }
 
+// The index or the index-backed constraint of a table named `name`.
+TDBObject *indexOrKey(TDBStructure &structure, const QString &table, const QString &name)
+{
+    for (TDBObjectType type : {dboIndex, dboPKey, dboUnique, dboConstraint})
+        if (TDBObject *o = findByTable(structure, type, table, name))
+            return o;
+    return nullptr;
+}
+
 // A trigger's firing state (ALTER TABLE ... DISABLE TRIGGER) and a view column's default (ALTER
 // VIEW ... ALTER COLUMN ... SET DEFAULT) are part of the trigger or view made before them: of
-// its text and of what is compared. False when the statement is neither.
+// its text and of what is compared (a trigger's state on its own, changed in place). A table's
+// CLUSTER ON and REPLICA IDENTITY USING INDEX go into the text of their index, made again
+// with it, and are not compared. False when the statement is none of these.
 bool attachToTriggerOrView(const QJsonObject &node, const QString &text, TDBStructure &structure)
 {
     const QJsonArray cmds = arr(node, "cmds");
@@ -385,18 +396,67 @@ bool attachToTriggerOrView(const QJsonObject &node, const QString &text, TDBStru
     const QJsonObject cmd = obj(cmds.first().toObject(), "AlterTableCmd");
     const QString subtype = str(cmd, "subtype");
     const QString relname = str(obj(node, "relation"), "relname");
-    static const QStringList triggerStates{QStringLiteral("AT_EnableTrig"), QStringLiteral("AT_DisableTrig"),
-                                           QStringLiteral("AT_EnableAlwaysTrig"), QStringLiteral("AT_EnableReplicaTrig")};
+    static const QHash<QString, QString> triggerStates{
+        {QStringLiteral("AT_EnableTrig"), QString()}, {QStringLiteral("AT_DisableTrig"), QStringLiteral("DISABLE")},
+        {QStringLiteral("AT_EnableAlwaysTrig"), QStringLiteral("ENABLE ALWAYS")},
+        {QStringLiteral("AT_EnableReplicaTrig"), QStringLiteral("ENABLE REPLICA")}};
     TDBObject *owner = nullptr;
-    if (triggerStates.contains(subtype))
+    if (triggerStates.contains(subtype)) {
         owner = findByTable(structure, dboTrigger, relname, str(cmd, "name"));
-    else if (subtype == QLatin1String("AT_ColumnDefault"))
+        if (owner) {
+            owner->firingState = triggerStates.value(subtype);
+            owner->text += QLatin1Char('\n') + text;
+        }
+        return owner != nullptr;
+    }
+    if (subtype == QLatin1String("AT_ClusterOn") || subtype == QLatin1String("AT_ReplicaIdentity")) {
+        const QString index = subtype == QLatin1String("AT_ClusterOn")
+                                  ? str(cmd, "name")
+                                  : str(obj(obj(cmd, "def"), "ReplicaIdentityStmt"), "name");
+        owner = index.isEmpty() ? nullptr : indexOrKey(structure, relname, index);
+        if (owner && !owner->inTableText)
+            owner->text += QLatin1Char('\n') + text;
+        return owner != nullptr;
+    }
+    if (subtype == QLatin1String("AT_ColumnDefault"))
         owner = findByTable(structure, dboView, QString(), relname);
     if (!owner)
         return false;
     owner->text += QLatin1Char('\n') + text;
     owner->normalized += QLatin1Char('\n') + strippedText(node);
     return true;
+}
+
+// The key of the object of the structure a COMMENT ON statement is on: an index, a trigger, a
+// constraint, a domain, a type, a view, a function or a procedure; "" for any other.
+QString describedKey(const QJsonObject &node, const TDBStructure &structure, const QString &schema, TDBObjectType type)
+{
+    const QJsonObject object = obj(node, "object");
+    QStringList n;
+    QString identity;
+    if (object.contains(QStringLiteral("List"))) {
+        n = names(arr(obj(object, "List"), "items"));
+    } else if (object.contains(QStringLiteral("TypeName"))) {
+        n = names(arr(obj(object, "TypeName"), "names"));
+    } else if (object.contains(QStringLiteral("ObjectWithArgs"))) {
+        const QJsonObject f = obj(object, "ObjectWithArgs");
+        n = names(arr(f, "objname"));
+        QStringList args;
+        for (const QJsonValue &a : arr(f, "objargs"))
+            args << typeNameText(obj(a.toObject(), "TypeName"));
+        identity = args.join(QStringLiteral(", "));
+    }
+    if (n.isEmpty())
+        return QString();
+    const bool onTable = type == dboTrigger || isConstraint(type);
+    const QString name = n.last(), table = onTable ? n.value(n.size() - 2) : QString();
+    for (const TDBObject &o : structure.objects) {
+        const bool kind = o.type == type && type != dboDescription && type != dboTable;
+        if (kind && o.schema == schema && o.name == name && (!onTable || o.table == table) &&
+            ((type != dboFunction && type != dboProcedure) || o.identity == identity))
+            return o.key();
+    }
+    return QString();
 }
 
 // GRANT and REVOKE on a view go with the view: made again whenever the view is. False when the
@@ -665,6 +725,7 @@ bool readComment(const Statement &st, Reading &r)
     o.name = strippedText(target);
     o.dropName = commentRemovalOf(st.text);
     o.relation = commentRelation(st.node);
+    o.describedKey = describedKey(st.node, r.structure, o.schema, o.describedType);
     if (st.node.contains(QStringLiteral("comment")))   // COMMENT ... IS NULL removes, it creates nothing
         r.structure.objects.append(std::move(o));
     return true;

@@ -1,5 +1,6 @@
 #include "schemacomparejob.h"
 #include "comparescript.h"
+#include "comparetargetcatalog.h"
 
 #include "platform/db/pgquote.h"
 #include "platform/db/pgtoolrun.h"
@@ -129,6 +130,7 @@ QString SchemaCompareJob::dump(PgToolJob &job, PgConnection &connection, const S
 void SchemaCompareJob::run(PgToolJob &job)
 {
     m_sourcePercent = m_targetPercent = 0;
+    m_targetConnection = nullptr;
     TDBStructure sourceStructure, targetStructure;
     switch (mode) {
     case SchemaCompareMode::OnlineToOnline:
@@ -150,6 +152,11 @@ void SchemaCompareJob::run(PgToolJob &job)
     comparer.OnLogNextLine = comparer.OnErrorMessage = [&job](const QString &text) { job.log(text); };
     comparer.ObjectTypes = comparedTypes;
     comparer.TargetSchema = targetSchema;
+    std::optional<TCompareTargetCatalog> targetCatalog;
+    if (m_targetConnection) {
+        targetCatalog.emplace(*m_targetConnection, targetSchema);
+        comparer.TargetCatalog = &*targetCatalog;
+    }
     comparer.CompareDatabases(sourceStructure, targetStructure);
     sourceObjects = int(sourceStructure.objects.size());
     scriptLines = comparer.scriptLines();
@@ -223,6 +230,7 @@ void SchemaCompareJob::readOnlineToOnline(PgToolJob &job, TDBStructure &sourceSt
     job.checkCancelled();
     sourceDump = sourceRead.dump;
     targetDump = targetRead.dump;
+    m_targetConnection = targetRead.connection;
     for (const SideRead *side : {&sourceRead, &targetRead}) {
         if (side->failure.isEmpty())
             continue;
@@ -233,6 +241,7 @@ void SchemaCompareJob::readOnlineToOnline(PgToolJob &job, TDBStructure &sourceSt
     }
     if (!readWhole) {
         // what could not be read is logged; half of a side is not compared
+        m_targetConnection = nullptr;
         sourceStructure.clear();
         targetStructure.clear();
     }

@@ -77,6 +77,7 @@ private:
     TPgScriptExtract extractor(PgToolJob &job, const QString &prefix = QString()) const;
 
     std::atomic<int> m_sourcePercent{0}, m_targetPercent{0};   // each side's reading so far
+    PgConnection *m_targetConnection = nullptr;   // a live target's connection of the run, once read
 };
 
 } // namespace qv

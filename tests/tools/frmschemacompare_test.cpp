@@ -426,7 +426,7 @@ TEST(SchemaCompare, OfflineScriptsAndPageOrder)
     EXPECT_EQ(script.toStdString(),
               "SET search_path = s;\nSET check_function_bodies = false;\n\n"
               "DROP INDEX IF EXISTS s.t_n;\n\n"
-              "ALTER TABLE s.t ALTER COLUMN n TYPE text USING n::text;\n\n"
+              "ALTER TABLE s.t ALTER COLUMN n TYPE text;\n\n"
               "ALTER TABLE s.t ALTER COLUMN n SET DEFAULT 'x';\n\n"
               "CREATE VIEW s.v AS SELECT id FROM s.t;\n\n"
               "ALTER TABLE s.t ADD CONSTRAINT t_pkey PRIMARY KEY (id);\n\n"
@@ -571,7 +571,7 @@ QStringList schemaDump(const QString &database, const QString &schema)
                   {QStringLiteral("-h"), p.host, QStringLiteral("-p"), QString::number(p.port), QStringLiteral("-U"), p.user,
                    QStringLiteral("-d"), database, QStringLiteral("--schema-only"), QStringLiteral("-n"), schema});
     EXPECT_TRUE(process.waitForFinished(120000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << schema.toStdString() << ": " << process.readAllStandardError().toStdString();
     QStringList lines;
     for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n')))
         if (!line.isEmpty() && !line.startsWith(QLatin1String("--")) && !line.startsWith(QLatin1String("\\restrict")) &&
@@ -673,3 +673,198 @@ TEST(SchemaCompare, AMaterializedViewMadeAgainIsFilledAgain)
     runOnlineComparison(again, *env.main, QStringLiteral("mdep"));
     EXPECT_EQ(again.fraMemoScript->SynecSQL->text(), QString());
 }
+
+namespace {
+
+// A difference between the two sides' schema `schema` (and the other schemas `others`), what
+// the script must say and whether the server takes it.
+struct ChangeCase {
+    const char *name;
+    QString schema;
+    QStringList others;
+    QString sourceSql, targetSql;
+    QStringList inScript, notInScript;
+    QString caution;   // shown in the summary and the log before Apply ("" = no caution at all)
+    QString refusal;   // "" = applied, the next comparison empty; else the server's refusal
+};
+
+void PrintTo(const ChangeCase &c, std::ostream *os) { *os << c.name; }
+
+QString triggerSchema(const char *state)
+{
+    return QStringLiteral("CREATE SCHEMA ch;\n"
+                          "CREATE TABLE ch.t (id integer PRIMARY KEY, a text);\n"
+                          "INSERT INTO ch.t VALUES (1, 'x');\n"
+                          "CREATE FUNCTION ch.touch() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NEW; END$$;\n"
+                          "CREATE TRIGGER \"T g\" BEFORE UPDATE ON ch.t FOR EACH ROW EXECUTE FUNCTION ch.touch();\n"
+                          "COMMENT ON TRIGGER \"T g\" ON ch.t IS 'kept';\n") +
+           QString::fromUtf8(state);
+}
+
+QString columnSchema(const char *type, const char *value)
+{
+    return QStringLiteral("CREATE SCHEMA ch;\nCREATE TABLE ch.t (id integer PRIMARY KEY, note %1);\n"
+                          "INSERT INTO ch.t VALUES (1, %2), (2, NULL);\n")
+        .arg(QString::fromUtf8(type), QString::fromUtf8(value));
+}
+
+QString indexSchema(const char *order)
+{
+    return QStringLiteral("CREATE SCHEMA ch;\nCREATE TABLE ch.t (id integer PRIMARY KEY, a text);\n"
+                          "INSERT INTO ch.t VALUES (1, 'x');\n"
+                          "CREATE INDEX \"I x\" ON ch.t (a %1);\nCOMMENT ON INDEX ch.\"I x\" IS 'kept';\n"
+                          "ALTER TABLE ch.t CLUSTER ON \"I x\";\n")
+        .arg(QString::fromUtf8(order));
+}
+
+QString enumSchema(const char *labels, const char *defaultLabel = "NULL")
+{
+    return QStringLiteral("CREATE SCHEMA ch;\nCREATE TYPE ch.mood AS ENUM (%1);\nCOMMENT ON TYPE ch.mood IS 'kept';\n"
+                          "CREATE TABLE ch.t (id integer PRIMARY KEY, m ch.mood DEFAULT %2);\n"
+                          "INSERT INTO ch.t VALUES (1, 'a');\n")
+        .arg(QString::fromUtf8(labels), QString::fromUtf8(defaultLabel));
+}
+
+QString crossSchema(const char *codeType)
+{
+    return QStringLiteral("CREATE SCHEMA \"Rich Schema\";\nCREATE SCHEMA plain;\n"
+                          "CREATE TABLE \"Rich Schema\".parent (id integer PRIMARY KEY, code %1);\n"
+                          "INSERT INTO \"Rich Schema\".parent VALUES (1, 7);\n"
+                          "CREATE VIEW plain.v_cross AS SELECT id, code FROM \"Rich Schema\".parent;\n"
+                          "COMMENT ON VIEW plain.v_cross IS 'kept';\n"
+                          "COMMENT ON COLUMN plain.v_cross.code IS 'code kept';\n"
+                          "GRANT SELECT ON plain.v_cross TO PUBLIC;\n"
+                          "ALTER VIEW plain.v_cross ALTER COLUMN code SET DEFAULT 0;\n"
+                          "CREATE VIEW plain.v_on_cross AS SELECT code FROM plain.v_cross;\n")
+        .arg(QString::fromUtf8(codeType));
+}
+
+std::vector<ChangeCase> changeCases()
+{
+    const QString ch = QStringLiteral("ch");
+    const QString domain = QStringLiteral(
+        "CREATE SCHEMA ch;\nCREATE DOMAIN ch.pos AS integer %1;\nCOMMENT ON DOMAIN ch.pos IS 'kept';\n"
+        "CREATE TABLE ch.t (id integer PRIMARY KEY, p ch.pos);\nINSERT INTO ch.t VALUES (1, 5);\n");
+    return {
+        {"a narrowed varchar is refused by the server, not cut", ch, {},
+         columnSchema("varchar(5)", "'short'"), columnSchema("text", "'a long value that must survive'"),
+         {QStringLiteral("ALTER TABLE ch.t ALTER COLUMN note TYPE character varying(5);")}, {QStringLiteral("USING")},
+         QStringLiteral("narrows the type from text to character varying(5)"),
+         QStringLiteral("value too long for type character varying(5)")},
+        {"a widening change needs no USING", ch, {}, columnSchema("text", "'abc'"), columnSchema("varchar(5)", "'abc'"),
+         {QStringLiteral("ALTER TABLE ch.t ALTER COLUMN note TYPE text;")}, {QStringLiteral("USING")}, {}, {}},
+        {"a change with no assignment cast keeps USING", ch, {}, columnSchema("integer", "42"), columnSchema("text", "'42'"),
+         {QStringLiteral("ALTER TABLE ch.t ALTER COLUMN note TYPE integer USING note::integer;")}, {}, {}, {}},
+        {"a disabled trigger enabled", ch, {}, triggerSchema(""), triggerSchema("ALTER TABLE ch.t DISABLE TRIGGER \"T g\";"),
+         {QStringLiteral("ALTER TABLE ch.t ENABLE TRIGGER \"T g\";")}, {QStringLiteral("DROP TRIGGER")}, {}, {}},
+        {"a trigger disabled", ch, {}, triggerSchema("ALTER TABLE ch.t DISABLE TRIGGER \"T g\";"), triggerSchema(""),
+         {QStringLiteral("ALTER TABLE ch.t DISABLE TRIGGER \"T g\";")}, {QStringLiteral("DROP TRIGGER")}, {}, {}},
+        {"a trigger enabled for replicas", ch, {}, triggerSchema("ALTER TABLE ch.t ENABLE REPLICA TRIGGER \"T g\";"),
+         triggerSchema(""), {QStringLiteral("ALTER TABLE ch.t ENABLE REPLICA TRIGGER \"T g\";")},
+         {QStringLiteral("DROP TRIGGER")}, {}, {}},
+        {"a disabled trigger enabled always", ch, {}, triggerSchema("ALTER TABLE ch.t ENABLE ALWAYS TRIGGER \"T g\";"),
+         triggerSchema("ALTER TABLE ch.t DISABLE TRIGGER \"T g\";"),
+         {QStringLiteral("ALTER TABLE ch.t ENABLE ALWAYS TRIGGER \"T g\";")}, {QStringLiteral("DROP TRIGGER")}, {}, {}},
+        {"an index made again keeps its comment and CLUSTER ON", ch, {}, indexSchema("DESC"), indexSchema(""),
+         {QStringLiteral("DROP INDEX IF EXISTS ch.\"I x\";"), QStringLiteral("COMMENT ON INDEX ch.\"I x\" IS 'kept';"),
+          QStringLiteral("CLUSTER ON \"I x\"")},
+         {}, {}, {}},
+        {"a domain in use changes in place", ch, {},
+         domain.arg(QStringLiteral("DEFAULT 1 CONSTRAINT pos_check CHECK (VALUE >= 0) CONSTRAINT small CHECK (VALUE < 100)")),
+         domain.arg(QStringLiteral("NOT NULL CONSTRAINT pos_check CHECK (VALUE > 0) CONSTRAINT odd CHECK (VALUE % 2 = 1)")),
+         {QStringLiteral("ALTER DOMAIN ch.pos DROP CONSTRAINT pos_check;"), QStringLiteral("ALTER DOMAIN ch.pos DROP CONSTRAINT odd;"),
+          QStringLiteral("ALTER DOMAIN ch.pos SET DEFAULT 1;"), QStringLiteral("ALTER DOMAIN ch.pos DROP NOT NULL;"),
+          QStringLiteral("ALTER DOMAIN ch.pos ADD CONSTRAINT small CHECK")},
+         {QStringLiteral("DROP DOMAIN")}, {}, {}},
+        {"an enum in use gets its new labels in place", ch, {}, enumSchema("'z', 'a', 'b', 'c', 'd'"), enumSchema("'a', 'c'"),
+         {QStringLiteral("ALTER TYPE ch.mood ADD VALUE 'z' BEFORE 'a';"), QStringLiteral("ALTER TYPE ch.mood ADD VALUE 'b' AFTER 'a';"),
+          QStringLiteral("ALTER TYPE ch.mood ADD VALUE 'd' AFTER 'c';")},
+         {QStringLiteral("DROP TYPE")}, {}, {}},
+        {"a label added and used by the same script is said before Apply", ch, {}, enumSchema("'a', 'b'", "'b'"),
+         enumSchema("'a'"), {QStringLiteral("ALTER TYPE ch.mood ADD VALUE 'b' AFTER 'a';")}, {QStringLiteral("DROP TYPE")},
+         QStringLiteral("uses label 'b', which this script adds"), QStringLiteral("unsafe use of new value")},
+        {"a removed enum label is said before Apply", ch, {}, enumSchema("'a'"), enumSchema("'a', 'b'"), {}, {},
+         QStringLiteral("label 'b' is removed, which the server cannot do in place"),
+         QStringLiteral("cannot drop type mood because other objects depend on it")},
+        {"views of another schema over a retyped column are made again", QStringLiteral("Rich Schema"),
+         {QStringLiteral("plain")}, crossSchema("bigint"), crossSchema("integer"),
+         {QStringLiteral("DROP VIEW IF EXISTS plain.v_on_cross;"), QStringLiteral("DROP VIEW IF EXISTS plain.v_cross;"),
+          QStringLiteral("CREATE VIEW plain.v_cross")},
+         {}, {}, {}},
+    };
+}
+
+// The rows of every table of the schemas, as one digest.
+QString rowsDigest(PgConnection &c, const QStringList &schemas)
+{
+    QStringList digests;
+    for (const QString &schema : schemas)
+        for (const QString &table : queryColumn(c, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = $1 ORDER BY 1"),
+                                                {schema}))
+            digests << table + QLatin1Char(' ') +
+                           queryValue(c, QStringLiteral("SELECT md5(coalesce(string_agg(t::text, '|' ORDER BY t::text), '')) FROM ") +
+                                             qualified(schema, table) + QStringLiteral(" t"));
+    return digests.join(QLatin1Char('\n'));
+}
+
+class SchemaCompareChanges : public ::testing::TestWithParam<ChangeCase> {};
+
+} // namespace
+
+// The script changes in place what the server can change in place, says before Apply what may
+// fail or lose values, and once applied makes the target dump like the source; what the server
+// refuses leaves every row as it was.
+TEST_P(SchemaCompareChanges, SaidBeforeApplyAndAppliedOrRefusedWhole)
+{
+    const ChangeCase &c = GetParam();
+    ScriptedPrompter prompter;
+    CompareEnv env;
+    runScript(*env.main, c.sourceSql);
+    auto target = connectTo(kTargetDb);
+    runScript(*target, c.targetSql);
+    const QStringList schemas = QStringList{c.schema} + c.others;
+    const QString rowsBefore = rowsDigest(*target, schemas);
+    {
+        TformSchemaCompare w;
+        runOnlineComparison(w, *env.main, c.schema);
+        const QString script = w.fraMemoScript->SynecSQL->text();
+        for (const QString &part : c.inScript)
+            EXPECT_TRUE(script.contains(part)) << part.toStdString() << "\n" << script.toStdString();
+        for (const QString &part : c.notInScript)
+            EXPECT_FALSE(script.contains(part)) << part.toStdString() << "\n" << script.toStdString();
+        QStringList cautions;
+        for (int i = 0; i < w.cxtrStatistics->topLevelItemCount(); ++i)
+            if (!w.cxtrStatistics->topLevelItem(i)->text(3).isEmpty())
+                cautions << w.cxtrStatistics->topLevelItem(i)->text(3);
+        const QString log = w.MemoLog->toPlainText();
+        if (c.caution.isEmpty()) {
+            EXPECT_EQ(cautions, QStringList()) << script.toStdString();
+            EXPECT_FALSE(log.contains(QStringLiteral("Caution: "))) << log.toStdString();
+        } else {
+            EXPECT_TRUE(cautions.join('\n').contains(c.caution)) << cautions.join('\n').toStdString();
+            EXPECT_TRUE(log.contains(c.caution)) << log.toStdString();
+        }
+        w.chkApply->setChecked(true);
+        prompter.answerMessage(QMessageBox::Ok);
+        w.JvWizardCompare->finish();
+        ASSERT_TRUE(toolRunEnded(w.toolRun()));
+        const QString said = prompter.records().back().text;
+        if (c.refusal.isEmpty())
+            EXPECT_TRUE(said.startsWith(QStringLiteral("Applied "))) << said.toStdString() << "\n" << script.toStdString();
+        else
+            EXPECT_TRUE(said.startsWith(QStringLiteral("The script was not applied")) && said.contains(c.refusal))
+                << said.toStdString();
+    }
+    EXPECT_EQ(rowsDigest(*target, schemas), rowsBefore);
+    if (!c.refusal.isEmpty())
+        return;
+    TformSchemaCompare again;
+    runOnlineComparison(again, *env.main, c.schema);
+    EXPECT_EQ(again.fraMemoScript->SynecSQL->text(), QString());
+    for (const QString &schema : schemas)
+        EXPECT_EQ(schemaDump(kTargetDb, quoteIdent(schema, true)), schemaDump(kSourceDb, quoteIdent(schema, true))) << schema.toStdString();
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SchemaCompareChanges, ::testing::ValuesIn(changeCases()),
+                         [](const ::testing::TestParamInfo<ChangeCase> &info) { return "case" + std::to_string(info.index); });

@@ -138,7 +138,8 @@ struct ComparisonRun {
 };
 
 // One comparison through the wizard's pages; the result page must be reached.
-ComparisonRun compareInWizard(Mode mode, const QString &sourceSchemaOrFile, const QString &targetFile, bool sequences)
+ComparisonRun compareInWizard(Mode mode, const QString &sourceSchemaOrFile, const QString &targetFile, bool sequences,
+                              bool everyKind = false)
 {
     auto main = connectTo(kSourceDb, true);
     TformSchemaCompare w;
@@ -153,6 +154,8 @@ ComparisonRun compareInWizard(Mode mode, const QString &sourceSchemaOrFile, cons
     w.fiedScriptTarget->setFileName(targetFile);
     w.JvWizardCompare->next();
     w.chkSequence->setChecked(sequences);
+    w.chkProc->setChecked(everyKind);
+    w.chkTrigger->setChecked(everyKind);
     w.JvWizardCompare->next();
     EXPECT_TRUE(toolRunEnded(w.toolRun()));
     EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 4) << w.MemoLog->toPlainText().toStdString();
@@ -170,6 +173,7 @@ struct Case {
     QString sourceSchema, targetSchema;
     const char *sourceSql, *targetSql;
     int statements;   // statements expected (-1: some)
+    bool everyKind = false;   // functions, domains, types and triggers compared too
 };
 
 const char *const kTypedObjects = R"sql(
@@ -232,6 +236,35 @@ const char *const kInlineForms = R"sql(
                                 "a;b" text CONSTRAINT "named ck" CHECK ("a;b" <> ''), CHECK (idn > 0), UNIQUE (sr, idn));
     CREATE INDEX ON "S p"."MiXed" (code);
     CREATE INDEX ON "S p"."MiXed" (lower("a;b"));
+)sql";
+
+// Changes made in place: a trigger's state, a domain's checks, an enum's new label (both in
+// use), a column widened; an index made again with its comment and CLUSTER ON.
+const char *const kInPlaceSource = R"sql(
+    CREATE SCHEMA "S p";
+    CREATE DOMAIN "S p".pos AS integer CONSTRAINT pos_check CHECK (VALUE >= 0);
+    CREATE TYPE "S p".mood AS ENUM ('a', 'b', 'c');
+    CREATE TABLE "S p"."MiXed" (id integer PRIMARY KEY, note text, p "S p".pos, m "S p".mood);
+    CREATE INDEX "I x" ON "S p"."MiXed" (note DESC);
+    COMMENT ON INDEX "S p"."I x" IS 'index';
+    ALTER TABLE "S p"."MiXed" CLUSTER ON "I x";
+    CREATE FUNCTION "S p".tf() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$;
+    CREATE TRIGGER trg BEFORE INSERT ON "S p"."MiXed" FOR EACH ROW EXECUTE FUNCTION "S p".tf();
+    COMMENT ON TRIGGER trg ON "S p"."MiXed" IS 'trigger';
+    ALTER TABLE "S p"."MiXed" ENABLE ALWAYS TRIGGER trg;
+)sql";
+const char *const kInPlaceTarget = R"sql(
+    CREATE SCHEMA "S p";
+    CREATE DOMAIN "S p".pos AS integer CONSTRAINT pos_check CHECK (VALUE > 0);
+    CREATE TYPE "S p".mood AS ENUM ('a', 'c');
+    CREATE TABLE "S p"."MiXed" (id integer PRIMARY KEY, note varchar(5), p "S p".pos, m "S p".mood);
+    INSERT INTO "S p"."MiXed" VALUES (1, 'kept', 3, 'c');
+    CREATE INDEX "I x" ON "S p"."MiXed" (note);
+    COMMENT ON INDEX "S p"."I x" IS 'index';
+    ALTER TABLE "S p"."MiXed" CLUSTER ON "I x";
+    CREATE FUNCTION "S p".tf() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$;
+    CREATE TRIGGER trg BEFORE INSERT ON "S p"."MiXed" FOR EACH ROW EXECUTE FUNCTION "S p".tf();
+    COMMENT ON TRIGGER trg ON "S p"."MiXed" IS 'trigger';
 )sql";
 
 const Case kCases[] = {
@@ -325,6 +358,10 @@ const Case kCases[] = {
            CREATE TABLE "S p"."MiXed" (sr serial, big bigserial PRIMARY KEY, small smallserial, old text);
            INSERT INTO "S p"."MiXed" DEFAULT VALUES;)sql",
      -1},
+    {"changes made in place against pg_dump's script", Mode::OnlineToOffline, Dump::QvWhole, Dump::PgDumpSchema, false,
+     QStringLiteral("S p"), QStringLiteral("S p"), kInPlaceSource, kInPlaceTarget, -1, true},
+    {"changes made in place against the program's script", Mode::OnlineToOffline, Dump::QvWhole, Dump::QvSchema, false,
+     QStringLiteral("S p"), QStringLiteral("S p"), kInPlaceSource, kInPlaceTarget, -1, true},
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
@@ -343,7 +380,7 @@ TEST_P(SchemaCompareScripts, AppliedScriptMakesTheSchemaTheSourcesAndNothingElse
     const QString source = c.mode == Mode::OnlineToOffline ? c.sourceSchema
                                                            : dumpToFile(c.sourceDump, kSourceDb, c.sourceSchema,
                                                                         dir.filePath(QStringLiteral("source.sql")), c.sourceSql);
-    const ComparisonRun first = compareInWizard(c.mode, source, targetFile, c.sequences);
+    const ComparisonRun first = compareInWizard(c.mode, source, targetFile, c.sequences, c.everyKind);
     const int statements = int(first.script.split(QStringLiteral("\n\n")).size()) - 2;   // header and RESET
     if (c.statements == 0) {
         EXPECT_EQ(first.script.toStdString(), "") << first.log.toStdString();
@@ -378,7 +415,7 @@ TEST_P(SchemaCompareScripts, AppliedScriptMakesTheSchemaTheSourcesAndNothingElse
     // compared again, the copy's own script: nothing to do
     const QString again = dumpToFile(c.targetDump == Dump::AsWritten ? Dump::PgDumpSchema : c.targetDump, kCopyDb,
                                      c.targetSchema, dir.filePath(QStringLiteral("copy.sql")));
-    EXPECT_EQ(compareInWizard(c.mode, source, again, c.sequences).script.toStdString(), "");
+    EXPECT_EQ(compareInWizard(c.mode, source, again, c.sequences, c.everyKind).script.toStdString(), "");
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
