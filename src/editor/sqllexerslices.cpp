@@ -15,8 +15,10 @@ using SB = QsciScintillaBase;
 namespace {
 
 // Where a slice's analysis may end: the start of the line after the last ";" that ends its
-// line, or else after the last line break between two tokens; -1 where there is neither. The
-// token rules, matched again from such a place, find the tokens a match from the start finds.
+// line, or else after the last line break between two tokens, or else at the start of the
+// last token (inside strings opened by an odd quote there may be no line break between
+// tokens); -1 where the slice holds one token only. The token rules, matched again from such
+// a place, find the tokens a match from the start finds.
 int sliceCut(const lexer::Analysis &a)
 {
     int fallback = -1;
@@ -30,6 +32,8 @@ int sliceCut(const lexer::Analysis &a)
         if (fallback < 0)
             fallback = gap + 1;
     }
+    if (fallback < 0 && a.tokens.size() >= 2)
+        fallback = a.tokens.last().start;
     return fallback;
 }
 
