@@ -200,6 +200,11 @@ public:
         m_timer.start();
     }
     double longestMs() const { return std::max(m_longestMs, m_since.nsecsElapsed() / 1e6); }
+    // the longest block so far, printed with a phase's name to the error output
+    void phase(const char *name)
+    {
+        std::fprintf(stderr, "%s: longest block %.1f ms\n", name, longestMs());
+    }
     void runEventsFor(int ms)
     {
         QElapsedTimer t;
@@ -246,9 +251,11 @@ void BM_OpenAtTheLimit(benchmark::State &state)
         frame->SynecSQL->viewport()->repaint();
         g_openLimitS = timer.nsecsElapsed() / 1e9;
         probe.runEventsFor(500);
+        probe.phase("open");
         frame->SynecSQL->setFocus();
         QTest::keyClick(frame->SynecSQL, Qt::Key_End, Qt::ControlModifier);
         probe.runEventsFor(500);
+        probe.phase("end");
         for (const char *typed : {"select 1;", "x'y"}) {
             for (const char *c = typed; *c; ++c) {
                 QTest::keyClicks(frame->SynecSQL, QString(QLatin1Char(*c)));
@@ -257,6 +264,7 @@ void BM_OpenAtTheLimit(benchmark::State &state)
             frame->SynecSQL->setCursorPosition(frame->SynecSQL->lines() / 2, 10);
             frame->SynecSQL->ensureCursorVisible();
             probe.runEventsFor(200);
+            probe.phase(typed);
         }
         probe.runEventsFor(1000);
         g_blockLimitMs = probe.longestMs();
