@@ -6,8 +6,14 @@
 // QV_BENCH_LINES sets another length of the script (default 100,000 lines).
 // The same script is also coloured by the editor library's own SQL lexer (folding on, the
 // whole text styled), in the same run, as the baseline of colour_ratio_vs_stock.
+// A script of one-line statements as large as the file-size limit is opened in a shown frame,
+// scrolled to its end and typed into (at the end and in the middle): the time from the start of
+// the open to its first paint, the longest the event loop was held up (the largest gap between
+// the ticks of a 1 ms timer) from the open to the last key, and the process's peak memory.
+// QV_BENCH_LARGE_MB sets another size of that script (the smoke run: 20 MB).
 // Prints: completion_p99_ms=... colour_100k_ms=... recolour_keystroke_ms=... colour_stock_100k_ms=...
-//         colour_ratio_vs_stock=<colour_100k_ms / colour_stock_100k_ms>
+//         colour_ratio_vs_stock=<colour_100k_ms / colour_stock_100k_ms> limit_mb=... open_limit_s=...
+//         block_limit_ms=... rss_limit_mb=...
 
 #include "common/iformppal.h"
 #include "editor/fraecsql.h"
@@ -16,8 +22,12 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
-#include <QTest>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include "benchmain.h"
 
 #include <algorithm>
@@ -31,6 +41,9 @@ std::vector<double> g_completionMs;
 double g_colourMs = 0;
 double g_stockColourMs = 0;
 std::vector<double> g_keystrokeMs;
+double g_openLimitS = 0;
+double g_blockLimitMs = 0;
+double g_rssLimitMb = 0;
 
 QString script100k()
 {
@@ -152,6 +165,115 @@ void BM_RecolourKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_RecolourKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond);
 
+// The process's peak resident memory (kB) since the last reset.
+long peakRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+void resetPeakRss()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The largest gap between the ticks of a 1 ms timer while it lives: how long the event loop
+// was held up at most.
+class BlockProbe {
+public:
+    BlockProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longestMs = std::max(m_longestMs, m_since.nsecsElapsed() / 1e6);
+            m_since.restart();
+        });
+        m_since.start();
+        m_timer.start();
+    }
+    double longestMs() const { return std::max(m_longestMs, m_since.nsecsElapsed() / 1e6); }
+    // the longest block so far, printed with a phase's name to the error output
+    void phase(const char *name)
+    {
+        std::fprintf(stderr, "%s: longest block %.1f ms\n", name, longestMs());
+    }
+    void runEventsFor(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    double m_longestMs = 0;
+};
+
+void BM_OpenAtTheLimit(benchmark::State &state)
+{
+    const qint64 limit = qv::TframeecSQL::kMaxFileBytes;
+    const qint64 size = qEnvironmentVariableIsSet("QV_BENCH_LARGE_MB")
+                            ? qEnvironmentVariableIntValue("QV_BENCH_LARGE_MB") * 1024LL * 1024
+                            : qEnvironmentVariableIsSet("QV_BENCH_SMOKE") ? 20LL * 1024 * 1024 : limit - 4096;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.sql"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return state.SkipWithError("the script cannot be written");
+        QByteArray block;
+        for (int i = 0; block.size() < (1 << 20); ++i)
+            block += QByteArray("insert into orders (id, customer, note) values (") + QByteArray::number(i) +
+                     ", 'Müller', 'naïve -- not a comment'); -- row\n";
+        for (qint64 written = 0; written + block.size() <= size; written += block.size())
+            file.write(block);
+    }
+    for (auto _ : state) {
+        resetPeakRss();
+        auto frame = std::make_unique<qv::TframeecSQL>();
+        frame->resize(1000, 700);
+        frame->show();
+        QCoreApplication::processEvents();
+        BlockProbe probe;
+        QElapsedTimer timer;
+        timer.start();
+        frame->loadFromFile(path);
+        frame->SynecSQL->viewport()->repaint();
+        g_openLimitS = timer.nsecsElapsed() / 1e9;
+        probe.runEventsFor(500);
+        probe.phase("open");
+        frame->SynecSQL->setFocus();
+        QTest::keyClick(frame->SynecSQL, Qt::Key_End, Qt::ControlModifier);
+        probe.runEventsFor(500);
+        probe.phase("end");
+        for (const char *typed : {"select 1;", "x'y"}) {
+            for (const char *c = typed; *c; ++c) {
+                QTest::keyClicks(frame->SynecSQL, QString(QLatin1Char(*c)));
+                probe.runEventsFor(20);
+            }
+            frame->SynecSQL->setCursorPosition(frame->SynecSQL->lines() / 2, 10);
+            frame->SynecSQL->ensureCursorVisible();
+            probe.runEventsFor(200);
+            probe.phase(typed);
+        }
+        probe.runEventsFor(1000);
+        g_blockLimitMs = probe.longestMs();
+        g_rssLimitMb = peakRssKb() / 1024.0;
+        state.SetIterationTime(g_openLimitS);
+    }
+}
+BENCHMARK(BM_OpenAtTheLimit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -169,7 +291,8 @@ int main(int argc, char **argv)
     const double keyP99 =
         g_keystrokeMs.empty() ? 0 : g_keystrokeMs[std::min(g_keystrokeMs.size() - 1, size_t(g_keystrokeMs.size() * 0.99))];
     std::printf("completion_p99_ms=%.2f colour_100k_ms=%.1f recolour_keystroke_ms=%.2f colour_stock_100k_ms=%.1f "
-                "colour_ratio_vs_stock=%.2f\n",
-                p99, g_colourMs, keyP99, g_stockColourMs, g_stockColourMs > 0 ? g_colourMs / g_stockColourMs : 0.0);
+                "colour_ratio_vs_stock=%.2f limit_mb=%lld open_limit_s=%.2f block_limit_ms=%.1f rss_limit_mb=%.0f\n",
+                p99, g_colourMs, keyP99, g_stockColourMs, g_stockColourMs > 0 ? g_colourMs / g_stockColourMs : 0.0,
+                qv::TframeecSQL::kMaxFileBytes / (1024LL * 1024), g_openLimitS, g_blockLimitMs, g_rssLimitMb);
     return 0;
 }

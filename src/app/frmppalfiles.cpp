@@ -67,14 +67,8 @@ QString fileKey(const QString &path)
     return info.exists() ? info.canonicalFilePath() : path;
 }
 
-QString decodeText(const QByteArray &bytes)
-{
-    if (auto encoding = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder decoder(*encoding);
-        return decoder.decode(bytes);
-    }
-    return QString::fromUtf8(bytes);
-}
+// A template's text as the editor reads a script: no byte is lost to a replacement character.
+QString decodeText(const QByteArray &bytes) { return EditorTextCodec().decode(bytes); }
 
 QWidget *newEditorWindow(const QString &extension, QWidget *owner)
 {
@@ -180,7 +174,11 @@ void Tformppal::SaveEditor(QWidget *window, bool addToRecentFiles, bool askName)
             return;   // cancelled: the text stays modified
     }
     // Written whole to a temporary file first: a failure leaves the old file and the flag.
-    editor.frame->saveToFile(path);
+    try {
+        editor.frame->saveToFile(path);
+    } catch (const SaveDeclined &) {
+        return;   // the user kept the file as it is: the text stays modified
+    }
     if (!named)
         editor.setFileName(path);
     memo->setModified(false);

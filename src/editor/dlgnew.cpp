@@ -1,4 +1,5 @@
 #include "dlgnew.h"
+#include "editortextcodec.h"
 
 #include "frmcategory.h"
 #include "frmmanagetemplate.h"
@@ -84,7 +85,7 @@ QString ReadTemplateDescription(const QString &fileName, const QString &marker, 
 {
     QStringList fileLines;
     if (!lines) {
-        fileLines = QString::fromUtf8(readWholeFile(fileName)).split(QLatin1Char('\n'));
+        fileLines = EditorTextCodec().decode(readWholeFile(fileName)).split(QLatin1Char('\n'));
         lines = &fileLines;
     }
     for (QString line : *lines) {

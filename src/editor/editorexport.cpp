@@ -11,8 +11,7 @@ namespace qv {
 
 QString styledHtml(SqlLexer &sqlLexer)
 {
-    sqlLexer.ensureAnalyzed();
-    const lexer::Analysis &a = sqlLexer.analysis();
+    const lexer::Analysis &a = sqlLexer.wholeAnalysis();
     const QString &text = a.text;
     QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><pre style=\"font-family:'Courier New',monospace\">");
     int pos = 0;
@@ -37,8 +36,7 @@ QString styledHtml(SqlLexer &sqlLexer)
 
 QString styledRtf(SqlLexer &sqlLexer, int selFrom, int selTo)
 {
-    sqlLexer.ensureAnalyzed();
-    const lexer::Analysis &a = sqlLexer.analysis();
+    const lexer::Analysis &a = sqlLexer.wholeAnalysis();
     auto escape = [](const QString &s) {
         QString out;
         for (QChar c : s) {

@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 class QAction;
 class QMenu;
@@ -22,6 +24,13 @@ class QsciScintilla;
 namespace qv {
 
 class EditorBookmarks;
+
+// The user chose not to save a text in UTF-8 that its file's encoding cannot hold: nothing
+// was written.
+class SaveDeclined : public std::runtime_error {
+public:
+    SaveDeclined() : std::runtime_error("The file was not saved.") {}
+};
 class PgConnection;
 
 // A marking of the memo's text drawn with one indicator: known object names, aliases, the
@@ -79,9 +88,18 @@ public:
     int encodingIndex() const { return m_codec.encoding; }
     int charset() const { return m_codec.charset; }
     QByteArray encodeText(const QString &text) const;
+    // Writes the memo's text in the encoding its file was read in (a new text: the one the
+    // options give). When a character cannot be written in it, the user is asked whether to
+    // write UTF-8 instead; on No nothing is written and SaveDeclined is thrown.
     void saveToFile(const QString &path);
-    // Reads a script into the memo; a file above kMaxFileBytes is refused unread (FileError).
+    // Reads a script into the memo in the first encoding that reads every byte of it (see
+    // EditorTextCodec::candidates), off the event loop and in pieces; a file above
+    // kMaxFileBytes is refused unread (FileError).
     void loadFromFile(const QString &path);
+    // What the memo's file was read as (none: the text is not from a file).
+    std::optional<FileEncoding> fileEncoding() const { return m_fileEncoding; }
+    // The memo's text, NUL characters included.
+    QString documentText() const;
     static constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
 
     // Opens the completion lists as the keys do.
@@ -234,6 +252,8 @@ private:
     QPointer<QAction> m_escapeAction;
     std::unique_ptr<EditorBookmarks> m_bookmarks;
     EditorTextCodec m_codec;
+    std::optional<FileEncoding> m_fileEncoding;
+    void followFileLineBreaks();
     // completion
     QStringList m_objectNames, m_objectKinds;
     QStringList m_aliasSet;

@@ -7,6 +7,7 @@
 #include "common/iformppal.h"
 #include "common/registry.h"
 #include "editorexport.h"
+#include "editorfilereader.h"
 #include "platform/store/atomicfile.h"
 #include "platform/ui/prompts.h"
 
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMimeData>
 
 namespace qv {
@@ -61,9 +63,33 @@ void TframeecSQL::ApplyEditorCharset()
 
 QByteArray TframeecSQL::encodeText(const QString &text) const { return m_codec.encode(text); }
 
+QString TframeecSQL::documentText() const
+{
+    const auto *bytes = reinterpret_cast<const char *>(SynecSQL->SendScintilla(SB::SCI_GETCHARACTERPOINTER));
+    const auto length = qsizetype(SynecSQL->SendScintilla(SB::SCI_GETLENGTH));
+    return bytes ? QString::fromUtf8(bytes, length) : QString();
+}
+
 void TframeecSQL::saveToFile(const QString &path)
 {
-    writeFileAtomically(path, encodeText(SynecSQL->text()), false);
+    const QString text = documentText();
+    FileEncoding target = m_fileEncoding.value_or(m_codec.defaultEncoding());
+    bool representable = true;
+    QByteArray bytes = m_codec.encodeAs(target, text, &representable);
+    if (!representable) {
+        const auto answer = prompts().messageBox(
+            QMessageBox::Warning, QStringLiteral("Save"),
+            QStringLiteral("\"%1\" is written in %2, which cannot hold some characters of the text.\n"
+                           "Save it in UTF-8 instead?")
+                .arg(QFileInfo(path).fileName(), target.name()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            throw SaveDeclined();
+        target = FileEncoding();
+        bytes = m_codec.encodeAs(target, text);
+    }
+    writeFileAtomically(path, bytes, false);
+    m_fileEncoding = target;
 }
 
 void TframeecSQL::loadFromFile(const QString &path)
@@ -75,7 +101,43 @@ void TframeecSQL::loadFromFile(const QString &path)
                             .arg(path, megabytes(size), megabytes(kMaxFileBytes))
                             .toStdString());
     }
-    SynecSQL->setText(m_codec.decode(readWholeFile(path)));
+    EditorFileReader reader(path, m_codec);
+    std::optional<QByteArray> piece = reader.next();   // a file that cannot be read leaves the text as it was
+    // the pieces are appended as one text: no undo step each, and no copy of them kept for undo
+    struct Restore {
+        QsciScintilla *memo;
+        bool readOnly;
+        ~Restore()
+        {
+            memo->SendScintilla(SB::SCI_SETUNDOCOLLECTION, 1L);
+            memo->SendScintilla(SB::SCI_EMPTYUNDOBUFFER);
+            memo->setReadOnly(readOnly);
+        }
+    } restore{SynecSQL, SynecSQL->isReadOnly()};
+    SynecSQL->setReadOnly(false);
+    SynecSQL->SendScintilla(SB::SCI_SETUNDOCOLLECTION, 0L);
+    SyntAnalyzer->beginBulkInsert();
+    SynecSQL->SendScintilla(SB::SCI_CLEARALL);
+    // room for the whole text at once: growing piece by piece would copy it each time
+    SynecSQL->SendScintilla(SB::SCI_ALLOCATE, long(QFileInfo(path).size() + 4096));
+    for (; piece; piece = reader.next())
+        SynecSQL->SendScintilla(SB::SCI_APPENDTEXT, long(piece->size()), piece->constData());
+    SyntAnalyzer->endBulkInsert();
+    m_fileEncoding = reader.encoding();
+    followFileLineBreaks();
+}
+
+// With line breaks "as typed", a new line gets the break the file's first line ends with.
+void TframeecSQL::followFileLineBreaks()
+{
+    if (m_codec.lineBreak != 0 || SynecSQL->lines() < 2)
+        return;
+    const long end = long(SynecSQL->SendScintilla(SB::SCI_GETLINEENDPOSITION, 0L));
+    const int first = int(SynecSQL->SendScintilla(SB::SCI_GETCHARAT, end));
+    const int second = int(SynecSQL->SendScintilla(SB::SCI_GETCHARAT, end + 1));
+    SynecSQL->setEolMode(first == '\n' ? QsciScintilla::EolUnix
+                         : second == '\n' ? QsciScintilla::EolWindows
+                                           : QsciScintilla::EolMac);
 }
 
 void TframeecSQL::Save()
@@ -102,8 +164,7 @@ void TframeecSQL::ExportToHtml()
 
 void TframeecSQL::CopyAsRtf()
 {
-    SyntAnalyzer->ensureAnalyzed();
-    const lexer::Analysis &a = SyntAnalyzer->analysis();
+    const lexer::Analysis &a = SyntAnalyzer->wholeAnalysis();
     int selFrom = 0, selTo = int(a.text.size());
     if (SynecSQL->hasSelectedText()) {
         selFrom = toChar(int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONSTART)));

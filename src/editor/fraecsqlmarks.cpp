@@ -238,11 +238,15 @@ void TframeecSQL::toggleFoldWithText(int line)
 
 void TframeecSQL::autoReplaceBefore(int delimiterPos)
 {
-    const QString text = SynecSQL->text();
-    const int start = wordStart(text, delimiterPos);
+    // the word is on the delimiter's line: only that line is read, never the whole text
+    const int delimiterByte = toByte(delimiterPos);
+    const long lineStart = SynecSQL->SendScintilla(SB::SCI_POSITIONFROMLINE,
+                                                   SynecSQL->SendScintilla(SB::SCI_LINEFROMPOSITION, long(delimiterByte)));
+    const QString before = SynecSQL->text(int(lineStart), delimiterByte);
+    const int start = delimiterPos - int(before.size()) + wordStart(before, int(before.size()));
     if (start >= delimiterPos)
         return;
-    const QString replacement = SyntAutoReplace().replacementFor(text.mid(start, delimiterPos - start));
+    const QString replacement = SyntAutoReplace().replacementFor(before.right(delimiterPos - start));
     if (replacement.isNull())
         return;
     const int caret = caretChar();

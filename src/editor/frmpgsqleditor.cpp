@@ -300,7 +300,11 @@ bool TformPgSQLEditor::SaveText()
         if (QFileInfo(path).suffix().isEmpty())
             path += QStringLiteral(".pgs");
     }
-    fraSQL->saveToFile(path);
+    try {
+        fraSQL->saveToFile(path);
+    } catch (const SaveDeclined &) {
+        return false;   // nothing written: the text stays modified
+    }
     fraSQL->SynecSQL->setModified(false);
     if (fraSQL->SynecSQL->toolTip() != path) {   // saved under a new name: it is the window's file now
         fraSQL->SynecSQL->setToolTip(path);

@@ -38,6 +38,29 @@ BytePositions::BytePositions(const QString &text) : m_length(int(text.size()))
         w.extra = extra += w.extra;
 }
 
+BytePositions BytePositions::ofUtf8(const char *bytes, qsizetype size)
+{
+    BytePositions p{QString()};
+    int chars = 0, extra = 0;
+    for (qsizetype i = 0; i < size;) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const int length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (length == 4) {   // a surrogate pair: its start inside, four bytes after it
+            p.m_wide.append({chars, extra - 1});
+            extra += 2;
+            p.m_wide.append({chars + 1, extra});
+            chars += 2;
+        } else {
+            if (length > 1)
+                p.m_wide.append({chars, extra += length - 1});
+            ++chars;
+        }
+        i += length;
+    }
+    p.m_length = chars;
+    return p;
+}
+
 int BytePositions::toByte(int charPos) const
 {
     if (charPos <= 0)
@@ -95,6 +118,9 @@ SqlLexer::SqlLexer(lexer::RuleSetId id, QObject *parent)
     m_pause.setSingleShot(true);
     m_pause.setInterval(150);
     connect(&m_pause, &QTimer::timeout, this, &SqlLexer::finishEdits);
+    m_slices.setSingleShot(true);
+    m_slices.setInterval(0);
+    connect(&m_slices, &QTimer::timeout, this, &SqlLexer::styleSlicesForAWhile);
 }
 
 const char *SqlLexer::language() const { return m_language.constData(); }
@@ -166,6 +192,8 @@ void SqlLexer::setEditor(QsciScintilla *ed)
     QsciLexerCustom::setEditor(ed);
     m_dirty = true;
     m_restyleFrom = -1;
+    m_bulk = m_sliced = false;
+    m_slices.stop();
     if (ed)
         connect(ed, &QsciScintillaBase::SCN_MODIFIED, this,
                 [this](int position, int type, const char *text, int length, int, int, int, int, int, int) {
@@ -177,6 +205,18 @@ void SqlLexer::onModified(int position, int type, const char *text, int length)
 {
     if (!(type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)))
         return;
+    if (m_bulk) {
+        trackPositions(position, type, text, length);
+        return;
+    }
+    if (m_sliced) {
+        slicedModified(position, type, text, length);
+        return;
+    }
+    if (editor()->length() >= m_slicedBytes) {
+        enterSliced(false);
+        return;
+    }
     m_liveStale = true;
     // a long text follows a typing-sized edit around it; anything else is analysed whole
     constexpr int kFollowBytes = 1 << 16;
@@ -207,8 +247,12 @@ void SqlLexer::finishEdits()
 
 void SqlLexer::styleText(int start, int end)
 {
-    if (!editor())
+    if (!editor() || m_bulk)
         return;
+    if (m_sliced) {
+        styleSliced(start, end);
+        return;
+    }
     if (m_dirty) {
         if (editor()->length() > kSynchronousLength) {
             m_debounce.start();
@@ -226,8 +270,12 @@ void SqlLexer::styleText(int start, int end)
 
 void SqlLexer::analyzeNow()
 {
-    if (!editor())
+    if (!editor() || m_bulk)
         return;
+    if (m_sliced) {
+        m_slices.start();
+        return;
+    }
     m_debounce.stop();
     m_pause.stop();
     m_dirty = false;
@@ -254,7 +302,7 @@ QString SqlLexer::documentText() const
 
 const BytePositions &SqlLexer::currentPositions()
 {
-    if (!m_dirty || !editor())
+    if (!m_dirty || !editor() || m_sliced || m_bulk)
         return m_positions;
     if (m_liveStale) {
         m_livePositions = BytePositions(editor()->text());

@@ -15,6 +15,8 @@ namespace qv {
 class BytePositions {
 public:
     explicit BytePositions(const QString &text);
+    // The same of a text given as UTF-8.
+    static BytePositions ofUtf8(const char *bytes, qsizetype size);
     int toByte(int charPos) const;
     int toChar(int bytePos) const;
     // toByte for positions that never go back: `hint` starts at 0 and is kept between calls
@@ -24,6 +26,7 @@ public:
             ++hint;
         return charPos <= 0 ? 0 : charPos + (hint > 0 ? m_wide[hint - 1].extra : 0);
     }
+    int length() const { return m_length; }
     int byteLength() const { return m_length + (m_wide.isEmpty() ? 0 : m_wide.last().extra); }
     // The text's `removed` characters at `pos` were replaced by `inserted`.
     void update(int pos, int removed, const QString &inserted);
@@ -64,12 +67,16 @@ public:
     bool analysisCurrent() const { return !m_dirty; }
     // Re-analyses the editor's text now and restyles it all.
     void analyzeNow();
-    // Re-analyses only when the text changed since the last analysis.
+    // Re-analyses only when the text changed since the last analysis (a text coloured in
+    // slices has no analysis of its own: see kSlicedBytes).
     void ensureAnalyzed()
     {
-        if (m_dirty)
+        if (m_dirty && !m_sliced)
             analyzeNow();
     }
+    // The analysis of the whole current text, also of one coloured in slices (for commands
+    // that need every token, such as the styled copies).
+    const lexer::Analysis &wholeAnalysis();
     // The extra style of an alias used outside its declaration (bold).
     int aliasUseStyle() const { return m_aliasUseStyle; }
     // Identifier tokens that name an alias of the text (any case) get `aliasUseStyle`.
@@ -83,6 +90,21 @@ public:
     // analysed whole at once.
     static constexpr int kSynchronousLength = 10000;
 
+    // Texts of at least this many bytes are coloured in slices: what is shown at once, and
+    // from the start onward in slices between events, each slice ending after a statement
+    // (";" at a line end), where the block rules start afresh; an edit re-colours from the
+    // slice it falls in until the colours meet the old ones again. Such a text has no fold
+    // levels, no alias marks and no analysis of its own.
+    static constexpr int kSlicedBytes = 16 << 20;
+    void setSlicedBytes(int bytes) { m_slicedBytes = bytes; }
+    bool sliced() const { return m_sliced; }
+    // Sliced: the bytes from the start that hold their final styles (the whole text once the
+    // slices reached its end).
+    int exactBytes() const { return m_exactTo; }
+    // The text arrives in pieces (a file being read): nothing is coloured until it is whole.
+    void beginBulkInsert();
+    void endBulkInsert();
+
 signals:
     void analysisFinished();
 
@@ -94,6 +116,25 @@ private:
     void onModified(int position, int type, const char *text, int length);
     void finishEdits();
 
+
+    // colouring in slices
+    static constexpr int kSliceBytes = 1 << 18;   // the bytes one slice starts with
+    static constexpr int kNearBytes = 1 << 20;    // a shown part this close to the exact ones is coloured exactly
+    void trackPositions(int position, int type, const char *text, int length);
+    void enterSliced(bool positionsCurrent);
+    void slicedModified(int position, int type, const char *text, int length);
+    void styleSliced(int start, int end);
+    bool styleNextSlice();
+    void styleShown(int start, int end);
+    void styleSlicesForAWhile();
+    int m_slicedBytes = kSlicedBytes;
+    bool m_bulk = false;
+    bool m_sliced = false;
+    bool m_settled = false;   // the slices reached the end once; later edits stop where colours meet
+    int m_exactTo = 0;
+    int m_editFrom = -1;      // after an edit: colours may only meet the old ones from here on
+    QVector<int> m_marks;     // byte offsets where slices start (sorted, 0 first)
+    QTimer m_slices;
 
     lexer::RuleSetId m_id;
     lexer::LexerEngine m_engine;

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -200,6 +201,42 @@ TEST_F(Files, AFailedWriteKeepsTheOldFileAndTheModifiedFlag)
     EXPECT_FALSE(second->isEmpty());
     EXPECT_TRUE(frame->SynecSQL->isModified());
     EXPECT_EQ(qobject_cast<qv::TformSQLEditor *>(activeDocument())->DFilename(), path("keep.sql"));
+}
+
+// The SQL and the PL/pgSQL editor read a windows-1252 file without loss and write it back so
+// through Save and Save as; a character the file's encoding lacks is written only in UTF-8
+// and only when the user agrees.
+TEST_F(Files, EveryEditorWritesAFileBackInTheEncodingItWasReadIn)
+{
+    const QByteArray latin1("select 'caf\xe9', '\x81\x9d';\r\n");
+    for (const QString &name : {QStringLiteral("latin1.sql"), QStringLiteral("latin1.pgs")}) {
+        writeFile(path(name), latin1);
+        window->CheckParam(path(name));   // what Open and a recent-files entry run
+        qv::TframeecSQL *frame = activeFrame();
+        ASSERT_NE(frame, nullptr) << name.toStdString();
+        EXPECT_TRUE(frame->SynecSQL->text().contains(QStringLiteral("'café'"))) << name.toStdString();
+        frame->SynecSQL->setModified(true);
+        window->actSave->setEnabled(true);
+        window->actSave->trigger();
+        EXPECT_EQ(readFile(path(name)), latin1) << name.toStdString();
+
+        prompter.answerFile(path(name + QStringLiteral(".copy")));
+        window->actSaveAs->setEnabled(true);
+        window->actSaveAs->trigger();
+        EXPECT_EQ(readFile(path(name + QStringLiteral(".copy"))), latin1) << name.toStdString();
+
+        frame->SynecSQL->append(QStringLiteral("-- \u0416"));
+        prompter.answerMessage(QMessageBox::No);
+        window->actSave->trigger();
+        EXPECT_EQ(readFile(path(name + QStringLiteral(".copy"))), latin1) << name.toStdString();
+        EXPECT_TRUE(frame->SynecSQL->isModified()) << name.toStdString();
+        prompter.answerMessage(QMessageBox::Yes);
+        window->actSave->trigger();
+        EXPECT_EQ(readFile(path(name + QStringLiteral(".copy"))),
+                  QByteArray("select 'caf\xc3\xa9', '\xc2\x81\xc2\x9d';\r\n-- \xd0\x96"))
+            << name.toStdString();
+        EXPECT_FALSE(frame->SynecSQL->isModified()) << name.toStdString();
+    }
 }
 
 TEST_F(Files, FirstSaveAsksAndIsRememberedSaveAsIsNot)

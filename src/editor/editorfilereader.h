@@ -1,0 +1,54 @@
+#pragma once
+#include "editortextcodec.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class QFile;
+
+namespace qv {
+
+// Reads a script file on a worker thread: first finds the encoding that reads every byte of
+// it (the codec's candidates, in order), then hands the text over as UTF-8 in pieces, so that
+// neither the reading nor the decoding of a large file holds up the event loop and no more
+// than a few pieces are in memory besides the editor's own copy.
+class EditorFileReader {
+public:
+    EditorFileReader(const QString &path, const EditorTextCodec &codec);
+    ~EditorFileReader();   // stops the worker and waits for it
+    EditorFileReader(const EditorFileReader &) = delete;
+    EditorFileReader &operator=(const EditorFileReader &) = delete;
+
+    // The next piece of the text as UTF-8 (a character is never split between pieces); none
+    // after the last. While it waits, the event loop runs (user input is held back until the
+    // reading is over). Throws FileError when the file cannot be read.
+    std::optional<QByteArray> next();
+    // What the file is read as (known once the first piece, or the end, was handed over).
+    FileEncoding encoding() const;
+
+    static constexpr qsizetype kPieceBytes = 4 << 20;
+
+private:
+    void run();
+    bool push(QByteArray piece);   // false when stopped
+    bool stopped();
+    std::optional<FileEncoding> exactEncoding(QFile &file, const QVector<FileEncoding> &candidates);
+
+    const QString m_path;
+    const EditorTextCodec m_codec;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_pieces;
+    FileEncoding m_encoding;
+    QString m_error;
+    bool m_done = false, m_stop = false;
+    std::thread m_worker;
+};
+
+} // namespace qv

@@ -1,0 +1,269 @@
+// The editor lexer on a long text: colouring in slices instead of one analysis of the whole.
+#include "sqllexer.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstring>
+
+namespace qv {
+
+using SB = QsciScintillaBase;
+
+namespace {
+
+// Where a slice's analysis may end: the start of the line after the last ";" that ends its
+// line, or else after the last line break between two tokens, or else at the start of the
+// last token (inside strings opened by an odd quote there may be no line break between
+// tokens); -1 where the slice holds one token only. The token rules, matched again from such
+// a place, find the tokens a match from the start finds.
+int sliceCut(const lexer::Analysis &a)
+{
+    int fallback = -1;
+    for (int i = int(a.tokens.size()) - 2; i >= 0; --i) {
+        const lexer::Token &t = a.tokens[i];
+        const int gap = int(a.text.indexOf(QLatin1Char('\n'), t.end()));
+        if (gap < 0 || gap >= a.tokens[i + 1].start)
+            continue;
+        if (t.length == 1 && a.text.at(t.start) == QLatin1Char(';'))
+            return gap + 1;
+        if (fallback < 0)
+            fallback = gap + 1;
+    }
+    if (fallback < 0 && a.tokens.size() >= 2)
+        fallback = a.tokens.last().start;
+    return fallback;
+}
+
+// The style bytes of the characters [0, toChar) of an analysed text.
+QByteArray styleBytes(const lexer::Analysis &a, const BytePositions &positions, int toChar, char defaultStyle)
+{
+    QByteArray out(positions.toByte(toChar), defaultStyle);
+    int hint = 0;
+    for (const lexer::Token &t : a.tokens) {
+        if (t.start >= toChar)
+            break;
+        const int from = positions.toByteOnward(t.start, hint);
+        const int to = std::min(positions.toByteOnward(t.end(), hint), int(out.size()));
+        if (to > from)
+            std::memset(out.data() + from, t.style, size_t(to - from));
+    }
+    return out;
+}
+
+} // namespace
+
+void SqlLexer::beginBulkInsert()
+{
+    m_bulk = true;
+    m_sliced = false;
+    m_slices.stop();
+    m_debounce.stop();
+    m_pause.stop();
+    m_dirty = true;
+    m_analysis = lexer::Analysis();
+    m_positions = BytePositions::ofUtf8(nullptr, 0);
+    if (QsciScintilla *ed = editor()) {
+        const auto *bytes = reinterpret_cast<const char *>(ed->SendScintilla(SB::SCI_GETCHARACTERPOINTER));
+        m_positions = BytePositions::ofUtf8(bytes, qsizetype(ed->SendScintilla(SB::SCI_GETLENGTH)));
+    }
+}
+
+void SqlLexer::endBulkInsert()
+{
+    m_bulk = false;
+    if (!editor())
+        return;
+    if (editor()->length() >= m_slicedBytes) {
+        enterSliced(true);
+    } else {
+        m_dirty = true;
+        m_liveStale = true;
+        m_restyleFrom = -1;
+        editor()->SendScintilla(SB::SCI_COLOURISE, 0L, -1L);
+    }
+}
+
+const lexer::Analysis &SqlLexer::wholeAnalysis()
+{
+    if (m_sliced && editor()) {
+        const auto *bytes = reinterpret_cast<const char *>(editor()->SendScintilla(SB::SCI_GETCHARACTERPOINTER));
+        m_analysis = m_engine.analyze(QString::fromUtf8(bytes, qsizetype(editor()->SendScintilla(SB::SCI_GETLENGTH))));
+        return m_analysis;
+    }
+    ensureAnalyzed();
+    return m_analysis;
+}
+
+void SqlLexer::trackPositions(int position, int type, const char *text, int length)
+{
+    const bool inserted = type & SB::SC_MOD_INSERTTEXT;
+    const int from = m_positions.toChar(position);
+    const int removed = inserted ? 0 : m_positions.toChar(position + length) - from;
+    m_positions.update(from, removed, inserted && text ? QString::fromUtf8(text, length) : QString());
+}
+
+void SqlLexer::enterSliced(bool positionsCurrent)
+{
+    QsciScintilla *ed = editor();
+    m_sliced = true;
+    m_dirty = true;   // there is no analysis of the whole text
+    m_debounce.stop();
+    m_pause.stop();
+    m_restyleFrom = -1;
+    m_analysis = lexer::Analysis();
+    m_aliasNames = lexer::WordTable();
+    if (!positionsCurrent) {
+        const auto *bytes = reinterpret_cast<const char *>(ed->SendScintilla(SB::SCI_GETCHARACTERPOINTER));
+        m_positions = BytePositions::ofUtf8(bytes, qsizetype(ed->SendScintilla(SB::SCI_GETLENGTH)));
+    }
+    m_marks = {0};
+    m_exactTo = 0;
+    m_settled = false;
+    m_editFrom = -1;
+    m_slices.start();
+}
+
+void SqlLexer::slicedModified(int position, int type, const char *text, int length)
+{
+    trackPositions(position, type, text, length);
+    const bool inserted = type & SB::SC_MOD_INSERTTEXT;
+    const int delta = inserted ? length : -length;
+    // slice starts after the edit move with the text; those in removed bytes are gone
+    QVector<int> marks;
+    marks.reserve(m_marks.size());
+    for (int m : std::as_const(m_marks)) {
+        if (m <= position)
+            marks.append(m);
+        else if (inserted || m > position + length)
+            marks.append(m + delta);
+    }
+    m_marks = marks;
+    const auto before = std::lower_bound(m_marks.begin(), m_marks.end(), position);   // the slice the edit is in
+    const int restart = before == m_marks.begin() ? 0 : *(before - 1);
+    if (m_exactTo > position)
+        m_exactTo = std::max(0, m_exactTo + delta);
+    m_exactTo = std::min(m_exactTo, restart);
+    const int editEnd = position + (inserted ? length : 0);
+    m_editFrom = m_editFrom < 0 ? editEnd : std::max(m_editFrom <= position ? m_editFrom : m_editFrom + delta, editEnd);
+    if (editor()->length() < m_slicedBytes / 2) {   // short again: one analysis of the whole
+        m_sliced = false;
+        m_slices.stop();
+        m_dirty = true;
+        m_liveStale = true;
+        return;
+    }
+    m_slices.start();
+}
+
+void SqlLexer::styleSliced(int start, int end)
+{
+    if (end <= m_exactTo) {
+        editor()->SendScintilla(SB::SCI_STARTSTYLING, long(end));   // its styles are in place
+        return;
+    }
+    if (end - m_exactTo <= kNearBytes) {
+        while (m_exactTo < end && styleNextSlice()) {
+        }
+        return;
+    }
+    styleShown(start, end);
+}
+
+// Colours the lines about `end` (those shown) from their own start, before the slices get
+// there: a string or comment open since earlier lines is not known yet.
+void SqlLexer::styleShown(int start, int end)
+{
+    QsciScintilla *ed = editor();
+    const int lastLine = int(ed->SendScintilla(SB::SCI_LINEFROMPOSITION, long(end)));
+    const int screen = int(ed->SendScintilla(SB::SCI_LINESONSCREEN)) + 10;
+    const int firstLine = std::max(int(ed->SendScintilla(SB::SCI_LINEFROMPOSITION, long(start))), lastLine - 2 * screen);
+    const int from = int(ed->SendScintilla(SB::SCI_POSITIONFROMLINE, long(firstLine)));
+    const int to = int(ed->SendScintilla(SB::SCI_POSITIONFROMLINE, long(lastLine + 1)));
+    const int byteTo = to < from ? int(ed->SendScintilla(SB::SCI_GETLENGTH)) : to;
+    const auto *bytes = reinterpret_cast<const char *>(ed->SendScintilla(SB::SCI_GETRANGEPOINTER, long(from), long(byteTo - from)));
+    const QString text = QString::fromUtf8(bytes, byteTo - from);
+    const lexer::Analysis a = m_engine.analyze(text);
+    const BytePositions positions(text);
+    const QByteArray styles = styleBytes(a, positions, int(text.size()), char(m_engine.rules().defaultStyle));
+    ed->SendScintilla(SB::SCI_STARTSTYLING, long(from));
+    ed->SendScintilla(SB::SCI_SETSTYLINGEX, long(styles.size()), styles.constData());
+    m_settled = false;   // these colours may be wrong until the slices pass them
+    m_slices.start();
+}
+
+// Colours the next slice from the exact part's end; false once the whole text is exact.
+bool SqlLexer::styleNextSlice()
+{
+    QsciScintilla *ed = editor();
+    const int length = int(ed->SendScintilla(SB::SCI_GETLENGTH));
+    if (m_exactTo >= length) {
+        m_exactTo = length;
+        m_settled = true;
+        m_editFrom = -1;
+        return false;
+    }
+    const int from = m_exactTo;
+    for (int span = kSliceBytes;; span *= 2) {
+        const int reach = std::min(length, from + span + 4);
+        const auto *bytes = reinterpret_cast<const char *>(ed->SendScintilla(SB::SCI_GETRANGEPOINTER, long(from), long(reach - from)));
+        int to = std::min(length, from + span);
+        while (to < length && (static_cast<unsigned char>(bytes[to - from]) & 0xC0) == 0x80)
+            ++to;   // never inside a character
+        const QString text = QString::fromUtf8(bytes, to - from);
+        const lexer::Analysis a = m_engine.analyze(text);
+        int cut = to == length ? int(text.size()) : sliceCut(a);
+        if (cut < 0)
+            continue;   // no place to end: a longer slice
+        const BytePositions positions(text);
+        const QByteArray styles = styleBytes(a, positions, cut, char(m_engine.rules().defaultStyle));
+        const int cutByte = from + int(styles.size());
+        // after an edit, a slice past it whose colours did not change: the rest is as it was
+        bool same = false;
+        if (m_settled && m_editFrom >= 0 && from >= m_editFrom && !styles.isEmpty()) {
+            QByteArray old(2 * styles.size() + 2, '\0');
+            struct {
+                long cpMin, cpMax;
+                char *text;
+            } range{from, cutByte, old.data()};
+            ed->SendScintilla(SB::SCI_GETSTYLEDTEXT, 0UL, &range);
+            same = true;
+            for (qsizetype i = 0; same && i < styles.size(); ++i)
+                same = old[2 * i + 1] == styles[i];
+        }
+        if (!same) {
+            ed->SendScintilla(SB::SCI_STARTSTYLING, long(from));
+            ed->SendScintilla(SB::SCI_SETSTYLINGEX, long(styles.size()), styles.constData());
+        }
+        auto first = std::upper_bound(m_marks.begin(), m_marks.end(), from);
+        auto last = std::upper_bound(first, m_marks.end(), cutByte);
+        first = m_marks.erase(first, last);
+        if (cutByte < length)
+            m_marks.insert(first, cutByte);
+        m_exactTo = same ? length : cutByte;
+        if (m_exactTo >= length) {
+            m_settled = true;
+            m_editFrom = -1;
+            return false;
+        }
+        return true;
+    }
+}
+
+void SqlLexer::styleSlicesForAWhile()
+{
+    if (!editor() || !m_sliced)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    while (styleNextSlice()) {
+        if (timer.elapsed() >= 20) {
+            m_slices.start();
+            return;
+        }
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,222 @@
+// Script files in the editor: read in an encoding that keeps every byte, written back in it,
+// read in pieces without losing or doubling any, and long texts coloured in slices as one
+// analysis of the whole colours them.
+#include "editor/editorfilereader.h"
+#include "editor/fraecsql.h"
+
+#include "common/iformppal.h"
+#include "platform/store/atomicfile.h"
+#include "platform/store/programfolder.h"
+#include "support/scriptedprompter.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using SB = QsciScintillaBase;
+
+namespace {
+
+class TestMain : public IFormPpal {};
+
+struct FilesFixture : ::testing::Test {
+    TestMain main;
+    test::ScriptedPrompter prompter;
+    void SetUp() override
+    {
+        formppal = &main;
+        setPrompter(&prompter);
+    }
+    void TearDown() override
+    {
+        setPrompter(nullptr);
+        formppal = nullptr;
+    }
+    static QString path(const char *name) { return programFolder() + QLatin1Char('/') + QLatin1String(name); }
+    static void write(const QString &file, const QByteArray &bytes)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+};
+
+QByteArray allByteValues()
+{
+    QByteArray bytes("-- every byte\r\n");
+    for (int b = 0; b < 256; ++b)
+        bytes.append(char(b));
+    return bytes + "\r\nselect 1;\r\n";
+}
+
+TEST_F(FilesFixture, AFileIsWrittenBackAsItWasRead)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QString encoding;   // what it is read as
+        QString shown;      // a part of the text the editor shows
+    };
+    const Case cases[] = {
+        {"latin1.sql", QByteArray("select 'caf\xe9';\r\n-- na\xefve \xa0\xff\r\n"), QStringLiteral("windows-1252"),
+         QStringLiteral("'café';\r\n-- naïve")},
+        {"cp1252.sql", allByteValues(), QStringLiteral("windows-1252"),
+         QString::fromUtf16(u"\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d"
+                            u"\u017d\u008f\u0090\u2018")},
+        {"utf8.sql", QByteArray("select '\xd0\x96', '\xf0\x9f\x98\x80';\n"), QStringLiteral("UTF-8"),
+         QStringLiteral("'Ж', '\U0001F600'")},
+        {"utf8bom.sql", QByteArray("\xef\xbb\xbfselect '\xd0\x96';\r\n"), QStringLiteral("UTF-8"), QStringLiteral("select 'Ж'")},
+        {"utf16.sql", QByteArray("\xff\xfes\0e\0l\0\x16\x04\r\0\n\0", 14), QStringLiteral("UTF-16LE"), QStringLiteral("selЖ\r\n")},
+        {"empty.sql", QByteArray(), QStringLiteral("UTF-8"), QString()},
+    };
+    for (const Case &c : cases) {
+        const QString file = path(c.name);
+        write(file, c.bytes);
+        TframeecSQL frame;
+        frame.InitEditorCharset();   // the defaults: ANSI, the default charset
+        frame.loadFromFile(file);
+        ASSERT_TRUE(frame.fileEncoding()) << c.name;
+        EXPECT_EQ(frame.fileEncoding()->name(), c.encoding) << c.name;
+        EXPECT_TRUE(frame.documentText().contains(c.shown)) << c.name;
+        EXPECT_FALSE(frame.documentText().contains(QChar(QChar::ReplacementCharacter))) << c.name;
+        frame.saveToFile(file + QStringLiteral(".saved"));
+        EXPECT_EQ(readWholeFile(file + QStringLiteral(".saved")).toHex().toStdString(), c.bytes.toHex().toStdString()) << c.name;
+        // typed lines take the file's line breaks
+        frame.SynecSQL->SendScintilla(SB::SCI_DOCUMENTEND);
+        frame.SynecSQL->SendScintilla(SB::SCI_NEWLINE);
+        frame.saveToFile(file + QStringLiteral(".saved"));
+        const QByteArray after = readWholeFile(file + QStringLiteral(".saved"));
+        if (c.bytes.contains("\r\n")) {
+            EXPECT_TRUE(after.endsWith("\r\n\r\n")) << c.name;
+        }
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral(".saved"));
+    }
+}
+
+TEST_F(FilesFixture, ACharacterTheFileCannotHoldIsWrittenOnlyWhenTheUserSaysSo)
+{
+    const QString file = path("latin1-typed.sql");
+    const QByteArray original("select 'caf\xe9';\n");
+    write(file, original);
+    TframeecSQL frame;
+    frame.InitEditorCharset();
+    frame.loadFromFile(file);
+    frame.SynecSQL->SendScintilla(SB::SCI_DOCUMENTEND);
+    frame.SynecSQL->insert(QStringLiteral("-- Жизнь"));   // not in windows-1252
+
+    prompter.answerMessage(QMessageBox::No);
+    EXPECT_THROW(frame.saveToFile(file), SaveDeclined);
+    EXPECT_EQ(readWholeFile(file), original);
+    ASSERT_EQ(prompter.records().size(), 1u);
+    EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("windows-1252"))) << prompter.records().back().text.toStdString();
+
+    prompter.answerMessage(QMessageBox::Yes);
+    frame.saveToFile(file);
+    EXPECT_EQ(readWholeFile(file), QByteArray("select 'caf\xc3\xa9';\n-- \xd0\x96\xd0\xb8\xd0\xb7\xd0\xbd\xd1\x8c"));
+    EXPECT_EQ(frame.fileEncoding()->name(), QStringLiteral("UTF-8"));
+    frame.saveToFile(file);   // UTF-8 from now on: no question
+    EXPECT_EQ(prompter.records().size(), 2u);
+    QFile::remove(file);
+}
+
+// Several pieces of the reader, with characters of two, three and four bytes (and, in
+// windows-1252, bytes beyond ASCII) at every piece boundary.
+TEST_F(FilesFixture, APieceByPieceReadGivesTheWholeTextExactly)
+{
+    for (const bool utf8 : {true, false}) {
+        const QByteArray line = utf8 ? QByteArray("insert into t values (1, '\xd0\x96\xe2\x82\xac\xf0\x9f\x98\x80');\n")
+                                     : QByteArray("insert into t values (1, '\xe9\x80\xff');\n");
+        const QByteArray across[] = {utf8 ? QByteArray("\xf0\x9f\x98\x80") : QByteArray("\xe9\x81"),
+                                     utf8 ? QByteArray("\xe2\x82\xac") : QByteArray("\x9d")};
+        const qsizetype piece = EditorFileReader::kPieceBytes;
+        QByteArray bytes;
+        // a character starting one and two bytes before a piece's end
+        for (int k = 1; k <= 2; ++k) {
+            while (bytes.size() < k * piece - 200)
+                bytes += line;
+            bytes += QByteArray(k * piece - k - bytes.size(), 'x');
+            bytes += across[k - 1];
+        }
+        for (int i = 0; i < 100; ++i)
+            bytes += line;
+        const QString file = path("pieces.sql");
+        write(file, bytes);
+        TframeecSQL frame;
+        frame.InitEditorCharset();
+        frame.loadFromFile(file);
+        const QString expected = utf8 ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
+        EXPECT_EQ(frame.documentText().size(), expected.size()) << utf8;
+        EXPECT_TRUE(frame.documentText() == expected) << utf8;
+        QFile::remove(file);
+    }
+}
+
+QByteArray stylesOf(QsciScintilla &memo)
+{
+    const int length = int(memo.SendScintilla(SB::SCI_GETLENGTH));
+    QByteArray styles(length, '\0');
+    for (int i = 0; i < length; ++i)
+        styles[i] = char(memo.SendScintilla(SB::SCI_GETSTYLEAT, i));
+    return styles;
+}
+
+void colourAll(TframeecSQL &frame)
+{
+    if (!frame.SyntAnalyzer->sliced()) {
+        frame.SyntAnalyzer->analyzeNow();
+        return;
+    }
+    while (frame.SyntAnalyzer->exactBytes() < frame.SynecSQL->length())
+        QCoreApplication::processEvents();
+}
+
+// A long text coloured slice by slice gets the colours one analysis of the whole gives it,
+// also after edits that change the colours of the rest of the text.
+TEST_F(FilesFixture, SlicesColourALongTextAsAWholeAnalysisDoes)
+{
+    QString script;
+    static const char *const statements[] = {
+        "select o.id, sum(l.amount) as total from orders o join lines l on l.order_id = o.id group by o.id;",
+        "/* a comment\n over lines; */ update orders set state = 'closed; still' where id = 42;",
+        "insert into t values (1, 'naïve ₤ \U0001F600', 2.5e3); -- a note;",
+        "create function f() returns int as $$ begin return 1; end $$ language plpgsql;",
+    };
+    for (int i = 0; i < 4000; ++i)
+        script += QString::fromUtf8(statements[i % 4]) + QLatin1Char('\n');
+    struct Edit {
+        double at;   // where, as a share of the text
+        const char *text;
+    };
+    const Edit edits[] = {{0.5, "x"}, {0.25, "'"}, {0.75, "/*"}, {0.25, "'"}};
+    TframeecSQL sliced, whole;
+    whole.SyntAnalyzer->setMarkAliasUses(false);   // a text coloured in slices marks no alias uses
+    sliced.SyntAnalyzer->setSlicedBytes(64 * 1024);
+    sliced.resize(600, 400);
+    sliced.show();
+    sliced.SynecSQL->setText(script);
+    whole.SynecSQL->setText(script);
+    ASSERT_TRUE(sliced.SyntAnalyzer->sliced());
+    colourAll(sliced);
+    colourAll(whole);
+    EXPECT_TRUE(stylesOf(*sliced.SynecSQL) == stylesOf(*whole.SynecSQL));
+    for (const Edit &e : edits) {
+        const int line = int(sliced.SynecSQL->lines() * e.at);
+        for (TframeecSQL *frame : {&sliced, &whole}) {
+            frame->SynecSQL->setCursorPosition(line, 3);
+            frame->SynecSQL->insert(QString::fromUtf8(e.text));
+        }
+        sliced.SynecSQL->ensureLineVisible(line);
+        QCoreApplication::processEvents();
+        colourAll(sliced);
+        colourAll(whole);
+        EXPECT_TRUE(stylesOf(*sliced.SynecSQL) == stylesOf(*whole.SynecSQL)) << e.text << " at " << e.at;
+    }
+    EXPECT_EQ(sliced.documentText(), whole.documentText());
+}
+
+} // namespace
