@@ -117,14 +117,22 @@ bool ImportClientKey(QWidget *parent)
     guarded([&] {
         SshKeyStore::checkKeyName(name);
         const SshKey key = SshKey::fromFile(path);
-        const QString question = QStringLiteral("Fingerprint for the key imported from server: ") + key.md5Fingerprint()
-                                 + QStringLiteral(".\r\n") + QStringLiteral("Key length: ") + QString::number(key.bits())
-                                 + QStringLiteral(" bits.\r\n") + QStringLiteral("Are you want to save the server key?");
-        // Enter imports: the user chose the key and its name a moment ago
+        QString question = QStringLiteral("Fingerprint for the key imported from server: ") + key.md5Fingerprint()
+                           + QStringLiteral(".\r\n") + QStringLiteral("Key length: ") + QString::number(key.bits())
+                           + QStringLiteral(" bits.\r\n") + QStringLiteral("Are you want to save the server key?");
+        // Enter imports: the user chose the key and its name a moment ago. A stored key of that
+        // name (another file of the same name) would be lost for good: the user is told, and
+        // Enter keeps it.
+        SshKeyStore store = keyStore();
+        const bool replaces = store.contains(name);
+        if (replaces)
+            question += QStringLiteral("\r\nA key named \"") + name
+                        + QStringLiteral("\" is already stored and will be replaced.");
         if (prompts().messageBox(QMessageBox::Question, QStringLiteral("Import private key"), question,
-                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
+                                 QMessageBox::Ok | QMessageBox::Cancel,
+                                 replaces ? QMessageBox::Cancel : QMessageBox::Ok) != QMessageBox::Ok)
             return;
-        keyStore().replace(name, key);
+        store.replace(name, key);
         stored = true;
     });
     return stored;

@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -303,6 +304,21 @@ TformRegisterDatabase::TformRegisterDatabase(MainConnection &main, QWidget *pare
     QHBoxLayout *bottom = newOkCancelRow(this, {QStringLiteral("btnOk"), QStringLiteral("&OK")}, btnOk,
                                          {QStringLiteral("btnCancel"), QStringLiteral("&Cancel")}, btnCancel);
 
+    // The busy state of a connect under way: what is being reached, and Cancel stops it.
+    lblConnecting = new QLabel(this);
+    lblConnecting->setObjectName(QStringLiteral("lblConnecting"));
+    lblConnecting->setWordWrap(true);
+    prgConnecting = new QProgressBar(this);
+    prgConnecting->setObjectName(QStringLiteral("prgConnecting"));
+    prgConnecting->setRange(0, 0);
+    prgConnecting->setTextVisible(false);
+    prgConnecting->setMaximumHeight(12);
+    auto *busyRow = new QVBoxLayout;
+    busyRow->addWidget(lblConnecting);
+    busyRow->addWidget(prgConnecting);
+    m_okButton = btnOk;
+    m_cancelButton = btnCancel;
+
     auto *right = new QVBoxLayout;
     right->addWidget(grboAccounts, 1);
     right->addWidget(cxpacoGeneral);
@@ -311,8 +327,17 @@ TformRegisterDatabase::TformRegisterDatabase(MainConnection &main, QWidget *pare
     top->addLayout(right, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addLayout(busyRow);
     layout->addLayout(bottom);
     resize(640, 620);
+    m_inputs = {grboAccounts, cxpacoGeneral};
+    showConnecting(false);
+    connect(&m_main, &MainConnection::attemptStarted, this, [this] { showConnecting(true); });
+    connect(&m_main, &MainConnection::attemptEnded, this, [this](bool connected) {
+        showConnecting(false);
+        if (connected)
+            accept();   // the manager closes only when the connection has opened
+    });
 
     auto slot = [this](void (TformRegisterDatabase::*handler)()) {
         return [this, handler] { guarded([&] { (this->*handler)(); }); };
@@ -398,20 +423,65 @@ void TformRegisterDatabase::dxtrAccountsDblClick()
 
 void TformRegisterDatabase::btnOkClick()
 {
+    if (m_main.isConnecting())
+        return;   // one attempt at a time: Cancel stops the one under way
     const TConnectParams params = connectParams();
-    bool ok;
     if (params.Tunnel) {
         formppal->DSSH = true;
-        ok = m_main.MyConnectSSH(params);
+        m_main.MyConnectSSH(params);
     } else {
         formppal->DSSH = false;
-        ok = m_main.Connect(params);
+        m_main.Connect(params);
     }
-    if (ok)
-        accept();
 }
 
 void TformRegisterDatabase::btnCancelClick() { reject(); }
+
+void TformRegisterDatabase::reject()
+{
+    // Cancel, Esc and closing the window while a connect is under way stop the connect; the
+    // manager stays for another try
+    if (m_main.isConnecting()) {
+        m_main.cancelAttempt();
+        return;
+    }
+    QDialog::reject();
+}
+
+bool TformRegisterDatabase::isConnecting() const { return m_main.isConnecting(); }
+
+void TformRegisterDatabase::showConnecting(bool on)
+{
+    if (on == m_busyShown)
+        return;
+    m_busyShown = on;
+    lblConnecting->setText(on ? QStringLiteral("Connecting to ") + m_main.attemptTarget() +
+                                    QStringLiteral(" ... Cancel stops the attempt.")
+                              : QString());
+    lblConnecting->setVisible(on);
+    prgConnecting->setVisible(on);
+    for (QWidget *input : std::as_const(m_inputs))
+        input->setEnabled(!on);
+    m_okButton->setEnabled(!on);
+    m_cancelButton->setToolTip(on ? QStringLiteral("Stop connecting") : QString());
+    if (on && !m_cursorSet) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        m_cursorSet = true;
+        m_cancelButton->setFocus();
+    } else if (!on && m_cursorSet) {
+        QApplication::restoreOverrideCursor();
+        m_cursorSet = false;
+    }
+}
+
+TformRegisterDatabase::~TformRegisterDatabase()
+{
+    // a manager that goes leaves no connect behind it
+    if (m_main.isConnecting())
+        m_main.cancelAttempt();
+    if (m_cursorSet)
+        QApplication::restoreOverrideCursor();
+}
 
 void TformRegisterDatabase::spbuAddAcountClick()
 {

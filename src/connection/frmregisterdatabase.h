@@ -7,6 +7,8 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
+class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
@@ -23,6 +25,7 @@ class TformRegisterDatabase : public QDialog {
     Q_OBJECT
 public:
     TformRegisterDatabase(MainConnection &main, QWidget *parent = nullptr);
+    ~TformRegisterDatabase() override;
 
     // Image index of the account list: 214 for a server written "localhost" (any case), else 215.
     static constexpr int kImageRole = Qt::UserRole + 1;
@@ -60,12 +63,25 @@ public:
     void spdeletekeyClick();
     void spgenkeyClick();
     bool DeleteClientKey(const QString &name);
+    // A connect is under way: the manager shows it (lblConnecting, prgConnecting, busy cursor),
+    // its fields and OK are disabled, and Cancel or Esc stops the connect instead of closing.
+    bool isConnecting() const;
+    void reject() override;
+
+    QLabel *lblConnecting;
+    QProgressBar *prgConnecting;
 
 private:
     void refillKeys();
     QTreeWidgetItem *focusedNode() const;
 
+    void showConnecting(bool on);
+
     MainConnection &m_main;
+    QPushButton *m_okButton = nullptr, *m_cancelButton = nullptr;
+    QList<QWidget *> m_inputs;
+    bool m_busyShown = true;   // showConnecting(false) in the constructor sets the idle state
+    bool m_cursorSet = false;
 };
 
 // Copies an account's stored values (positions of TStoredAccount) into a dialog's fields.

@@ -13,6 +13,8 @@
 #include "platform/ui/prompts.h"
 
 #include <QAction>
+#include <QSignalBlocker>
+#include <utility>
 #include <QDir>
 #include <QWidget>
 #include <malloc.h>
@@ -57,6 +59,9 @@ PgConnectParams buildPgParams(const TConnectParams &params, quint16 tunnelPort)
         pg.hostaddr = QStringLiteral("127.0.0.1");
         pg.port = tunnelPort;
     }
+    // the account's Timeout bounds the database connect too: a server that accepts and never
+    // answers is given up on
+    pg.connectTimeout = params.Timeout > 0 ? params.Timeout : 15;
     return pg;
 }
 
@@ -92,9 +97,17 @@ bool askUnknownHostKey(const ServerKeyInfo &info)
                             .arg(info.host, QString::number(info.port), info.keyType, info.sha256, info.md5));
 }
 
-MainConnection::MainConnection(QObject *parent) : QObject(parent) {}
+MainConnection::MainConnection(QObject *parent) : QObject(parent), m_attempt(new PgConnectRun(this))
+{
+    connect(m_attempt, &PgConnectRun::finished, this, &MainConnection::attemptFinished);
+}
 
-MainConnection::~MainConnection() { m_ssh.disconnect(); }
+MainConnection::~MainConnection()
+{
+    const QSignalBlocker blocker(m_attempt);   // nobody is left to tell
+    m_attempt->cancel();
+    m_ssh.disconnect();
+}
 
 PgConnection *MainConnection::pgConn() const
 {
@@ -124,7 +137,9 @@ void MainConnection::ShowConnectionManager()
     prompts().execDialog(manager);
 }
 
-bool MainConnection::openDatabase(const TConnectParams &params, quint16 tunnelPort)
+// Starts reaching the database (through the tunnel's local port when there is one); the
+// outcome comes to attemptFinished.
+bool MainConnection::startDatabase(const TConnectParams &params, quint16 tunnelPort)
 {
     PgConnection *conn = pgConn();
     formppal->Schema = SchemaChoice(params.Schemas);
@@ -132,28 +147,54 @@ bool MainConnection::openDatabase(const TConnectParams &params, quint16 tunnelPo
     formppal->edCharset = params.EditorCharset;
     formppal->edFormat = params.Format;
     formppal->edEncoding = params.Encoding;
-    try {
-        conn->open(buildPgParams(params, tunnelPort));
-        m_openParams = params;
-        m_openParams.Password.clear();
-        m_openParams.SSHPass.clear();
-        return true;
-    } catch (const PgError &error) {
+    const PgConnectParams pg = buildPgParams(params, tunnelPort);
+    m_attemptParams = params;
+    m_attemptParams.Password.clear();
+    m_attemptParams.SSHPass.clear();
+    m_attemptTunnelPort = tunnelPort;
+    m_attemptTarget = params.Username + QLatin1Char('@') + pg.host + QLatin1Char(':') + QString::number(params.Port);
+    if (params.Tunnel && tunnelPort != 0)
+        m_attemptTarget += QStringLiteral(" through ") + params.SSHServer;
+    m_attempt->start(conn, pg);
+    emit attemptStarted();
+    return true;
+}
+
+void MainConnection::attemptFinished(PgConnectRun::Outcome outcome, const QString &failure, const QString &sqlState)
+{
+    const bool ok = outcome == PgConnectRun::Outcome::Succeeded;
+    const quint16 tunnelPort = std::exchange(m_attemptTunnelPort, 0);
+    QString shown;
+    if (ok) {
+        m_openParams = m_attemptParams;
+    } else {
         // The database only sees the tunnel close; the SSH server's reason is the real one.
         const QString tunnelError = tunnelPort != 0 ? m_ssh.tunnelError() : QString();
-        if (tunnelError.isEmpty())
-            PgConnError(error);
-        else
-            PgConnError(PgError(error.message + QLatin1Char('\n') + tunnelError, error.sqlState, error.detail,
-                                error.hint));
+        if (outcome == PgConnectRun::Outcome::Failed)
+            shown = tunnelError.isEmpty() ? failure : failure + QLatin1Char('\n') + tunnelError;
+        if (tunnelPort != 0 || m_ssh.isConnected()) {
+            DisconnectSSH();   // a failed or cancelled attempt leaves no tunnel behind
+            if (formppal)
+                formppal->DSSH = false;
+        }
     }
-    return false;
+    m_attemptParams = TConnectParams();
+    TrimWorkingSet();
+    emit attemptEnded(ok);   // the busy state ends before the failure is shown
+    if (!shown.isEmpty())
+        PgConnError(PgError(shown, sqlState));
 }
+
+bool MainConnection::isConnecting() const { return m_attempt->isRunning(); }
+
+void MainConnection::cancelAttempt() { m_attempt->cancel(); }
 
 bool MainConnection::Connect(const TConnectParams &params)
 {
-    bool ok = false;
+    bool started = false;
     guarded([&] {
+        if (m_attempt->isRunning())
+            throw std::runtime_error("A connection is being opened; cancel it first.");
         attach();
         PgConnection *conn = pgConn();
         if (conn->isConnected())
@@ -161,16 +202,17 @@ bool MainConnection::Connect(const TConnectParams &params)
         if (m_ssh.isConnected())
             DisconnectSSH();   // a direct connection never keeps an old tunnel open
         formppal->DSSH = false;
-        ok = openDatabase(params, 0);
+        started = startDatabase(params, 0);
     });
-    TrimWorkingSet();
-    return ok;
+    return started;
 }
 
 bool MainConnection::MyConnectSSH(const TConnectParams &params)
 {
-    bool ok = false;
+    bool started = false;
     guarded([&] {
+        if (m_attempt->isRunning())
+            throw std::runtime_error("A connection is being opened; cancel it first.");
         attach();
         PgConnection *conn = pgConn();
         if (conn->isConnected())
@@ -186,18 +228,14 @@ bool MainConnection::MyConnectSSH(const TConnectParams &params)
         TConnectParams tunnelled = params;
         tunnelled.Tunnel = true;
         const quint16 port = m_ssh.openForward(buildPgParams(tunnelled).host, params.Port);
-        ok = openDatabase(tunnelled, port);
-        if (!ok) {
-            DisconnectSSH();   // a failed database login leaves no tunnel behind
-            formppal->DSSH = false;
-        }
+        started = startDatabase(tunnelled, port);
     });
-    if (!ok && formppal && formppal->PgConn && !formppal->PgConn->isConnected()) {
+    if (!started && !m_attempt->isRunning() && formppal && formppal->PgConn && !formppal->PgConn->isConnected()) {
         DisconnectSSH();
         formppal->DSSH = false;
+        TrimWorkingSet();
     }
-    TrimWorkingSet();
-    return ok;
+    return started;
 }
 
 void MainConnection::DisconnectSSH() { m_ssh.disconnect(); }

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/pgconnection.h"
+#include "platform/db/pgconnectrun.h"
 #include "platform/ssh/sshclient.h"
 
 #include <QObject>
@@ -25,7 +26,8 @@ struct TConnectParams {
     bool Tunnel = false;
     QString SSHServer, SSHUsername, SSHPass, SSHKey;
     int SSHPort = 22;
-    int Timeout = 15;                               // seconds; applied only above 15
+    int Timeout = 15;                               // seconds: the database connect's bound; the SSH
+                                                    // session's too when above 15
 };
 
 // The libpq parameters of a connection (built fresh for every connect). With the tunnel, the
@@ -64,12 +66,21 @@ public:
 
     // actConectExecute: shows the connection manager modally.
     void ShowConnectionManager();
-    // Opens the connection directly (the tunnel when one is open for it); true on success.
-    // Failures are shown in the error dialog and leave nothing half open.
+    // Starts opening the connection directly. The server is reached off the window's thread
+    // (the window stays alive); the account's Timeout bounds the wait and cancelAttempt() drops
+    // it. attemptEnded() follows; failures are shown in the error dialog and leave nothing half
+    // open. False when the attempt could not even start (shown too).
     bool Connect(const TConnectParams &params);
-    // Opens the SSH session, then Connect through the tunnel; true on success.
+    // Opens the SSH session (which times out on its own), then starts the database connect
+    // through the tunnel as Connect does; a failed or cancelled attempt closes the tunnel.
     bool MyConnectSSH(const TConnectParams &params);
     void DisconnectSSH();
+    // A connect started by Connect or MyConnectSSH is under way.
+    bool isConnecting() const;
+    // Drops the attempt under way: nothing is shown, the tunnel it opened is closed.
+    void cancelAttempt();
+    // Where the attempt under way goes, for the busy state ("user@host:port").
+    QString attemptTarget() const { return m_attemptTarget; }
 
     void actDisconectExecute();
     void actCommitExecute();
@@ -89,15 +100,25 @@ public:
 
     SshClient &sshClient() { return m_ssh; }
 
+signals:
+    void attemptStarted();
+    // The attempt has ended: `connected` when the connection is open.
+    void attemptEnded(bool connected);
+
 private:
     void resolveSchemaChoice(PgConnection &conn);
     PgConnection *pgConn() const;
     void attach();
-    bool openDatabase(const TConnectParams &params, quint16 tunnelPort);
+    bool startDatabase(const TConnectParams &params, quint16 tunnelPort);
+    void attemptFinished(PgConnectRun::Outcome outcome, const QString &failure, const QString &sqlState);
     // Commit or Rollback: `end` on the open transaction of the main connection.
     void endTransaction(void (PgConnection::*end)());
 
     SshClient m_ssh;
+    PgConnectRun *m_attempt;
+    TConnectParams m_attemptParams;   // what the attempt under way opens with (no passwords)
+    quint16 m_attemptTunnelPort = 0;
+    QString m_attemptTarget;
     PgConnection *m_attached = nullptr;
     TConnectParams m_openParams;   // what the open connection was opened with (tunnel included)
 };

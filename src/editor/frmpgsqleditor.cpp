@@ -128,6 +128,9 @@ TformPgSQLEditor::TformPgSQLEditor(QWidget *parent) : QWidget(parent)
     m_run = new PgAsyncRun(this);
     connect(m_run, &PgAsyncRun::runningChanged, this, &TformPgSQLEditor::runningChanged);
     connect(m_run, &PgAsyncRun::cancelFailed, this, [](const QString &message) { ShowErrorDialog(message); });
+    connect(m_run, &PgAsyncRun::cancelSent, this, [this] {
+        stbaSQL->showMessage(QStringLiteral("The cancel request was sent; waiting for the server to stop the statement ..."));
+    });
     fraSQL->setEscapeAction(tbiCancel);
     connect(fraSQL->SynecSQL, &QsciScintilla::cursorPositionChanged, this, [this] { guarded([&] { UpdateStatusBar(); }); });
     connect(fraSQL->SynecSQL, &QsciScintilla::textChanged, this, [this] { guarded([&] { UpdateStatusBar(); }); });
@@ -271,10 +274,12 @@ void TformPgSQLEditor::runningChanged(bool running)
     PgConnection *connection = formppal ? formppal->PgConn : nullptr;
     tbiRunSQL->setEnabled(!running && connection && connection->isConnected());
     tbiCancel->setEnabled(running);
-    if (running)
+    if (running) {
         setCursor(Qt::BusyCursor);
-    else
+    } else {
         unsetCursor();
+        stbaSQL->clearMessage();
+    }
 }
 
 void TformPgSQLEditor::tbiCancelClick() { m_run->cancel(); }

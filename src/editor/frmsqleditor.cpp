@@ -37,6 +37,7 @@ namespace {
 
 const QString kRunningMessage = QStringLiteral("Running ... (Esc cancels)");
 const QString kCancellingMessage = QStringLiteral("Cancelling ...");
+const QString kCancelSentMessage = QStringLiteral("The cancel request was sent; waiting for the server to stop the statement ...");
 const QString kCancelledMessage = QStringLiteral("The statement was cancelled.");
 
 PgConnection &connectedMain()
@@ -166,6 +167,10 @@ TformSQLEditor::TformSQLEditor(QWidget *parent) : QWidget(parent)
     m_run = new PgAsyncRun(this);
     connect(m_run, &PgAsyncRun::runningChanged, this, &TformSQLEditor::runningChanged);
     connect(m_run, &PgAsyncRun::cancelFailed, this, [](const QString &message) { ShowErrorDialog(message); });
+    connect(m_run, &PgAsyncRun::cancelSent, this, [this] {
+        if (stbaSQL->currentMessage() == kCancellingMessage)
+            stbaSQL->showMessage(kCancelSentMessage);
+    });
     fraSQL->setEscapeAction(actCancel);
     // the grid's reading of every record for a sort or filter is cancelled from here too
     fraData->actCancelFetch->setShortcut(QKeySequence());
@@ -365,7 +370,8 @@ void TformSQLEditor::runningChanged(bool running)
         stbaSQL->showMessage(kRunningMessage);
     } else {
         unsetCursor();
-        if (stbaSQL->currentMessage() == kRunningMessage || stbaSQL->currentMessage() == kCancellingMessage)
+        if (stbaSQL->currentMessage() == kRunningMessage || stbaSQL->currentMessage() == kCancellingMessage ||
+            stbaSQL->currentMessage() == kCancelSentMessage)
             stbaSQL->clearMessage();
     }
 }

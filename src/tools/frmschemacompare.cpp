@@ -58,6 +58,7 @@ TformSchemaCompare::TformSchemaCompare(QWidget *owner) : QDialog(owner)
     resize(788, 456);
     JvWizardCompare = addWizard(this, QStringLiteral("JvWizardCompare"));
     m_run = new PgToolRun(this);
+    m_server2Opener = new TSecondServerOpener(this);
     connect(m_run, &PgToolRun::progress, this, &TformSchemaCompare::showProgress);
     connect(m_run, &PgToolRun::logLine, this, &TformSchemaCompare::logLine);
     connect(m_run, &PgToolRun::finished, this, &TformSchemaCompare::runEnded);
@@ -269,9 +270,9 @@ void TformSchemaCompare::nextOnMode()
 
 void TformSchemaCompare::nextOnConnection()
 {
-    WaitCursor wait;
-    openSecondServer(FSessionServer2, server2, *FSession, coboServerSource, coboDatabaseSource, coboServerTarget,
-                     coboDatabaseTarget);
+    m_server2Opener->start(FSessionServer2, server2, *FSession, coboServerSource, coboDatabaseSource, coboServerTarget,
+                           coboDatabaseTarget, runLockedWidgets(), [this] { JvWizardCompare->setActivePage(2); });
+    throw WizardAbort();   // the page changes when the second server has been reached
 }
 
 std::shared_ptr<SchemaCompareJob> TformSchemaCompare::comparisonJob()
@@ -547,12 +548,15 @@ void TformSchemaCompare::reject()
         m_run->cancel();   // Cancel while a step runs stops the step; the window stays
         return;
     }
+    if (m_server2Opener->cancel())
+        return;   // Cancel while the second server is reached stops that; the window stays
     QDialog::reject();
 }
 
 void TformSchemaCompare::closeEvent(QCloseEvent *event)
 {
     m_run->cancelAndWait();
+    m_server2Opener->cancel();
     m_step = Step::Idle;
     QDialog::closeEvent(event);
 }

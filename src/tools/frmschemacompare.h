@@ -59,6 +59,8 @@ public:
 
     // The run of the comparison or the apply (tests wait for it to end).
     PgToolRun *toolRun() const { return m_run; }
+    // Reaches the second server on the connection page (Next), off the window's thread.
+    TSecondServerOpener *secondServerOpener() const { return m_server2Opener; }
     void reject() override;
 
 protected:
@@ -89,6 +91,7 @@ private:
     PgConnection *FSession = nullptr;
     std::unique_ptr<PgConnection> FSessionServer2;
     PgToolRun *m_run = nullptr;
+    TSecondServerOpener *m_server2Opener = nullptr;
     Step m_step = Step::Idle;
     int m_sourceRead = 0, m_targetRead = 0;   // percents of each side read while comparing
     std::shared_ptr<SchemaCompareJob> m_comparison;   // the comparison running or last run

@@ -113,6 +113,7 @@ TformSynchronization::TformSynchronization(QWidget *owner) : QDialog(owner)
     resize(788, 455);
     JvWizard = addWizard(this, QStringLiteral("JvWizard"));
     m_run = new PgToolRun(this);
+    m_server2Opener = new TSecondServerOpener(this);
     connect(m_run, &PgToolRun::progress, this, &TformSynchronization::showProgress);
     connect(m_run, &PgToolRun::logLine, this, &TformSynchronization::logLine);
     connect(m_run, &PgToolRun::finished, this, &TformSynchronization::runEnded);
@@ -285,9 +286,9 @@ void TformSynchronization::nextOnConnection()
                 throw WizardAbort();
             }
     }
-    WaitCursor wait;
-    openSecondServer(FSessionServer2, server2, *FSession, coboServerSource, coboDatabaseSource, coboServerTarget,
-                     coboDatabaseTarget);
+    m_server2Opener->start(FSessionServer2, server2, *FSession, coboServerSource, coboDatabaseSource, coboServerTarget,
+                           coboDatabaseTarget, runLockedWidgets(), [this] { JvWizard->setActivePage(1); });
+    throw WizardAbort();   // the page changes when the second server has been reached
 }
 
 QStringList TformSynchronization::tableNames(PgConnection *connection, const QString &schema)
@@ -490,12 +491,15 @@ void TformSynchronization::reject()
         m_run->cancel();   // Cancel while a step runs stops the step; the window stays
         return;
     }
+    if (m_server2Opener->cancel())
+        return;   // Cancel while the second server is reached stops that; the window stays
     QDialog::reject();
 }
 
 void TformSynchronization::closeEvent(QCloseEvent *event)
 {
     m_run->cancelAndWait();
+    m_server2Opener->cancel();
     m_step = Step::Idle;
     QDialog::closeEvent(event);
 }

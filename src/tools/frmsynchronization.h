@@ -62,6 +62,8 @@ public:
 
     // The run of the comparison or the Finish (tests wait for it to end).
     PgToolRun *toolRun() const { return m_run; }
+    // Reaches the second server on the connection page (Next), off the window's thread.
+    TSecondServerOpener *secondServerOpener() const { return m_server2Opener; }
     void reject() override;
 
 protected:
@@ -91,6 +93,7 @@ private:
     std::unique_ptr<PgConnection> FSessionServer2;
     QStringList m_sourceItems, m_targetItems;
     PgToolRun *m_run = nullptr;
+    TSecondServerOpener *m_server2Opener = nullptr;
     Step m_step = Step::Idle;
     std::shared_ptr<ScriptSpool> m_script;   // the last comparison's script
     bool m_scriptShownWhole = true;

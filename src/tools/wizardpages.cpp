@@ -3,11 +3,13 @@
 
 #include "catalog/catalogaccess.h"
 #include "common/frmerrormanagerex.h"
+#include "common/guard.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgscript.h"
 #include "platform/ui/prompts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace qv {
 
@@ -277,24 +280,77 @@ void fillSchemaBox(QComboBox *schemaCombo, PgConnection *connection)
     schemaCombo->setCurrentIndex(schemaCombo->count() > 0 ? 0 : -1);
 }
 
-void openSecondServer(std::unique_ptr<PgConnection> &secondConnection, const TSecondServerControls &server2,
-                      PgConnection &mainConnection, QComboBox *serverSource, QComboBox *schemaSource,
-                      QComboBox *serverTarget, QComboBox *schemaTarget)
+TSecondServerOpener::TSecondServerOpener(QObject *parent) : QObject(parent), m_run(new PgConnectRun(this))
 {
+    connect(m_run, &PgConnectRun::finished, this,
+            [this](PgConnectRun::Outcome outcome, const QString &failure) { guarded([&] { ended(outcome, failure); }); });
+}
+
+void TSecondServerOpener::start(std::unique_ptr<PgConnection> &secondConnection, const TSecondServerControls &server2,
+                                PgConnection &mainConnection, QComboBox *serverSource, QComboBox *schemaSource,
+                                QComboBox *serverTarget, QComboBox *schemaTarget, const QList<QWidget *> &waiting,
+                                std::function<void()> opened)
+{
+    PgConnectParams params = server2.params(mainConnection);
+    if (params.connectTimeout <= 0)
+        params.connectTimeout = mainConnection.params().connectTimeout > 0 ? mainConnection.params().connectTimeout : 15;
     serverSource->clear();
     serverTarget->clear();
     if (!secondConnection)
         secondConnection = std::make_unique<PgConnection>();
-    secondConnection->open(server2.params(mainConnection));
+    PgConnection *second = secondConnection.get();
     const bool copied = server2.chkUseConnection->isChecked();
-    for (QComboBox *c : {serverSource, serverTarget}) {
-        c->addItem(serverListItem(0, mainConnection, false));
-        c->addItem(serverListItem(1, *secondConnection, copied));
-    }
-    serverSource->setCurrentIndex(0);
-    serverTarget->setCurrentIndex(serverTarget->count() >= 2 ? 1 : 0);
-    fillSchemaBox(schemaSource, connectionOfServerBox(serverSource, &mainConnection, secondConnection.get()));
-    fillSchemaBox(schemaTarget, connectionOfServerBox(serverTarget, &mainConnection, secondConnection.get()));
+    m_opened = [second, copied, &mainConnection, serverSource, schemaSource, serverTarget, schemaTarget,
+                opened = std::move(opened)] {
+        for (QComboBox *c : {serverSource, serverTarget}) {
+            c->addItem(serverListItem(0, mainConnection, false));
+            c->addItem(serverListItem(1, *second, copied));
+        }
+        serverSource->setCurrentIndex(0);
+        serverTarget->setCurrentIndex(serverTarget->count() >= 2 ? 1 : 0);
+        fillSchemaBox(schemaSource, connectionOfServerBox(serverSource, &mainConnection, second));
+        fillSchemaBox(schemaTarget, connectionOfServerBox(serverTarget, &mainConnection, second));
+        if (opened)
+            opened();
+    };
+    m_run->start(second, params);
+    m_waiting.clear();
+    for (QWidget *w : waiting)
+        if (w && w->isEnabled()) {
+            w->setEnabled(false);
+            m_waiting << w;
+        }
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_cursorSet = true;
+}
+
+TSecondServerOpener::~TSecondServerOpener()
+{
+    if (m_cursorSet)
+        QApplication::restoreOverrideCursor();
+}
+
+bool TSecondServerOpener::cancel()
+{
+    if (!m_run->isRunning())
+        return false;
+    m_run->cancel();
+    return true;
+}
+
+void TSecondServerOpener::ended(PgConnectRun::Outcome outcome, const QString &failure)
+{
+    for (const QPointer<QWidget> &w : std::as_const(m_waiting))
+        if (w)
+            w->setEnabled(true);
+    m_waiting.clear();
+    if (std::exchange(m_cursorSet, false))
+        QApplication::restoreOverrideCursor();
+    std::function<void()> opened = std::exchange(m_opened, nullptr);
+    if (outcome == PgConnectRun::Outcome::Failed)
+        ShowErrorDialog(failure);
+    else if (outcome == PgConnectRun::Outcome::Succeeded && opened)
+        opened();
 }
 
 int applyScriptInTransaction(PgConnection &connection, const QString &script)

@@ -1,7 +1,9 @@
 #pragma once
+#include "platform/db/pgconnectrun.h"
 #include "platform/ui/prompts.h"
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -139,12 +141,34 @@ PgConnection *connectionOfServerBox(const QComboBox *serverCombo, PgConnection *
                                     PgConnection *secondConnection);
 // Lists the connection's schemas in the box, the first one picked.
 void fillSchemaBox(QComboBox *schemaCombo, PgConnection *connection);
-// Opens the second session (made when there is none) from the "Server 2" login, lists both
-// sessions in the source and target server boxes (the source on the main one, the target on
-// the second) and fills each schema box from its server.
-void openSecondServer(std::unique_ptr<PgConnection> &secondConnection, const TSecondServerControls &server2,
-                      PgConnection &mainConnection, QComboBox *serverSource, QComboBox *schemaSource,
-                      QComboBox *serverTarget, QComboBox *schemaTarget);
+// Opens the second session of the comparison and synchronisation wizards from the "Server 2"
+// login without holding the window: the server is reached on a thread of its own (PgConnectRun,
+// bounded by the main connection's time-out), the wizard's buttons wait meanwhile under a busy
+// cursor, and the wizard's Cancel stops the attempt. When the session is open, both sessions are
+// listed in the source and target server boxes (the source on the main one, the target on the
+// second), each schema box is filled from its server, and `opened` runs. A failure is shown in
+// the error dialog; a cancelled attempt shows nothing.
+class TSecondServerOpener : public QObject {
+    Q_OBJECT
+public:
+    explicit TSecondServerOpener(QObject *parent);
+    ~TSecondServerOpener() override;
+    void start(std::unique_ptr<PgConnection> &secondConnection, const TSecondServerControls &server2,
+               PgConnection &mainConnection, QComboBox *serverSource, QComboBox *schemaSource,
+               QComboBox *serverTarget, QComboBox *schemaTarget, const QList<QWidget *> &waiting,
+               std::function<void()> opened);
+    bool isRunning() const { return m_run->isRunning(); }
+    // Stops an attempt under way; false when there was none.
+    bool cancel();
+
+private:
+    void ended(PgConnectRun::Outcome outcome, const QString &failure);
+
+    PgConnectRun *m_run;
+    QList<QPointer<QWidget>> m_waiting;
+    bool m_cursorSet = false;
+    std::function<void()> m_opened;
+};
 
 // Runs a script on the connection statement by statement inside one transaction (unless the
 // session already has one open): a failing statement undoes the whole script and its error

@@ -5,6 +5,7 @@
 #include "common/netwatch.h"
 #include "connection/mainconnection.h"
 #include "editor/fraecsql.h"
+#include "support/mainconnectwait.h"
 #include "support/pgtestdb.h"
 #include "support/scriptedprompter.h"
 #include "support/testenv.h"
@@ -29,7 +30,7 @@ TEST(QueryBuilderLauncher, OpensAMaximisedBuilderOnTheMainConnection)
     test::ScriptedPrompter prompter;
     Tformppal window;
     window.NetWatch->setEnabled(false);
-    ASSERT_TRUE(window.mainConnection().Connect(test::appUserLogin(database)));
+    ASSERT_TRUE(qv::test::connectNow(window.mainConnection(), test::appUserLogin(database)));
 
     ASSERT_TRUE(window.actQuerybuilder->isEnabled());
     window.actQuerybuilder->trigger();

@@ -7,6 +7,7 @@
 #include "editor/fraecsql.h"
 #include "editor/frmsqleditor.h"
 #include "grid/fracxdbgrid.h"
+#include "support/mainconnectwait.h"
 #include "support/errordialogs.h"
 #include "support/pgtestdb.h"
 #include "support/scriptedprompter.h"
@@ -57,7 +58,7 @@ protected:
 
 TEST_F(RoadTest, ConnectBrowseRunFormatDisconnect)
 {
-    ASSERT_TRUE(window->mainConnection().Connect(params()));
+    ASSERT_TRUE(qv::test::connectNow(window->mainConnection(), params()));
     const test::PgServer pg = test::pgServer();
     EXPECT_EQ(window->windowTitle(),
               Tformppal::startCaption() + QStringLiteral(" - %1@%2[%3]").arg(pg.appUser, pg.host, kDatabase));
@@ -141,7 +142,7 @@ TEST_F(RoadTest, SharedKeysReachOneHandlerInAFocusedEditor)
 // with a message naming that window; the statement goes on and the connection stays open.
 TEST_F(RoadTest, CommandsOnTheBusyConnectionNameTheWindowWhoseStatementRuns)
 {
-    ASSERT_TRUE(window->mainConnection().Connect(params()));
+    ASSERT_TRUE(qv::test::connectNow(window->mainConnection(), params()));
     window->actSqlEditor->trigger();
     auto *editor = window->findChild<TformSQLEditor *>();
     ASSERT_NE(editor, nullptr);

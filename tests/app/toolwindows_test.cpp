@@ -6,6 +6,7 @@
 #include "connection/mainconnection.h"
 #include "editor/fraecsql.h"
 #include "editor/frmsqleditor.h"
+#include "support/mainconnectwait.h"
 #include "support/pgtestdb.h"
 #include "support/scriptedprompter.h"
 #include "support/testenv.h"
@@ -42,7 +43,7 @@ TEST(ToolWindows, LeaveTheMainWindowUsable)
     test::ScriptedPrompter prompter;
     Tformppal window;
     window.NetWatch->setEnabled(false);
-    ASSERT_TRUE(window.mainConnection().Connect(test::appUserLogin(database)));
+    ASSERT_TRUE(qv::test::connectNow(window.mainConnection(), test::appUserLogin(database)));
     auto *editor = new TformSQLEditor(&window);
     window.addDocumentWindow(editor);
     window.show();

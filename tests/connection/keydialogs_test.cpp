@@ -233,6 +233,26 @@ TEST_F(KeyDialogTest, ManagerImportsExportsDeletesAndTheExportLogsIn)
     EXPECT_TRUE(client.isConnected());
     client.disconnect();
 
+    // A second key under a stored name (two files both named id_rsa): the question says the stored
+    // key will be replaced and Enter keeps it; Cancel leaves its file byte-equal, OK replaces it.
+    runTool("openssl", {"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", d + "other.pem"});
+    const SshKey other = SshKey::fromFile(d + "other.pem");
+    const QString storedPath = keys + QStringLiteral("/back.key");
+    const QByteArray storedBytes = runTool("cat", {storedPath});
+    ASSERT_FALSE(storedBytes.isEmpty());
+    answerImport(d + "other.pem", QStringLiteral("back"));
+    prompter.answerMessage(QMessageBox::Cancel);
+    manager.cxbtnImportKeyClick();
+    EXPECT_EQ(prompter.records().back().defaultButton, QMessageBox::Cancel);
+    EXPECT_TRUE(prompter.records().back().text.endsWith(
+        QStringLiteral("\r\nA key named \"back\" is already stored and will be replaced.")))
+        << prompter.records().back().text.toStdString();
+    EXPECT_EQ(runTool("cat", {storedPath}), storedBytes);
+    answerImport(d + "other.pem", QStringLiteral("back"));
+    prompter.answerMessage(QMessageBox::Ok);
+    manager.cxbtnImportKeyClick();
+    EXPECT_EQ(keyStore().load(QStringLiteral("back")).md5Fingerprint(), other.md5Fingerprint());
+
     // Delete asks; Cancel keeps the key, OK removes it.
     manager.cxLbKeys->clearSelection();
     manager.cxbtnDeleteClick();   // nothing selected: nothing asked

@@ -7,6 +7,7 @@
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgquote.h"
+#include "support/mainconnectwait.h"
 #include "support/scriptedprompter.h"
 #include "support/pgtestdb.h"
 #include "testtools.h"
@@ -15,11 +16,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -210,6 +215,7 @@ TEST_F(MainConnectionTest, DirectConnectFromTheManagerThenDisconnect)
         manager.cxComboCharSet->setCurrentText(QStringLiteral("LATIN1 "));
         manager.coboFormat->setCurrentText(QStringLiteral("Unix (CR)"));
         manager.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.isConnecting(); }, 120000));
         EXPECT_EQ(manager.result(), int(QDialog::Accepted)) << "the manager closes after a real success";
         return manager.result();
     });
@@ -268,6 +274,7 @@ TEST_F(MainConnectionTest, WrongPasswordKeepsTheManagerOpenAndShowsNoSecret)
         manager.cxspedConPort->setValue(pg.port);
         qv::test::answerErrorDialog(prompter, shown);
         manager.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.isConnecting(); }, 120000));
         EXPECT_NE(manager.result(), int(QDialog::Accepted));
         return int(QDialog::Rejected);
     });
@@ -278,10 +285,78 @@ TEST_F(MainConnectionTest, WrongPasswordKeepsTheManagerOpenAndShowsNoSecret)
     expectDisconnectedState();
 }
 
+// A server that accepts the connection and never answers (a wrong port behind a proxy, a
+// server hung in authentication): the window stays alive while the connect waits, and Cancel,
+// Esc in the manager or the account's Timeout end the attempt. A tunnel opened for it is closed.
+TEST_F(MainConnectionTest, ASilentServerNeverFreezesTheWindow)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    enum class End { Cancel, ManagerEsc, Timeout };
+    struct Case {
+        const char *name;
+        bool tunnel;
+        End end;
+    };
+    const Case cases[] = {{"direct, cancelled", false, End::Cancel},
+                          {"direct, Esc in the manager", false, End::ManagerEsc},
+                          {"direct, timed out", false, End::Timeout},
+                          {"tunnelled, cancelled", true, End::Cancel},
+                          {"tunnelled, timed out", true, End::Timeout}};
+    bool hostKeyAsked = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TConnectParams p = c.tunnel ? tunnelled() : direct();
+        if (c.tunnel)
+            p.HostName = QStringLiteral("127.0.0.1");   // the listener as the SSH server sees it
+        p.Port = silent.serverPort();
+        p.Timeout = c.end == End::Timeout ? 2 : 180;
+        auto shown = std::make_shared<QString>();
+        if (c.tunnel && !std::exchange(hostKeyAsked, true))
+            prompter.answerMessage(QMessageBox::Yes);   // trust the SSH server's key the first time
+        if (c.end == End::Timeout)
+            qv::test::answerErrorDialog(prompter, shown);
+        TformRegisterDatabase manager(connection);
+        QSignalSpy ended(&connection, &MainConnection::attemptEnded);
+        ASSERT_TRUE(c.tunnel ? connection.MyConnectSSH(p) : connection.Connect(p));
+        EXPECT_TRUE(connection.isConnecting());
+        EXPECT_TRUE(manager.isConnecting());
+        EXPECT_TRUE(manager.lblConnecting->isVisibleTo(&manager));
+        EXPECT_TRUE(manager.lblConnecting->text().contains(QString::number(p.Port))) << manager.lblConnecting->text().toStdString();
+        EXPECT_FALSE(manager.findChild<QPushButton *>(QStringLiteral("btnOk"))->isEnabled());
+        EXPECT_FALSE(manager.cxpacoGeneral->isEnabled());
+        const quint16 tunnelPort = connection.sshClient().forwardPort();
+        EXPECT_EQ(connection.sshClient().isConnected(), c.tunnel);
+
+        // the event loop runs while the server keeps silent
+        bool tickedWhileConnecting = false;
+        QTimer::singleShot(10, [&] { tickedWhileConnecting = connection.isConnecting(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tickedWhileConnecting; }, 30000));
+        if (c.end == End::Cancel)
+            connection.cancelAttempt();
+        else if (c.end == End::ManagerEsc)
+            QTest::keyClick(&manager, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 120000));
+        EXPECT_FALSE(ended.first().first().toBool());
+        EXPECT_FALSE(connection.isConnecting());
+        EXPECT_FALSE(manager.lblConnecting->isVisibleTo(&manager));
+        EXPECT_TRUE(manager.findChild<QPushButton *>(QStringLiteral("btnOk"))->isEnabled());
+        EXPECT_NE(manager.result(), int(QDialog::Accepted)) << "the manager stays for another try";
+        if (c.end == End::Timeout) {
+            EXPECT_TRUE(shown->contains(QStringLiteral("did not answer in 2 seconds"))) << shown->toStdString();
+        }
+        EXPECT_TRUE(prompter.allAnswersUsed()) << "a cancel is no error";
+        expectDisconnectedState();
+        if (c.tunnel) {
+            EXPECT_FALSE(portAccepts(tunnelPort)) << "the tunnel is closed";
+        }
+    }
+}
+
 TEST_F(MainConnectionTest, TunnelWithPasswordAsksTheHostKeyOnceAndClosesWithTheConnection)
 {
     prompter.answerMessage(QMessageBox::Yes);   // trust the unknown host key
-    ASSERT_TRUE(connection.MyConnectSSH(tunnelledWithPassword()));
+    ASSERT_TRUE(qv::test::connectSshNow(connection, tunnelledWithPassword()));
     ASSERT_EQ(prompter.records().size(), 1u);
     EXPECT_TRUE(prompter.records().front().text.contains(qv::test::sshServer().hostFingerprintEd25519));
     expectConnectedState();
@@ -297,9 +372,9 @@ TEST_F(MainConnectionTest, TunnelWithPasswordAsksTheHostKeyOnceAndClosesWithTheC
 
     // The key is remembered: no question the second time; a direct connect after a
     // tunnelled one uses no tunnel.
-    ASSERT_TRUE(connection.MyConnectSSH(tunnelled()));
+    ASSERT_TRUE(qv::test::connectSshNow(connection, tunnelled()));
     EXPECT_EQ(prompter.records().size(), 1u);
-    ASSERT_TRUE(connection.Connect(direct()));
+    ASSERT_TRUE(qv::test::connectNow(connection, direct()));
     EXPECT_FALSE(connection.sshClient().isConnected());
     EXPECT_TRUE(main.conn.params().hostaddr.isEmpty());
     EXPECT_FALSE(main.DSSH);
@@ -312,7 +387,7 @@ TEST_F(MainConnectionTest, TunnelWithAStoredKey)
     p.SSHPass = QStringLiteral("wrong, must not be used");
     p.SSHKey = QStringLiteral("client");
     prompter.answerMessage(QMessageBox::Yes);
-    ASSERT_TRUE(connection.MyConnectSSH(p));
+    ASSERT_TRUE(qv::test::connectSshNow(connection, p));
     EXPECT_EQ(queryOne(QStringLiteral("SELECT current_user::text")), pg.appUser);
     connection.actDisconectExecute();
     expectDisconnectedState();
@@ -320,7 +395,7 @@ TEST_F(MainConnectionTest, TunnelWithAStoredKey)
     auto shown = std::make_shared<QString>();
     qv::test::answerErrorDialog(prompter, shown);
     p.SSHKey = QStringLiteral("missing");
-    EXPECT_FALSE(connection.MyConnectSSH(p));
+    EXPECT_FALSE(qv::test::connectSshNow(connection, p));
     EXPECT_EQ(*shown, QStringLiteral("Private key can not be empty"));
     expectDisconnectedState();
 }
@@ -332,7 +407,7 @@ TEST_F(MainConnectionTest, FailedDatabaseLoginThroughTheTunnelLeavesNoTunnel)
     auto shown = std::make_shared<QString>();
     prompter.answerMessage(QMessageBox::Yes);
     qv::test::answerErrorDialog(prompter, shown);
-    EXPECT_FALSE(connection.MyConnectSSH(p));
+    EXPECT_FALSE(qv::test::connectSshNow(connection, p));
     EXPECT_TRUE(shown->contains(QStringLiteral("password authentication failed"))) << shown->toStdString();
     expectDisconnectedState();
     EXPECT_FALSE(connection.sshClient().forwardRunning());
@@ -345,7 +420,7 @@ TEST_F(MainConnectionTest, TunnelThatTheSshServerCannotOpenSaysWhy)
     auto shown = std::make_shared<QString>();
     prompter.answerMessage(QMessageBox::Yes);
     qv::test::answerErrorDialog(prompter, shown);
-    EXPECT_FALSE(connection.MyConnectSSH(p));
+    EXPECT_FALSE(qv::test::connectSshNow(connection, p));
     EXPECT_TRUE(shown->contains(QStringLiteral("could not open the tunnel to 127.0.0.1 port 1"))) << shown->toStdString();
     expectDisconnectedState();
 }
@@ -355,7 +430,7 @@ TEST_F(MainConnectionTest, RefusedOrChangedHostKeyConnectsNothing)
     auto shown = std::make_shared<QString>();
     prompter.answerMessage(QMessageBox::No);
     qv::test::answerErrorDialog(prompter, shown);
-    EXPECT_FALSE(connection.MyConnectSSH(tunnelled()));
+    EXPECT_FALSE(qv::test::connectSshNow(connection, tunnelled()));
     EXPECT_TRUE(shown->contains(QStringLiteral("not accepted"))) << shown->toStdString();
     EXPECT_FALSE(QFile::exists(keyStore().knownHostsPath()));
     expectDisconnectedState();
@@ -367,7 +442,7 @@ TEST_F(MainConnectionTest, RefusedOrChangedHostKeyConnectsNothing)
                 + SshKey::generate(QStringLiteral("ssh-ed25519"), 0).exportPublic(PublicKeyFormat::OpenSsh));
     known.close();
     qv::test::answerErrorDialog(prompter, shown);
-    EXPECT_FALSE(connection.MyConnectSSH(tunnelled()));
+    EXPECT_FALSE(qv::test::connectSshNow(connection, tunnelled()));
     EXPECT_TRUE(shown->contains(QStringLiteral("has changed"))) << shown->toStdString();
     expectDisconnectedState();
     EXPECT_TRUE(prompter.allAnswersUsed());
@@ -375,7 +450,7 @@ TEST_F(MainConnectionTest, RefusedOrChangedHostKeyConnectsNothing)
 
 TEST_F(MainConnectionTest, ServerEndingTheBackendBringsTheDisconnectedState)
 {
-    ASSERT_TRUE(connection.Connect(direct()));
+    ASSERT_TRUE(qv::test::connectNow(connection, direct()));
     const int pid = main.conn.backendPid();
     {
         auto admin = qv::test::connectTo(QStringLiteral("postgres"), true);
@@ -416,7 +491,7 @@ TEST_F(MainConnectionTest, ChangedPasswordOfTheConnectedLoginReachesTheStoredAcc
         SaveAccount(QString::fromLatin1(c.name), c.login, c.password, c.server, "anydb", c.port, "ALL", c.sshServer,
                     "u", "sshpw", "22", "", c.useSsh, "Default", "Default");
 
-    ASSERT_TRUE(connection.Connect(direct()));
+    ASSERT_TRUE(qv::test::connectNow(connection, direct()));
     connection.PasswordChanged(QStringLiteral("postgres"), QStringLiteral("not for us"));   // another role: nothing
     for (const Case &c : cases)
         EXPECT_EQ(DecryptPassword(LoadAccount(kAccountsKey + "\\" + c.name, QString()).at(1)), c.password) << c.name;
@@ -457,7 +532,7 @@ TEST_F(MainConnectionTest, ACapitalisedSchemaIsTheConnectionsSchema)
             prompter.answerMessage(QMessageBox::Ok);
         TConnectParams p = direct();
         p.Schemas = c.choice;
-        ASSERT_TRUE(connection.Connect(p)) << c.choice.toStdString();
+        ASSERT_TRUE(qv::test::connectNow(connection, p)) << c.choice.toStdString();
         EXPECT_EQ(main.Schema, c.schema);
         if (c.schema == QLatin1String("S p")) {
             EXPECT_EQ(queryOne(QStringLiteral("SELECT current_schema()")), QStringLiteral("S p"));

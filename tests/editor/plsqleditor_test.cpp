@@ -281,7 +281,8 @@ TEST_F(PlsqlEditor, ACancelThatCannotReachTheServerIsShownAndTheRunGoesOn)
     ASSERT_TRUE(test::waitForRunningStatement(kDatabase, relayed.backendPid(), "pg_sleep"));
     test::expectErrorDialog(prompter, "The cancel request could not be sent; the statement goes on running.");
     w->tbiCancel->trigger();
-    EXPECT_TRUE(prompter.allAnswersUsed());
+    // the request goes out on a thread of its own; its failure is told when it is known
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.allAnswersUsed(); }, 30000));
     EXPECT_TRUE(w->isRunning());
 
     connection.executeCommand(QStringLiteral("SELECT pg_cancel_backend(%1)").arg(relayed.backendPid()));

@@ -865,7 +865,8 @@ TEST_F(EditorFixture, ACancelThatCannotReachTheServerIsShownAndTheStatementGoesO
     QString message;
     expectErrorDialog(&message);
     editor->actCancel->trigger();
-    EXPECT_TRUE(prompter.allAnswersUsed());
+    // the request goes out on a thread of its own; its failure is told when it is known
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.allAnswersUsed(); }, 30000));
     EXPECT_TRUE(message.contains(QStringLiteral("The cancel request could not be sent; the statement goes on running.")))
         << message.toStdString();
     EXPECT_TRUE(editor->isRunning());

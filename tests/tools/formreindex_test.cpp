@@ -252,7 +252,8 @@ TEST_F(MaintenanceFixture, ACancelThatCannotReachTheServerIsShown)
         ASSERT_TRUE(waitForRunningStatement(database, relayed.backendPid(), "REINDEX"));
         expectErrorDialog(prompter, QStringLiteral("The cancel request could not be sent"));
         dialog.btnClose->click();
-        EXPECT_TRUE(prompter.allAnswersUsed());
+        // the request goes out on a thread of its own; its failure is told when it is known
+        ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.allAnswersUsed(); }, 30000));
         EXPECT_TRUE(dialog.isRunning());
         holder->rollback();   // the lock goes: the statement ends on its own
         waitForRun(dialog);

@@ -57,6 +57,7 @@ void toOnlineOptions(TformSchemaCompare &w, PgConnection &main, const QString &s
     EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 1);
     typeSecondServerLogin(w.server2, kTargetDb);
     w.JvWizardCompare->next();
+    ASSERT_TRUE(secondServerReached(w));
     ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 2);
     ASSERT_EQ(w.coboServerTarget->currentIndex(), 1);
     w.coboDatabaseSource->setCurrentText(schema);
@@ -541,6 +542,7 @@ TEST(SchemaCompare, FailedDumpIsLoggedAndNeverApplied)
     w.JvWizardCompare->next();
     w.server2.chkUseConnection->setChecked(true);   // the main connection's login, copied
     w.JvWizardCompare->next();
+    ASSERT_TRUE(secondServerReached(w));
     ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 2);
     EXPECT_TRUE(w.coboServerTarget->currentText().startsWith(QStringLiteral("Copy Connection:")));
     w.coboDatabaseSource->setCurrentText(QStringLiteral("sales"));

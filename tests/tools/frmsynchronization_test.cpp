@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -55,6 +56,7 @@ void toPairs(TformSynchronization &w, PgConnection &main)
     w.setDSession(&main);
     login(w);
     w.JvWizard->next();
+    ASSERT_TRUE(secondServerReached(w));
     ASSERT_EQ(w.JvWizard->activePageIndex(), 1);
     w.coboDatabaseSource->setCurrentText(QStringLiteral("shop"));
     w.coboDatabaseTarget->setCurrentText(QStringLiteral("shop"));
@@ -219,6 +221,7 @@ TEST(Synchronization, MissingFieldsAndTheSameServerOnBothSides)
     w.server2.chkUseConnection->setChecked(true);
     EXPECT_FALSE(w.server2.edUsername->isEnabled());
     w.JvWizard->next();
+    ASSERT_TRUE(secondServerReached(w));
     ASSERT_EQ(w.JvWizard->activePageIndex(), 1);
     EXPECT_TRUE(w.coboServerTarget->currentText().startsWith(QStringLiteral("Copy Connection:")));
     w.coboServerTarget->setCurrentIndex(0);
@@ -227,6 +230,48 @@ TEST(Synchronization, MissingFieldsAndTheSameServerOnBothSides)
     EXPECT_EQ(w.JvWizard->activePageIndex(), 1);
     ASSERT_FALSE(prompter.records().empty());
     EXPECT_EQ(prompter.records().back().text, QStringLiteral("Change the server connection"));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// A second server that accepts and never answers: the window runs while it is reached, the
+// wizard's buttons wait, and Cancel or the time-out (the main connection's) end the attempt with
+// the window on its page, ready for another try.
+TEST(Synchronization, ASilentSecondServerNeverFreezesTheWindow)
+{
+    ScriptedPrompter prompter;
+    SyncEnv env;
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "timed out");
+        TformSynchronization w;
+        w.setDSession(env.main.get());
+        login(w);
+        w.server2.edServer->setText(QStringLiteral("127.0.0.1"));
+        w.server2.edPort->setText(QString::number(silent.serverPort()));
+        QString shown;
+        if (!cancel)
+            answerErrorDialog(prompter, shown);
+        w.JvWizard->next();
+        EXPECT_TRUE(w.secondServerOpener()->isRunning());
+        EXPECT_FALSE(w.JvWizard->btnNext->isEnabled());
+        bool tickedWhileReaching = false;
+        QTimer::singleShot(10, [&] { tickedWhileReaching = w.secondServerOpener()->isRunning(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tickedWhileReaching; }, 30000));
+        if (cancel)
+            w.JvWizard->btnCancel->click();
+        ASSERT_TRUE(secondServerReached(w));
+        EXPECT_EQ(w.JvWizard->activePageIndex(), 0);
+        EXPECT_TRUE(w.JvWizard->btnNext->isEnabled());
+        if (!cancel) {
+            EXPECT_TRUE(shown.contains(QStringLiteral("did not answer in 10 seconds"))) << shown.toStdString();
+        }
+        // the window goes on: the right server is reached
+        login(w);
+        w.JvWizard->next();
+        ASSERT_TRUE(secondServerReached(w));
+        EXPECT_EQ(w.JvWizard->activePageIndex(), 1);
+    }
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
@@ -241,6 +286,7 @@ TEST(Synchronization, ChangingAServerRefillsItsSchemas)
     w.setDSession(env.main.get());
     login(w);
     w.JvWizard->next();
+    ASSERT_TRUE(secondServerReached(w));
     ASSERT_EQ(w.JvWizard->activePageIndex(), 1);
     EXPECT_EQ(w.coboDatabaseSource->findText(QStringLiteral("only_in_target")), -1);
     w.coboServerSource->setCurrentIndex(1);

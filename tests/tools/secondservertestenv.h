@@ -6,6 +6,7 @@
 #include "tools/wizardpages.h"
 
 #include <QLineEdit>
+#include <QTest>
 #include <memory>
 
 namespace qv::test {
@@ -34,6 +35,13 @@ inline void typeSecondServerLogin(TSecondServerControls &server2, const QString 
     server2.edServer->setText(p.host);
     server2.edPort->setText(QString::number(p.port));
     server2.edDatabase->setText(p.dbname);
+}
+
+// Waits (bounded, the event loop running) until the wizard has reached its second server or
+// given up; the page changes when it has been reached.
+template <class Wizard> bool secondServerReached(Wizard &w)
+{
+    return QTest::qWaitFor([&] { return !w.secondServerOpener()->isRunning(); }, 120000);
 }
 
 } // namespace qv::test

@@ -192,10 +192,18 @@ void PgAsyncRun::cancel()
     if (!m_running || m_cancelRequested)
         return;
     m_cancelRequested = true;
-    QString failure;
-    if (m_connection && !m_connection->cancelRunning(&failure))
-        emit cancelFailed(QStringLiteral("The cancel request could not be sent; the statement goes on running.\n") +
-                          failure);
+    // the request goes out on a thread of its own: a server gone quiet never holds the window
+    const bool sent = m_connection && m_connection->cancelRunning(this, [this](bool delivered, const QString &failure) {
+        if (!m_running)
+            return;   // the statement ended meanwhile: nothing goes on running
+        if (delivered)
+            emit cancelSent();
+        else
+            emit cancelFailed(QStringLiteral("The cancel request could not be sent; the statement goes on running.\n") +
+                              failure);
+    });
+    if (!sent && m_connection)
+        emit cancelFailed(QStringLiteral("The cancel request could not be sent; the statement goes on running."));
     if (m_fetchingAll) {
         // the rows go on arriving in the background; the waiting ends now
         finishLater(cancelledError());

@@ -59,6 +59,8 @@ signals:
     // cancel() could not reach the server (the message says why): the statement goes on, and
     // the window should tell the user so.
     void cancelFailed(const QString &message);
+    // cancel()'s request reached the server: the statement ends as soon as the server stops it.
+    void cancelSent();
 
 private:
     template <class Signal, class F> void watch(PgQuery *query, F handler, Signal signal)

@@ -4,6 +4,7 @@
 #include "pgquery.h"
 #include "pgquote.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QThread>
@@ -12,6 +13,8 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace qv {
@@ -133,9 +136,8 @@ PgConnection::~PgConnection()
     close();
 }
 
-void PgConnection::open(const PgConnectParams &params, const std::function<bool()> &stillWanted)
+PGconn *PgConnection::reach(const PgConnectParams &params, const std::function<bool()> &stillWanted)
 {
-    close();
     std::vector<QByteArray> keys, values;
     auto add = [&](const char *key, const QString &value) {
         if (value.isEmpty())
@@ -165,24 +167,53 @@ void PgConnection::open(const PgConnectParams &params, const std::function<bool(
     k.push_back(nullptr);
     v.push_back(nullptr);
 
-    m_params = params;
-    m_params.password.clear();
-    m_newPassword.clear();
-    m_passwordChanged = false;
-    m_params.sslpassword.clear();
-    trace(QStringLiteral("Connect: %1").arg(displayName()), int(PgTraceKind::Connect));
-
-    PGconn *conn = stillWanted ? connectWhileWanted(k.data(), v.data(), params.connectTimeout, stillWanted)
-                               : PQconnectdbParams(k.data(), v.data(), 0);
+    PGconn *conn = nullptr;
+    try {
+        conn = connectWhileWanted(k.data(), v.data(), params.connectTimeout, stillWanted ? stillWanted : [] { return true; });
+    } catch (PgError &error) {
+        for (QByteArray &value : values)
+            value.fill('\0');
+        if (error.sqlState == QLatin1String("08001"))   // the time-out: say which server kept silent
+            error.message = QStringLiteral("The server ") + (params.host.isEmpty() ? params.hostaddr : params.host) +
+                            QLatin1Char(':') + QString::number(params.port) + QStringLiteral(" did not answer in ") +
+                            QString::number(params.connectTimeout) + QStringLiteral(" seconds.");
+        throw;
+    }
     for (QByteArray &value : values)
         value.fill('\0');   // the password does not linger in this copy
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
         const QString message = conn ? trimmed(PQerrorMessage(conn)) : QStringLiteral("Out of memory");
         PQfinish(conn);
-        trace(QStringLiteral("Connect failed: %1").arg(message), int(PgTraceKind::Error));
-        PgError error(message, QStringLiteral("08001"));
-        throw error;
+        throw PgError(message, QStringLiteral("08001"));
     }
+    return conn;
+}
+
+void PgConnection::open(const PgConnectParams &params, const std::function<bool()> &stillWanted)
+{
+    close();
+    m_params = params;
+    m_params.password.clear();
+    m_params.sslpassword.clear();
+    trace(QStringLiteral("Connect: %1").arg(displayName()), int(PgTraceKind::Connect));
+    PGconn *conn = nullptr;
+    try {
+        conn = reach(params, stillWanted);
+    } catch (const PgError &error) {
+        trace(QStringLiteral("Connect failed: %1").arg(error.message), int(PgTraceKind::Error));
+        throw;
+    }
+    takeOver(conn, params);
+}
+
+void PgConnection::takeOver(PGconn *conn, const PgConnectParams &params)
+{
+    close();
+    m_params = params;
+    m_params.password.clear();
+    m_params.sslpassword.clear();
+    m_newPassword.clear();
+    m_passwordChanged = false;
     m_conn = conn;
     m_lastFatal.clear();
     PQsetNoticeReceiver(m_conn, &PgConnection::noticeReceiver, this);
@@ -450,24 +481,69 @@ QString PgConnection::busyMessage() const
            QStringLiteral("\".\nWait for it to finish or cancel it there.");
 }
 
-bool PgConnection::cancelRunning(QString *failure)
+bool PgConnection::cancelRunning(QObject *context, PgCancelReport report)
 {
     if (!m_conn)
         return false;
     PGcancel *cancel = PQgetCancel(m_conn);
-    if (!cancel) {
-        if (failure)
-            *failure = QStringLiteral("The cancel request could not be prepared");
+    if (!cancel)
         return false;
-    }
-    char message[256] = {0};
-    const bool sent = PQcancel(cancel, message, sizeof message) == 1;
-    PQfreeCancel(cancel);
-    if (!sent && failure)
-        *failure = trimmed(message);
-    if (sent)
-        trace(QStringLiteral("Cancel request sent"), int(PgTraceKind::Misc));
-    return sent;
+    trace(QStringLiteral("Cancel request sent"), int(PgTraceKind::Misc));
+    QPointer<QObject> asker(context);
+    sendCancelRequest(cancel, this, [this, asker, report](bool delivered, const QString &failure) {
+        if (!delivered)
+            trace(QStringLiteral("Cancel request not delivered: ") + failure, int(PgTraceKind::Error));
+        if (report && asker)
+            report(delivered, failure);
+    });
+    return true;
+}
+
+namespace {
+
+// The program's end: a thread still at work posts to no one (the application object goes).
+std::mutex cancelReportMutex;
+bool applicationGone = false;
+void markApplicationGone()
+{
+    std::lock_guard lock(cancelReportMutex);
+    applicationGone = true;
+}
+void watchApplicationEnd()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { qAddPostRoutine(markApplicationGone); });
+}
+
+} // namespace
+
+void postToApplicationThread(std::function<void()> f)
+{
+    watchApplicationEnd();
+    std::lock_guard lock(cancelReportMutex);
+    if (applicationGone || !QCoreApplication::instance())
+        return;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
+}
+
+void sendCancelRequest(PGcancel *cancel, QObject *context, PgCancelReport report)
+{
+    if (!cancel)
+        return;
+    const bool wanted = report && context;
+    QPointer<QObject> receiver(context);
+    std::thread([cancel, receiver, wanted, report = std::move(report)] {
+        char message[256] = {0};
+        const bool delivered = PQcancel(cancel, message, sizeof message) == 1;
+        PQfreeCancel(cancel);
+        if (!wanted)
+            return;
+        const QString failure = delivered ? QString() : trimmed(message);
+        postToApplicationThread([receiver, report, delivered, failure] {
+            if (receiver)
+                report(delivered, failure);
+        });
+    }).detach();
 }
 
 void PgConnection::trace(const QString &text, int kind) const

@@ -9,9 +9,21 @@
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
+typedef struct pg_cancel PGcancel;
 class QSocketNotifier;
 
 namespace qv {
+
+// Runs `f` on the application's thread later, unless the program is ending by then. Any thread.
+void postToApplicationThread(std::function<void()> f);
+
+// What became of a cancel request: delivered to the server, or not and why.
+using PgCancelReport = std::function<void(bool delivered, const QString &failure)>;
+// Sends the cancel request `cancel` (taken over: freed once sent) from a short-lived thread of
+// its own and returns at once, so that a server or a network gone quiet never holds the caller.
+// `report`, when given, runs later on `context`'s thread, unless `context` is gone by then.
+// Nothing waits for the thread, neither a closing window nor the program's end.
+void sendCancelRequest(PGcancel *cancel, QObject *context = nullptr, PgCancelReport report = {});
 
 class PgQuery;
 
@@ -56,6 +68,14 @@ public:
     // `stillWanted`, when given, is asked every 100 ms while the server is being reached: once it
     // says no, the attempt is dropped and PgError 57014 thrown (a tool's run being cancelled).
     void open(const PgConnectParams &params, const std::function<bool()> &stillWanted = {});
+    // The libpq side of open(), for any thread: reaches the server and logs in, asking
+    // `stillWanted` (when given) every 100 ms, and gives up once `params.connectTimeout` seconds
+    // (when above 0) have gone by ("The server ... did not answer in N seconds.", 08001).
+    // Returns the open handle; throws PgError.
+    static PGconn *reach(const PgConnectParams &params, const std::function<bool()> &stillWanted = {});
+    // Makes `conn` (an open handle from reach(), taken over) this connection, on the thread
+    // that owns it: the rest of open() (closing an open one first). Throws PgError.
+    void takeOver(PGconn *conn, const PgConnectParams &params);
     // Closes the connection; emits disconnected() when it was open.
     void close();
     bool isConnected() const;
@@ -141,10 +161,11 @@ public:
     }
     // The refusal text for a command that needs the connection while it is busy.
     QString busyMessage() const;
-    // Asks the server to cancel the statement running on this connection (PQcancel). The
-    // statement then fails with SQLSTATE 57014 and the connection stays usable. False when
-    // the request could not be sent (the text in `failure`).
-    bool cancelRunning(QString *failure = nullptr);
+    // Asks the server to cancel the statement running on this connection (PQcancel, sent by
+    // sendCancelRequest: the call returns at once). The statement then fails with SQLSTATE
+    // 57014 and the connection stays usable. `report` hears later whether the request reached
+    // the server. False (and no report) when no request could be made: nothing is open.
+    bool cancelRunning(QObject *context = nullptr, PgCancelReport report = {});
     // The error held by a failed result (no side effects).
     static PgError errorFromResult(const PGresult *result, PGconn *conn);
 

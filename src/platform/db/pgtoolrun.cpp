@@ -30,13 +30,11 @@ PgConnection &PgToolJob::connect(const PgConnectParams &params)
         checkCancelled();   // a cancel while the server was being reached ends the run as cancelled
         throw;
     }
-    PGcancel *cancel = PQgetCancel(connection->handle());
     std::lock_guard lock(m_mutex);
     m_connections.push_back(std::move(connection));
-    if (cancel)
-        m_cancels.push_back(cancel);
-    if (cancelled() && cancel)
-        PQcancel(cancel, nullptr, 0);
+    m_cancellable.push_back(m_connections.back()->handle());
+    if (cancelled())
+        sendCancelRequest(PQgetCancel(m_connections.back()->handle()));
     return *m_connections.back();
 }
 
@@ -122,28 +120,38 @@ void PgToolJob::waitOnWindow(std::function<void()> f)
 
 void PgToolJob::cancel()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_pastCancel)
-        return;
-    m_cancelled.store(true, std::memory_order_relaxed);
-    for (PGcancel *c : m_cancels) {
-        char message[256] = {0};
-        PQcancel(c, message, sizeof message);   // a statement that already ended ignores it
+    std::vector<PGcancel *> requests;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_pastCancel)
+            return;
+        m_cancelled.store(true, std::memory_order_relaxed);
+        // each request is a copy of its own: the connections may close while it is on its way
+        for (PGconn *conn : m_cancellable)
+            if (PGcancel *request = PQgetCancel(conn))
+                requests.push_back(request);
+        if (m_windowCall) {
+            std::lock_guard callLock(m_windowCall->mutex);
+            m_windowCall->abandoned = true;
+            m_windowCall->ended.notify_all();
+        }
     }
-    if (m_windowCall) {
-        std::lock_guard callLock(m_windowCall->mutex);
-        m_windowCall->abandoned = true;
-        m_windowCall->ended.notify_all();
-    }
+    // sent outside the lock and off this thread: a server gone quiet holds neither the window
+    // nor the worker (a statement that already ended ignores the request)
+    for (PGcancel *request : requests)
+        sendCancelRequest(request, m_run, [run = m_run](bool delivered, const QString &failure) {
+            if (!run->isRunning())
+                return;   // the run has ended and said so
+            emit run->logLine(delivered ? QStringLiteral("The cancel request was sent to the server.")
+                                        : QStringLiteral("The cancel request could not be delivered: ") + failure);
+        });
 }
 
 void PgToolJob::closeConnections()
 {
     {
         std::lock_guard lock(m_mutex);
-        for (PGcancel *c : m_cancels)
-            PQfreeCancel(c);
-        m_cancels.clear();
+        m_cancellable.clear();   // no cancel reads a connection from now on
     }
     // closing ends the session: a transaction the run left open is rolled back by the server
     m_connections.clear();

@@ -13,7 +13,6 @@
 
 class QThread;
 
-typedef struct pg_cancel PGcancel;
 
 namespace qv {
 
@@ -64,11 +63,11 @@ private:
     PgToolRun *m_run;
     std::atomic<bool> m_cancelled{false};
     bool m_pastCancel = false;   // guarded by m_mutex
-    std::mutex m_mutex;   // guards m_cancels against cancel() from the window's thread
+    std::mutex m_mutex;   // guards m_cancellable against cancel() from the window's thread
     struct WindowCall;
     std::shared_ptr<WindowCall> m_windowCall;   // what waitOnWindow() waits for (guarded by m_mutex)
     std::vector<std::unique_ptr<PgConnection>> m_connections;
-    std::vector<PGcancel *> m_cancels;
+    std::vector<PGconn *> m_cancellable;   // the open connections a cancel reaches
     QStringList m_partialFiles;
     std::mutex m_progressMutex;   // guards m_lastProgressMs: a run may read on several threads
     std::vector<qint64> m_lastProgressMs;

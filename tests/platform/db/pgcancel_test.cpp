@@ -1,0 +1,138 @@
+#include "dbtestutil.h"
+#include "platform/db/pgasyncrun.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
+#include "platform/db/pgtoolrun.h"
+#include "support/quietrelay.h"
+
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+PgConnectParams through(const QuietRelay &relay)
+{
+    PgConnectParams params = serverParams(false, ownDatabase());
+    params.port = relay.port();
+    return params;
+}
+
+// A statement running through the relay, the cancel a window sends for it, and whether it ended.
+struct RunningStatement {
+    virtual ~RunningStatement() = default;
+    virtual void cancel() = 0;
+    virtual bool ended() const = 0;
+};
+
+// The editors' and the grid's way: a statement run without blocking on a connection of the window.
+struct AsyncStatement : RunningStatement {
+    PgConnection connection;
+    PgQuery query{&connection};
+    PgAsyncRun run;
+    bool done = false;
+    explicit AsyncStatement(const QuietRelay &relay)
+    {
+        connection.open(through(relay));
+        query.setParamCheck(false);
+        query.setSQL(QStringLiteral("select pg_sleep(60)"));
+        run.start(&query, true, QStringLiteral("SQL editor"), [this](const std::optional<PgError> &) { done = true; });
+        EXPECT_TRUE(waitForRunningStatement(ownDatabase(), connection.backendPid(), QStringLiteral("pg_sleep")));
+    }
+    void cancel() override { run.cancel(); }
+    bool ended() const override { return done; }
+};
+
+// The tools' way: a run on a thread of its own with a connection of its own.
+struct ToolStatement : RunningStatement {
+    PgToolRun run;
+    std::atomic<int> pid{0};
+    bool done = false;
+    explicit ToolStatement(const QuietRelay &relay)
+    {
+        QObject::connect(&run, &PgToolRun::finished, [this] { done = true; });
+        const PgConnectParams params = through(relay);
+        run.start([this, params](PgToolJob &job) {
+            PgConnection &connection = job.connect(params);
+            pid.store(connection.backendPid());
+            connection.executeCommand(QStringLiteral("select pg_sleep(60)"));
+        });
+        EXPECT_TRUE(QTest::qWaitFor([this] { return pid.load() != 0; }, 30000));
+        EXPECT_TRUE(waitForRunningStatement(ownDatabase(), pid.load(), QStringLiteral("pg_sleep")));
+    }
+    void cancel() override { run.cancel(); }
+    bool ended() const override { return done; }
+};
+
+// Lets a relay speak again after a long while: a cancel that blocks the window's thread would
+// otherwise never return, and the test would hang instead of failing.
+class Rescue {
+public:
+    explicit Rescue(QuietRelay &relay)
+        : m_thread([this, &relay] {
+              std::unique_lock lock(m_mutex);
+              if (!m_ended.wait_for(lock, std::chrono::seconds(120), [this] { return m_over; }))
+                  relay.speak();
+          })
+    {
+    }
+    ~Rescue()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_over = true;
+        }
+        m_ended.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_over = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+// A cancel sent while the server's side has stopped answering: the call returns and the event
+// loop runs while the request is still unanswered; once the server is reached again the
+// statement ends as cancelled and the connection is usable.
+TEST(PgCancel, ACancelToAServerGoneQuietNeverHoldsTheWindow)
+{
+    const std::vector<std::pair<const char *, std::function<std::unique_ptr<RunningStatement>(const QuietRelay &)>>>
+        cases = {
+            {"statement run without blocking", [](const QuietRelay &r) { return std::make_unique<AsyncStatement>(r); }},
+            {"tool's run", [](const QuietRelay &r) { return std::make_unique<ToolStatement>(r); }},
+        };
+    for (const auto &[name, start] : cases) {
+        SCOPED_TRACE(name);
+        QuietRelay relay(pgServer().port);
+        std::unique_ptr<RunningStatement> statement = start(relay);
+        relay.goQuiet();
+        bool tickedWhileUnanswered = false;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (relay.heldConnections() > 0)
+                tickedWhileUnanswered = true;
+        });
+        ticker.start(5);
+        {
+            Rescue rescue(relay);
+            statement->cancel();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return tickedWhileUnanswered; }, 60000));
+            EXPECT_FALSE(statement->ended());
+        }
+        relay.speak();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return statement->ended(); }, 60000));
+    }
+}

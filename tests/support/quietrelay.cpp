@@ -1,0 +1,156 @@
+#include "quietrelay.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace qv::test {
+
+namespace {
+
+sockaddr_in loopback(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+int connectTo(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in target = loopback(port);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&target), sizeof target) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Copies what `from` has to `to`; false when `from` ended or `to` cannot take it.
+bool copyOnce(int from, int to)
+{
+    char buffer[16384];
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got <= 0)
+        return false;
+    for (ssize_t sent = 0; sent < got;) {
+        const ssize_t n = ::write(to, buffer + sent, size_t(got - sent));
+        if (n <= 0)
+            return false;
+        sent += n;
+    }
+    return true;
+}
+
+} // namespace
+
+QuietRelay::QuietRelay(int targetPort) : m_targetPort(targetPort)
+{
+    if (::pipe(m_wakePipe) != 0)
+        throw std::runtime_error("relay: no pipe");
+    m_listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(m_listenFd, 16) != 0 || ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        throw std::runtime_error("relay: cannot listen on 127.0.0.1");
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { run(); });
+}
+
+QuietRelay::~QuietRelay()
+{
+    m_stop.store(true);
+    wake();
+    m_thread.join();
+    ::close(m_listenFd);
+    ::close(m_wakePipe[0]);
+    ::close(m_wakePipe[1]);
+}
+
+void QuietRelay::wake()
+{
+    const char byte = 1;
+    (void)!::write(m_wakePipe[1], &byte, 1);
+}
+
+void QuietRelay::run()
+{
+    std::vector<Pair> pairs;
+    std::vector<int> held;   // accepted while quiet: not yet carried anywhere
+    auto closePair = [](Pair &p) {
+        ::close(p.client);
+        if (p.server >= 0)
+            ::close(p.server);
+        p.client = -1;
+    };
+    while (!m_stop.load()) {
+        const bool quiet = m_quiet.load();
+        if (!quiet) {
+            for (int client : held) {   // what was held back is carried on now
+                const int server = connectTo(m_targetPort);
+                if (server < 0)
+                    ::close(client);
+                else
+                    pairs.push_back({client, server});
+            }
+            held.clear();
+        }
+        m_held.store(int(held.size()));
+        std::vector<pollfd> fds{{m_wakePipe[0], POLLIN, 0}, {m_listenFd, POLLIN, 0}};
+        if (!quiet)
+            for (const Pair &p : pairs) {
+                fds.push_back({p.client, POLLIN, 0});
+                fds.push_back({p.server, POLLIN, 0});
+            }
+        for (int client : held)
+            fds.push_back({client, 0, 0});   // only its hang-up is noticed
+        if (::poll(fds.data(), nfds_t(fds.size()), -1) < 0)
+            return;
+        if (fds[0].revents) {
+            char drain[64];
+            (void)!::read(m_wakePipe[0], drain, sizeof drain);
+        }
+        if (fds[1].revents & POLLIN) {
+            const int client = ::accept(m_listenFd, nullptr, nullptr);
+            if (client >= 0) {
+                if (quiet) {
+                    held.push_back(client);
+                } else {
+                    const int server = connectTo(m_targetPort);
+                    if (server < 0)
+                        ::close(client);
+                    else
+                        pairs.push_back({client, server});
+                }
+            }
+        }
+        size_t next = 2;
+        if (!quiet)
+            for (Pair &p : pairs) {
+                const bool fromClient = fds[next++].revents != 0, fromServer = fds[next++].revents != 0;
+                if ((fromClient && !copyOnce(p.client, p.server)) || (fromServer && !copyOnce(p.server, p.client)))
+                    closePair(p);
+            }
+        std::erase_if(pairs, [](const Pair &p) { return p.client < 0; });
+        for (size_t i = 0; i < held.size(); ++i, ++next)
+            if (fds[next].revents & (POLLHUP | POLLERR)) {
+                ::close(held[i]);
+                held[i] = -1;
+            }
+        std::erase(held, -1);
+    }
+    for (Pair &p : pairs)
+        closePair(p);
+    for (int client : held)
+        ::close(client);
+    m_held.store(0);
+}
+
+} // namespace qv::test
