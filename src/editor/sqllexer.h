@@ -54,7 +54,6 @@ public:
     void styleText(int start, int end) override;
     void setEditor(QsciScintilla *editor) override;
 
-    lexer::RuleSetId ruleSetId() const { return m_id; }
     const lexer::RuleSet &rules() const { return m_engine.rules(); }
     // The latest analysis (of the editor's current text once `analysisFinished` was emitted).
     const lexer::Analysis &analysis() const { return m_analysis; }
@@ -95,7 +94,6 @@ private:
     void finishEdits();
 
 
-    lexer::RuleSetId m_id;
     lexer::LexerEngine m_engine;
     lexer::Analysis m_analysis;
     BytePositions m_positions{QString()};

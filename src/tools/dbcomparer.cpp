@@ -92,7 +92,6 @@ void TDBComparer::add(TDBObjectType type, TDBOperation op, const QString &name, 
 void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructure &target)
 {
     m_statements.clear();
-    m_compared = true;
     QHash<QString, const TDBObject *> src, tgt;
     for (const TDBObject &o : source.objects)
         if (compared(o))

@@ -30,7 +30,6 @@ public:
     std::function<void(const QString &)> OnLogNextLine, OnErrorMessage;
 
     void CompareDatabases(const TDBStructure &source, const TDBStructure &target);
-    bool hasScriptExecutor() const { return m_compared; }
     const QVector<TScriptStatement> &statements() const { return m_statements; }
     // The whole script: a header setting the schema, then each statement.
     QStringList scriptLines() const;
@@ -47,7 +46,6 @@ private:
     void createOwnedSequences(const TDBStructure &source, const TDBStructure &target);
 
     QVector<TScriptStatement> m_statements;
-    bool m_compared = false;
 };
 
 QString objectTypeWord(TDBObjectType type);     // "" when the summary has no word for it

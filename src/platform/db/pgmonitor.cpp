@@ -10,7 +10,7 @@ PgMonitor &PgMonitor::instance()
 
 void PgMonitor::report(QObject *sender, const QString &text, PgTraceKind kind)
 {
-    if (m_active)
+    if (isActive())
         emit sql(sender, text, kind);
 }
 

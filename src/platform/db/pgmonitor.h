@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <atomic>
 
 namespace qv {
 
@@ -26,8 +27,9 @@ class PgMonitor : public QObject {
 public:
     static PgMonitor &instance();
 
-    bool isActive() const { return m_active; }
-    void setActive(bool active) { m_active = active; }
+    // Read by worker threads (tool runs report through their own connections), set by the window.
+    bool isActive() const { return m_active.load(std::memory_order_relaxed); }
+    void setActive(bool active) { m_active.store(active, std::memory_order_relaxed); }
 
     // Reports one event (called by the layer; `sender` is the connection).
     void report(QObject *sender, const QString &text, PgTraceKind kind);
@@ -40,7 +42,7 @@ signals:
 
 private:
     PgMonitor() = default;
-    bool m_active = false;
+    std::atomic<bool> m_active{false};
 };
 
 } // namespace qv
