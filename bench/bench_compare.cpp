@@ -30,9 +30,9 @@ namespace {
 using namespace qv::bench;
 
 constexpr int kRounds = 3;
-const QString kSource = QStringLiteral("qv_bench_cmp_source");
-const QString kTemplate = QStringLiteral("qv_bench_cmp_target_template");
-const QString kTarget = QStringLiteral("qv_bench_cmp_target");
+const QString kSource = benchDatabaseName("qv_bench_cmp_source");
+const QString kTemplate = benchDatabaseName("qv_bench_cmp_target_template");
+const QString kTarget = benchDatabaseName("qv_bench_cmp_target");
 const QString kSchema = QStringLiteral("bench");
 
 int tables()

@@ -23,7 +23,7 @@ namespace {
 using namespace qv::bench;
 
 constexpr int kRounds = 3;
-const QString kTargetDatabase = QStringLiteral("qv_bench_transfer");
+const QString kTargetDatabase = qv::bench::benchDatabaseName("qv_bench_transfer");
 
 // The connection string with another database.
 QString connStringFor(const QString &database)

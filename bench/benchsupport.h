@@ -3,6 +3,9 @@
 //
 //   QV_BENCH_PGCONN  libpq connection string of a server the benchmark may write to
 //   QV_BENCH_ROWS    rows of the fetch table (default 1000000)
+//   QV_BENCH_DB_SUFFIX  appended to the name of every database a benchmark makes besides the
+//                    one it is given (scripts/bench-smoke.sh sets one per run, so that runs
+//                    side by side against one server do not collide)
 #pragma once
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
@@ -26,6 +29,12 @@
 namespace qv::bench {
 
 inline QByteArray connString() { return qgetenv("QV_BENCH_PGCONN"); }
+
+// The name of a database the benchmark makes itself, with this run's suffix.
+inline QString benchDatabaseName(const char *base)
+{
+    return QString::fromLatin1(base) + qEnvironmentVariable("QV_BENCH_DB_SUFFIX");
+}
 
 // A PostgreSQL client program: from PGBIN when it is set, else found on the PATH.
 inline QString pgTool(const QString &name)

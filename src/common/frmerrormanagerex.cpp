@@ -300,9 +300,10 @@ void ShowErrorDialog(const QString &message)
         return;
     }
     if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
-        // a worker thread: the dialog is shown by the user-interface thread, the worker waits
+        // a worker thread: the dialog is shown by the user-interface thread and the worker goes
+        // on (waiting for it could deadlock with a window that waits for the worker to end)
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [message] { ShowErrorDialog(message); }, Qt::BlockingQueuedConnection);
+            QCoreApplication::instance(), [message] { ShowErrorDialog(message); }, Qt::QueuedConnection);
         return;
     }
     TExceptionDialog dialog;

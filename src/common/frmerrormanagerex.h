@@ -67,7 +67,7 @@ private:
 
 // Shows the modal "Error Manager" dialog with the message (the program's standard way to
 // report a failure). Goes through the prompt interface, so tests can answer it. Called on a
-// worker thread, it waits while the user-interface thread shows the dialog.
+// worker thread, it hands the message to the user-interface thread and returns at once.
 void ShowErrorDialog(const QString &message);
 
 } // namespace qv

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QCoreApplication>
+#include <stdexcept>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -83,13 +84,10 @@ void TformScriptError::reject() { done(mrCancel); }
 
 int ShowScriptErrorDialog(const QString &message)
 {
-    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
-        int result = mrCancel;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [&] { result = ShowScriptErrorDialog(message); },
-            Qt::BlockingQueuedConnection);
-        return result;
-    }
+    // The answer is needed at once: a worker must ask through its run's waitOnWindow(), which
+    // gives up on a cancel, never by blocking on the window's thread.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        throw std::logic_error("The script error dialog is shown from the user-interface thread only");
     TformScriptError dialog;
     dialog.setDError(message);
     return prompts().execDialog(dialog);

@@ -35,8 +35,8 @@ public slots:
 };
 
 // Shows the "Script error" dialog and returns "&Continue" mrIgnore, "&Ignore all" mrOk,
-// "&Terminate" mrAbort, closing the window mrCancel. Called on a worker thread, it waits while
-// the user-interface thread shows the dialog.
+// "&Terminate" mrAbort, closing the window mrCancel. User-interface thread only (throws
+// std::logic_error elsewhere): a worker asks through its run's waitOnWindow().
 int ShowScriptErrorDialog(const QString &message);
 
 } // namespace qv

@@ -5,6 +5,7 @@
 
 #include "common/frmerrormanagerex.h"
 #include "common/guard.h"
+#include "platform/ui/buttonrow.h"
 #include "platform/ui/prompts.h"
 
 #include <QComboBox>
@@ -44,14 +45,8 @@ TformManageTemplates::TformManageTemplates(QWidget *parent) : QDialog(parent)
     auto *sourceLayout = new QVBoxLayout(sourceGroup);
     sourceLayout->addWidget(fraSQL);
 
-    btnOk = new QPushButton(QStringLiteral("Ok"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout *buttons = newOkCancelRow(this, {QStringLiteral("btnOk"), QStringLiteral("Ok")}, btnOk,
+                                          {QStringLiteral("btnCancel"), QStringLiteral("Cancel")}, btnCancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(templateGroup);

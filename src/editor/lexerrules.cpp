@@ -968,6 +968,4 @@ const QStringList &wordList(const QString &name)
     return list ? *list : none;
 }
 
-QStringList wordListNames() { return allLists().keys(); }
-
 } // namespace qv::lexer

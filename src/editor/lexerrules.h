@@ -20,6 +20,5 @@ std::shared_ptr<const RuleSet> ruleSet(RuleSetId id);
 // The keyword lists as stored, by name ("Key words", "PL/SQL Reserverd", ... "MySQL datatypes",
 // "SQL*Plus Meta Commands", "Predefined Exceptions", "Output Key words", "Operations").
 const QStringList &wordList(const QString &name);
-QStringList wordListNames();
 
 } // namespace qv::lexer

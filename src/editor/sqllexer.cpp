@@ -108,7 +108,7 @@ void BytePositions::update(int pos, int removed, const QString &inserted)
 }
 
 SqlLexer::SqlLexer(lexer::RuleSetId id, QObject *parent)
-    : QsciLexerCustom(parent), m_id(id), m_engine(lexer::ruleSet(id))
+    : QsciLexerCustom(parent), m_engine(lexer::ruleSet(id))
 {
     m_language = m_engine.rules().name.toUtf8();
     m_aliasUseStyle = int(m_engine.rules().styles.size());

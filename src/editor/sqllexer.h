@@ -57,7 +57,6 @@ public:
     void styleText(int start, int end) override;
     void setEditor(QsciScintilla *editor) override;
 
-    lexer::RuleSetId ruleSetId() const { return m_id; }
     const lexer::RuleSet &rules() const { return m_engine.rules(); }
     // The latest analysis (of the editor's current text once `analysisFinished` was emitted).
     const lexer::Analysis &analysis() const { return m_analysis; }
@@ -136,7 +135,6 @@ private:
     QVector<int> m_marks;     // byte offsets where slices start (sorted, 0 first)
     QTimer m_slices;
 
-    lexer::RuleSetId m_id;
     lexer::LexerEngine m_engine;
     lexer::Analysis m_analysis;
     BytePositions m_positions{QString()};

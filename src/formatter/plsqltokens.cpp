@@ -285,10 +285,4 @@ QString tokenText(int code)
     return e && e->text ? QString::fromLatin1(e->text) : QString();
 }
 
-bool isKeywordToken(int code)
-{
-    const TokenEntry *e = entry(code);
-    return e && e->keyword;
-}
-
 } // namespace qv

@@ -262,7 +262,5 @@ QString tokenName(int code);
 // Text the code stands for: the keyword in upper case or the operator ("<>" for TK_NE);
 // empty for IDENT, QUOTED, NUMLIT and unknown codes.
 QString tokenText(int code);
-// True for the 222 keyword codes.
-bool isKeywordToken(int code);
 
 } // namespace qv

@@ -67,7 +67,6 @@ public:
 
     TGridTableView *cxGridDBTable;
     QTableView *cxGriddbgrDataCardView;
-    TGridCardModel *cardModel() const { return m_cardModel; }
     QTabWidget *cxPacoData;
     QWidget *cxTabData;
     QWidget *cxTabForm;

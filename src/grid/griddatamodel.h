@@ -94,7 +94,6 @@ public:
     void setQuery(PgQuery *query);
     PgQuery *query() const { return m_query; }
     void setGridMode(bool on) { m_gridMode = on; }
-    bool gridMode() const { return m_gridMode; }
     void setWindowSize(int rows) { m_windowSize = rows > 0 ? rows : 1; }
     int windowSize() const { return m_windowSize; }
     // Cell hints: the cell's whole text as its tool tip.

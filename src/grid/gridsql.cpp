@@ -318,28 +318,4 @@ GridRow ExecuteStatement(PgConnection &conn, const GridStatement &statement)
     return statement.kind == GridStatement::Kind::Delete ? GridRow() : returnedRow(conn, r.get());
 }
 
-GridRow ExecuteInsert(PgConnection &conn, const GridWrite &w)
-{
-    const GridStatement statement = BuildInsert(w);
-    Result r = runStatement(conn, statement);
-    CheckWritten(statement, PQntuples(r.get()), -1);
-    return returnedRow(conn, r.get());
-}
-
-GridRow ExecuteUpdate(PgConnection &conn, const GridWrite &w)
-{
-    const GridStatement statement = BuildUpdate(w);
-    Result r = runStatement(conn, statement);
-    CheckWritten(statement, PQntuples(r.get()), -1);
-    return returnedRow(conn, r.get());
-}
-
-void ExecuteDelete(PgConnection &conn, const QString &schema, const QString &table, const QStringList &keyNames,
-                   const GridRow &keyValues, const QVector<bool> &binary)
-{
-    const GridStatement statement = BuildDelete(schema, table, keyNames, keyValues, binary);
-    Result r = runStatement(conn, statement);
-    CheckWritten(statement, 0, QByteArray(PQcmdTuples(r.get())).toLongLong());
-}
-
 } // namespace qv

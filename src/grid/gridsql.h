@@ -62,12 +62,6 @@ GridRow ReturnedRow(const PgQuery &result);
 
 // Runs a statement at once and waits for it: CheckWritten's checks, then the returned row.
 GridRow ExecuteStatement(PgConnection &connection, const GridStatement &statement);
-// Run a statement at once and wait for it (for callers outside the event loop's reach).
-// An UPDATE that finds no row throws EGridError. Throws PgError on a server failure.
-GridRow ExecuteInsert(PgConnection &connection, const GridWrite &write);
-GridRow ExecuteUpdate(PgConnection &connection, const GridWrite &write);
-void ExecuteDelete(PgConnection &connection, const QString &schema, const QString &table, const QStringList &keyNames,
-                   const GridRow &keyValues, const QVector<bool> &binary);
 
 // bytea text form ("\x0a0b", or the old escape form) to bytes and back (hex form).
 QByteArray ByteaFromText(const QString &text);

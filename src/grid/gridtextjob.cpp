@@ -1,7 +1,5 @@
 #include "gridtextjob.h"
 
-#include <QThread>
-
 namespace qv {
 
 namespace {
@@ -27,21 +25,20 @@ void TGridTextJob::start(qint64 records, Work work, Done done)
     m_outcome = std::make_shared<Outcome>();
     m_done = std::move(done);
     m_total = records;
-    const int generation = ++m_generation;
-    m_thread = QThread::create([control = m_control, outcome = m_outcome, work = std::move(work)] {
-        try {
-            work(*control);
-        } catch (const GridJobCancelled &) {
-            outcome->cancelled = true;
-        } catch (const std::exception &e) {
-            outcome->failure = QString::fromUtf8(e.what());
-        } catch (...) {
-            outcome->failure = QStringLiteral("The text of the records could not be built");
-        }
-    });
-    // the thread's end is taken on this object's thread; a job already waited for is not taken again
-    connect(m_thread, &QThread::finished, this, [this, generation] { finished(generation); }, Qt::QueuedConnection);
-    m_thread->start();
+    m_worker.start(
+        this,
+        [control = m_control, outcome = m_outcome, work = std::move(work)] {
+            try {
+                work(*control);
+            } catch (const GridJobCancelled &) {
+                outcome->cancelled = true;
+            } catch (const std::exception &e) {
+                outcome->failure = QString::fromUtf8(e.what());
+            } catch (...) {
+                outcome->failure = QStringLiteral("The text of the records could not be built");
+            }
+        },
+        [this] { finished(); });
     m_progressTimer.start();
     emit runningChanged();
     emit progressed();
@@ -55,19 +52,16 @@ void TGridTextJob::cancel()
 
 void TGridTextJob::cancelAndWait()
 {
-    if (!m_thread)
+    if (!m_worker.isRunning())
         return;
     m_control->requestCancel();
-    m_thread->wait();
+    m_worker.waitAndRelease();
     m_done = nullptr;
     endJob();
 }
 
-void TGridTextJob::finished(int generation)
+void TGridTextJob::finished()
 {
-    if (generation != m_generation || !m_thread)
-        return;
-    m_thread->wait();
     const Done done = std::move(m_done);
     const Outcome outcome = *m_outcome;
     endJob();
@@ -77,9 +71,6 @@ void TGridTextJob::finished(int generation)
 
 void TGridTextJob::endJob()
 {
-    ++m_generation;   // a queued end of the thread just finished is no longer this job's
-    delete m_thread;
-    m_thread = nullptr;
     m_progressTimer.stop();
     emit runningChanged();
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/db/ownedthread.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -7,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QThread;
 
 namespace qv {
 
@@ -68,7 +69,7 @@ public:
     ~TGridTextJob() override;   // stops a running job and waits for it
 
     void start(qint64 records, Work work, Done done);
-    bool isRunning() const { return m_thread != nullptr; }
+    bool isRunning() const { return m_worker.isRunning(); }
     // Asks the job to stop; it ends soon after (`done` says it was cancelled).
     void cancel();
     // Stops the job and waits for its thread: afterwards nothing reads the rows any more.
@@ -86,16 +87,15 @@ private:
         bool cancelled = false;
         QString failure;
     };
-    void finished(int generation);
+    void finished();
     void endJob();
 
-    QThread *m_thread = nullptr;
     std::shared_ptr<GridJobControl> m_control;
     std::shared_ptr<Outcome> m_outcome;
     Done m_done;
     qint64 m_total = 0;
-    int m_generation = 0;
     QTimer m_progressTimer;
+    OwnedThread m_worker;
 };
 
 } // namespace qv

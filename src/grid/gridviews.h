@@ -22,7 +22,6 @@ class TGridIndicator : public QHeaderView {
 public:
     explicit TGridIndicator(QWidget *parent = nullptr);
     void setRowNumbers(bool on, int width);
-    bool rowNumbers() const { return m_numbers; }
     int indicatorWidth() const { return m_width; }
     // The text of a row's cell ("" without row numbers): the record index, or in a grouped
     // view the record's position in its group (nothing on group rows).

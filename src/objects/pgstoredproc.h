@@ -43,7 +43,6 @@ public:
 
     // The function's oid as decimal text; setting it unprepares the call.
     void setProcOid(const QString &oid);
-    QString procOid() const { return m_oid; }
 
     // Reads the function's description; throws PgError (an unknown oid included).
     void prepare();

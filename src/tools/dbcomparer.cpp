@@ -107,7 +107,6 @@ bool TDBComparer::convertsByAssignment(const TDBColumn &from, const TDBColumn &t
 void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructure &target)
 {
     m_statements.clear();
-    m_compared = true;
     QHash<QString, const TDBObject *> src, tgt;
     for (const TDBObject &o : source.objects)
         if (compared(o))

@@ -38,7 +38,6 @@ public:
     std::function<void(const QString &)> OnLogNextLine, OnErrorMessage;
 
     void CompareDatabases(const TDBStructure &source, const TDBStructure &target);
-    bool hasScriptExecutor() const { return m_compared; }
     const QVector<TScriptStatement> &statements() const { return m_statements; }
     // The whole script: a header setting the schema, then each statement.
     QStringList scriptLines() const;
@@ -68,7 +67,6 @@ private:
     void createOwnedSequences(const TDBStructure &source, const TDBStructure &target);
 
     QVector<TScriptStatement> m_statements;
-    bool m_compared = false;
     QVector<TDependentView> m_otherViews;   // views of other schemas made again, deepest last
     QString m_otherViewsCaution;            // views of the compared schema stand in their way
 };

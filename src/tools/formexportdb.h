@@ -57,8 +57,6 @@ public:
     void btnCloseClick();
     void PgDumpBackupProgress(const QString &objectName, int percent);
 
-    // The folder the script goes to (the one edPath shows).
-    QString currentFolder() const { return m_folder; }
     // The file the export writes: the folder and the file name.
     QString exportPath() const;
     PgToolRun *toolRun() const { return m_run; }

@@ -54,7 +54,6 @@ public:
 
     // The drop-down items of the two columns of cxtrTables.
     QStringList sourceTableItems() const { return m_sourceItems; }
-    QStringList targetTableItems() const { return m_targetItems; }
 
     void JvWizardNextButtonClick();
     void JvWizardBackButtonClick();

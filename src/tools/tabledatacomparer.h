@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 
 namespace qv {
 
@@ -49,6 +50,9 @@ public:
     const QStringList &scriptLines() const { return m_script; }
 
 private:
+    // The statements' sections in order: to ScriptOutput or the kept lines, and to the files.
+    void writeScript(std::initializer_list<ScriptSpool *> sections);
+
     QStringList m_script;
     int m_inserted = 0, m_updated = 0, m_deleted = 0;
 };

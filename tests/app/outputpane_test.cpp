@@ -32,7 +32,7 @@ using qv::Tformppal;
 
 namespace {
 
-const QString kRole = QStringLiteral("qvt_workspace_pane");
+const QString kRole = qv::test::runRoleName(QStringLiteral("qvt_workspace_pane"));
 const QString kClearPassword = QStringLiteral("Clear-Secret-4711");
 
 qv::PgConnectParams superUser()

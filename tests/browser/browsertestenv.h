@@ -18,6 +18,8 @@
 namespace qv::test {
 
 inline const QString kBrowserDb = qv::test::runDatabaseName(QStringLiteral("qvt_browser"));
+// The login role the fixture makes (a quote and a blank in its name).
+inline const QString kBrowserUser = qv::test::runRoleName(QStringLiteral("qvt_browser User\"1"));
 
 // Drops (forcing out other sessions) and builds the fixture database tests/fixtures/browser.sql.
 void recreateBrowserDatabase();

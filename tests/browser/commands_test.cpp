@@ -122,9 +122,9 @@ TEST_F(BrowserCommands, DropActsOnExactlyTheChosenObject)
         {h.trvDevelopment, {"Languages", "qvb Lang"}, "Drop LANGUAGE qvb Lang ?",
          "SELECT count(*) FROM pg_language WHERE lanname = $1", "SELECT count(*) FROM pg_language WHERE lanname = 'plpgsql'",
          {"qvb Lang"}},
-        {h.trvSecurity, {"Users", "qvt_browser User\"1"}, "Drop USER qvt_browser User\"1 ?",
+        {h.trvSecurity, {"Users", kBrowserUser}, "Drop USER " + kBrowserUser + " ?",
          "SELECT count(*) FROM pg_roles WHERE rolname = $1", "SELECT count(*) FROM pg_roles WHERE rolname = 'qv_app'",
-         {"qvt_browser User\"1"}},
+         {kBrowserUser}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.join(" / ").toStdString());

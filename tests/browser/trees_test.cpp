@@ -198,7 +198,7 @@ TEST_F(BrowserTreesDb, EveryFolderFillsWithExactlyTheFixtureObjects)
             EXPECT_EQ(childCaptions(folder->child(i)), withRules ? QStringList{"Rules"} : QStringList());
         }
     }
-    EXPECT_TRUE(childCaptions(nodeAt(h.trvSecurity, {"Users"})).contains("qvt_browser User\"1"));
+    EXPECT_TRUE(childCaptions(nodeAt(h.trvSecurity, {"Users"})).contains(kBrowserUser));
 }
 
 TEST_F(BrowserTreesDb, OidNodesCarryTheirCatalogOids)

@@ -13,6 +13,7 @@
 #include "browser/treeutils.h"
 #include "editor/fraecsql.h"
 #include "objects/objectwindowfactory.h"
+#include "platform/db/pgquote.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -217,11 +218,11 @@ TEST_F(ObjectDialogs, TheUserWindowShowsTheFlagsAndNeverThePassword)
     EXPECT_EQ(tabs(w->cxpacoUser), QStringList({"&General", "&Source"}));
     EXPECT_EQ(w->cxlaHeading->text(), "User");
     EXPECT_EQ(field(*w, "cxteedname"), kOddUser);
-    EXPECT_EQ(field(*w, "cxteedId"), regOid(*main.connection, "regrole", "\"qvt_objwin2 \"\"User\""));
+    EXPECT_EQ(field(*w, "cxteedId"), regOid(*main.connection, "regrole", quoteIdent(kOddUser)));
     EXPECT_TRUE(ticked(*w, "cxchkcreatedb"));
     EXPECT_FALSE(ticked(*w, "cxchkcreateuser"));
     EXPECT_TRUE(ticked(*w, "cxchkencrytep"));
-    EXPECT_EQ(w->sourceText(), "CREATE USER \"qvt_objwin2 \"\"User\"\n-- the password is not shown\nCREATEDB NOSUPERUSER ;");
+    EXPECT_EQ(w->sourceText(), "CREATE USER " + quoteIdent(kOddUser) + "\n-- the password is not shown\nCREATEDB NOSUPERUSER ;");
     EXPECT_FALSE(w->sourceText().contains("PASSWORD"));
     EXPECT_FALSE(w->sourceText().contains("not-shown-anywhere"));
 

@@ -9,7 +9,7 @@ namespace qv::test {
 
 inline const QString kObjWin2Db = qv::test::runDatabaseName(QStringLiteral("qvt_objwin2"));
 inline const QString kOddSchema = QStringLiteral("Odd \"Schema");
-inline const QString kOddUser = QStringLiteral("qvt_objwin2 \"User");
+inline const QString kOddUser = qv::test::runRoleName(QStringLiteral("qvt_objwin2 \"User"));
 
 // The main window as the function, trigger, domain, aggregate, operator, language, index,
 // sequence, tablespace and user windows see it: on the database of tests/fixtures/objwin2.sql.

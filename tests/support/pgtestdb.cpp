@@ -54,6 +54,10 @@ void dropRunDatabases()
                                           {runDatabaseName(QString())});
     for (const QString &database : names)
         dropDatabase(*admin, database);
+    const QStringList roles = queryColumn(*admin, QStringLiteral("SELECT rolname FROM pg_roles WHERE strpos(rolname, $1) > 0"),
+                                          {runDatabaseName(QString())});
+    for (const QString &role : roles)
+        admin->executeCommand(QStringLiteral("DROP ROLE IF EXISTS ") + quoteIdent(role));
 }
 
 QString freshDatabase(const QString &database)
@@ -92,7 +96,9 @@ void runScript(PgConnection &connection, const QString &script)
 
 void runFixture(PgConnection &connection, const QString &name)
 {
-    runScript(connection, QString::fromUtf8(readWholeFile(fixturePath(name))));
+    QString script = QString::fromUtf8(readWholeFile(fixturePath(name)));
+    script.replace(QStringLiteral("@run@"), runRoleName(QString()));
+    runScript(connection, script);
 }
 
 QStringList queryColumn(PgConnection &connection, const QString &sql, const QStringList &params)

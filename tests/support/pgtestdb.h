@@ -17,7 +17,8 @@ std::unique_ptr<PgConnection> connectTo(const QString &database, bool superUser 
 // Drops (forcing out other sessions) and creates a database owned by the application role.
 void recreateDatabase(const QString &database);
 
-// Drops every database whose name carries this run's suffix (see runDatabaseName).
+// Drops every database and then every role whose name carries this run's suffix (see
+// runDatabaseName).
 void dropRunDatabases();
 
 // `database`, made by recreateDatabase on its first call in this run; returns the name.
@@ -34,7 +35,7 @@ QString fixtureDatabase(const QString &database, const QString &fixture, bool su
 // Runs a script through the layer's script runner; throws on the first failure.
 void runScript(PgConnection &connection, const QString &script);
 
-// Runs the script tests/fixtures/<name> on the connection.
+// Runs the script tests/fixtures/<name> on the connection, with this run's suffix for @run@.
 void runFixture(PgConnection &connection, const QString &name);
 
 // The first column of every row; the text is sent as written (no :name parameters), values

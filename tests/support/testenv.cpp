@@ -40,6 +40,8 @@ QString runDatabaseName(const QString &base)
     return base + suffix;
 }
 
+QString runRoleName(const QString &base) { return runDatabaseName(base); }
+
 SshServer sshServer()
 {
     SshServer s;

@@ -16,9 +16,11 @@ struct PgServer {
 };
 PgServer pgServer();
 
-// `base` with a suffix of this run's own: every test executable names its databases apart on
-// each run, so two runs against one server do not collide.
+// `base` with a suffix of this run's own: every test executable names its databases and roles
+// apart on each run, so two runs against one server do not collide. Roles are the cluster's,
+// not a database's: a fixture writes its role names with the token @run@, replaced by the suffix.
 QString runDatabaseName(const QString &base);
+QString runRoleName(const QString &base);
 
 struct SshServer {
     QString host;   // 127.0.0.1

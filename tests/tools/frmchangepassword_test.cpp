@@ -1,6 +1,7 @@
 // The password dialog: the new password works for the role, odd names and quotes travel
 // whole, the clear text never reaches the SQL monitor, and the failures it shows.
 #include "platform/db/pgmonitor.h"
+#include "platform/db/pgquote.h"
 #include "support/pgtestdb.h"
 #include "support/testenv.h"
 #include "tools/frmchangepassword.h"
@@ -16,7 +17,7 @@ using namespace qv::test;
 
 namespace {
 
-const QString kRole = QStringLiteral("qvt_tools1 \"odd\" role");
+const QString kRole = runRoleName(QStringLiteral("qvt_tools1 \"odd\" role"));
 
 struct PasswordFixture : ::testing::Test {
     TempProgramFolders folders;
@@ -27,8 +28,8 @@ struct PasswordFixture : ::testing::Test {
 
     void SetUp() override
     {
-        main.exec("DROP ROLE IF EXISTS \"qvt_tools1 \"\"odd\"\" role\"; "
-                  "CREATE ROLE \"qvt_tools1 \"\"odd\"\" role\" LOGIN PASSWORD 'first'");
+        main.exec("DROP ROLE IF EXISTS " + quoteIdent(kRole) + "; CREATE ROLE " + quoteIdent(kRole) +
+                  " LOGIN PASSWORD 'first'");
         PgMonitor::instance().setActive(true);
         monitorConnection = QObject::connect(&PgMonitor::instance(), &PgMonitor::sql, &PgMonitor::instance(),
                          [this](QObject *, const QString &text, PgTraceKind) { monitored << text; });
@@ -36,7 +37,7 @@ struct PasswordFixture : ::testing::Test {
     void TearDown() override
     {
         QObject::disconnect(monitorConnection);
-        main.exec("DROP ROLE IF EXISTS \"qvt_tools1 \"\"odd\"\" role\"");
+        main.exec("DROP ROLE IF EXISTS " + quoteIdent(kRole));
     }
 
     bool canLogIn(const QString &password)

@@ -271,6 +271,40 @@ TEST(SchemaCompare, CancelDuringTheReadStopsBothSides)
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
+// A side that fails after the other was read whole: the target's read waits on a lock while the
+// source is read to its end, then the target's session is ended. Nothing is compared: the source
+// read whole against half a target (or none) would make a script creating what the target has.
+TEST(SchemaCompare, ATargetFailingAfterTheSourceWasReadComparesNothing)
+{
+    ScriptedPrompter prompter;
+    QString message;
+    prompter.answerDialog([&](QDialog &dialog) {
+        message = static_cast<TExceptionDialog &>(dialog).TextLabel->toPlainText();
+        return 0;
+    });
+    CompareEnv env;
+    TformSchemaCompare w;
+    toOnlineOptions(w, *env.main, QStringLiteral("sales"));
+    auto watcher = connectTo(QString(), true);
+    auto targetLocker = lockCatalogOf(kTargetDb);
+    w.JvWizardCompare->next();
+    ASSERT_TRUE(waitForLockWaitOn(kTargetDb));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.lblCompareStep->text().contains(QStringLiteral("the source read")); }, 60000))
+        << w.lblCompareStep->text().toStdString();
+    ASSERT_EQ(queryValue(*watcher,
+                         QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                        "WHERE datname = $1 AND wait_event_type = 'Lock'"),
+                         {kTargetDb}),
+              QStringLiteral("1"));
+    ASSERT_TRUE(toolRunEnded(w.toolRun()));
+    const QString log = w.MemoLog->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("The target could not be read: "))) << log.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The target could not be read: "))) << message.toStdString();
+    EXPECT_TRUE(w.fraMemoScript->SynecSQL->text().trimmed().isEmpty()) << w.fraMemoScript->SynecSQL->text().toStdString();
+    EXPECT_FALSE(w.chkApply->isEnabled());
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
 // A side that fails stops the other: the target's schema cannot be dumped while the source's
 // read waits on a lock. The run ends although the lock is still held, the target's failure is
 // logged (and nothing of the source's stop) and shown, nothing is compared (the source stopped

@@ -194,7 +194,6 @@ void PgQuery::send(bool keepRows)
     m_fields.clear();
     m_rows.reset(0);
     m_rowsAffected = -1;
-    m_commandStatus.clear();
 
     const QByteArray sqlBytes = conn->toServer(translated.sql);
     int ok;
@@ -299,12 +298,10 @@ bool PgQuery::handleResult(PGresult *result)
             takeFields();   // a result without rows
         m_resultEnded = true;
         m_rowsAffected = QByteArray(PQcmdTuples(result)).toLongLong();
-        m_commandStatus = QString::fromUtf8(PQcmdStatus(result));
         break;
     case PGRES_COMMAND_OK: {
         const QByteArray tuples(PQcmdTuples(result));
         m_rowsAffected = tuples.isEmpty() ? -1 : tuples.toLongLong();
-        m_commandStatus = QString::fromUtf8(PQcmdStatus(result));
         m_resultEnded = true;
         break;
     }

@@ -117,7 +117,6 @@ public:
     void first();
     void next();
     void last();
-    qint64 recNo() const { return m_row; }   // 0-based current row
 
     // All rows (reads the result to its end). 0 on a closed query.
     qint64 recordCount();
@@ -152,7 +151,6 @@ public:
     const PgRowStore &rows() const { return m_rows; }
 
     qint64 rowsAffected() const { return m_rowsAffected; }
-    QString commandStatus() const { return m_commandStatus; }
     // The failure of a background read, if one happened (rows before it stay).
     std::optional<PgError> fetchError() const { return m_fetchError; }
 
@@ -206,7 +204,6 @@ private:
     QVector<PgField> m_fields;
     PgRowStore m_rows;
     qint64 m_rowsAffected = -1;
-    QString m_commandStatus;
 
     // streaming state
     bool m_streamActive = false;

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QMetaObject>
-#include <QThread>
 #include <condition_variable>
 #include <exception>
 #include <libpq-fe.h>
@@ -165,14 +164,13 @@ PgToolRun::~PgToolRun() { cancelAndWait(); }
 
 void PgToolRun::start(Work work)
 {
-    if (m_thread)
+    if (m_worker.isRunning())
         throw std::logic_error("The tool is already running");
     m_job.reset(new PgToolJob(this));
     m_outcome = Outcome::Succeeded;
     m_failure.clear();
-    m_thread = QThread::create([this, work = std::move(work)] { runWork(work); });
-    connect(m_thread, &QThread::finished, this, &PgToolRun::threadEnded, Qt::QueuedConnection);
-    m_thread->start();
+    m_worker.start(this, [this, work = std::move(work)] { runWork(work); },
+                   [this] { emit finished(m_outcome, m_failure); });
 }
 
 void PgToolRun::runWork(const Work &work)
@@ -192,30 +190,18 @@ void PgToolRun::runWork(const Work &work)
             QFile::remove(path);
 }
 
-void PgToolRun::threadEnded()
-{
-    if (!m_thread)
-        return;   // already reported by cancelAndWait()
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
-    emit finished(m_outcome, m_failure);
-}
-
 void PgToolRun::cancel()
 {
-    if (m_thread && m_job)
+    if (m_worker.isRunning() && m_job)
         m_job->cancel();
 }
 
 void PgToolRun::cancelAndWait()
 {
-    if (!m_thread)
+    if (!m_worker.isRunning())
         return;
     m_job->cancel();
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    m_worker.waitAndRelease();
 }
 
 } // namespace qv

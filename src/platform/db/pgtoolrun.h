@@ -1,4 +1,5 @@
 #pragma once
+#include "ownedthread.h"
 #include "pgconnection.h"
 
 #include <QObject>
@@ -10,9 +11,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <vector>
-
-class QThread;
-
 
 namespace qv {
 
@@ -90,7 +88,7 @@ public:
 
     // Starts `work` on the worker thread; throws std::logic_error while a run goes on.
     void start(Work work);
-    bool isRunning() const { return m_thread != nullptr; }
+    bool isRunning() const { return m_worker.isRunning(); }
     void cancel();
     // Cancels a run still going and waits for its thread (for closing a window).
     void cancelAndWait();
@@ -107,12 +105,11 @@ signals:
 private:
     friend class PgToolJob;
     void runWork(const Work &work);
-    void threadEnded();
 
-    QThread *m_thread = nullptr;
     std::unique_ptr<PgToolJob> m_job;
     Outcome m_outcome = Outcome::Succeeded;
     QString m_failure;
+    OwnedThread m_worker;   // last: released first, before the job it runs
 };
 
 } // namespace qv
