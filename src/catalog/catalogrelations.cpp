@@ -169,7 +169,16 @@ CatalogModel::Loader::Relations CatalogModel::Loader::readRelations()
 
 void CatalogModel::Loader::readColumns(Relations &set)
 {
+    // a dump of some tables reads the schema's columns once for a run of many: only the
+    // tables' own are taken apart
+    QSet<QString> wanted;
+    if (!opt.tableNames.isEmpty())
+        for (auto it = relationNames.cbegin(); it != relationNames.cend(); ++it)
+            if (opt.tableNames.contains(it.value()))
+                wanted.insert(it.key());
     for (const Row &r : rows(columnsSql(conn.serverVersion()))) {
+        if (!opt.tableNames.isEmpty() && !wanted.contains(r[0]))
+            continue;
         Column c;
         c.name = r[1];
         c.type = r[2];
