@@ -45,10 +45,12 @@ public:
             throw PgError(QStringLiteral("The connection is not ready for a dump"));
         }
         m_open = true;
-        set(QStringLiteral("DateStyle"), QStringLiteral("ISO, YMD"));
-        set(QStringLiteral("IntervalStyle"), QStringLiteral("postgres"));
-        set(QStringLiteral("extra_float_digits"), QStringLiteral("3"));
-        set(QStringLiteral("bytea_output"), QStringLiteral("hex"));
+        // in one statement: a run of many small dumps pays one round trip for them
+        m_conn.executeCommand(QStringLiteral("SELECT pg_catalog.set_config($1, $2, true), pg_catalog.set_config($3, $4, true),"
+                                             " pg_catalog.set_config($5, $6, true), pg_catalog.set_config($7, $8, true)"),
+                              {QStringLiteral("DateStyle"), QStringLiteral("ISO, YMD"), QStringLiteral("IntervalStyle"),
+                               QStringLiteral("postgres"), QStringLiteral("extra_float_digits"), QStringLiteral("3"),
+                               QStringLiteral("bytea_output"), QStringLiteral("hex")});
     }
 
     ~DumpSession()

@@ -207,7 +207,7 @@ TEST_F(RelayTest, ManyTablesReadTheCatalogOnce)
     for (auto it = sent.cbegin(); it != sent.cend(); ++it)
         if (it.value() > 2 && !tableOwn(it.key()))
             repeated << QString::number(it.value()) + QStringLiteral("x ") + it.key().left(200);
-    EXPECT_EQ(repeated, QStringList());
+    EXPECT_TRUE(repeated.isEmpty()) << repeated.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(sent.size(), 10);
     // and every table arrived whole, keys included
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM pg_catalog.pg_constraint WHERE contype = 'f'"
