@@ -139,6 +139,22 @@ QVector<QStringList> CatalogRowCache::rows(PgConnection &connection, const QStri
     return read;
 }
 
+const QHash<QString, QVector<QStringList>> &CatalogRowCache::grouped(PgConnection &connection, const QString &sql,
+                                                                     const CatalogParams &params, int column)
+{
+    QString key = QString::number(column) + QLatin1Char('\0') + sql;
+    for (const auto &[name, value] : params)
+        key += QLatin1Char('\0') + name + QLatin1Char('\0') + value;
+    auto found = m_grouped.find(key);
+    if (found == m_grouped.end()) {
+        QHash<QString, QVector<QStringList>> byValue;
+        for (const QStringList &row : rows(connection, sql, params))
+            byValue[row.value(column)] << row;
+        found = m_grouped.insert(key, byValue);
+    }
+    return *found;
+}
+
 QVector<QStringList> ReadCatalogRows(PgConnection &connection, CatalogRowCache *cache, const QString &sql,
                                      const CatalogParams &params)
 {

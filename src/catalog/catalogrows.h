@@ -21,12 +21,20 @@ public:
     // The rows of the query with these values (parameters the query does not name are not
     // bound); read from the server the first time only. Throws PgError.
     QVector<QStringList> rows(PgConnection &connection, const QString &sql, const CatalogParams &params);
+    // The same rows by the value of one of their columns, each value's rows in the query's order.
+    const QHash<QString, QVector<QStringList>> &grouped(PgConnection &connection, const QString &sql,
+                                                        const CatalogParams &params, int column);
     // How many queries went to the server.
     int reads() const { return m_reads; }
-    void clear() { m_rows.clear(); }
+    void clear()
+    {
+        m_rows.clear();
+        m_grouped.clear();
+    }
 
 private:
     QHash<QString, QVector<QStringList>> m_rows;
+    QHash<QString, QHash<QString, QVector<QStringList>>> m_grouped;
     int m_reads = 0;
 };
 
