@@ -9,9 +9,18 @@
 //   QV_BENCH_ROWS    rows of the table (default 1000000)
 //   PGBIN            folder of psql (default: found on the PATH)
 //
+// Then many small tables: the schema qv_bench_many of the source (kept between runs) through
+// our transfer of every table (definitions and rows) into an empty database, against the
+// server's pg_dump of that schema piped into psql into another empty database, in the same run.
+//
+//   QV_BENCH_TABLES      tables of that schema (default 1000)
+//   QV_BENCH_TABLE_ROWS  rows of each table (default 1000)
+//
 // Last line: ratio_vs_copy_pipe=<our median / pipe median> ours_s=<median> pipe_s=<median>
 // rows=<rows the target held after our transfer> block_ms=<longest time the event loop was
-// held while our transfer ran, by a heartbeat timer in this process>.
+// held while our transfer ran, by a heartbeat timer in this process>
+// many_tables_ratio=<our median / pg_dump | psql median, many tables> many_ours_s=<median>
+// many_pg_dump_s=<median>.
 #include "catalog/pgdumper.h"
 #include "platform/db/pgquote.h"
 #include "tools/tabletransfer.h"
@@ -89,6 +98,7 @@ Timed ourTransfer(const QString &sourceSchema)
 struct Results {
     double ratio = 0, ours = 0, pipe = 0, blockMs = 0;
     QString rows;
+    double manyRatio = 0, manyOurs = 0, manyPgDump = 0;
 } g_results;
 
 void BM_TransferAlternating(benchmark::State &state)
@@ -122,6 +132,155 @@ void BM_TransferAlternating(benchmark::State &state)
 }
 BENCHMARK(BM_TransferAlternating)->Iterations(1)->Unit(benchmark::kSecond);
 
+// ---- many small tables ----
+
+const QString kManySchema = QStringLiteral("qv_bench_many");
+const QString kManyOurs = QStringLiteral("qv_bench_many_ours"), kManyPgDump = QStringLiteral("qv_bench_many_pg_dump");
+
+int envInt(const char *name, int fallback)
+{
+    const QByteArray v = qgetenv(name);
+    return v.isEmpty() ? fallback : v.toInt();
+}
+
+QString scalar(qv::PgConnection &c, const QString &sql)
+{
+    qv::PgQuery q(&c);
+    q.setParamCheck(false);
+    q.setSQL(sql);
+    q.open();
+    return q.fieldText(0);
+}
+
+// The schema with the wanted tables and rows; kept between runs (its comment says what it holds).
+void prepareManySchema(qv::PgConnection &c, int tables, int rows)
+{
+    const QString want = QString::number(tables) + QLatin1Char(' ') + QString::number(rows);
+    if (scalar(c, QStringLiteral("SELECT pg_catalog.obj_description(n.oid, 'pg_namespace') FROM pg_catalog.pg_namespace n"
+                                 " WHERE n.nspname = 'qv_bench_many'")) == want)
+        return;
+    c.executeCommand(QStringLiteral("DROP SCHEMA IF EXISTS qv_bench_many CASCADE"));
+    c.executeCommand(QStringLiteral("CREATE SCHEMA qv_bench_many"));
+    constexpr int kBatch = 100;
+    for (int from = 1; from <= tables; from += kBatch) {
+        const int to = std::min(tables, from + kBatch - 1);
+        c.executeCommand(
+            QStringLiteral("DO $$ BEGIN FOR i IN ") + QString::number(from) + QStringLiteral("..") + QString::number(to) +
+            QStringLiteral(" LOOP EXECUTE format('CREATE TABLE qv_bench_many.%I (id integer PRIMARY KEY, name text, "
+                           "amount numeric(12,2), at timestamptz, flag boolean)', 't' || i); "
+                           "EXECUTE format('INSERT INTO qv_bench_many.%I SELECT g, ''name '' || g, g / 3.0, "
+                           "timestamptz ''2024-01-01 00:00:00+00'' + g * interval ''1 minute'', (g %% 2) = 0 "
+                           "FROM generate_series(1, ") +
+            QString::number(rows) + QStringLiteral(") g', 't' || i); END LOOP; END $$"));
+    }
+    c.executeCommand(QStringLiteral("COMMENT ON SCHEMA qv_bench_many IS '") + want + QLatin1Char('\''));
+    c.executeCommand(QStringLiteral("ANALYZE"));
+}
+
+void emptyDatabase(qv::PgConnection &c, const QString &name)
+{
+    c.executeCommand(QStringLiteral("DROP DATABASE IF EXISTS ") + qv::quoteIdent(name) + QStringLiteral(" WITH (FORCE)"));
+    c.executeCommand(QStringLiteral("CREATE DATABASE ") + qv::quoteIdent(name));
+}
+
+// pg_dump of the schema piped into psql, into an empty database.
+double pgDumpPipe()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess out, in;
+    out.setStandardOutputProcess(&in);
+    out.start(pgTool(QStringLiteral("pg_dump")), {QStringLiteral("-d"), QString::fromUtf8(connString()), QStringLiteral("-n"), kManySchema});
+    in.start(pgTool(QStringLiteral("psql")), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                              QStringLiteral("-d"), connStringFor(kManyPgDump)});
+    if (!out.waitForFinished(-1) || !in.waitForFinished(-1) || out.exitCode() != 0 || in.exitCode() != 0)
+        die(QStringLiteral("pg_dump | psql failed: ") + QString::fromLocal8Bit(out.readAllStandardError() + in.readAllStandardError()));
+    return clock.nsecsElapsed() / 1e9;
+}
+
+// As the transfer window's run moves the tables ticked in its list (every table of the schema).
+double ourManyTransfer(const QStringList &tables)
+{
+    QString failed;
+    qv::PgConnectParams target = layerParams();
+    target.dbname = kManyOurs;
+    const qv::PgConnectParams sourceParams = layerParams();
+    const Timed t = runBesideTheLoop(
+        [&](qv::PgToolJob &job) {
+            qv::PgConnection &targetConnection = job.connect(target);
+            qv::PgConnection &source = job.connect(sourceParams);
+            qv::PgDumper dumper(source);
+            dumper.ObjectTypes = qv::doTables;
+            dumper.Mode = qv::dmAll;
+            dumper.GenerateHeader = false;
+            qv::TableTransfer mover(dumper, source, targetConnection, kManySchema, QString());
+            mover.refuseTransferOntoItself();
+            QStringList behind;
+            const QStringList chosen = mover.withPartitions(tables, behind);
+            for (const QString &table : mover.inTransferOrder(chosen)) {
+                job.checkCancelled();
+                mover.transfer(table);
+            }
+        },
+        &failed);
+    if (!failed.isEmpty())
+        die(QStringLiteral("the transfer of many tables failed: ") + failed);
+    return t.seconds;
+}
+
+// The rows of every table of the schema in that database.
+long long rowsOfMany(const QString &database)
+{
+    qv::PgConnectParams p = layerParams();
+    p.dbname = database;
+    qv::PgConnection c;
+    c.open(p);
+    return scalar(c, QStringLiteral("SELECT coalesce(sum((xpath('/row/c/text()', pg_catalog.query_to_xml(pg_catalog.format("
+                                    "'SELECT count(*) AS c FROM %I.%I', n.nspname, r.relname), false, true, '')))[1]::text::bigint), 0)"
+                                    " FROM pg_catalog.pg_class r JOIN pg_catalog.pg_namespace n ON n.oid = r.relnamespace"
+                                    " WHERE n.nspname = 'qv_bench_many' AND r.relkind = 'r'"))
+        .toLongLong();
+}
+
+void BM_ManyTablesAlternating(benchmark::State &state)
+{
+    qv::PgConnection source;
+    source.open(layerParams());
+    const int tables = envInt("QV_BENCH_TABLES", 1000), rows = envInt("QV_BENCH_TABLE_ROWS", 1000);
+    prepareManySchema(source, tables, rows);
+    QStringList names;
+    for (int i = 1; i <= tables; ++i)
+        names << QStringLiteral("t") + QString::number(i);
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            emptyDatabase(source, kManyPgDump);
+            theirs.push_back(pgDumpPipe());
+            emptyDatabase(source, kManyOurs);
+            {
+                qv::PgConnectParams p = layerParams();
+                p.dbname = kManyOurs;
+                qv::PgConnection target;
+                target.open(p);
+                target.executeCommand(QStringLiteral("CREATE SCHEMA ") + kManySchema);
+            }
+            ours.push_back(ourManyTransfer(names));
+        }
+    }
+    const long long expected = static_cast<long long>(tables) * rows;
+    for (const QString &database : {kManyOurs, kManyPgDump})
+        if (rowsOfMany(database) != expected)
+            die(database + QStringLiteral(" holds ") + QString::number(rowsOfMany(database)) + QStringLiteral(" rows"));
+    for (const QString &database : {kManyOurs, kManyPgDump})
+        source.executeCommand(QStringLiteral("DROP DATABASE IF EXISTS ") + qv::quoteIdent(database) + QStringLiteral(" WITH (FORCE)"));
+    g_results.manyOurs = median(ours);
+    g_results.manyPgDump = median(theirs);
+    g_results.manyRatio = g_results.manyOurs / g_results.manyPgDump;
+    state.counters["many_ours_s"] = g_results.manyOurs;
+    state.counters["many_pg_dump_s"] = g_results.manyPgDump;
+}
+BENCHMARK(BM_ManyTablesAlternating)->Iterations(1)->Unit(benchmark::kSecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -129,7 +288,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     requireConnString();
     runBenchmarks(argc, argv);
-    std::printf("ratio_vs_copy_pipe=%.3f ours_s=%.2f pipe_s=%.2f rows=%s block_ms=%.1f\n", g_results.ratio, g_results.ours,
-                g_results.pipe, g_results.rows.toLatin1().constData(), g_results.blockMs);
+    std::printf("ratio_vs_copy_pipe=%.3f ours_s=%.2f pipe_s=%.2f rows=%s block_ms=%.1f many_tables_ratio=%.3f many_ours_s=%.2f"
+                " many_pg_dump_s=%.2f\n",
+                g_results.ratio, g_results.ours, g_results.pipe, g_results.rows.toLatin1().constData(), g_results.blockMs,
+                g_results.manyRatio, g_results.manyOurs, g_results.manyPgDump);
     return 0;
 }

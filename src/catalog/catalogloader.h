@@ -12,8 +12,6 @@ namespace qv {
 
 using Row = QStringList;
 
-// Runs a catalog query with :schema bound to the schema; every value as text.
-QVector<Row> fetchRows(PgConnection &connection, const QString &sql, const QString &schema);
 
 inline bool isTrue(const QString &value) { return value == QLatin1String("t"); }
 
@@ -100,7 +98,11 @@ struct CatalogModel::Loader {
 
     void add(CatalogObject object, QStringList keys = {}) { items.push_back({std::move(object), std::move(keys)}); }
 
-    QVector<Row> rows(const QString &sql) { return fetchRows(conn, sql, source); }
+    // The rows of a catalog query with :schema bound to the source schema, every value as text.
+    QVector<Row> rows(const QString &sql)
+    {
+        return ReadCatalogRows(conn, opt.reuse, sql, {{QStringLiteral("schema"), source}});
+    }
 
     // The default of a serial column names its sequence; a renamed table gets its renamed one.
     QString ownedSequenceDefault(const QString &table, const QString &expr, const QVector<const Row *> &sequences) const

@@ -125,18 +125,53 @@ const QString kDependencies = QStringLiteral(
 
 } // namespace
 
-QVector<Row> fetchRows(PgConnection &connection, const QString &sql, const QString &schema)
+QVector<QStringList> CatalogRowCache::rows(PgConnection &connection, const QString &sql, const CatalogParams &params)
 {
+    QString key = sql;
+    for (const auto &[name, value] : params)
+        key += QLatin1Char('\0') + name + QLatin1Char('\0') + value;
+    const auto found = m_rows.constFind(key);
+    if (found != m_rows.cend())
+        return *found;
+    QVector<QStringList> read = ReadCatalogRows(connection, nullptr, sql, params);
+    ++m_reads;
+    m_rows.insert(key, read);
+    return read;
+}
+
+const QHash<QString, QVector<QStringList>> &CatalogRowCache::grouped(PgConnection &connection, const QString &sql,
+                                                                     const CatalogParams &params, int column)
+{
+    QString key = QString::number(column) + QLatin1Char('\0') + sql;
+    for (const auto &[name, value] : params)
+        key += QLatin1Char('\0') + name + QLatin1Char('\0') + value;
+    auto found = m_grouped.find(key);
+    if (found == m_grouped.end()) {
+        QHash<QString, QVector<QStringList>> byValue;
+        for (const QStringList &row : rows(connection, sql, params))
+            byValue[row.value(column)] << row;
+        found = m_grouped.insert(key, byValue);
+    }
+    return *found;
+}
+
+QVector<QStringList> ReadCatalogRows(PgConnection &connection, CatalogRowCache *cache, const QString &sql,
+                                     const CatalogParams &params)
+{
+    if (cache)
+        return cache->rows(connection, sql, params);
     PgQuery query(&connection);
     query.setSQL(sql);
-    if (query.paramNames().contains(QStringLiteral("schema")))
-        query.setParam(QStringLiteral("schema"), schema);
+    const QStringList names = query.paramNames();
+    for (const auto &[name, value] : params)
+        if (names.contains(name))
+            query.setParam(name, value);
     query.open();
     query.fetchAll();
-    QVector<Row> rows;
+    QVector<QStringList> rows;
     rows.reserve(int(query.fetchedCount()));
     for (qint64 r = 0; r < query.fetchedCount(); ++r) {
-        Row row;
+        QStringList row;
         row.reserve(query.fieldCount());
         for (int f = 0; f < query.fieldCount(); ++f)
             row << query.value(r, f);
@@ -145,7 +180,6 @@ QVector<Row> fetchRows(PgConnection &connection, const QString &sql, const QStri
     query.close();
     return rows;
 }
-
 
 void CatalogModel::Loader::loadSchema()
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "catalogrows.h"
 #include "pgdumper.h"
 
 #include <QHash>
@@ -52,6 +53,7 @@ struct CatalogObject {
     QString createSql;   // statements, each ending with ";\n"
     QString dropSql;     // DROP ... IF EXISTS ...;\n (empty: never dropped)
     QStringList keys;    // "catalog:oid" of what it makes, for dependencies across schemas
+    QString referencedSchema, referencedTable;   // foreign keys: the table they reference (source names)
     bool postData() const { return kind >= CatalogKind::Index; }
 };
 
@@ -73,6 +75,9 @@ struct CatalogTableData {
     // are its own; those of the partitions in this oid[] literal (and their partitions) are not.
     // A dump that makes the table makes none of the others: their rows stay behind, named.
     QString rowsBelowPicked;
+    // A partitioned table whose rows are written for the tables of its tree in the dump: only
+    // the rows of the tables in this oid[] literal (and their partitions) are written.
+    QString rowsOf;
 };
 
 // The position of a sequence, written after the rows with setval().
@@ -98,6 +103,9 @@ public:
         bool withData = false;      // collect tables and sequences for the rows
         bool referencesStay = false;   // foreign keys to tables left out name their real schema
         bool databaseWide = false;     // also the database's own default privileges, and its objects left out
+        // The rows of catalog queries read before in the same run (none: read them all). The
+        // session's search_path must be the one they were read with.
+        CatalogRowCache *reuse = nullptr;
     };
 
     // Reads the model. The session's search_path must be the source schema alone, so that the

@@ -126,6 +126,10 @@ void CatalogModel::Loader::loadPostData()
             o.oid = r[0].toUInt();
             o.name = r[1];
             o.table = r[4];
+            if (o.kind == CatalogKind::ForeignKey) {
+                o.referencedSchema = r[9];
+                o.referencedTable = r[10];
+            }
             const bool indexBacked = r[2] == QLatin1String("p") || r[2] == QLatin1String("u") || r[2] == QLatin1String("x");
             const QString name = q(indexBacked ? derivedName(r[4], r[1]) : r[1]);
             const QString table = t(renamedTable(r[4]));

@@ -169,7 +169,7 @@ CatalogModel::Loader::Relations CatalogModel::Loader::readRelations()
 
 void CatalogModel::Loader::readColumns(Relations &set)
 {
-    for (const Row &r : rows(columnsSql(conn.serverVersion()))) {
+    auto take = [&](const Row &r) {
         Column c;
         c.name = r[1];
         c.type = r[2];
@@ -191,7 +191,30 @@ void CatalogModel::Loader::readColumns(Relations &set)
         if (!r[17].isEmpty())
             set.attrdefs[r[0]] << key(QStringLiteral("pg_attrdef"), r[17]);
         set.columns[r[0]] << c;
+    };
+    const QString sql = columnsSql(conn.serverVersion());
+    if (opt.tableNames.isEmpty()) {
+        for (const Row &r : rows(sql))
+            take(r);
+        return;
     }
+    // a dump of some tables takes only their columns apart; in a run of many dumps the
+    // schema's columns are read once and found by their table
+    QStringList wanted;
+    for (auto it = relationNames.cbegin(); it != relationNames.cend(); ++it)
+        if (opt.tableNames.contains(it.value()))
+            wanted << it.key();
+    if (opt.reuse) {
+        const QHash<QString, QVector<Row>> &byRelation = opt.reuse->grouped(conn, sql, {{QStringLiteral("schema"), source}}, 0);
+        for (const QString &oid : std::as_const(wanted))
+            for (const Row &r : byRelation.value(oid))
+                take(r);
+        return;
+    }
+    const QSet<QString> picked(wanted.cbegin(), wanted.cend());
+    for (const Row &r : rows(sql))
+        if (picked.contains(r[0]))
+            take(r);
 }
 
 void CatalogModel::Loader::addSequence(const Row &r, const QString &name, const QString &owningTable)

@@ -5,6 +5,7 @@
 #include "tablerows.h"
 
 #include "catalogmodel.h"
+#include "catalogrows.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgmonitor.h"
 #include "platform/db/pgquery.h"
@@ -44,10 +45,12 @@ public:
             throw PgError(QStringLiteral("The connection is not ready for a dump"));
         }
         m_open = true;
-        set(QStringLiteral("DateStyle"), QStringLiteral("ISO, YMD"));
-        set(QStringLiteral("IntervalStyle"), QStringLiteral("postgres"));
-        set(QStringLiteral("extra_float_digits"), QStringLiteral("3"));
-        set(QStringLiteral("bytea_output"), QStringLiteral("hex"));
+        // in one statement: a run of many small dumps pays one round trip for them
+        m_conn.executeCommand(QStringLiteral("SELECT pg_catalog.set_config($1, $2, true), pg_catalog.set_config($3, $4, true),"
+                                             " pg_catalog.set_config($5, $6, true), pg_catalog.set_config($7, $8, true)"),
+                              {QStringLiteral("DateStyle"), QStringLiteral("ISO, YMD"), QStringLiteral("IntervalStyle"),
+                               QStringLiteral("postgres"), QStringLiteral("extra_float_digits"), QStringLiteral("3"),
+                               QStringLiteral("bytea_output"), QStringLiteral("hex")});
     }
 
     ~DumpSession()
@@ -151,7 +154,7 @@ struct Placed {
 // The objects before the rows of every schema in one order: each schema's own order kept, and
 // an object that needs an object of another schema after that one (schemas whose objects need
 // each other: a column of the other's type, a view over the other's table).
-QVector<Placed> preDataInOrder(PgConnection &connection, const QVector<CatalogModel> &models)
+QVector<Placed> preDataInOrder(PgConnection &connection, CatalogRowCache *cache, const QVector<CatalogModel> &models)
 {
     QVector<QVector<const CatalogObject *>> lists(models.size());
     for (int m = 0; m < models.size(); ++m)
@@ -171,17 +174,12 @@ QVector<Placed> preDataInOrder(PgConnection &connection, const QVector<CatalogMo
             for (const QString &k : o->keys)
                 owner.insert(k, {m, o});
     QHash<const CatalogObject *, QSet<const CatalogObject *>> needs;   // of other schemas only
-    PgQuery query(&connection);
-    query.setSQL(kDependencies);
-    query.open();
-    query.fetchAll();
-    for (qint64 r = 0; r < query.fetchedCount(); ++r) {
-        const auto from = owner.value(query.value(r, 0) + QLatin1Char(':') + query.value(r, 1), {-1, nullptr});
-        const auto to = owner.value(query.value(r, 2) + QLatin1Char(':') + query.value(r, 3), {-1, nullptr});
+    for (const QStringList &r : ReadCatalogRows(connection, cache, kDependencies)) {
+        const auto from = owner.value(r[0] + QLatin1Char(':') + r[1], {-1, nullptr});
+        const auto to = owner.value(r[2] + QLatin1Char(':') + r[3], {-1, nullptr});
         if (from.second && to.second && from.first != to.first)
             needs[from.second].insert(to.second);
     }
-    query.close();
     QSet<const CatalogObject *> written;
     QVector<int> next(models.size(), 0);
     for (;;) {
@@ -223,41 +221,33 @@ struct PlacedRows {
 // The tables whose rows are dumped, over every schema: a table's rows after the rows of the
 // tables it references, so that the rows alone load into tables that have their foreign keys
 // (tables that reference each other keep the schemas' order, and are named in `onCycles`).
-QVector<PlacedRows> rowsInOrder(PgConnection &connection, const QVector<CatalogModel> &models, QStringList &onCycles)
+// A table of `inTree` is written by its tree's table (the value): what it needs, its tree needs.
+QVector<PlacedRows> rowsInOrder(PgConnection &connection, CatalogRowCache *cache, QVector<PlacedRows> left,
+                                const QHash<quint32, quint32> &inTree, QStringList &onCycles)
 {
-    QVector<PlacedRows> left, ordered;
-    for (int m = 0; m < models.size(); ++m)
-        for (const CatalogTableData &t : models[m].tables())
-            left << PlacedRows{m, &t};
     if (left.size() < 2)
         return left;
-    QHash<quint32, QSet<quint32>> needs;
-    PgQuery query(&connection);
-    query.setSQL(kRowNeeds);
-    query.open();
-    query.fetchAll();
-    for (qint64 r = 0; r < query.fetchedCount(); ++r)
-        needs[query.value(r, 0).toUInt()].insert(query.value(r, 1).toUInt());
-    query.close();
-    QHash<quint32, QSet<quint32>> dumpedNeeds;   // between the dumped tables only
-    QSet<quint32> dumped;
+    auto written = [&](quint32 oid) { return inTree.value(oid, oid); };
+    QHash<quint32, int> waiting;   // a table's rows not placed yet
     for (const PlacedRows &p : std::as_const(left))
-        dumped.insert(p.table->oid);
-    for (const PlacedRows &p : std::as_const(left))
-        for (quint32 other : needs.value(p.table->oid))
-            if (dumped.contains(other) && other != p.table->oid)
-                dumpedNeeds[p.table->oid].insert(other);
-    const QSet<quint32> cyclic = TablesOnCycles(dumpedNeeds);
+        waiting[p.table->oid] += 1;
+    QHash<quint32, QSet<quint32>> needs;   // between the dumped tables only
+    for (const QStringList &r : ReadCatalogRows(connection, cache, kRowNeeds)) {
+        const quint32 from = written(r[0].toUInt()), to = written(r[1].toUInt());
+        if (from != to && waiting.contains(from) && waiting.contains(to))
+            needs[from].insert(to);
+    }
+    const QSet<quint32> cyclic = TablesOnCycles(needs);
     for (const PlacedRows &p : std::as_const(left))
         if (cyclic.contains(p.table->oid))
             onCycles << p.table->sourceQualified;
     auto waits = [&](const PlacedRows &p) {
         for (quint32 other : needs.value(p.table->oid))
-            for (const PlacedRows &l : std::as_const(left))
-                if (l.table->oid == other && other != p.table->oid)
-                    return true;
+            if (waiting.value(other) > 0)
+                return true;
         return false;
     };
+    QVector<PlacedRows> ordered;
     while (!left.isEmpty()) {
         int pick = 0;
         for (int i = 0; i < left.size(); ++i)
@@ -265,6 +255,7 @@ QVector<PlacedRows> rowsInOrder(PgConnection &connection, const QVector<CatalogM
                 pick = i;
                 break;
             }
+        waiting[left[pick].table->oid] -= 1;
         ordered << left.takeAt(pick);
     }
     return ordered;
@@ -291,13 +282,34 @@ QStringList partitionsLeftBehind(PgConnection &connection, const CatalogTableDat
 struct RowSettings {
     bool keysInPlace;   // rows only: the tables have their foreign keys already
     bool completeInserts, quoteNames;
+    bool renaming;      // a table is written under another name: its rows go into it alone
 };
+
+// The rows of a partition tree as one table of the dump: its partitioned table read with its
+// partitions, only the rows of the tree's tables in the dump.
+CatalogTableData treeRows(const RowTree &tree, const QVector<CatalogModel> &models, const QStringList &schemas,
+                          const QHash<quint32, const CatalogTableData *> &tables, bool quoteNames)
+{
+    CatalogTableData data;
+    data.oid = tree.root;
+    data.name = tree.rootName;
+    data.only = false;
+    data.sourceQualified = qualified(tree.rootSchema, tree.rootName);
+    const qsizetype m = schemas.indexOf(tree.rootSchema);
+    data.targetQualified = qualified(m >= 0 ? models[m].targetSchema() : tree.rootSchema, tree.rootName, quoteNames);
+    QStringList members;
+    for (quint32 oid : tree.members)
+        members << QString::number(oid);
+    data.rowsOf = QStringLiteral("'{") + members.join(QLatin1Char(',')) + QStringLiteral("}'");
+    data.columns = tables.value(tree.members.first())->columns;   // a partition has its parent's columns
+    return data;
+}
 
 // The rows of every dumped table; returns how many. Into tables that have their foreign keys
 // already, rows that cannot be put in an order that loads are named, as a comment in the
 // script and in `warnings`; so are rows a dump that makes the tables leaves behind.
-qint64 writeAllRows(PgConnection &connection, DumpWriter &out, const QVector<CatalogModel> &models, const QStringList &schemas,
-                    DumpSession &session, const RowSettings &settings,
+qint64 writeAllRows(PgConnection &connection, CatalogRowCache *cache, DumpWriter &out, const QVector<CatalogModel> &models,
+                    const QStringList &schemas, DumpSession &session, const RowSettings &settings,
                     const std::function<void(const QString &)> &progress, QStringList &warnings)
 {
     auto warn = [&](const QString &text) {
@@ -305,14 +317,61 @@ qint64 writeAllRows(PgConnection &connection, DumpWriter &out, const QVector<Cat
         out.write(QStringLiteral("-- Warning: ") + QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
                   QStringLiteral("\n\n"));
     };
+    QVector<PlacedRows> dumped;
+    QHash<quint32, const CatalogTableData *> byOid;
+    QVector<quint32> oids;
+    for (int m = 0; m < models.size(); ++m)
+        for (const CatalogTableData &t : models[m].tables()) {
+            dumped << PlacedRows{m, &t};
+            byOid.insert(t.oid, &t);
+            oids << t.oid;
+        }
+    // Into tables that have their keys, a table whose rows reference each other gets them parents
+    // first, and the tables of a partition tree whose rows do get theirs as one block.
+    SelfReferences references;
+    if (settings.keysInPlace)
+        references = ReadSelfReferences(connection, cache, oids);
+    if (settings.renaming)
+        references.trees.clear();   // the renamed table gets its own rows, not its tree's
+    std::vector<CatalogTableData> trees;
+    trees.reserve(std::size_t(references.trees.size()));
+    QHash<quint32, quint32> inTree;
+    QHash<const CatalogTableData *, const RowTree *> treeOf;
+    for (const RowTree &tree : std::as_const(references.trees)) {
+        trees.push_back(treeRows(tree, models, schemas, byOid, settings.quoteNames));
+        treeOf.insert(&trees.back(), &tree);
+        for (quint32 member : tree.members)
+            inTree.insert(member, tree.root);
+    }
+    QVector<PlacedRows> left;
+    for (const PlacedRows &p : std::as_const(dumped)) {
+        if (!inTree.contains(p.table->oid)) {
+            left << p;
+            continue;
+        }
+        const RowTree &tree = references.trees[references.treeOf.value(p.table->oid)];
+        if (tree.members.first() != p.table->oid)
+            continue;   // the tree is placed where its first table was
+        const qsizetype m = schemas.indexOf(tree.rootSchema);
+        left << PlacedRows{m >= 0 ? int(m) : p.model, &trees[std::size_t(references.treeOf.value(p.table->oid))]};
+    }
+    QHash<const CatalogTableData *, QVector<SelfReference>> parentsFirst;   // the keys that order a table's rows
+    for (const PlacedRows &p : std::as_const(left))
+        parentsFirst.insert(p.table, treeOf.contains(p.table) ? treeOf.value(p.table)->references
+                                                              : references.ofTable.value(p.table->oid));
     QStringList onCycles;
-    const QVector<PlacedRows> placed = rowsInOrder(connection, models, onCycles);
+    const QVector<PlacedRows> placed = rowsInOrder(connection, cache, left, inTree, onCycles);
     if (settings.keysInPlace && !onCycles.isEmpty())
         warn(QStringLiteral("the foreign keys of these tables form a cycle, so no order of their rows satisfies them: ") +
              onCycles.join(QStringLiteral(", ")) +
              QStringLiteral("; their rows load only while those foreign keys are dropped or their checks deferred"));
     qint64 rows = 0;
     auto leftBehind = [&](const PlacedRows &p) { return !settings.keysInPlace && !p.table->rowsBelowPicked.isEmpty(); };
+    auto done = [&](const CatalogTableData &table) {
+        const RowTree *tree = treeOf.value(&table);   // the tables of the dump the rows stand for
+        for (qsizetype step = tree ? tree->members.size() : 1; step > 0; --step)
+            progress(table.name);
+    };
     auto written = [&](const TableRowsCopy &copy, const TableRowsWritten &w) {
         rows += w.rows;
         out.write("\n", 1);
@@ -320,7 +379,7 @@ qint64 writeAllRows(PgConnection &connection, DumpWriter &out, const QVector<Cat
             warn(QStringLiteral("rows of table ") + copy.table->sourceQualified + QStringLiteral(" reference each other in a cycle: ") +
                  QString::number(w.unordered) +
                  QStringLiteral(" row(s) written last do not load while its foreign key to itself is checked"));
-        progress(copy.table->name);
+        done(*copy.table);
     };
     int reading = -1;   // the schema the session's search_path names
     for (qsizetype i = 0; i < placed.size();) {
@@ -333,15 +392,16 @@ qint64 writeAllRows(PgConnection &connection, DumpWriter &out, const QVector<Cat
                 warn(QStringLiteral("the rows of table ") + p.table->sourceQualified +
                      QStringLiteral(" in partitions that are not in this dump are not written: ") +
                      behind.join(QStringLiteral(", ")));
-            progress(p.table->name);
+            done(*p.table);
             ++i;
             continue;
         }
         // the tables that follow in the same schema go to the server in one query
         QVector<TableRowsCopy> copies;
         for (; i < placed.size() && placed[i].model == reading && !leftBehind(placed[i]); ++i)
-            copies << PrepareTableRows(connection, *placed[i].table, settings.completeInserts, settings.quoteNames,
-                                       settings.keysInPlace);
+            // a tree's rows name their columns: a partition's may stand in another order than its root's
+            copies << PrepareTableRows(connection, *placed[i].table, settings.completeInserts || treeOf.contains(placed[i].table),
+                                       settings.quoteNames, parentsFirst.value(placed[i].table));
         CopyTableRows(connection, out, copies, written);
     }
     return rows;
@@ -349,25 +409,30 @@ qint64 writeAllRows(PgConnection &connection, DumpWriter &out, const QVector<Cat
 
 // The schemas in the given order, except that a schema comes after the schemas its objects
 // need; schemas that need each other keep the given order.
-QStringList orderSchemas(PgConnection &connection, const QStringList &schemas)
+QStringList orderSchemas(PgConnection &connection, CatalogRowCache *cache, const QStringList &schemas)
 {
     if (schemas.size() < 2)
         return schemas;
-    PgQuery query(&connection);
-    query.setSQL(kSchemaDependencies);
-    query.setParam(QStringLiteral("schemas"), textArrayLiteral(schemas));
-    query.open();
-    query.fetchAll();
     QHash<QString, QStringList> needs;
-    for (qint64 r = 0; r < query.fetchedCount(); ++r)
-        needs[query.value(r, 0)] << query.value(r, 1);
-    query.close();
+    for (const QStringList &r :
+         ReadCatalogRows(connection, cache, kSchemaDependencies, {{QStringLiteral("schemas"), textArrayLiteral(schemas)}}))
+        needs[r[0]] << r[1];
     return OrderAfterNeeds(schemas, needs);
 }
 
 } // namespace
 
 PgDumper::PgDumper(PgConnection &connection) : m_connection(connection) {}
+
+void PgDumper::ForgetCatalog() { m_catalog.reset(); }
+
+void PgDumper::prepareCatalog()
+{
+    if (!ReadCatalogOnce)
+        m_catalog.reset();
+    else if (!m_catalog)
+        m_catalog = std::make_shared<CatalogRowCache>();
+}
 
 QString PgDumper::Backup()
 {
@@ -413,6 +478,7 @@ QVector<CatalogModel> PgDumper::readModels(DumpSession &session, const QStringLi
         options.constraints = CreateConstraints;
         options.withData = withData;
         options.referencesStay = ReferencesStayInSource;
+        options.reuse = m_catalog.get();
         // the database's own default privileges go with the last schema, after everything
         options.databaseWide =
             WholeDatabase && models.size() == schemas.size() - 1 && TableNames.isEmpty() && ObjectNames.isEmpty();
@@ -427,6 +493,7 @@ QVector<CatalogModel> PgDumper::ReadModels()
 {
     const QStringList schemas = schemasToDump();
     DumpSession session(m_connection);
+    prepareCatalog();
     QVector<CatalogModel> models = readModels(session, schemas, false);
     session.end();
     return models;
@@ -478,7 +545,8 @@ private:
 // of the last dump cleared.
 QVector<CatalogModel> PgDumper::startDump(DumpSession &session, const QStringList &requested, QStringList &schemas)
 {
-    schemas = orderSchemas(m_connection, requested);
+    prepareCatalog();
+    schemas = orderSchemas(m_connection, m_catalog.get(), requested);
     QVector<CatalogModel> models = readModels(session, schemas, withRows(Mode));
     ObjectsWritten = 0;
     RowsWritten = 0;
@@ -530,6 +598,22 @@ void PgDumper::writeScript(QIODevice &device, DumpSession &session, const QStrin
     if (ObjectTypes.testFlag(doDatabase))
         out.write(QStringLiteral("-- Database: %1\n\n").arg(quoteIdent(m_connection.databaseName())));
 
+    // A foreign key to a table of a schema the dump does not make stops the script where that
+    // schema is missing: said before anything runs.
+    if (schemaPart && after && !ReferencesStayInSource)
+        for (qsizetype m = 0; m < models.size(); ++m)
+            for (const CatalogObject &o : models[m].objects())
+                if (o.kind == CatalogKind::ForeignKey && !schemas.contains(o.referencedSchema)) {
+                    const QString text = QStringLiteral("foreign key ") + quoteIdent(o.name) + QStringLiteral(" of table ") +
+                                         qualified(schemas[m], o.table) + QStringLiteral(" references table ") +
+                                         qualified(o.referencedSchema, o.referencedTable) + QStringLiteral(" of schema ") +
+                                         quoteIdent(o.referencedSchema) +
+                                         QStringLiteral(", which this dump does not make: the script loads only where that "
+                                                        "schema and its table exist");
+                    Warnings << text;
+                    out.write(QStringLiteral("-- Warning: ") + text + QStringLiteral("\n\n"));
+                }
+
     // A function body may name objects created after it (a view, another function): the
     // server checks those only when the function runs, as it does for a restored dump.
     bool functions = false;
@@ -558,7 +642,7 @@ void PgDumper::writeScript(QIODevice &device, DumpSession &session, const QStrin
         }
     if (schemaPart && before) {
         int current = -1;
-        for (const Placed &p : preDataInOrder(m_connection, models)) {
+        for (const Placed &p : preDataInOrder(m_connection, m_catalog.get(), models)) {
             if (p.model != current)
                 searchPath(current = p.model);
             out.write(p.object->createSql + QLatin1Char('\n'));
@@ -567,8 +651,8 @@ void PgDumper::writeScript(QIODevice &device, DumpSession &session, const QStrin
         }
     }
     if (dataPart && rows) {
-        const RowSettings settings{mode == dmData, CompleteInserts, QuoteNames};
-        RowsWritten += writeAllRows(m_connection, out, models, schemas, session, settings, progress, Warnings);
+        const RowSettings settings{mode == dmData, CompleteInserts, QuoteNames, !TargetTableName.isEmpty()};
+        RowsWritten += writeAllRows(m_connection, m_catalog.get(), out, models, schemas, session, settings, progress, Warnings);
     }
     if (dataPart && after)
         for (const CatalogModel &model : models)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include <QVector>
 
@@ -13,6 +14,7 @@ namespace qv {
 
 class PgConnection;
 class CatalogModel;
+class CatalogRowCache;
 class DumpSession;
 
 // What a dump writes.
@@ -102,15 +104,24 @@ public:
     // "schema: kind name"; with WholeDatabase the database's own as "database: kind name".
     // The script names them in a comment at its end too.
     QStringList LeftOut;
-    // After Backup: rows that may not load, or were not written: into tables that have their
-    // foreign keys (rows only), tables whose foreign keys form a cycle and rows of a table that
-    // reference each other in a cycle; rows of partitions a dump of a partitioned table does
-    // not make. The script says the same in comments.
+    // After Backup: what may not load, or was not written: foreign keys to tables of schemas
+    // the dump does not make; into tables that have their foreign keys (rows only), tables whose
+    // foreign keys form a cycle and rows of a table (or of a partition tree) that reference each
+    // other in a cycle; rows of partitions a dump of a partitioned table does not make. The
+    // script says the same in comments.
     QStringList Warnings;
     // What the last Backup wrote: objects created (tables, views, functions, indexes, ...)
     // and table rows.
     int ObjectsWritten = 0;
     qint64 RowsWritten = 0;
+
+    // A run of dumps over many tables (a transfer, a clone of several tables): true = the
+    // catalog is read by the first dump and its rows serve every later dump of this dumper,
+    // whatever its tables, target, mode or section, so the run costs what its tables cost and not
+    // its tables times the schema. Changes to the schemas after the first dump are not seen
+    // (ForgetCatalog() makes the next dump read them); the rows are still read by each dump.
+    bool ReadCatalogOnce = false;
+    void ForgetCatalog();
 
     // Called after each object is written: the object's name and the percentage done.
     std::function<void(const QString &objectName, int percent)> OnBackupProgress;
@@ -131,6 +142,7 @@ public:
 
 private:
     QStringList schemasToDump() const;
+    void prepareCatalog();
     QVector<CatalogModel> readModels(DumpSession &session, const QStringList &schemas, bool withData) const;
     QVector<CatalogModel> startDump(DumpSession &session, const QStringList &requested, QStringList &schemas);
     bool withRows(TDumpMode mode) const;
@@ -139,6 +151,7 @@ private:
                      TDumpMode mode, TDumpSection section, const std::function<void(const QString &)> &progress);
 
     PgConnection &m_connection;
+    std::shared_ptr<CatalogRowCache> m_catalog;   // with ReadCatalogOnce: the run's catalog rows
 };
 
 } // namespace qv

@@ -1,4 +1,5 @@
 #include "roworder.h"
+#include "catalogrows.h"
 
 #include "platform/db/pgquery.h"
 #include "platform/db/pgquote.h"
@@ -8,13 +9,31 @@ namespace qv {
 
 namespace {
 
+// The keys of the tables to themselves and to a partitioned table above them, column by column:
+// the table, the referenced table with its exact names, the key, the columns.
 const QString kSelfReferences = QStringLiteral(
-    "SELECT k.oid, fa.attname, ra.attname FROM pg_catalog.pg_constraint k"
+    "SELECT k.conrelid, k.confrelid, rn.nspname, rc.relname, k.oid, fa.attname, ra.attname FROM pg_catalog.pg_constraint k"
+    " JOIN pg_catalog.pg_class rc ON rc.oid = k.confrelid JOIN pg_catalog.pg_namespace rn ON rn.oid = rc.relnamespace"
     " CROSS JOIN LATERAL ROWS FROM (pg_catalog.unnest(k.conkey), pg_catalog.unnest(k.confkey)) WITH ORDINALITY u(f, r, n)"
     " JOIN pg_catalog.pg_attribute fa ON fa.attrelid = k.conrelid AND fa.attnum = u.f"
     " JOIN pg_catalog.pg_attribute ra ON ra.attrelid = k.confrelid AND ra.attnum = u.r"
-    " WHERE k.contype = 'f' AND k.conrelid = :oid::pg_catalog.oid AND k.confrelid = k.conrelid"
-    " ORDER BY k.oid, u.n");
+    " WHERE k.contype = 'f' AND k.conrelid = ANY (:tables::pg_catalog.oid[]) AND (k.confrelid = k.conrelid"
+    "   OR k.confrelid IN (SELECT a.relid FROM pg_catalog.pg_partition_ancestors(k.conrelid) a))"
+    " ORDER BY k.conrelid, k.oid, u.n");
+
+// Of the tables (and the partitioned tables the keys reference), the referenced partitioned
+// tables above each.
+const QString kTreesAbove = QStringLiteral(
+    "SELECT d.relid, a.relid::pg_catalog.oid FROM pg_catalog.unnest(:tables::pg_catalog.oid[]) d(relid)"
+    " CROSS JOIN LATERAL pg_catalog.pg_partition_ancestors(d.relid) a WHERE a.relid = ANY (:roots::pg_catalog.oid[])");
+
+QString oidArray(const QVector<quint32> &oids)
+{
+    QStringList texts;
+    for (quint32 oid : oids)
+        texts << QString::number(oid);
+    return QLatin1Char('{') + texts.join(QLatin1Char(',')) + QLatin1Char('}');
+}
 
 QString column(const char *alias, const QString &name) { return QLatin1String(alias) + QLatin1Char('.') + quoteIdent(name, true); }
 
@@ -35,25 +54,82 @@ QString isRoot(const QString &from, const SelfReference &k)
 
 } // namespace
 
-QVector<SelfReference> SelfReferencesOf(PgConnection &connection, quint32 tableOid)
+SelfReferences ReadSelfReferences(PgConnection &connection, CatalogRowCache *cache, const QVector<quint32> &tables)
 {
-    PgQuery query(&connection);
-    query.setSQL(kSelfReferences);
-    query.setParam(QStringLiteral("oid"), QString::number(tableOid));
-    query.open();
-    query.fetchAll();
-    QVector<SelfReference> references;
+    SelfReferences found;
+    if (tables.isEmpty())
+        return found;
+    struct Key {
+        quint32 table, referenced;
+        QString schema, name;
+        SelfReference columns;
+    };
+    QVector<Key> keys;
     QString current;
-    for (qint64 r = 0; r < query.fetchedCount(); ++r) {
-        if (query.value(r, 0) != current) {
-            current = query.value(r, 0);
-            references << SelfReference{};
+    for (const QStringList &r : ReadCatalogRows(connection, cache, kSelfReferences, {{QStringLiteral("tables"), oidArray(tables)}})) {
+        if (r[4] != current) {
+            current = r[4];
+            keys << Key{r[0].toUInt(), r[1].toUInt(), r[2], r[3], {}};
         }
-        references.last().columns << query.value(r, 1);
-        references.last().referenced << query.value(r, 2);
+        keys.last().columns.columns << r[5];
+        keys.last().columns.referenced << r[6];
     }
-    query.close();
-    return references;
+    QVector<quint32> roots;   // the partitioned tables above a table that its keys reference
+    for (const Key &k : std::as_const(keys))
+        if (k.referenced != k.table && !roots.contains(k.referenced))
+            roots << k.referenced;
+    QHash<quint32, QSet<quint32>> above;   // a table or root -> the roots above it (itself among them)
+    if (!roots.isEmpty()) {
+        const QVector<quint32> asked = tables + roots;
+        for (const QStringList &r : ReadCatalogRows(connection, cache, kTreesAbove,
+                                                    {{QStringLiteral("tables"), oidArray(asked)},
+                                                     {QStringLiteral("roots"), oidArray(roots)}}))
+            above[r[0].toUInt()].insert(r[1].toUInt());
+    }
+    // each table of a tree goes into the topmost root above it (itself, when the table is a
+    // root): a key to a partitioned table in the middle of the tree is ordered with the rest of it
+    QHash<quint32, int> treeOfRoot;
+    for (quint32 table : tables) {
+        const QSet<quint32> over = above.value(table);
+        quint32 top = 0;
+        for (quint32 root : over) {
+            bool highest = true;
+            for (quint32 higher : above.value(root))
+                highest = highest && (higher == root || !over.contains(higher));
+            if (highest)
+                top = root;
+        }
+        if (!top)
+            continue;
+        if (!treeOfRoot.contains(top)) {
+            RowTree tree;
+            tree.root = top;
+            for (const Key &k : std::as_const(keys))
+                if (k.referenced == top) {
+                    tree.rootSchema = k.schema;
+                    tree.rootName = k.name;
+                }
+            treeOfRoot.insert(top, int(found.trees.size()));
+            found.trees << tree;
+        }
+        const int index = treeOfRoot.value(top);
+        found.treeOf.insert(table, index);
+        RowTree &tree = found.trees[index];
+        tree.members << table;
+        for (const Key &k : std::as_const(keys)) {
+            if (k.table != table)
+                continue;
+            bool known = false;
+            for (const SelfReference &r : std::as_const(tree.references))
+                known = known || (r.columns == k.columns.columns && r.referenced == k.columns.referenced);
+            if (!known)
+                tree.references << k.columns;
+        }
+    }
+    for (const Key &k : std::as_const(keys))
+        if (k.referenced == k.table && !found.treeOf.contains(k.table))
+            found.ofTable[k.table] << k.columns;
+    return found;
 }
 
 QString ParentsFirstQuery(const QString &from, const QStringList &columns, const QVector<SelfReference> &references,

@@ -7,6 +7,7 @@
 
 namespace qv {
 
+class CatalogRowCache;
 class PgConnection;
 
 // A foreign key of a table that points at the table itself: its columns and the ones they
@@ -15,8 +16,27 @@ struct SelfReference {
     QStringList columns, referenced;
 };
 
-// The table's foreign keys to itself. Throws PgError.
-QVector<SelfReference> SelfReferencesOf(PgConnection &connection, quint32 tableOid);
+// The rows of a partition tree whose partitions' keys reference the partitioned table above
+// them: a row's parent may sit in another partition than the row, so no order of the partitions
+// loads; the tree's rows go as one block into its partitioned table instead, parents first over
+// the whole tree (the server routes each row to its partition).
+struct RowTree {
+    quint32 root = 0;                   // the partitioned table the rows are written into
+    QString rootSchema, rootName;       // its exact names
+    QVector<quint32> members;           // the tables of the dump in its tree, in the given order
+    QVector<SelfReference> references;  // the keys the rows' order follows
+};
+
+// The keys that order the rows of some tables within themselves.
+struct SelfReferences {
+    QHash<quint32, QVector<SelfReference>> ofTable;   // a table's keys to itself (tables outside trees)
+    QVector<RowTree> trees;
+    QHash<quint32, int> treeOf;                       // a table of a tree -> its index in trees
+};
+
+// Of these tables, their keys to themselves and the partition trees their keys make; the whole
+// answer from at most two catalog queries (through `cache` when given). Throws PgError.
+SelfReferences ReadSelfReferences(PgConnection &connection, CatalogRowCache *cache, const QVector<quint32> &tables);
 
 // A SELECT of the columns (already quoted) of the rows of `from` ("ONLY s.t" or "s.t", read as
 // alias t) that satisfy `where` (empty: all), parents before their children at any depth: a

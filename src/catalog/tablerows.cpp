@@ -16,9 +16,9 @@ namespace {
 
 // The COPY that reads the table's rows. A plain table is copied as it is (the faster way);
 // otherwise through a query: a partitioned table, one with rows that belong to other tables of
-// the dump, or, with `parentsFirst`, a table whose rows reference its own rows (its rows then
-// come parents first, their depth in the walk as a first column, and `ordered` says so).
-QString rowsCopy(PgConnection &connection, const CatalogTableData &table, const QStringList &select, bool parentsFirst,
+// the dump, or one whose rows reference each other along `references` (its rows then come
+// parents first, their depth in the walk as a first column, and `ordered` says so).
+QString rowsCopy(const CatalogTableData &table, const QStringList &select, const QVector<SelfReference> &references,
                  bool &ordered)
 {
     const QString from = (table.only ? QStringLiteral("ONLY ") : QString()) + table.sourceQualified;
@@ -26,7 +26,9 @@ QString rowsCopy(PgConnection &connection, const CatalogTableData &table, const 
     if (!table.rowsBelowPicked.isEmpty())
         where = QStringLiteral("NOT (t.tableoid = ANY (SELECT x.relid FROM pg_catalog.unnest(") + table.rowsBelowPicked +
                 QStringLiteral("::pg_catalog.oid[]) d(relid), pg_catalog.pg_partition_tree(d.relid) x))");
-    const QVector<SelfReference> references = parentsFirst ? SelfReferencesOf(connection, table.oid) : QVector<SelfReference>();
+    if (!table.rowsOf.isEmpty())
+        where = QStringLiteral("t.tableoid = ANY (SELECT x.relid FROM pg_catalog.unnest(") + table.rowsOf +
+                QStringLiteral("::pg_catalog.oid[]) d(relid), pg_catalog.pg_partition_tree(d.relid) x)");
     ordered = !references.isEmpty();
     if (ordered)
         return QStringLiteral("COPY (") + ParentsFirstQuery(from, select, references, where) + QStringLiteral(") TO STDOUT");
@@ -109,7 +111,7 @@ void copyAll(PgConnection &connection, DumpWriter &out, const QVector<TableRowsC
 } // namespace
 
 TableRowsCopy PrepareTableRows(PgConnection &connection, const CatalogTableData &table, bool completeInserts,
-                               bool quoteNames, bool parentsFirst)
+                               bool quoteNames, const QVector<SelfReference> &parentsFirst)
 {
     QStringList select, names;
     QVector<bool> generated;
@@ -142,7 +144,7 @@ TableRowsCopy PrepareTableRows(PgConnection &connection, const CatalogTableData 
     }
     TableRowsCopy copy;
     copy.table = &table;
-    copy.sql = rowsCopy(connection, table, select, parentsFirst, copy.ordered);
+    copy.sql = rowsCopy(table, select, parentsFirst, copy.ordered);
     format->depthFirst = copy.ordered;
     copy.format = format;
     return copy;

@@ -10,6 +10,7 @@ class DumpWriter;
 class PgConnection;
 struct CatalogTableData;
 struct InsertRowFormat;
+struct SelfReference;
 
 // How a dump reads the rows of one table and writes them.
 struct TableRowsCopy {
@@ -25,10 +26,10 @@ struct TableRowsWritten {
     qint64 unordered = 0;   // rows that reference a row of a cycle in their own table
 };
 
-// The COPY of the table's rows and the INSERT statements they become; with `parentsFirst` the
-// rows of a table that references itself come parents first (asks the server which columns).
+// The COPY of the table's rows and the INSERT statements they become; with keys in
+// `parentsFirst` the rows come parents first along those keys of the table to itself.
 TableRowsCopy PrepareTableRows(PgConnection &connection, const CatalogTableData &table, bool completeInserts,
-                               bool quoteNames, bool parentsFirst);
+                               bool quoteNames, const QVector<SelfReference> &parentsFirst);
 
 // Reads the rows of the tables, handing them to `out`, and calls `done` after each table's rows.
 // The COPYs go to the server as one query, so it streams table after table while this thread

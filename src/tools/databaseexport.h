@@ -28,7 +28,7 @@ struct DatabaseExportResult {
     int objects = 0;
     qint64 rows = 0;
     QStringList leftOut;      // objects the script cannot make
-    QStringList warnings;     // rows not written, or that may not load
+    QStringList warnings;     // rows not written, and what may not load (rows, keys to schemas left out)
 };
 
 // Called on the worker thread after each object the dump wrote.

@@ -384,12 +384,12 @@ void TfrmExportDb::exportSucceeded()
     addLog(outcome);
     if (!m_order.path.isEmpty() && chkOpenFile->isChecked() && OnOpenFile)
         OnOpenFile(m_order.path);
-    // what the script cannot make, and rows that may not load, are said, not left out silently
+    // what the script cannot make, rows it leaves out and what may not load are said, not left out silently
     QString warning;
     if (!result.leftOut.isEmpty())
         warning = QStringLiteral("The export does not hold these objects:\n\n") + result.leftOut.join(QLatin1Char('\n'));
     if (!result.warnings.isEmpty())
-        warning += (warning.isEmpty() ? QString() : QStringLiteral("\n\n")) + QStringLiteral("Rows not written, or that may not load:\n\n") +
+        warning += (warning.isEmpty() ? QString() : QStringLiteral("\n\n")) + QStringLiteral("What the script leaves out, or may not load:\n\n") +
                    result.warnings.join(QLatin1Char('\n'));
     if (!warning.isEmpty())
         showWarning(QStringLiteral("Export"), warning);

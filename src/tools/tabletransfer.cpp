@@ -106,6 +106,8 @@ TableTransfer::TableTransfer(PgDumper &dumper, PgConnection &source, PgConnectio
     : m_dumper(dumper), m_source(source), m_target(target), m_sourceSchema(sourceSchema),
       m_targetSchema(targetSchema.isEmpty() ? sourceSchema : targetSchema)
 {
+    // every table's script comes from one read of the source's catalog
+    m_dumper.ReadCatalogOnce = true;
 }
 
 QStringList TableTransfer::existingInTarget(const QStringList &tables)

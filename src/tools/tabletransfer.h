@@ -15,7 +15,8 @@ class PgDumper;
 // so a table arrives whole or not at all.
 class TableTransfer {
 public:
-    // `dumper` reads the source (its ObjectTypes say whether tables and views are written);
+    // `dumper` reads the source (its ObjectTypes say whether tables and views are written); it
+    // reads the source's catalog once for every table this mover transfers (ReadCatalogOnce);
     // `targetSchema` empty = the source schema's name.
     TableTransfer(PgDumper &dumper, PgConnection &source, PgConnection &target, const QString &sourceSchema,
                   const QString &targetSchema);

@@ -169,8 +169,9 @@ TEST(DumpRoundTrip, RowsAloneLoadIntoTheSchemaMadeBefore)
 
 // Rows alone into the tables of their schema, where the foreign keys are in place: a table
 // whose rows reference each other is written parents first (at any depth, whatever the order
-// on disk); tables whose keys form a cycle, and rows of a table in a cycle, cannot be, and are
-// named on standard error and in the script.
+// on disk), and so is a partition tree whose rows do, across its partitions; tables whose keys
+// form a cycle, and rows of a table or tree in a cycle, cannot be, and are named on standard
+// error and in the script.
 TEST(DumpRoundTrip, RowsAloneLoadParentsFirstAndCyclesAreNamed)
 {
     const QString source = qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip_cycles")), copy = source + QStringLiteral("_copy");
@@ -187,7 +188,27 @@ TEST(DumpRoundTrip, RowsAloneLoadParentsFirstAndCyclesAreNamed)
                       "CREATE TABLE public.\"Two Keys\" (k text, \"Up\" text, other text, PRIMARY KEY (k),"
                       " FOREIGN KEY (\"Up\") REFERENCES public.\"Two Keys\", FOREIGN KEY (other) REFERENCES public.\"Two Keys\");"
                       "INSERT INTO public.\"Two Keys\" VALUES ('r', NULL, NULL), ('s', 'r', NULL), ('t', 's', 'r');"
-                      "UPDATE public.\"Two Keys\" SET other = other WHERE k IN ('s', 'r')"));
+                      "UPDATE public.\"Two Keys\" SET other = other WHERE k IN ('s', 'r');"
+                      // a partitioned table whose rows reference each other on two levels, parents in
+                      // other partitions than their children, the children's partitions first
+                      "CREATE SCHEMA \"Tree s\"; SET search_path = \"Tree s\";"
+                      "CREATE TABLE pt (id integer, k integer, parent integer, PRIMARY KEY (id, k),"
+                      " FOREIGN KEY (parent, k) REFERENCES pt) PARTITION BY LIST (k);"
+                      "CREATE TABLE pt_1 PARTITION OF pt FOR VALUES IN (1) PARTITION BY RANGE (id);"
+                      "CREATE TABLE pt_1a PARTITION OF pt_1 FOR VALUES FROM (0) TO (100);"
+                      "CREATE TABLE pt_1b PARTITION OF pt_1 FOR VALUES FROM (100) TO (MAXVALUE);"
+                      "CREATE TABLE pt_2 PARTITION OF pt FOR VALUES IN (2);"
+                      "INSERT INTO pt VALUES (3, 1, NULL), (150, 1, NULL), (7, 1, NULL), (200, 1, NULL), (20, 2, NULL), (10, 2, NULL);"
+                      "UPDATE pt SET parent = CASE id WHEN 3 THEN 150 WHEN 150 THEN 7 WHEN 7 THEN 200 WHEN 20 THEN 10 END"
+                      " WHERE id IN (3, 150, 7, 20);"
+                      "UPDATE pt SET parent = parent WHERE id IN (10, 200);"
+                      // its rows in a cycle across its partitions
+                      "CREATE TABLE loop (id integer, k integer, parent integer, PRIMARY KEY (id, k),"
+                      " FOREIGN KEY (parent, k) REFERENCES loop) PARTITION BY RANGE (id);"
+                      "CREATE TABLE loop_a PARTITION OF loop FOR VALUES FROM (0) TO (10);"
+                      "CREATE TABLE loop_b PARTITION OF loop FOR VALUES FROM (10) TO (20);"
+                      "INSERT INTO loop VALUES (1, 0, NULL), (11, 0, NULL), (2, 0, NULL); UPDATE loop SET parent = 12 - id WHERE id <> 2;"
+                      "RESET search_path"));
     QTemporaryDir dir;
     const ToolRun schema = run(QStringLiteral(QV_QVDUMP), {QStringLiteral("--schema-only"), conninfo(source)});
     ASSERT_EQ(schema.exitCode, 0) << schema.err.toStdString();
@@ -199,12 +220,16 @@ TEST(DumpRoundTrip, RowsAloneLoadParentsFirstAndCyclesAreNamed)
         << data.err.toStdString();
     EXPECT_TRUE(data.err.contains("qvdump: warning: rows of table public.ring reference each other in a cycle: 2 row(s)"))
         << data.err.toStdString();
-    EXPECT_FALSE(data.err.contains("Two Keys")) << data.err.toStdString();
+    EXPECT_TRUE(data.err.contains("qvdump: warning: rows of table \"Tree s\".loop reference each other in a cycle: 2 row(s)"))
+        << data.err.toStdString();
+    for (const char *loads : {"Two Keys", "\"Tree s\".pt"})
+        EXPECT_FALSE(data.err.contains(loads)) << data.err.toStdString();
     EXPECT_TRUE(data.out.contains("-- Warning: the foreign keys of these tables form a cycle")) << data.out.toStdString();
     // the rows that can load, do: the copy without the cycles holds the same rows
     auto restored = connectTo(copy, true);
     runScript(*restored, QStringLiteral("ALTER TABLE public.pair_a DROP CONSTRAINT pair_a_b_fkey;"
-                                        "ALTER TABLE public.ring DROP CONSTRAINT ring_next_fkey"));
+                                        "ALTER TABLE public.ring DROP CONSTRAINT ring_next_fkey;"
+                                        "ALTER TABLE \"Tree s\".loop DROP CONSTRAINT loop_parent_k_fkey"));
     const ToolRun load = loadScript(copy, dir.filePath(QStringLiteral("data.sql")), data.out);
     ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
     EXPECT_EQ(rowChecksums(copy), rowChecksums(source));
@@ -255,6 +280,39 @@ TEST(DumpRoundTrip, SomeTablesWithTheirPartitionsLoad)
                                                     " JOIN pg_class c ON c.oid = t.tableoid ORDER BY 1")),
               (QStringList{QStringLiteral("m1 (2023-03-03,2)"), QStringLiteral("m2a (2024-04-04,3)")}));
     EXPECT_EQ(queryValue(*restored, QStringLiteral("SELECT count(*) FROM \"Part s\".plain")), QStringLiteral("1"));
+}
+
+// A schema dumped without the schema its foreign key points into: the script cannot load alone,
+// and says so before its first statement, as the tool does on standard error; with both
+// schemas, or rows alone (the keys are not made), nothing is said.
+TEST(DumpRoundTrip, AKeyIntoASchemaLeftOutIsNamed)
+{
+    const QString source = qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip_keys"));
+    recreateDatabase(source);
+    auto c = connectTo(source, true);
+    runScript(*c, QStringLiteral("CREATE SCHEMA s1; CREATE SCHEMA \"S2\"; CREATE TABLE \"S2\".u (id integer PRIMARY KEY);"
+                                 "CREATE TABLE s1.t (id integer PRIMARY KEY, u integer CONSTRAINT \"t to u\" REFERENCES \"S2\".u)"));
+    const QByteArray warning = "warning: foreign key \"t to u\" of table s1.t references table \"S2\".u of schema \"S2\", which"
+                               " this dump does not make: the script loads only where that schema and its table exist";
+    struct Case {
+        QStringList arguments;
+        bool warned;
+    };
+    const QString s1 = QStringLiteral("s1"), s2 = QStringLiteral("S2");
+    for (const Case &k : {Case{{QStringLiteral("--schema"), s1}, true},
+                          Case{{QStringLiteral("--schema-only"), QStringLiteral("--schema"), s1}, true},
+                          Case{{QStringLiteral("--data-only"), QStringLiteral("--schema"), s1}, false},
+                          Case{{QStringLiteral("--schema"), s1, QStringLiteral("--schema"), s2}, false}}) {
+        const ToolRun dump = run(QStringLiteral(QV_QVDUMP), QStringList(k.arguments) << conninfo(source));
+        ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+        const std::string label = k.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(dump.err.contains("qvdump: " + warning + "\n"), k.warned) << label << ": " << dump.err.toStdString();
+        const qsizetype said = dump.out.indexOf("-- W" + warning.mid(1) + "\n");
+        EXPECT_EQ(said >= 0, k.warned) << label << ": " << dump.out.toStdString();
+        if (k.warned) {
+            EXPECT_LT(said, dump.out.indexOf("CREATE TABLE")) << label;
+        }
+    }
 }
 
 // The demo database: a view grouped by its table's key needs that key before the view.

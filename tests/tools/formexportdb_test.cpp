@@ -140,6 +140,29 @@ TEST_F(ExportDbTest, ObjectsTheScriptCannotMakeAreNamed)
         << script.right(200).toStdString();
 }
 
+// A schema whose foreign key points into a schema the export leaves out: the warning names the
+// key and that schema, and the script says it before its first statement.
+TEST_F(ExportDbTest, AKeyIntoASchemaLeftOutIsNamed)
+{
+    runScript(*main.connection, QStringLiteral("CREATE SCHEMA \"S2\"; CREATE TABLE \"S2\".u (id integer PRIMARY KEY);"
+                                               "CREATE SCHEMA s1; CREATE TABLE s1.t (id integer, u integer REFERENCES \"S2\".u)"));
+    DropAfter drop{*main.connection, QStringLiteral("DROP SCHEMA s1, \"S2\" CASCADE")};
+    main.connection->setSchema(QStringLiteral("s1"));
+    TfrmExportDb window;
+    window.show();
+    window.chkCreateCons->setChecked(true);
+    window.direeditChange(folder.path());
+    prompter.answerMessage(QMessageBox::Ok);
+    const QString script = exported(window);
+    const QString warning = QStringLiteral("foreign key t_u_fkey of table s1.t references table \"S2\".u of schema \"S2\", which this"
+                                           " dump does not make: the script loads only where that schema and its table exist");
+    ASSERT_EQ(prompter.records().size(), 1u);
+    EXPECT_TRUE(prompter.records()[0].text.contains(warning)) << prompter.records()[0].text.toStdString();
+    const qsizetype said = script.indexOf(QStringLiteral("-- Warning: ") + warning + QLatin1Char('\n'));
+    EXPECT_GE(said, 0) << script.toStdString();
+    EXPECT_LT(said, script.indexOf(QStringLiteral("CREATE TABLE"))) << script.toStdString();
+}
+
 TEST_F(ExportDbTest, UncheckedTableGivesOneDumpOfTheCheckedTablesAndAllCheckedOneSchemaDump)
 {
     TfrmExportDb window;

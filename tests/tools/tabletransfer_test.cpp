@@ -165,6 +165,57 @@ TEST_F(RelayTest, RowsOfATableWithoutCopiedColumnsArrive)
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM nothing")), QStringLiteral("1"));
 }
 
+// A transfer of many tables reads the source's catalog once: what the source is sent again
+// for every table is that table's own (the reading session with its settings, the table's
+// columns and rows), never a read of the whole schema.
+TEST_F(RelayTest, ManyTablesReadTheCatalogOnce)
+{
+    constexpr int kTables = 12;
+    QString tables = QStringLiteral("CREATE SCHEMA many;");
+    QStringList names;
+    for (int i = 0; i < kTables; ++i) {
+        const QString name = QStringLiteral("t") + QString::number(i);
+        names << name;
+        tables += QStringLiteral("CREATE TABLE many.") + name + QStringLiteral(" (id serial PRIMARY KEY, v text") +
+                  (i > 0 ? QStringLiteral(", up integer REFERENCES many.t") + QString::number(i - 1) : QString()) +
+                  QStringLiteral("); CREATE INDEX ON many.") + name + QStringLiteral(" (v); INSERT INTO many.") + name +
+                  QStringLiteral(" (v) VALUES ('a'), ('b');");
+    }
+    runScript(*source, tables);
+    target->executeCommand(QStringLiteral("CREATE SCHEMA many"));
+    QHash<QString, int> sent;   // statement -> times the source was sent it
+    PgMonitor::instance().setActive(true);
+    const QMetaObject::Connection link =
+        QObject::connect(&PgMonitor::instance(), &PgMonitor::sql, [&](QObject *from, const QString &text, PgTraceKind kind) {
+            if (from == source.get() && (kind == PgTraceKind::Execute || kind == PgTraceKind::Statement))
+                sent[text] += 1;
+        });
+    PgDumper dumper(*source);
+    dumper.ObjectTypes = doTables;
+    TableTransfer mover(dumper, *source, *target, QStringLiteral("many"), QString());
+    for (const QString &table : mover.inTransferOrder(names))
+        EXPECT_EQ(mover.transfer(table), 2) << table.toStdString();
+    QObject::disconnect(link);
+    PgMonitor::instance().setActive(false);
+
+    auto tableOwn = [](const QString &text) {
+        return text.startsWith(QLatin1String("BEGIN")) || text == QLatin1String("ROLLBACK") ||
+               text.contains(QLatin1String("pg_catalog.set_config(")) ||
+               text.contains(QLatin1String("n.nspname = $1 AND c.relname = $2"));   // the columns of one table
+    };
+    QStringList repeated;
+    for (auto it = sent.cbegin(); it != sent.cend(); ++it)
+        if (it.value() > 2 && !tableOwn(it.key()))
+            repeated << QString::number(it.value()) + QStringLiteral("x ") + it.key().left(200);
+    EXPECT_TRUE(repeated.isEmpty()) << repeated.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(sent.size(), 10);
+    // and every table arrived whole, keys included
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM pg_catalog.pg_constraint WHERE contype = 'f'"
+                                                 " AND connamespace = 'many'::regnamespace")),
+              QString::number(kTables - 1));
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM many.t11")), QStringLiteral("2"));
+}
+
 namespace {
 
 struct FailureCase {
