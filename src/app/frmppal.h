@@ -253,7 +253,12 @@ private:
 
     // Files and commands (frmppalfiles.cpp, frmppalcommands.cpp).
     void wireFileCommands();
-    void wireCommands();
+    void wireCommands();   // the steps below, in this order
+    void wireEditCommands();
+    void wireToolWindows();
+    void wireLinks();
+    void wireEditorCustomisation();
+    void startNetWatch();
     void SaveEditor(QWidget *editor, bool addToRecentFiles, bool askName);
     void searchFromLastMatch(bool backward);
     TframeecSQL *activeEditorFrame() const;

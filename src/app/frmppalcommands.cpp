@@ -129,6 +129,15 @@ void openToolWindow(QWidget *owner, const std::function<void(Window &)> &prepare
 void Tformppal::wireCommands()
 {
     m_search = std::make_shared<SearchState>();
+    wireEditCommands();
+    wireToolWindows();
+    wireLinks();
+    wireEditorCustomisation();
+    startNetWatch();
+}
+
+void Tformppal::wireEditCommands()
+{
     auto on = [this](QAction *action, void (Tformppal::*handler)()) {
         connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
     };
@@ -164,7 +173,10 @@ void Tformppal::wireCommands()
                         own->trigger();
             });
         });
+}
 
+void Tformppal::wireToolWindows()
+{
     // --- tools: schema comparison and data synchronisation wizards (modal, own second connection) ---
     connect(actDatabaseCompare, &QAction::triggered, this, [this] {
         guarded([&] {
@@ -178,17 +190,6 @@ void Tformppal::wireCommands()
         });
     });
     // --- end schema comparison and data synchronisation -------------------------------------------
-    if (QAction *about = findChild<QAction *>(QStringLiteral("tbisubAbout")))
-        on(about, &Tformppal::tbisubAboutClick);
-
-    const std::pair<QAction *, QString> links[] = {{ActWebSite, web::kWebSiteUrl},
-                                                   {ActForum, web::kForumUrl},
-                                                   {actFacebook, web::kFacebookUrl},
-                                                   {actTwitter, web::kTwitterUrl},
-                                                   {actLinkedin, web::kLinkedinUrl}};
-    for (const auto &[action, url] : links)
-        connect(action, &QAction::triggered, this, [url] { guarded([&] { openUrl(QUrl(url)); }); });
-
     // --- tools: database export, table clone, data transfer (modal, one window per use) ---
     connect(actExport, &QAction::triggered, this, [this] {
         guarded([&] {
@@ -263,7 +264,31 @@ void Tformppal::wireCommands()
         });
     });
     // --- end query builder -------------------------------------------------------------------
+}
 
+void Tformppal::wireLinks()
+{
+    if (QAction *about = findChild<QAction *>(QStringLiteral("tbisubAbout")))
+        connect(about, &QAction::triggered, this, [this] { guarded([&] { tbisubAboutClick(); }); });
+
+    const std::pair<QAction *, QString> links[] = {{ActWebSite, web::kWebSiteUrl},
+                                                   {ActForum, web::kForumUrl},
+                                                   {actFacebook, web::kFacebookUrl},
+                                                   {actTwitter, web::kTwitterUrl},
+                                                   {actLinkedin, web::kLinkedinUrl}};
+    for (const auto &[action, url] : links)
+        connect(action, &QAction::triggered, this, [url] { guarded([&] { openUrl(QUrl(url)); }); });
+
+    // The web tabs: their links open in the desktop's browser.
+    mediaPageUrls = {web::kDonatePageUrl, web::kBooksPageUrl, web::kGeneralPageUrl};
+    for (QTextBrowser *browser : {wbTabDonate, wbTabBooks, wbTabAds})
+        connect(browser, &QTextBrowser::anchorClicked, this, [browser](const QUrl &link) {
+            guarded([&] { openUrl(browser->property("pageUrl").toUrl().resolved(link)); });
+        });
+}
+
+void Tformppal::wireEditorCustomisation()
+{
     // The editor customisation dialogs: editor options on the template memo, the key table of
     // the output pane, the one auto-replace list. Open editors take what is chosen.
     connect(ecCustomizeEditorOptionsAction1, &QAction::triggered, this, [this] {
@@ -288,14 +313,10 @@ void Tformppal::wireCommands()
             dialog.applyTo(qv::SyntAutoReplace());
         });
     });
+}
 
-    // The web tabs: their links open in the desktop's browser.
-    mediaPageUrls = {web::kDonatePageUrl, web::kBooksPageUrl, web::kGeneralPageUrl};
-    for (QTextBrowser *browser : {wbTabDonate, wbTabBooks, wbTabAds})
-        connect(browser, &QTextBrowser::anchorClicked, this, [browser](const QUrl &link) {
-            guarded([&] { openUrl(browser->property("pageUrl").toUrl().resolved(link)); });
-        });
-
+void Tformppal::startNetWatch()
+{
     NetWatch = new TNetWatch(this);   // its first check starts now
     NetWatch->setTimeOut(1000);
     NetWatch->setInterval(5000);

@@ -152,12 +152,13 @@ bool copyAccountToFields(const QStringList &values, const AccountFields &f, bool
     return true;
 }
 
-TformRegisterDatabase::TformRegisterDatabase(MainConnection &main, QWidget *parent) : QDialog(parent), m_main(main)
+std::function<void()> TformRegisterDatabase::slot(void (TformRegisterDatabase::*handler)())
 {
-    setObjectName(QStringLiteral("formRegisterDatabase"));
-    setWindowTitle(QStringLiteral("Connection manager"));
+    return [this, handler] { guarded([&] { (this->*handler)(); }); };
+}
 
-    // Left panel
+QWidget *TformRegisterDatabase::newLeftPanel()
+{
     auto *paneLeft = new QWidget(this);
     paneLeft->setObjectName(QStringLiteral("paneLeft"));
     auto *image = new QLabel(paneLeft);
@@ -177,8 +178,11 @@ TformRegisterDatabase::TformRegisterDatabase(MainConnection &main, QWidget *pare
     leftLayout->addWidget(label3);
     leftLayout->addStretch();
     leftLayout->addWidget(cxlblVersion);
+    return paneLeft;
+}
 
-    // Accounts
+QGroupBox *TformRegisterDatabase::newAccountsBox()
+{
     auto *grboAccounts = new QGroupBox(QStringLiteral("Accounts"), this);
     grboAccounts->setObjectName(QStringLiteral("grboAccounts"));
     dxtrAccounts = new QTreeWidget(grboAccounts);
@@ -201,10 +205,16 @@ TformRegisterDatabase::TformRegisterDatabase(MainConnection &main, QWidget *pare
     accountsLayout->addWidget(dxtrAccounts);
     accountsLayout->addLayout(accountButtons);
 
-    // Pages
-    cxpacoGeneral = new QTabWidget(this);
-    cxpacoGeneral->setObjectName(QStringLiteral("cxpacoGeneral"));
+    connect(dxtrAccounts, &QTreeWidget::itemClicked, this, slot(&TformRegisterDatabase::dxtrAccountsClick));
+    connect(dxtrAccounts, &QTreeWidget::itemDoubleClicked, this, slot(&TformRegisterDatabase::dxtrAccountsDblClick));
+    connect(add, &QToolButton::clicked, this, slot(&TformRegisterDatabase::spbuAddAcountClick));
+    connect(edit, &QToolButton::clicked, this, slot(&TformRegisterDatabase::spbuEditAcountClick));
+    connect(del, &QToolButton::clicked, this, slot(&TformRegisterDatabase::spbuDelAcountClick));
+    return grboAccounts;
+}
 
+QWidget *TformRegisterDatabase::newConnectionPage()
+{
     auto *connectionPage = new QWidget;
     cxteedUsername = lineEdit(connectionPage, "cxteedUsername");
     cxteedPassword = lineEdit(connectionPage, "cxteedPassword", true);
@@ -229,8 +239,11 @@ TformRegisterDatabase::TformRegisterDatabase(MainConnection &main, QWidget *pare
     connectionForm->addRow(QStringLiteral("Charset"), cxComboCharSet);
     connectionForm->addRow(QStringLiteral("Font charset"), coboEditorCharset);
     (new QVBoxLayout(connectionPage))->addWidget(accountInfo);
-    cxpacoGeneral->addTab(connectionPage, QStringLiteral("Connection"));
+    return connectionPage;
+}
 
+QWidget *TformRegisterDatabase::newSslPage()
+{
     auto *sslPage = new QWidget;
     auto *sslGroup = new QGroupBox(QStringLiteral("SSL Options"), sslPage);
     cxchkSSL = new QCheckBox(QStringLiteral("Use SSL"), sslGroup);
@@ -251,8 +264,11 @@ TformRegisterDatabase::TformRegisterDatabase(MainConnection &main, QWidget *pare
     jvflChipherList->setToolTip(QStringLiteral("The PostgreSQL client library has no cipher-list setting: this list "
                                                "is not applied; the library's default ciphers are used."));
     (new QVBoxLayout(sslPage))->addWidget(sslGroup);
-    cxpacoGeneral->addTab(sslPage, QStringLiteral("SSL"));
+    return sslPage;
+}
 
+QWidget *TformRegisterDatabase::newSshPage()
+{
     auto *sshPage = new QWidget;
     auto *sshGroup = new QGroupBox(QStringLiteral("SSH shell"), sshPage);
     chktunnel = new QCheckBox(QStringLiteral("Connect through the SSH shell"), sshGroup);
@@ -279,8 +295,15 @@ TformRegisterDatabase::TformRegisterDatabase(MainConnection &main, QWidget *pare
     sshForm->addRow(QStringLiteral("Password"), edSSHPass);
     sshForm->addRow(QStringLiteral("Key"), keyRow);
     (new QVBoxLayout(sshPage))->addWidget(sshGroup);
-    cxpacoGeneral->addTab(sshPage, QStringLiteral("SSH tunnel"));
 
+    connect(spaddkey, &QToolButton::clicked, this, slot(&TformRegisterDatabase::spaddkeyClick));
+    connect(spdeletekey, &QToolButton::clicked, this, slot(&TformRegisterDatabase::spdeletekeyClick));
+    connect(spgenkey, &QToolButton::clicked, this, slot(&TformRegisterDatabase::spgenkeyClick));
+    return sshPage;
+}
+
+QWidget *TformRegisterDatabase::newAdvancedPage()
+{
     auto *advancedPage = new QWidget;
     auto *settings = new QGroupBox(QStringLiteral("Settings"), advancedPage);
     coboFormat = combo(settings, "coboFormat",
@@ -297,14 +320,11 @@ TformRegisterDatabase::TformRegisterDatabase(MainConnection &main, QWidget *pare
     advancedForm->addRow(QStringLiteral("Font encoding"), coboEncoding);
     advancedForm->addRow(QStringLiteral("Timeout"), JvSpEditTimeout);
     (new QVBoxLayout(advancedPage))->addWidget(settings);
-    cxpacoGeneral->addTab(advancedPage, QStringLiteral("Advanced"));
+    return advancedPage;
+}
 
-    // Bottom panel
-    QPushButton *btnOk = nullptr, *btnCancel = nullptr;
-    QHBoxLayout *bottom = newOkCancelRow(this, {QStringLiteral("btnOk"), QStringLiteral("&OK")}, btnOk,
-                                         {QStringLiteral("btnCancel"), QStringLiteral("&Cancel")}, btnCancel);
-
-    // The busy state of a connect under way: what is being reached, and Cancel stops it.
+QVBoxLayout *TformRegisterDatabase::newBusyRow()
+{
     lblConnecting = new QLabel(this);
     lblConnecting->setObjectName(QStringLiteral("lblConnecting"));
     lblConnecting->setWordWrap(true);
@@ -316,6 +336,29 @@ TformRegisterDatabase::TformRegisterDatabase(MainConnection &main, QWidget *pare
     auto *busyRow = new QVBoxLayout;
     busyRow->addWidget(lblConnecting);
     busyRow->addWidget(prgConnecting);
+    return busyRow;
+}
+
+TformRegisterDatabase::TformRegisterDatabase(MainConnection &main, QWidget *parent) : QDialog(parent), m_main(main)
+{
+    setObjectName(QStringLiteral("formRegisterDatabase"));
+    setWindowTitle(QStringLiteral("Connection manager"));
+
+    QWidget *paneLeft = newLeftPanel();
+    QGroupBox *grboAccounts = newAccountsBox();
+    cxpacoGeneral = new QTabWidget(this);
+    cxpacoGeneral->setObjectName(QStringLiteral("cxpacoGeneral"));
+    cxpacoGeneral->addTab(newConnectionPage(), QStringLiteral("Connection"));
+    cxpacoGeneral->addTab(newSslPage(), QStringLiteral("SSL"));
+    cxpacoGeneral->addTab(newSshPage(), QStringLiteral("SSH tunnel"));
+    cxpacoGeneral->addTab(newAdvancedPage(), QStringLiteral("Advanced"));
+
+    QPushButton *btnOk = nullptr, *btnCancel = nullptr;
+    QHBoxLayout *bottom = newOkCancelRow(this, {QStringLiteral("btnOk"), QStringLiteral("&OK")}, btnOk,
+                                         {QStringLiteral("btnCancel"), QStringLiteral("&Cancel")}, btnCancel);
+
+    // The busy state of a connect under way: what is being reached, and Cancel stops it.
+    QVBoxLayout *busyRow = newBusyRow();
     m_okButton = btnOk;
     m_cancelButton = btnCancel;
 
@@ -339,17 +382,6 @@ TformRegisterDatabase::TformRegisterDatabase(MainConnection &main, QWidget *pare
             accept();   // the manager closes only when the connection has opened
     });
 
-    auto slot = [this](void (TformRegisterDatabase::*handler)()) {
-        return [this, handler] { guarded([&] { (this->*handler)(); }); };
-    };
-    connect(dxtrAccounts, &QTreeWidget::itemClicked, this, slot(&TformRegisterDatabase::dxtrAccountsClick));
-    connect(dxtrAccounts, &QTreeWidget::itemDoubleClicked, this, slot(&TformRegisterDatabase::dxtrAccountsDblClick));
-    connect(add, &QToolButton::clicked, this, slot(&TformRegisterDatabase::spbuAddAcountClick));
-    connect(edit, &QToolButton::clicked, this, slot(&TformRegisterDatabase::spbuEditAcountClick));
-    connect(del, &QToolButton::clicked, this, slot(&TformRegisterDatabase::spbuDelAcountClick));
-    connect(spaddkey, &QToolButton::clicked, this, slot(&TformRegisterDatabase::spaddkeyClick));
-    connect(spdeletekey, &QToolButton::clicked, this, slot(&TformRegisterDatabase::spdeletekeyClick));
-    connect(spgenkey, &QToolButton::clicked, this, slot(&TformRegisterDatabase::spgenkeyClick));
     connect(btnOk, &QPushButton::clicked, this, slot(&TformRegisterDatabase::btnOkClick));
     connect(btnCancel, &QPushButton::clicked, this, slot(&TformRegisterDatabase::btnCancelClick));
 

@@ -3,8 +3,11 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -13,6 +16,7 @@ class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 
 namespace qv {
 
@@ -72,6 +76,17 @@ public:
     QProgressBar *prgConnecting;
 
 private:
+    // The parts of the window, made in this order by the constructor.
+    QWidget *newLeftPanel();
+    QGroupBox *newAccountsBox();
+    QWidget *newConnectionPage();
+    QWidget *newSslPage();
+    QWidget *newSshPage();
+    QWidget *newAdvancedPage();
+    QVBoxLayout *newBusyRow();
+    // A handler as a slot: what it throws goes to the error dialog.
+    std::function<void()> slot(void (TformRegisterDatabase::*handler)());
+
     void refillKeys();
     QTreeWidgetItem *focusedNode() const;
 

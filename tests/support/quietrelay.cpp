@@ -1,5 +1,7 @@
 #include "quietrelay.h"
 
+#include "loopbacksockets.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,57 +12,11 @@
 
 namespace qv::test {
 
-namespace {
-
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(quint16(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-int connectTo(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in target = loopback(port);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&target), sizeof target) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Copies what `from` has to `to`; false when `from` ended or `to` cannot take it.
-bool copyOnce(int from, int to)
-{
-    char buffer[16384];
-    const ssize_t got = ::read(from, buffer, sizeof buffer);
-    if (got <= 0)
-        return false;
-    for (ssize_t sent = 0; sent < got;) {
-        const ssize_t n = ::write(to, buffer + sent, size_t(got - sent));
-        if (n <= 0)
-            return false;
-        sent += n;
-    }
-    return true;
-}
-
-} // namespace
-
 QuietRelay::QuietRelay(int targetPort) : m_targetPort(targetPort)
 {
     if (::pipe(m_wakePipe) != 0)
         throw std::runtime_error("relay: no pipe");
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t length = sizeof address;
-    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(m_listenFd, 16) != 0 || ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        throw std::runtime_error("relay: cannot listen on 127.0.0.1");
-    m_port = ntohs(address.sin_port);
+    m_listenFd = listenOnLoopback(16, m_port);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -94,7 +50,7 @@ void QuietRelay::run()
         const bool quiet = m_quiet.load();
         if (!quiet) {
             for (int client : held) {   // what was held back is carried on now
-                const int server = connectTo(m_targetPort);
+                const int server = connectToLoopback(m_targetPort);
                 if (server < 0)
                     ::close(client);
                 else
@@ -123,7 +79,7 @@ void QuietRelay::run()
                 if (quiet) {
                     held.push_back(client);
                 } else {
-                    const int server = connectTo(m_targetPort);
+                    const int server = connectToLoopback(m_targetPort);
                     if (server < 0)
                         ::close(client);
                     else
