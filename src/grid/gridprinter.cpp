@@ -124,6 +124,16 @@ void fitWidths(QVector<double> &widths, double room, double floor)
             return;
     }
 }
+
+// A picture with the dots per inch of the device a report is painted on: fonts measured on it
+// take the sizes they print at.
+QImage measuringDevice(int resolution)
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(resolution / 0.0254));
+    device.setDotsPerMeterY(qRound(resolution / 0.0254));
+    return device;
+}
 } // namespace
 
 QPair<int, int> TGridReportGeometry::pageRows(int page) const
@@ -183,6 +193,34 @@ bool TGridReportLink::confirmPageCount(const QString &title)
                                    QStringLiteral(" rows). Go on with the report?"));
 }
 
+void TGridReportLink::widenToRows(QVector<double> &widths, int first, int last, const QFontMetrics &metrics,
+                                  int padding) const
+{
+    const TGridDataModel *model = m_source.model;
+    for (int i = 0; i < widths.size(); ++i) {
+        const int c = m_source.columns.at(i);
+        for (int k = first; k <= last; ++k) {
+            const QString text = model->displayText(m_source.rows.at(k), c).left(200);
+            widths[i] = qMax(widths[i], double(metrics.horizontalAdvance(text.section(QLatin1Char('\n'), 0, 0)) + 2 * padding));
+        }
+    }
+}
+
+QVector<double> TGridReportLink::fittedWidths(QVector<double> widths, const TGridReportGeometry &g) const
+{
+    double total = 0;
+    for (double w : widths)
+        total += w;
+    if (m_settings.fitToWidth && total > g.page.width() && total > 0) {
+        QFont boldFont = m_settings.font;
+        boldFont.setBold(true);
+        const QImage device = measuringDevice(g.resolution);
+        fitWidths(widths, g.page.width(),
+                  QFontMetrics(boldFont, &device).horizontalAdvance(QStringLiteral("id\u2026")) + 2 * g.padding);
+    }
+    return widths;
+}
+
 const TGridReportGeometry &TGridReportLink::layOut(int resolution, const QRect &page)
 {
     if (m_geometry.resolution == resolution && m_geometry.page == page && m_geometry.rows == m_source.rows.size())
@@ -192,9 +230,7 @@ const TGridReportGeometry &TGridReportLink::layOut(int resolution, const QRect &
     g.page = page;
     g.rows = int(m_source.rows.size());
     // fonts measured at the device's resolution: a picture of it with those dots per inch
-    QImage device(1, 1, QImage::Format_RGB32);
-    device.setDotsPerMeterX(qRound(resolution / 0.0254));
-    device.setDotsPerMeterY(qRound(resolution / 0.0254));
+    const QImage device = measuringDevice(resolution);
     const QFontMetrics metrics(m_settings.font, &device);
     // Paddings in points, whatever the printer's resolution: at 1200 dpi a few device pixels
     // are nothing, and neighbouring numbers would print as one.
@@ -202,27 +238,16 @@ const TGridReportGeometry &TGridReportLink::layOut(int resolution, const QRect &
     g.padding = 3 * point;
     g.lineHeight = metrics.height() + 3 * point;
 
-    const TGridDataModel *model = m_source.model;
     const int columns = int(m_source.columns.size());
     // natural widths from the header and the first rows, then fitted to the page
-    g.widths = QVector<double>(columns, 0);
     QFont boldFont = m_settings.font;   // the captions print bold
     boldFont.setBold(true);
     const QFontMetrics boldMetrics(boldFont, &device);
-    for (int i = 0; i < columns; ++i) {
-        const int c = m_source.columns.at(i);
-        g.widths[i] = boldMetrics.horizontalAdvance(model->fieldName(c)) + 2 * g.padding;
-        for (int k = 0; k < m_source.rows.size() && k < 200; ++k) {
-            const QString text = model->displayText(m_source.rows.at(k), c).left(200);
-            g.widths[i] = qMax(g.widths[i],
-                               double(metrics.horizontalAdvance(text.section(QLatin1Char('\n'), 0, 0)) + 2 * g.padding));
-        }
-    }
-    double total = 0;
-    for (double w : g.widths)
-        total += w;
-    if (m_settings.fitToWidth && total > page.width() && total > 0)
-        fitWidths(g.widths, page.width(), boldMetrics.horizontalAdvance(QStringLiteral("id\u2026")) + 2 * g.padding);
+    g.natural = QVector<double>(columns, 0);
+    for (int i = 0; i < columns; ++i)
+        g.natural[i] = boldMetrics.horizontalAdvance(m_source.model->fieldName(m_source.columns.at(i))) + 2 * g.padding;
+    widenToRows(g.natural, 0, qMin(g.rows, 200) - 1, metrics, g.padding);
+    g.widths = fittedWidths(g.natural, g);
     if (!m_settings.title.isEmpty()) {
         QFont titleFont = boldFont;
         titleFont.setPointSizeF(m_settings.font.pointSizeF() * 1.4);
@@ -239,6 +264,15 @@ const TGridReportGeometry &TGridReportLink::layOut(int resolution, const QRect &
 void TGridReportLink::paintPage(QPainter &painter, int pageNumber)
 {
     const TGridReportGeometry &g = m_geometry;
+    const QPair<int, int> rows = g.pageRows(pageNumber);
+    // the widths come from the first rows; a wider value further down widens its column on its
+    // own page rather than printing cut
+    QVector<double> natural = g.natural;
+    {
+        const QImage device = measuringDevice(g.resolution);
+        widenToRows(natural, rows.first, rows.second, QFontMetrics(m_settings.font, &device), g.padding);
+    }
+    const QVector<double> widths = natural == g.natural ? g.widths : fittedWidths(natural, g);
     const QRect page = g.page;
     const QFont font = m_settings.font;
     QFont boldFont = font;
@@ -253,7 +287,7 @@ void TGridReportLink::paintPage(QPainter &painter, int pageNumber)
         painter.setFont(bold ? boldFont : font);
         double x = 0;
         for (int i = 0; i < columns; ++i) {
-            const QRectF cell(page.left() + x, page.top() + y, g.widths[i], g.lineHeight);
+            const QRectF cell(page.left() + x, page.top() + y, widths.at(i), g.lineHeight);
             if (cell.left() >= page.right())
                 break;
             const QRectF clipped = cell.intersected(QRectF(page));
@@ -267,7 +301,7 @@ void TGridReportLink::paintPage(QPainter &painter, int pageNumber)
             if (shown.isEmpty() && !text.isEmpty())
                 shown = QString(QChar(0x2026));   // too narrow even for the ellipsis: it shows that a value is there
             painter.drawText(clipped.adjusted(g.padding, 0, -g.padding, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
-            x += g.widths[i];
+            x += widths.at(i);
         }
         y += g.lineHeight;
     };
@@ -282,7 +316,6 @@ void TGridReportLink::paintPage(QPainter &painter, int pageNumber)
     for (int c : m_source.columns)
         header << model->fieldName(c);
     drawRow(header, true);
-    const QPair<int, int> rows = g.pageRows(pageNumber);
     for (int k = rows.first; k <= rows.second; ++k) {
         QStringList texts;
         for (int c : m_source.columns)

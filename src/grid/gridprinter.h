@@ -9,6 +9,7 @@
 #include <QVector>
 #include <QString>
 
+class QFontMetrics;
 class QPrinter;
 class QPainter;
 class QCheckBox;
@@ -61,7 +62,8 @@ int GridReportResolution();
 struct TGridReportGeometry {
     int resolution = 0;          // dots per inch of the device painted on
     QRect page;                  // the paintable rectangle, from (0, 0), in device pixels
-    QVector<double> widths;      // per printed column
+    QVector<double> natural;     // per printed column: its caption's and first rows' width
+    QVector<double> widths;      // per printed column, fitted to the page when asked
     int padding = 0, lineHeight = 0, titleHeight = 0;
     int firstPageRows = 1, otherPageRows = 1;
     int rows = 0, pages = 1;
@@ -112,6 +114,10 @@ public:
 private:
     void setupPrinter(QPrinter &printer) const;
     const TGridReportGeometry &layOut(int resolution, const QRect &page);
+    // Widens `widths` to the values of rows first..last (indexes into the source's rows).
+    void widenToRows(QVector<double> &widths, int first, int last, const QFontMetrics &metrics, int padding) const;
+    // The widths fitted to the page width when the settings ask for it.
+    QVector<double> fittedWidths(QVector<double> widths, const TGridReportGeometry &g) const;
     GridExportSource m_source;
     TGridReportSettings m_settings;
     TGridReportGeometry m_geometry;

@@ -347,6 +347,35 @@ TEST_F(ExportFixture, PrintToPdfHasEveryRowAcrossPages)
     GridReportSettings() = TGridReportSettings();
 }
 
+// A value wider than those of the first rows is printed whole on its page, not cut to an
+// ellipsis: the last numbers of a long series and one wide value deep in the rows.
+TEST_F(ExportFixture, AWideValueFarDownTheRowsPrintsWhole)
+{
+    struct Case {
+        QString select;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("SELECT g AS n FROM generate_series(1, 1000) g"), QStringLiteral("1000")},
+        {QStringLiteral("SELECT CASE WHEN g = 617 THEN 'wide-value-of-row-617' ELSE 'x' END AS v "
+                        "FROM generate_series(1, 1000) g"),
+         QStringLiteral("wide-value-of-row-617")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        frame.PgQuery->setSQL(c.select);
+        frame.OpenDataSet();
+        GridReportSettings() = TGridReportSettings();
+        TGridReportLink link(WholeModel(frame.model()));
+        const QString pdf = path(QStringLiteral("wide.pdf"));
+        link.printToPdf(pdf);
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("(^|\\s)") + c.expected + QStringLiteral("(\\s|$)"))
+                        .match(text)
+                        .hasMatch());
+    }
+}
+
 // Neighbouring cells keep apart on paper: three-digit numbers in narrow columns do not run together.
 TEST_F(ExportFixture, PrintedCellsArePadded)
 {
