@@ -73,8 +73,6 @@ TfrmCloneObject::TfrmCloneObject(QWidget *owner) : QDialog(owner)
     layout->addWidget(properties);
     layout->addWidget(m_progress);
     layout->addLayout(buttons);
-    m_run = new PgToolRun(this);
-    connect(m_run, &PgToolRun::finished, this, &TfrmCloneObject::cloneEnded);
 
     connect(fraListView->liviData, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *item) { guarded([&] { fraListViewliviDataChange(item); }); });
@@ -144,7 +142,7 @@ void TfrmCloneObject::Button2Click()
 {
     DCloneState = false;
     QTreeWidgetItem *selected = fraListView->liviData->currentItem();
-    if (!selected || m_run->isRunning())
+    if (!selected || m_tool.isRunning())
         return;
     try {
         if (ednewname->text().trimmed().isEmpty())
@@ -159,7 +157,7 @@ void TfrmCloneObject::Button2Click()
         m_rowsCopied = rows;
         m_withRows = order.withRows;
         // all or nothing: one transaction on a connection of the run's own, the rows read on another
-        m_run->start([order, params, rows](PgToolJob &job) {
+        m_tool.start([order, params, rows](PgToolJob &job) {
             PgConnection &source = job.connect(params);
             PgConnection &target = job.connect(params);
             TableClone clone(source, target, order.schema, order.table, order.targetSchema, order.targetName);
@@ -169,7 +167,6 @@ void TfrmCloneObject::Button2Click()
             job.passCancelPoint();   // a cancel from here on comes after the end: the copy is kept
             target.commit();
         });
-        setRunning(true);
     } catch (const std::exception &e) {
         ShowErrorDialog(QString::fromUtf8(e.what()));
     }
@@ -187,20 +184,12 @@ void TfrmCloneObject::setRunning(bool running)
 
 void TfrmCloneObject::cloneEnded(PgToolRun::Outcome outcome, const QString &failure)
 {
-    setRunning(false);
-    const bool closing = m_closeWhenEnded;
-    m_closeWhenEnded = false;
     if (outcome == PgToolRun::Outcome::Cancelled) {
-        if (closing)
-            QDialog::reject();   // the window was closed: nothing more to say
-        else
-            showMessage(QStringLiteral("The clone was cancelled: no table was created."));
+        showMessage(QStringLiteral("The clone was cancelled: no table was created."));
         return;
     }
     if (outcome == PgToolRun::Outcome::Failed) {
         ShowErrorDialog(failure);
-        if (closing)
-            QDialog::reject();
         return;
     }
     DCloneState = true;
@@ -211,26 +200,9 @@ void TfrmCloneObject::cloneEnded(PgToolRun::Outcome outcome, const QString &fail
 
 void TfrmCloneObject::reject()
 {
-    if (m_run->isRunning()) {
-        m_run->cancel();   // "Cancel" while the clone runs stops it; the window stays
-        return;
-    }
+    if (m_tool.cancel())
+        return;   // "Cancel" while the clone runs stops it; the window stays
     QDialog::reject();
-}
-
-// Closing the window while the clone runs cancels it; the window closes once the run has
-// ended (at once: a cancel is honoured between statements and while the rows move), and the
-// event loop runs on meanwhile.
-void TfrmCloneObject::closeEvent(QCloseEvent *event)
-{
-    if (m_run->isRunning()) {
-        m_closeWhenEnded = true;
-        btnClose->setEnabled(false);
-        m_run->cancel();
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 void TfrmCloneObject::btnCloseClick() { reject(); }

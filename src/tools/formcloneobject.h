@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/pgtoolrun.h"
+#include "toolwindowrun.h"
 
 #include <QDialog>
 #include <QString>
@@ -47,24 +48,24 @@ public:
     void btnCloseClick();
 
     // The clone's run (tests wait for it to end).
-    PgToolRun *toolRun() const { return m_run; }
+    PgToolRun *toolRun() const { return m_tool.run(); }
     void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void setRunning(bool running);
     void cloneEnded(PgToolRun::Outcome outcome, const QString &failure);
 
-    PgToolRun *m_run = nullptr;
     QProgressBar *m_progress = nullptr;
     QString m_pendingMessage;                  // what the clone that runs will have done
     std::shared_ptr<qint64> m_rowsCopied;      // filled by the run
     bool m_withRows = false;
     bool m_shown = false;
-    bool m_closeWhenEnded = false;             // the window was closed while the clone ran
+    // last: goes first, so a run still going stops before what it reads
+    ToolWindowRun m_tool{this, [this](bool running) { setRunning(running); },
+                         [this](PgToolRun::Outcome outcome, const QString &failure) { cloneEnded(outcome, failure); }};
 };
 
 } // namespace qv

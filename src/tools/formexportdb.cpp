@@ -43,8 +43,6 @@ TfrmExportDb::TfrmExportDb(QWidget *owner) : QDialog(owner)
     guarded([&] { FormCreate(); });
 }
 
-TfrmExportDb::~TfrmExportDb() { m_run->cancelAndWait(); }
-
 void TfrmExportDb::buildControls()
 {
     auto *resources = new QGroupBox(QStringLiteral("&Resources"), this);
@@ -119,9 +117,6 @@ void TfrmExportDb::buildControls()
     layout->addWidget(JvSProgres);
     layout->addWidget(memLog);
     layout->addLayout(buttons);
-    m_run = new PgToolRun(this);
-    connect(m_run, &PgToolRun::finished, this,
-            [this](PgToolRun::Outcome outcome, const QString &failure) { guarded([&] { exportEnded(outcome, failure); }); });
 
     connect(cobodb, &QComboBox::activated, this, [this] { guarded([&] { cobodbChange(); }); });
     connect(chkAll, &QCheckBox::clicked, this, [this] { guarded([&] { chkAllClick(); }); });
@@ -183,7 +178,6 @@ void TfrmExportDb::fillTables()
 
 void TfrmExportDb::done(int result)
 {
-    m_run->cancelAndWait();
     if (!m_closed && m_shown) {
         m_closed = true;
         guarded([&] { FormClose(); });
@@ -231,18 +225,9 @@ void TfrmExportDb::btnCloseClick() { reject(); }
 
 void TfrmExportDb::reject()
 {
-    if (m_run->isRunning()) {
-        m_run->cancel();   // "Cancel" while the export runs stops it; the window stays
-        return;
-    }
+    if (m_tool.cancel())
+        return;   // "Cancel" while the export runs stops it; the window stays
     QDialog::reject();
-}
-
-void TfrmExportDb::closeEvent(QCloseEvent *event)
-{
-    m_run->cancelAndWait();   // closing the window stops the export first
-    setRunning(false);
-    QDialog::closeEvent(event);
 }
 
 void TfrmExportDb::PgDumpBackupProgress(const QString &objectName, int percent)
@@ -316,7 +301,7 @@ void TfrmExportDb::setRunning(bool running)
 
 void TfrmExportDb::btnOkClick()
 {
-    if (m_run->isRunning())
+    if (m_tool.isRunning())
         return;
     PgConnection &main = connectedMainConnection();
     const PgConnectParams params = copyOfConnection(main);
@@ -334,7 +319,7 @@ void TfrmExportDb::btnOkClick()
 
     auto result = std::make_shared<DatabaseExportResult>();
     m_result = result;
-    m_run->start([this, params, order = m_order, result](PgToolJob &job) {
+    m_tool.start([this, params, order = m_order, result](PgToolJob &job) {
         int shown = -1;
         runDatabaseExport(job, params, order, *result, [&](const QString &name, int percent) {
             if (percent == shown)
@@ -343,7 +328,6 @@ void TfrmExportDb::btnOkClick()
             job.post([this, name, percent] { PgDumpBackupProgress(name, percent); });
         });
     });
-    setRunning(true);
 }
 
 void TfrmExportDb::exportEnded(PgToolRun::Outcome outcome, const QString &failure)

@@ -1,6 +1,7 @@
 #pragma once
 #include "databaseexport.h"
 #include "platform/db/pgtoolrun.h"
+#include "toolwindowrun.h"
 
 #include <QDialog>
 #include <functional>
@@ -27,7 +28,6 @@ class TfrmExportDb : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmExportDb(QWidget *owner = nullptr);
-    ~TfrmExportDb() override;
 
     // Opens a written script in an editor window (the main window's CheckParam).
     std::function<void(const QString &path)> OnOpenFile;
@@ -59,13 +59,12 @@ public:
 
     // The file the export writes: the folder and the file name.
     QString exportPath() const;
-    PgToolRun *toolRun() const { return m_run; }
+    PgToolRun *toolRun() const { return m_tool.run(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
     void reject() override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();
@@ -80,12 +79,14 @@ private:
 
     DatabaseExportOrder m_order;   // the dump's settings; the mode stays between exports
     std::shared_ptr<DatabaseExportResult> m_result;
-    PgToolRun *m_run = nullptr;
     QList<QWidget *> m_inputs;   // what cannot change while the export runs
 
     QString m_folder;
     bool m_shown = false;
     bool m_closed = false;
+    // last: goes first, so a run still going stops before what it reads
+    ToolWindowRun m_tool{this, [this](bool running) { setRunning(running); },
+                         [this](PgToolRun::Outcome outcome, const QString &failure) { exportEnded(outcome, failure); }};
 };
 
 } // namespace qv

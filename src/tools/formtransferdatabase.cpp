@@ -112,15 +112,11 @@ TfrmTransferdatabase::TfrmTransferdatabase(QWidget *owner) : QDialog(owner), PgT
     connect(chkTransTables, &QCheckBox::clicked, this, [this] { guarded([&] { chkTransTablesClick(); }); });
     connect(chkTransView, &QCheckBox::clicked, this, [this] { guarded([&] { chkTransViewClick(); }); });
     connect(btnOk, &QPushButton::clicked, this, [this] { guarded([&] { btnOkClick(); }); });
-    m_run = new PgToolRun(this);
-    connect(m_run, &PgToolRun::progress, this, [this](int, qint64 done, qint64) { prgrbar->setValue(int(done)); });
-    connect(m_run, &PgToolRun::logLine, this, &TfrmTransferdatabase::addLine);
-    connect(m_run, &PgToolRun::finished, this, &TfrmTransferdatabase::transferEnded);
+    connect(m_tool.run(), &PgToolRun::progress, this, [this](int, qint64 done, qint64) { prgrbar->setValue(int(done)); });
+    connect(m_tool.run(), &PgToolRun::logLine, this, &TfrmTransferdatabase::addLine);
     connect(btnClose, &QPushButton::clicked, this, [this] { guarded([&] { btnCloseClick(); }); });
     guarded([&] { FormCreate(); });
 }
-
-TfrmTransferdatabase::~TfrmTransferdatabase() { m_run->cancelAndWait(); }
 
 void TfrmTransferdatabase::FormCreate()
 {
@@ -251,8 +247,7 @@ void TfrmTransferdatabase::transfer(const PgConnectParams &target)
         if (chktables->item(i)->checkState() == Qt::Checked)
             order.chosen << chktables->item(i)->text();
     m_tally = std::make_shared<TransferTally>();
-    m_run->start([order, tally = m_tally](PgToolJob &job) { runTransfer(job, order, *tally); });
-    setRunning(true);
+    m_tool.start([order, tally = m_tally](PgToolJob &job) { runTransfer(job, order, *tally); });
 }
 
 void TfrmTransferdatabase::runTransfer(PgToolJob &job, TransferOrder order, TransferTally &tally)
@@ -377,17 +372,9 @@ void TfrmTransferdatabase::transferEnded(PgToolRun::Outcome outcome, const QStri
 
 void TfrmTransferdatabase::reject()
 {
-    if (m_run->isRunning()) {
-        m_run->cancel();   // "Cancel" while the transfer runs stops it; the window stays
-        return;
-    }
+    if (m_tool.cancel())
+        return;   // "Cancel" while the transfer runs stops it; the window stays
     QDialog::reject();
-}
-
-void TfrmTransferdatabase::closeEvent(QCloseEvent *event)
-{
-    m_run->cancelAndWait();
-    QDialog::closeEvent(event);
 }
 
 bool TfrmTransferdatabase::confirmReplace(const QString &targetSchema, const QStringList &tables)

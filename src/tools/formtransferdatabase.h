@@ -1,6 +1,7 @@
 #pragma once
 #include "catalog/pgdumper.h"
 #include "platform/db/pgtoolrun.h"
+#include "toolwindowrun.h"
 
 #include <QDialog>
 #include <QString>
@@ -29,7 +30,6 @@ class TfrmTransferdatabase : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmTransferdatabase(QWidget *owner = nullptr);
-    ~TfrmTransferdatabase() override;
 
     QTabWidget *pacobjects;
     QListWidget *chktables;
@@ -56,12 +56,11 @@ public:
     static QString logFilePath();
 
     // The transfer's run (tests wait for it to end).
-    PgToolRun *toolRun() const { return m_run; }
+    PgToolRun *toolRun() const { return m_tool.run(); }
     void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     // What a run transfers, taken from the window before it starts.
@@ -97,8 +96,10 @@ private:
     int m_copiedTables = 0;     // the last transfer's outcome
     qint64 m_copiedRows = 0;
     QStringList m_failedTables;
-    PgToolRun *m_run = nullptr;
     std::shared_ptr<TransferTally> m_tally;
+    // last: goes first, so a run still going stops before what it reads
+    ToolWindowRun m_tool{this, [this](bool running) { setRunning(running); },
+                         [this](PgToolRun::Outcome outcome, const QString &failure) { transferEnded(outcome, failure); }};
 };
 
 } // namespace qv

@@ -57,19 +57,15 @@ TformSchemaCompare::TformSchemaCompare(QWidget *owner) : QDialog(owner)
     setWindowTitle(QString());
     resize(788, 456);
     JvWizardCompare = addWizard(this, QStringLiteral("JvWizardCompare"));
-    m_run = new PgToolRun(this);
     m_server2Opener = new TSecondServerOpener(this);
-    connect(m_run, &PgToolRun::progress, this, &TformSchemaCompare::showProgress);
-    connect(m_run, &PgToolRun::logLine, this, &TformSchemaCompare::logLine);
-    connect(m_run, &PgToolRun::finished, this, &TformSchemaCompare::runEnded);
+    connect(m_tool.run(), &PgToolRun::progress, this, &TformSchemaCompare::showProgress);
+    connect(m_tool.run(), &PgToolRun::logLine, this, &TformSchemaCompare::logLine);
     buildPages();
     JvWizardCompare->OnNext = [this] { JvWizardCompareNextButtonClick(); };
     JvWizardCompare->OnFinish = [this] { JvWizardCompareFinishButtonClick(); };
     JvWizardCompare->setActivePage(0);
     FormCreate();
 }
-
-TformSchemaCompare::~TformSchemaCompare() { m_run->cancelAndWait(); }
 
 void TformSchemaCompare::buildPages()
 {
@@ -357,10 +353,8 @@ void TformSchemaCompare::compare()
 
 void TformSchemaCompare::startRun(Step step, PgToolRun::Work work)
 {
-    m_run->start(std::move(work));
+    m_tool.start(std::move(work));
     m_step = step;
-    for (QWidget *w : runLockedWidgets())
-        w->setEnabled(false);
     QProgressBar *bar = step == Step::Comparing ? prgrbarCompare : prgrbarApply;
     if (step == Step::Comparing) {
         bar->setRange(0, int(kSchemaCompareSteps));
@@ -410,8 +404,6 @@ void TformSchemaCompare::showProgress(int channel, qint64 done, qint64 total)
 
 void TformSchemaCompare::runEnded(PgToolRun::Outcome outcome, const QString &failure)
 {
-    for (QWidget *w : runLockedWidgets())
-        w->setEnabled(true);
     prgrbarCompare->hide();
     prgrbarApply->hide();
     lblApplyStep->hide();
@@ -496,7 +488,7 @@ void TformSchemaCompare::buildSummary(const SchemaCompareJob &job)
 
 void TformSchemaCompare::JvWizardCompareFinishButtonClick()
 {
-    if (m_run->isRunning())
+    if (m_tool.isRunning())
         return;
     if (!m_scriptReady) {
         // no comparison succeeded since the window opened or since the last one was refused
@@ -544,10 +536,8 @@ void TformSchemaCompare::applyEnded(PgToolRun::Outcome outcome, const QString &f
 
 void TformSchemaCompare::reject()
 {
-    if (m_run->isRunning()) {
-        m_run->cancel();   // Cancel while a step runs stops the step; the window stays
-        return;
-    }
+    if (m_tool.cancel())
+        return;   // Cancel while a step runs stops the step; the window stays
     if (m_server2Opener->cancel())
         return;   // Cancel while the second server is reached stops that; the window stays
     QDialog::reject();
@@ -555,8 +545,7 @@ void TformSchemaCompare::reject()
 
 void TformSchemaCompare::closeEvent(QCloseEvent *event)
 {
-    m_run->cancelAndWait();
-    m_server2Opener->cancel();
+    m_server2Opener->cancel();   // a run going on is cancelled first and closes the window once ended
     m_step = Step::Idle;
     QDialog::closeEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/pgtoolrun.h"
+#include "toolwindowrun.h"
 #include "wizardpages.h"
 
 #include <QDialog>
@@ -32,7 +33,6 @@ class TformSchemaCompare : public QDialog {
     Q_OBJECT
 public:
     explicit TformSchemaCompare(QWidget *owner = nullptr);
-    ~TformSchemaCompare() override;
 
     void setDSession(PgConnection *session) { FSession = session; }
     PgConnection *sessionServer2() const { return FSessionServer2.get(); }
@@ -58,7 +58,7 @@ public:
     void JvWizardCompareFinishButtonClick();
 
     // The run of the comparison or the apply (tests wait for it to end).
-    PgToolRun *toolRun() const { return m_run; }
+    PgToolRun *toolRun() const { return m_tool.run(); }
     // Reaches the second server on the connection page (Next), off the window's thread.
     TSecondServerOpener *secondServerOpener() const { return m_server2Opener; }
     void reject() override;
@@ -90,7 +90,6 @@ private:
 
     PgConnection *FSession = nullptr;
     std::unique_ptr<PgConnection> FSessionServer2;
-    PgToolRun *m_run = nullptr;
     TSecondServerOpener *m_server2Opener = nullptr;
     Step m_step = Step::Idle;
     int m_sourceRead = 0, m_targetRead = 0;   // percents of each side read while comparing
@@ -99,6 +98,13 @@ private:
     std::shared_ptr<int> m_applied;                   // statements the apply ran
     QString m_savedResult;                            // the result file Finish saved ("" = none)
     bool m_scriptReady = false;                       // the last comparison succeeded: its script is shown
+    // last: goes first, so a run still going stops before what it reads
+    ToolWindowRun m_tool{this,
+                         [this](bool running) {
+                             for (QWidget *w : runLockedWidgets())
+                                 w->setEnabled(!running);
+                         },
+                         [this](PgToolRun::Outcome outcome, const QString &failure) { runEnded(outcome, failure); }};
 };
 
 } // namespace qv

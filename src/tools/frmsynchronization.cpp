@@ -112,11 +112,9 @@ TformSynchronization::TformSynchronization(QWidget *owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("Database synchronization wizard"));
     resize(788, 455);
     JvWizard = addWizard(this, QStringLiteral("JvWizard"));
-    m_run = new PgToolRun(this);
     m_server2Opener = new TSecondServerOpener(this);
-    connect(m_run, &PgToolRun::progress, this, &TformSynchronization::showProgress);
-    connect(m_run, &PgToolRun::logLine, this, &TformSynchronization::logLine);
-    connect(m_run, &PgToolRun::finished, this, &TformSynchronization::runEnded);
+    connect(m_tool.run(), &PgToolRun::progress, this, &TformSynchronization::showProgress);
+    connect(m_tool.run(), &PgToolRun::logLine, this, &TformSynchronization::logLine);
     buildPages();
     JvWizard->OnNext = [this] { JvWizardNextButtonClick(); };
     JvWizard->OnBack = [this] { JvWizardBackButtonClick(); };
@@ -124,8 +122,6 @@ TformSynchronization::TformSynchronization(QWidget *owner) : QDialog(owner)
     JvWizard->setActivePage(0);
     FormCreate();
 }
-
-TformSynchronization::~TformSynchronization() { m_run->cancelAndWait(); }
 
 void TformSynchronization::buildPages()
 {
@@ -376,9 +372,7 @@ void TformSynchronization::showPairResult(const DataSyncPairResult &r)
 
 void TformSynchronization::startRun(PgToolRun::Work work)
 {
-    m_run->start(std::move(work));
-    for (QWidget *w : runLockedWidgets())
-        w->setEnabled(false);
+    m_tool.start(std::move(work));
 }
 
 QList<QWidget *> TformSynchronization::runLockedWidgets() const
@@ -390,8 +384,6 @@ QList<QWidget *> TformSynchronization::runLockedWidgets() const
 
 void TformSynchronization::runEnded(PgToolRun::Outcome outcome, const QString &failure)
 {
-    for (QWidget *w : runLockedWidgets())
-        w->setEnabled(true);
     const Step step = std::exchange(m_step, Step::Idle);
     if (outcome == PgToolRun::Outcome::Cancelled) {
         const QString text = step == Step::Comparing ? QStringLiteral("The comparison was cancelled.")
@@ -454,7 +446,7 @@ void TformSynchronization::saveSummary(const QString &path) const
 
 void TformSynchronization::JvWizardFinishButtonClick()
 {
-    if (m_run->isRunning())
+    if (m_tool.isRunning())
         return;
     std::shared_ptr<ScriptSpool> script = m_script;
     if (m_scriptShownWhole || !script) {
@@ -487,10 +479,8 @@ void TformSynchronization::JvWizardFinishButtonClick()
 
 void TformSynchronization::reject()
 {
-    if (m_run->isRunning()) {
-        m_run->cancel();   // Cancel while a step runs stops the step; the window stays
-        return;
-    }
+    if (m_tool.cancel())
+        return;   // Cancel while a step runs stops the step; the window stays
     if (m_server2Opener->cancel())
         return;   // Cancel while the second server is reached stops that; the window stays
     QDialog::reject();
@@ -498,8 +488,7 @@ void TformSynchronization::reject()
 
 void TformSynchronization::closeEvent(QCloseEvent *event)
 {
-    m_run->cancelAndWait();
-    m_server2Opener->cancel();
+    m_server2Opener->cancel();   // a run going on is cancelled first and closes the window once ended
     m_step = Step::Idle;
     QDialog::closeEvent(event);
 }

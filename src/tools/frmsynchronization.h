@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/pgtoolrun.h"
+#include "toolwindowrun.h"
 #include "wizardpages.h"
 
 #include <QDialog>
@@ -33,7 +34,6 @@ class TformSynchronization : public QDialog {
     Q_OBJECT
 public:
     explicit TformSynchronization(QWidget *owner = nullptr);
-    ~TformSynchronization() override;
 
     void setDSession(PgConnection *session) { FSession = session; }
     PgConnection *sessionServer2() const { return FSessionServer2.get(); }
@@ -60,7 +60,7 @@ public:
     void JvWizardFinishButtonClick();
 
     // The run of the comparison or the Finish (tests wait for it to end).
-    PgToolRun *toolRun() const { return m_run; }
+    PgToolRun *toolRun() const { return m_tool.run(); }
     // Reaches the second server on the connection page (Next), off the window's thread.
     TSecondServerOpener *secondServerOpener() const { return m_server2Opener; }
     void reject() override;
@@ -91,12 +91,18 @@ private:
     PgConnection *FSession = nullptr;
     std::unique_ptr<PgConnection> FSessionServer2;
     QStringList m_sourceItems, m_targetItems;
-    PgToolRun *m_run = nullptr;
     TSecondServerOpener *m_server2Opener = nullptr;
     Step m_step = Step::Idle;
     std::shared_ptr<ScriptSpool> m_script;   // the last comparison's script
     bool m_scriptShownWhole = true;
     QString m_finishReport;
+    // last: goes first, so a run still going stops before what it reads
+    ToolWindowRun m_tool{this,
+                         [this](bool running) {
+                             for (QWidget *w : runLockedWidgets())
+                                 w->setEnabled(!running);
+                         },
+                         [this](PgToolRun::Outcome outcome, const QString &failure) { runEnded(outcome, failure); }};
 };
 
 } // namespace qv

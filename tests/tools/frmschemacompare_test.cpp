@@ -225,7 +225,8 @@ TEST(SchemaCompare, TheWindowRunsDuringTheStepsAndCancelledStepsChangeNothing)
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
-// Closing the window while the comparison waits cancels the run first and waits for it.
+// Closing the window while the comparison waits cancels the run and never waits for it: the
+// window goes once the run has ended, the event loop running meanwhile.
 TEST(SchemaCompare, ClosingTheWindowCancelsTheRunningComparison)
 {
     ScriptedPrompter prompter;
@@ -238,8 +239,10 @@ TEST(SchemaCompare, ClosingTheWindowCancelsTheRunningComparison)
     w.show();
     w.JvWizardCompare->next();
     ASSERT_TRUE(waitForLockWaitOn(kTargetDb));
-    EXPECT_TRUE(w.close());
-    EXPECT_FALSE(w.toolRun()->isRunning());
+    EXPECT_FALSE(w.close());   // the run is still ending
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_TRUE(toolRunEnded(w.toolRun()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
     catalogLocker->rollback();
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
