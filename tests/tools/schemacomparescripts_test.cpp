@@ -376,6 +376,16 @@ const Case kCases[] = {
      QStringLiteral("S p"), QStringLiteral("S p"), kInPlaceSource, kInPlaceTarget, -1, true},
     {"a hand-written script with columns named like keywords and table-level constraints after them", Mode::OnlineToOffline,
      Dump::QvWhole, Dump::AsWritten, true, QStringLiteral("S p"), QStringLiteral("S p"), kKeywordColumns, kKeywordColumns, 0},
+    {"the program's scripts offline to offline: a table named like its schema, its view over a retyped column",
+     Mode::OfflineToOffline, Dump::QvSchema, Dump::QvSchema, false, QStringLiteral("b"), QStringLiteral("C c"),
+     kTableLikeItsSchema,
+     R"sql(CREATE SCHEMA "C c";
+           CREATE TABLE "C c".b (id integer PRIMARY KEY, v varchar(5));
+           CREATE TABLE "C c"."MiXed" (id integer, b integer);
+           INSERT INTO "C c"."MiXed" VALUES (1, 2);
+           INSERT INTO "C c".b VALUES (1, 'kept');
+           CREATE VIEW "C c".vb AS SELECT b.id, b.v, "MiXed".b FROM "C c".b JOIN "C c"."MiXed" USING (id);)sql",
+     -1},
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
