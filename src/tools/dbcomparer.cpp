@@ -1,6 +1,7 @@
 #include "dbcomparer.h"
 #include "columnretype.h"
 #include "comparetargetcatalog.h"
+#include "scriptparsetree.h"
 #include "typealteration.h"
 
 #include "platform/db/pgquote.h"
@@ -100,8 +101,31 @@ bool TDBComparer::convertsByAssignment(const TDBColumn &from, const TDBColumn &t
     if (TargetCatalog)
         if (const std::optional<bool> known = TargetCatalog->convertsByAssignment(from.typeText, to.typeText))
             return *known;
-    const std::optional<QString> category = builtinTypeCategory(from.typeTree);
-    return category && category == builtinTypeCategory(to.typeTree);
+    // a type the target's server does not know yet (a domain the script creates) converts as
+    // its base type: an explicit cast into a domain over varchar(n) would cut the values
+    const std::optional<QString> category = builtinTypeCategory(baseType(from.typeTree));
+    return category && category == builtinTypeCategory(baseType(to.typeTree));
+}
+
+QJsonObject TDBComparer::baseType(const QJsonObject &typeTree) const
+{
+    QJsonObject type = typeTree;
+    for (int depth = 0; depth < 8; ++depth) {
+        const QStringList n = parsetree::names(parsetree::arr(type, "names"));
+        if (n.isEmpty())
+            break;
+        const QJsonObject *base = nullptr;
+        for (const auto &[schema, tree] : m_domainBases.value(n.last()))
+            if (n.size() == 1 || schema.isEmpty() || schema == n.first())
+                base = &tree;
+        if (!base)
+            break;
+        const QJsonArray bounds = parsetree::arr(type, "arrayBounds");
+        type = *base;
+        if (!bounds.isEmpty())
+            type.insert(QStringLiteral("arrayBounds"), bounds);
+    }
+    return type;
 }
 
 void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructure &target)
@@ -114,6 +138,20 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
     for (const TDBObject &o : target.objects)
         if (compared(o))
             tgt.insert(o.key(), &o);
+
+    m_domainBases.clear();
+    for (const TDBStructure *side : {&source, &target})
+        for (const TDBObject &o : side->objects) {
+            if (o.type != dboDomain)
+                continue;
+            try {
+                const QJsonObject node = parsetree::obj(parsetree::parseStatement(o.text.toUtf8()), "CreateDomainStmt");
+                if (!node.isEmpty())
+                    m_domainBases[o.name].append({o.schema, parsetree::stripped(parsetree::obj(node, "typeName")).toObject()});
+            } catch (const std::exception &) {
+                // not read as a domain: its columns convert as an unknown type
+            }
+        }
 
     QSet<QString> recreated;   // dropped to be created again
     QHash<QString, TTypeAlteration> altered;   // domains and enums changed in place
@@ -412,7 +450,8 @@ void TDBComparer::compareTable(const TDBObject &source, const TDBObject &target)
                                       ? QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3;").arg(table, column, c.typeText)
                                       : QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING %2::%3;").arg(table, column, c.typeText);
             add(dboField, odbAlter, name, alter,
-                narrowsType(t->typeTree, c.typeTree) ? narrowingCaution(t->typeText, c.typeText) : QString());
+                narrowsType(baseType(t->typeTree), baseType(c.typeTree)) ? narrowingCaution(t->typeText, c.typeText)
+                                                                         : QString());
         }
         if (c.defaultTree != t->defaultTree) {
             if (c.defaultText.isEmpty())

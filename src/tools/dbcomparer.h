@@ -50,6 +50,9 @@ private:
              const QString &caution = QString());
     // Whether a column's change of type is written without USING (the server's assignment).
     bool convertsByAssignment(const TDBColumn &from, const TDBColumn &to) const;
+    // A column's type as the server converts it: a domain of either side by its base type (its
+    // length or precision kept), any other type as it is.
+    QJsonObject baseType(const QJsonObject &typeTree) const;
     void compareTable(const TDBObject &source, const TDBObject &target);
     // A statement using a label the script adds to an enum is said to fail in one transaction.
     void cautionUsesOfNewLabels(const QHash<QString, TTypeAlteration> &altered);
@@ -67,6 +70,7 @@ private:
     void createOwnedSequences(const TDBStructure &source, const TDBStructure &target);
 
     QVector<TScriptStatement> m_statements;
+    QHash<QString, QVector<std::pair<QString, QJsonObject>>> m_domainBases;   // name: (schema, base type)
     QVector<TDependentView> m_otherViews;   // views of other schemas made again, deepest last
     QString m_otherViewsCaution;            // views of the compared schema stand in their way
 };

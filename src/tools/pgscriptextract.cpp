@@ -387,7 +387,8 @@ TDBObject *indexOrKey(TDBStructure &structure, const QString &table, const QStri
 // VIEW ... ALTER COLUMN ... SET DEFAULT) are part of the trigger or view made before them: of
 // its text and of what is compared (a trigger's state on its own, changed in place). A table's
 // CLUSTER ON and REPLICA IDENTITY USING INDEX go into the text of their index, made again
-// with it, and are not compared. False when the statement is none of these.
+// with it, and compared with it (an index marked or unmarked is made again). False when the
+// statement is none of these.
 bool attachToTriggerOrView(const QJsonObject &node, const QString &text, TDBStructure &structure)
 {
     const QJsonArray cmds = arr(node, "cmds");
@@ -414,8 +415,10 @@ bool attachToTriggerOrView(const QJsonObject &node, const QString &text, TDBStru
                                   ? str(cmd, "name")
                                   : str(obj(obj(cmd, "def"), "ReplicaIdentityStmt"), "name");
         owner = index.isEmpty() ? nullptr : indexOrKey(structure, relname, index);
-        if (owner && !owner->inTableText)
+        if (owner && !owner->inTableText) {
             owner->text += QLatin1Char('\n') + text;
+            owner->normalized += QLatin1Char('\n') + strippedText(cmd);   // its table is the index's own
+        }
         return owner != nullptr;
     }
     if (subtype == QLatin1String("AT_ColumnDefault"))

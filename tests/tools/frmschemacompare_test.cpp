@@ -725,6 +725,7 @@ struct ChangeCase {
     QStringList inScript, notInScript;
     QString caution;   // shown in the summary and the log before Apply ("" = no caution at all)
     QString refusal;   // "" = applied, the next comparison empty; else the server's refusal
+    bool rounds = false;   // the applied change rounds the target's values (said before Apply)
 };
 
 void PrintTo(const ChangeCase &c, std::ostream *os) { *os << c.name; }
@@ -784,7 +785,74 @@ std::vector<ChangeCase> changeCases()
     const QString domain = QStringLiteral(
         "CREATE SCHEMA ch;\nCREATE DOMAIN ch.pos AS integer %1;\nCOMMENT ON DOMAIN ch.pos IS 'kept';\n"
         "CREATE TABLE ch.t (id integer PRIMARY KEY, p ch.pos);\nINSERT INTO ch.t VALUES (1, 5);\n");
-    return {
+    const QString hostile = QStringLiteral("Q'\" b;%1");
+    const QString h = quoteIdent(hostile);
+    const QString hostileColumns = QStringLiteral(
+        "CREATE SCHEMA %1;\nCREATE TABLE %1.\"T'\"\" x;%2\" (id integer PRIMARY KEY, \"a'\"\" %2;\" %3, code %4);\n"
+        "INSERT INTO %1.\"T'\"\" x;%2\" VALUES %5;\n");
+    auto columns = [&](const char *amount, const char *code, const char *rows) {
+        return hostileColumns.arg(h, QStringLiteral("%1"), QString::fromUtf8(amount), QString::fromUtf8(code), QString::fromUtf8(rows));
+    };
+    const QString hostileEnum = QStringLiteral("CREATE SCHEMA %1;\nCREATE TYPE %1.\"E'\"\" n;%2\" AS ENUM (%3);\n"
+                                               "CREATE TABLE %1.t (id integer PRIMARY KEY, m %1.\"E'\"\" n;%2\");\n"
+                                               "INSERT INTO %1.t VALUES (1, 'c');\n");
+    const QString hostileDomain = QStringLiteral("CREATE SCHEMA %1;\nCREATE DOMAIN %1.\"D'\"\" n;%2\" AS text %3;\n"
+                                                 "COMMENT ON DOMAIN %1.\"D'\"\" n;%2\" IS 'kept';\n"
+                                                 "CREATE TABLE %1.t (id integer PRIMARY KEY, d %1.\"D'\"\" n;%2\");\n"
+                                                 "INSERT INTO %1.t VALUES (1, 'v');\n");
+    const QString viewChain = QStringLiteral(
+        "CREATE SCHEMA %1;\nCREATE SCHEMA \"V w\";\nCREATE SCHEMA \"th\"\"3\";\n"
+        "CREATE TABLE %1.\"T'\"\" x;%2\" (id integer PRIMARY KEY, code %3);\n"
+        "INSERT INTO %1.\"T'\"\" x;%2\" VALUES (1, 7);\n"
+        "CREATE VIEW \"V w\".v AS SELECT id, code FROM %1.\"T'\"\" x;%2\";\n"
+        "COMMENT ON VIEW \"V w\".v IS 'kept';\nGRANT SELECT ON \"V w\".v TO PUBLIC;\n"
+        "CREATE VIEW \"th\"\"3\".vv AS SELECT code FROM \"V w\".v;\nCOMMENT ON VIEW \"th\"\"3\".vv IS 'kept too';\n");
+    const QString shortDomain = QStringLiteral("CREATE SCHEMA ch;\n%1CREATE TABLE ch.t (id integer PRIMARY KEY, note %2);\n"
+                                               "INSERT INTO ch.t VALUES (1, %3);\n");
+    const QString clustered = QStringLiteral("CREATE SCHEMA ch;\nCREATE TABLE ch.t (id integer PRIMARY KEY, a text);\n"
+                                             "CREATE INDEX \"I x\" ON ch.t (a);\n%1");
+    const QString retrigger = QStringLiteral(
+        "CREATE SCHEMA ch;\nCREATE TABLE ch.t (id integer PRIMARY KEY, a text);\n"
+        "CREATE FUNCTION ch.touch() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NEW; END$$;\n"
+        "CREATE TRIGGER \"T g\" BEFORE %1 ON ch.t FOR EACH ROW EXECUTE FUNCTION ch.touch();\n"
+        "COMMENT ON TRIGGER \"T g\" ON ch.t IS 'kept';\n%2");
+    std::vector<ChangeCase> hostileCases = {
+        {"hostile names: numeric(10,2) to numeric(8,1) rounds, said before Apply", hostile, {},
+         columns("numeric(8,1)", "char(3)", "(1, 1.1, 'abc')"), columns("numeric(10,2)", "varchar(10)", "(1, 12.35, 'abc'), (2, 0.05, 'xyz')"),
+         {QStringLiteral("TYPE numeric(8,1);"), QStringLiteral("TYPE character(3);")}, {QStringLiteral("USING")},
+         QStringLiteral("narrows the type from numeric(10,2) to numeric(8,1)"), {}, true},
+        {"hostile names: varchar(10) to char(3) refused when a value does not fit", hostile, {},
+         columns("numeric(10,2)", "char(3)", "(1, 1, 'abc')"), columns("numeric(10,2)", "varchar(10)", "(1, 1, 'abcdefgh')"),
+         {QStringLiteral("TYPE character(3);")}, {QStringLiteral("USING")},
+         QStringLiteral("narrows the type from character varying(10) to character(3)"),
+         QStringLiteral("value too long for type character(3)")},
+        {"a column moved to a new domain over a shorter varchar is refused, not cut", ch, {},
+         shortDomain.arg(QStringLiteral("CREATE DOMAIN ch.short AS varchar(3);\n"), QStringLiteral("ch.short"), QStringLiteral("'abc'")),
+         shortDomain.arg(QString(), QStringLiteral("text"), QStringLiteral("'abcdef, a long value'")),
+         {QStringLiteral("ALTER COLUMN note TYPE short;")}, {QStringLiteral("USING")}, QStringLiteral("narrows the type from text to short"),
+         QStringLiteral("value too long for type character varying(3)")},
+        {"hostile names: an enum label added in the middle", hostile, {},
+         hostileEnum.arg(h, QStringLiteral("%1"), QStringLiteral("'a', 'it''s', 'c'")),
+         hostileEnum.arg(h, QStringLiteral("%1"), QStringLiteral("'a', 'c'")),
+         {QStringLiteral("ADD VALUE 'it''s' AFTER 'a';")}, {QStringLiteral("DROP TYPE")}, {}, {}},
+        {"hostile names: a domain's NOT NULL and DEFAULT change in place", hostile, {},
+         hostileDomain.arg(h, QStringLiteral("%1"), QStringLiteral("DEFAULT 'x;%1 it''s' NOT NULL CONSTRAINT \"c k\" CHECK (VALUE <> '')")),
+         hostileDomain.arg(h, QStringLiteral("%1"), QStringLiteral("CONSTRAINT \"c k\" CHECK (VALUE <> '')")),
+         {QStringLiteral("SET DEFAULT 'x;%1 it''s'::text;"), QStringLiteral("SET NOT NULL;")}, {QStringLiteral("DROP DOMAIN")}, {}, {}},
+        {"hostile names: a view over a view in a third schema over a retyped column", hostile,
+         {QStringLiteral("V w"), QStringLiteral("th\"3")},
+         viewChain.arg(h, QStringLiteral("%1"), QStringLiteral("bigint")), viewChain.arg(h, QStringLiteral("%1"), QStringLiteral("integer")),
+         {QStringLiteral("DROP VIEW IF EXISTS \"th\"\"3\".vv;"), QStringLiteral("CREATE VIEW \"V w\".v")}, {}, {}, {}},
+        {"CLUSTER ON added to an index that stands", ch, {}, clustered.arg(QStringLiteral("ALTER TABLE ch.t CLUSTER ON \"I x\";\n")),
+         clustered.arg(QString()), {QStringLiteral("CLUSTER ON \"I x\"")}, {}, {}, {}},
+        {"CLUSTER ON taken off an index that stands", ch, {}, clustered.arg(QString()),
+         clustered.arg(QStringLiteral("ALTER TABLE ch.t CLUSTER ON \"I x\";\n")), {QStringLiteral("DROP INDEX")},
+         {QStringLiteral("CLUSTER ON")}, {}, {}},
+        {"a disabled trigger made again stays disabled with its comment", ch, {},
+         retrigger.arg(QStringLiteral("INSERT OR UPDATE"), QStringLiteral("ALTER TABLE ch.t DISABLE TRIGGER \"T g\";\n")),
+         retrigger.arg(QStringLiteral("UPDATE"), QString()), {QStringLiteral("DROP TRIGGER")}, {}, {}, {}},
+    };
+    std::vector<ChangeCase> cases = {
         {"a narrowed varchar is refused by the server, not cut", ch, {},
          columnSchema("varchar(5)", "'short'"), columnSchema("text", "'a long value that must survive'"),
          {QStringLiteral("ALTER TABLE ch.t ALTER COLUMN note TYPE character varying(5);")}, {QStringLiteral("USING")},
@@ -831,6 +899,8 @@ std::vector<ChangeCase> changeCases()
           QStringLiteral("CREATE VIEW plain.v_cross")},
          {}, {}, {}},
     };
+    cases.insert(cases.end(), hostileCases.begin(), hostileCases.end());
+    return cases;
 }
 
 // The rows of every table of the schemas, as one digest.
@@ -894,7 +964,9 @@ TEST_P(SchemaCompareChanges, SaidBeforeApplyAndAppliedOrRefusedWhole)
             EXPECT_TRUE(said.startsWith(QStringLiteral("The script was not applied")) && said.contains(c.refusal))
                 << said.toStdString();
     }
-    EXPECT_EQ(rowsDigest(*target, schemas), rowsBefore);
+    if (!c.rounds) {
+        EXPECT_EQ(rowsDigest(*target, schemas), rowsBefore);
+    }
     if (!c.refusal.isEmpty())
         return;
     TformSchemaCompare again;
