@@ -662,33 +662,80 @@ Analysis LexerEngine::analyze(const QString &text) const
     return a;
 }
 
+// Where the tokens stand after an edit was matched again: tokens [first, windowEnd) are new,
+// they replaced the old [first, sync), and the tokens after them moved by `delta` characters.
+struct LexerEngine::TokenSplice {
+    int delta = 0;
+    int first = 0, sync = 0, windowEnd = 0;
+    int tokenDelta = 0;
+    // An old token's index in the new list; -1 for one the edit replaced.
+    int mapOld(int old) const { return old < first ? old : (old >= sync ? old + tokenDelta : -1); }
+};
+
+// Where the block rules, run again from the checkpoint `c`, met the old analysis (converged,
+// in new token indexes; -1: never, they ran to the end).
+struct LexerEngine::BlockRerun {
+    int c = 0;
+    int converged = -1;
+    int convergedOld = std::numeric_limits<int>::max();
+};
+
+// What the block rules recorded before the edit.
+struct LexerEngine::OldRecords {
+    QVector<Checkpoint> checkpoints;
+    QVector<Range> ranges;
+    QVector<AliasPair> aliases;
+    QVector<int> separators;
+};
+
 LexerEngine::Change LexerEngine::update(Analysis &a, int pos, int removed, const QString &inserted) const
 {
-    const int delta = int(inserted.size()) - removed;
+    const TokenSplice edited = rescanTokens(a, pos, removed, inserted);
+    OldRecords old{std::move(a.checkpoints), std::move(a.ranges), std::move(a.aliasPairs), std::move(a.separatorTokens)};
+    a.checkpoints.clear();
+    a.ranges.clear();
+    a.aliasPairs.clear();
+    a.separatorTokens.clear();
+    const BlockRerun rerun = rerunBlockRules(a, edited, old.checkpoints);
+    stitchRecords(a, old, edited, rerun);
+
+    const QVector<Token> &tokens = a.tokens;
+    const int n = int(tokens.size());
+    Change change;
+    const int from = std::max(0, rerun.c - m_reach);
+    change.from = std::min(pos, from < n ? tokens[from].start : pos);
+    change.to = rerun.converged >= 0 ? tokens[rerun.converged - m_reach].start : -1;
+    return change;
+}
+
+// Tokens again from the end of the token two before the first one the edit reaches (a "$" or a
+// symbol run before it may now start a longer token), until a token starts after the edit where
+// an old one started, with the same length and rule: from there on the scan meets the same text
+// as before.
+LexerEngine::TokenSplice LexerEngine::rescanTokens(Analysis &a, int pos, int removed, const QString &inserted) const
+{
+    TokenSplice s;
+    s.delta = int(inserted.size()) - removed;
     const int newEnd = pos + int(inserted.size());
     a.text.replace(pos, removed, inserted);
     a.wellFormed = a.wellFormed && !hasLoneSurrogate(QStringView(a.text).mid(std::max(0, pos - 1), inserted.size() + 2));
     QVector<Token> &tokens = a.tokens;
     const int oldCount = int(tokens.size());
-
-    // Tokens again from the end of the token two before the first one the edit reaches (a
-    // "$" or a symbol run before it may now start a longer token), until a token starts
-    // after the edit where an old one started, with the same length and rule: from there
-    // on the scan meets the same text as before.
     const int reached = int(std::lower_bound(tokens.begin(), tokens.end(), pos,
                                              [](const Token &t, int p) { return t.end() < p; }) - tokens.begin());
-    const int first = std::max(0, reached - 1);
-    const int scanFrom = first > 0 ? tokens[first - 1].end() : 0;
+    s.first = std::max(0, reached - 1);
+    const int scanFrom = s.first > 0 ? tokens[s.first - 1].end() : 0;
     QVector<Token> fresh;
     QVector<quint8> freshRules;
-    int sync = oldCount, k = first;
+    s.sync = oldCount;
+    int k = s.first;
     scanTokens(a.text, scanFrom, a.wellFormed, [&](int start, int length, int r) {
         if (start >= newEnd) {
-            while (k < oldCount && tokens[k].start + delta < start)
+            while (k < oldCount && tokens[k].start + s.delta < start)
                 ++k;
-            if (k < oldCount && tokens[k].start + delta == start && tokens[k].length == length &&
+            if (k < oldCount && tokens[k].start + s.delta == start && tokens[k].length == length &&
                 a.tokenRules[k] == r) {
-                sync = k;
+                s.sync = k;
                 return false;
             }
         }
@@ -697,30 +744,32 @@ LexerEngine::Change LexerEngine::update(Analysis &a, int pos, int removed, const
         freshRules.append(quint8(r));
         return true;
     });
-    const int tokenDelta = int(fresh.size()) - (sync - first);
-    splice(tokens, first, sync - first, fresh);
-    splice(a.tokenRules, first, sync - first, freshRules);
+    s.tokenDelta = int(fresh.size()) - (s.sync - s.first);
+    lexer::splice(tokens, s.first, s.sync - s.first, fresh);
+    lexer::splice(a.tokenRules, s.first, s.sync - s.first, freshRules);
     const int n = int(tokens.size());
-    const int windowEnd = first + int(fresh.size());
+    s.windowEnd = s.first + int(fresh.size());
     Token *const shifted = tokens.data();
-    for (int t = windowEnd; t < n; ++t)
-        shifted[t].start += delta;
-    auto mapOld = [&](int old) { return old < first ? old : (old >= sync ? old + tokenDelta : -1); };
+    for (int t = s.windowEnd; t < n; ++t)
+        shifted[t].start += s.delta;
+    return s;
+}
 
-    // Block rules again from the checkpoint before the edit (far enough for steps that read ahead).
-    QVector<Checkpoint> oldCheckpoints = std::move(a.checkpoints);
-    QVector<Range> oldRanges = std::move(a.ranges);
-    QVector<AliasPair> oldAliases = std::move(a.aliasPairs);
-    QVector<int> oldSeparators = std::move(a.separatorTokens);
-    a.checkpoints.clear();
-    a.ranges.clear();
-    a.aliasPairs.clear();
-    a.separatorTokens.clear();
+// Block rules again from the checkpoint before the edit (far enough for steps that read ahead),
+// until their state meets an old checkpoint's again.
+LexerEngine::BlockRerun LexerEngine::rerunBlockRules(Analysis &a, const TokenSplice &s,
+                                                     const QVector<Checkpoint> &oldCheckpoints) const
+{
+    QVector<Token> &tokens = a.tokens;
+    const int n = int(tokens.size());
+    const int first = s.first, windowEnd = s.windowEnd;
     int cp = 0;
     while (cp + 1 < oldCheckpoints.size() && oldCheckpoints[cp + 1].token <= first - kLookAhead)
         ++cp;
     const Checkpoint start = oldCheckpoints.isEmpty() ? Checkpoint() : oldCheckpoints[cp];
-    const int c = std::min(start.token, n);
+    BlockRerun r;
+    r.c = std::min(start.token, n);
+    const int c = r.c;
     for (int t = 0; t < start.before.size() && c - int(start.before.size()) + t < n; ++t)
         unpack(tokens[c - int(start.before.size()) + t], start.before[t]);
     QVector<OpenRange> stack = start.stack;
@@ -737,11 +786,11 @@ LexerEngine::Change LexerEngine::update(Analysis &a, int pos, int removed, const
     auto sameState = [&](const Checkpoint &o, int i) {
         if (o.stack.size() != stack.size() || o.before.size() != std::min(i, m_reach))
             return false;
-        for (int s = 0; s < stack.size(); ++s) {
-            if (o.stack[s].rule != stack[s].rule || mapOld(o.stack[s].firstToken) != stack[s].firstToken)
+        for (int k = 0; k < stack.size(); ++k) {
+            if (o.stack[k].rule != stack[k].rule || s.mapOld(o.stack[k].firstToken) != stack[k].firstToken)
                 return false;
             // a range end may compare the name after the range's first token: it must be an old one
-            if (stack[s].firstToken < first && stack[s].firstToken + 1 >= first)
+            if (stack[k].firstToken < first && stack[k].firstToken + 1 >= first)
                 return false;
         }
         for (int t = 0; t < o.before.size(); ++t)
@@ -750,14 +799,14 @@ LexerEngine::Change LexerEngine::update(Analysis &a, int pos, int removed, const
         return true;
     };
     clearMasks();
-    int oldCp = 0, converged = -1;
+    int oldCp = 0;
     for (int i = c; i < n; ++i) {
         if (i >= windowEnd + m_reach + kLookAhead) {
-            while (oldCp < oldCheckpoints.size() && mapOld(oldCheckpoints[oldCp].token) < i)
+            while (oldCp < oldCheckpoints.size() && s.mapOld(oldCheckpoints[oldCp].token) < i)
                 ++oldCp;
-            if (oldCp < oldCheckpoints.size() && mapOld(oldCheckpoints[oldCp].token) == i &&
+            if (oldCp < oldCheckpoints.size() && s.mapOld(oldCheckpoints[oldCp].token) == i &&
                 sameState(oldCheckpoints[oldCp], i)) {
-                converged = i;
+                r.converged = i;
                 break;
             }
         }
@@ -766,33 +815,39 @@ LexerEngine::Change LexerEngine::update(Analysis &a, int pos, int removed, const
         resetUpTo(i + kLookAhead + 1);
         runStep(a, i, stack);
     }
-    const int convergedOld = converged >= 0 ? converged - tokenDelta : std::numeric_limits<int>::max();
-    if (converged >= 0) {
+    if (r.converged >= 0) {
+        r.convergedOld = r.converged - s.tokenDelta;
         // from here on every step goes as before: the old final types hold
-        for (int t = converged - m_reach; t < frontier; ++t)
+        for (int t = r.converged - m_reach; t < frontier; ++t)
             if (t >= windowEnd)
                 unpack(tokens[t], backup[t - windowEnd]);
     } else {
         closeRange(a, stack, 0, n - 1, n);
     }
+    return r;
+}
 
-    // Ranges, alias pairs, separators and checkpoints: the old ones of steps before c, the new
-    // ones, and the old ones of steps from the meeting point on (renumbered).
+// Ranges, alias pairs, separators and checkpoints: the old ones of steps before c, the new ones,
+// and the old ones of steps from the meeting point on (renumbered).
+void LexerEngine::stitchRecords(Analysis &a, OldRecords &old, const TokenSplice &s, const BlockRerun &r)
+{
+    const int c = r.c, convergedOld = r.convergedOld;
     QVector<Range> fresher = std::move(a.ranges);
     std::sort(fresher.begin(), fresher.end(), [](const Range &x, const Range &y) { return x.firstToken < y.firstToken; });
     // kept in place: the old ranges of steps before c and, renumbered, from the meeting point on
+    QVector<Range> &oldRanges = old.ranges;
     Range *const keptData = oldRanges.data();
     qsizetype keptCount = 0;
     for (qsizetype k = 0; k < oldRanges.size(); ++k) {
-        Range r = keptData[k];
-        if (r.closedAt >= c && r.closedAt < convergedOld)
+        Range range = keptData[k];
+        if (range.closedAt >= c && range.closedAt < convergedOld)
             continue;
-        if (r.closedAt >= c) {
-            r.firstToken = mapOld(r.firstToken);
-            r.lastToken = mapOld(r.lastToken);
-            r.closedAt = mapOld(r.closedAt);
+        if (range.closedAt >= c) {
+            range.firstToken = s.mapOld(range.firstToken);
+            range.lastToken = s.mapOld(range.lastToken);
+            range.closedAt = s.mapOld(range.closedAt);
         }
-        keptData[keptCount++] = r;
+        keptData[keptCount++] = range;
     }
     oldRanges.resize(keptCount);
     const QVector<Range> &kept = oldRanges;
@@ -801,37 +856,31 @@ LexerEngine::Change LexerEngine::update(Analysis &a, int pos, int removed, const
     std::merge(kept.begin(), kept.end(), fresher.begin(), fresher.end(), a.ranges.data(),
                [](const Range &x, const Range &y) { return x.firstToken < y.firstToken; });
 
-    auto stitch = [&](auto &now, auto &old, auto stepOf, auto renumber) {
+    auto stitch = [&](auto &now, auto &before, auto stepOf, auto renumber) {
         auto fresherItems = std::move(now);
         now = decltype(fresherItems)();
-        now.reserve(old.size() + fresherItems.size());
-        for (auto &item : old)
+        now.reserve(before.size() + fresherItems.size());
+        for (auto &item : before)
             if (stepOf(item) < c)
                 now.append(std::move(item));
         for (auto &item : fresherItems)
             now.append(std::move(item));
-        for (auto &item : old)
+        for (auto &item : before)
             if (stepOf(item) >= convergedOld) {
                 renumber(item);
                 now.append(std::move(item));
             }
     };
-    stitch(a.aliasPairs, oldAliases, [](const AliasPair &p) { return p.aliasToken; }, [&](AliasPair &p) {
-        p.aliasToken = mapOld(p.aliasToken);
-        p.tableToken = mapOld(p.tableToken);
+    stitch(a.aliasPairs, old.aliases, [](const AliasPair &p) { return p.aliasToken; }, [&](AliasPair &p) {
+        p.aliasToken = s.mapOld(p.aliasToken);
+        p.tableToken = s.mapOld(p.tableToken);
     });
-    stitch(a.separatorTokens, oldSeparators, [](int t) { return t; }, [&](int &t) { t = mapOld(t); });
-    stitch(a.checkpoints, oldCheckpoints, [](const Checkpoint &p) { return p.token; }, [&](Checkpoint &p) {
-        p.token = mapOld(p.token);
+    stitch(a.separatorTokens, old.separators, [](int t) { return t; }, [&](int &t) { t = s.mapOld(t); });
+    stitch(a.checkpoints, old.checkpoints, [](const Checkpoint &p) { return p.token; }, [&](Checkpoint &p) {
+        p.token = s.mapOld(p.token);
         for (OpenRange &o : p.stack)
-            o.firstToken = mapOld(o.firstToken);
+            o.firstToken = s.mapOld(o.firstToken);
     });
-
-    Change change;
-    const int from = std::max(0, c - m_reach);
-    change.from = std::min(pos, from < n ? tokens[from].start : pos);
-    change.to = converged >= 0 ? tokens[converged - m_reach].start : -1;
-    return change;
 }
 
 } // namespace qv::lexer

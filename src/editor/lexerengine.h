@@ -229,6 +229,15 @@ public:
     const RuleSet &rules() const { return *m_rules; }
 
 private:
+    // The steps of update(): the tokens matched again around the edit, the block rules run again
+    // until they meet the old analysis, and the old records stitched to the new ones.
+    struct TokenSplice;
+    struct BlockRerun;
+    struct OldRecords;
+    TokenSplice rescanTokens(Analysis &a, int pos, int removed, const QString &inserted) const;
+    BlockRerun rerunBlockRules(Analysis &a, const TokenSplice &s, const QVector<Checkpoint> &oldCheckpoints) const;
+    static void stitchRecords(Analysis &a, OldRecords &old, const TokenSplice &s, const BlockRerun &r);
+
     struct CompiledCondition {
         unsigned types = 0;
         quint64 wordBit = 0;   // the bit of this condition's word list in the token's list masks
