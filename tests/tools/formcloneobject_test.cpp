@@ -14,7 +14,10 @@
 #include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace qv;
 using namespace qv::test;
@@ -268,6 +271,8 @@ END $$;
 CREATE DOMAIN slow_int AS integer CHECK (slow_ok(VALUE));
 CREATE TABLE "Slow" (id integer, v slow_int);
 INSERT INTO "Slow" SELECT g, g FROM generate_series(1, 3000) g;
+CREATE TABLE "Slow wide" (id integer, v slow_int, pad text);
+INSERT INTO "Slow wide" SELECT g, g, repeat('w', 2000) FROM generate_series(1, 3000) g;
 UPDATE slow_switch SET slow = true;
 )SQL");
 
@@ -303,10 +308,10 @@ protected:
                                                 + qualified(kTreeSchema, QStringLiteral("slow_seen"))).toLongLong();
     }
     // Starts a clone of "Slow" and waits until its rows are on their way into the copy.
-    void startSlowClone(TfrmCloneObject &window, const QString &copy)
+    void startSlowClone(TfrmCloneObject &window, const QString &table, const QString &copy)
     {
         window.show();
-        ASSERT_NE(selectTable(window, QStringLiteral("Slow")), nullptr);
+        ASSERT_NE(selectTable(window, table), nullptr);
         window.ednewname->setText(copy);
         window.Button2->click();
         auto watcher = connectTo(QString());
@@ -415,12 +420,47 @@ TEST_F(CloneTreeTest, HostileValuesArriveEqual)
               QStringLiteral("4 8"));
 }
 
+// The server's postmaster stopped (its sessions go on): a cancel request reaches no one while it
+// is stopped, and the postmaster goes on when the test ends, whatever it found.
+struct SilentPostmaster {
+    explicit SilentPostmaster(PgConnection &session)
+    {
+        std::ifstream status("/proc/" + queryValue(session, QStringLiteral("SELECT pg_backend_pid()")).toStdString() + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("PPid:", 0) == 0)
+                pid = std::stoi(line.substr(5));
+        stopped = pid > 1 && ::kill(pid, SIGSTOP) == 0;
+    }
+    ~SilentPostmaster()
+    {
+        if (stopped)
+            ::kill(pid, SIGCONT);
+    }
+    int pid = 0;
+    bool stopped = false;
+};
+
+// Cancel while the rows move and the server takes no cancel request: the run stops sending rows,
+// reads what its source still sends and ends; nothing waits for the requests.
+TEST_F(CloneTreeTest, CancelEndsTheCloneWhenTheServerTakesNoCancelRequest)
+{
+    TfrmCloneObject window;
+    startSlowClone(window, QStringLiteral("Slow wide"), QStringLiteral("Wide unheard"));
+    SilentPostmaster silent(*main.connection);
+    ASSERT_TRUE(silent.stopped);
+    prompter.answerMessage(QMessageBox::Ok);
+    window.btnClose->click();
+    EXPECT_TRUE(cloneEnded(window)) << "the run waited for a cancel request the server does not take";
+    EXPECT_FALSE(window.DCloneState);
+    EXPECT_FALSE(exists(kTreeSchema, QStringLiteral("Wide unheard")));
+}
+
 // Cancel while the rows load: the run ends without loading the rest, and no table is left.
 TEST_F(CloneTreeTest, CancelWhileTheRowsMoveEndsAtOnceAndLeavesNoTable)
 {
     const qint64 seenBefore = slowRowsSeen();
     TfrmCloneObject window;
-    startSlowClone(window, QStringLiteral("Slow cancelled"));
+    startSlowClone(window, QStringLiteral("Slow"), QStringLiteral("Slow cancelled"));
     prompter.answerMessage(QMessageBox::Ok);
     window.btnClose->click();
     ASSERT_TRUE(cloneEnded(window));
@@ -437,7 +477,7 @@ TEST_F(CloneTreeTest, ClosingTheWindowWhileTheRowsMoveCancelsWithoutBlocking)
 {
     const qint64 seenBefore = slowRowsSeen();
     TfrmCloneObject window;
-    startSlowClone(window, QStringLiteral("Slow closed"));
+    startSlowClone(window, QStringLiteral("Slow"), QStringLiteral("Slow closed"));
     window.close();
     EXPECT_TRUE(window.toolRun()->isRunning()) << "closing waited for the run on the event loop";
     EXPECT_TRUE(window.isVisible());
