@@ -455,6 +455,34 @@ TEST_F(CloneTreeTest, CancelEndsTheCloneWhenTheServerTakesNoCancelRequest)
     EXPECT_FALSE(exists(kTreeSchema, QStringLiteral("Wide unheard")));
 }
 
+// Cancel while the clone waits for a lock and the server takes no cancel request: the run does
+// not wait for the server, it ends as cancelled and creates nothing.
+TEST_F(CloneTreeTest, CancelEndsTheCloneThatWaitsOnASilentServer)
+{
+    auto holder = connectTo(kTree);
+    holder->executeCommand(QStringLiteral("BEGIN"));
+    holder->executeCommand(QStringLiteral("LOCK TABLE ") + qualified(kTreeSchema, QStringLiteral("Vals")) +
+                           QStringLiteral(" IN ACCESS EXCLUSIVE MODE"));
+    TfrmCloneObject window;
+    window.show();
+    ASSERT_NE(selectTable(window, QStringLiteral("Vals")), nullptr);
+    window.ednewname->setText(QStringLiteral("Vals unheard"));
+    window.Button2->click();
+    ASSERT_TRUE(waitForLockWaitOn(kTree));
+    {
+        SilentPostmaster silent(*main.connection);
+        ASSERT_TRUE(silent.stopped);
+        prompter.answerMessage(QMessageBox::Ok);
+        window.btnClose->click();
+        EXPECT_TRUE(cloneEnded(window)) << "the run waited for a server that does not answer";
+    }
+    holder->executeCommand(QStringLiteral("ROLLBACK"));
+    EXPECT_FALSE(window.DCloneState);
+    ASSERT_FALSE(prompter.records().empty());
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("The clone was cancelled: no table was created."));
+    EXPECT_FALSE(exists(kTreeSchema, QStringLiteral("Vals unheard")));
+}
+
 // Cancel while the rows load: the run ends without loading the rest, and no table is left.
 TEST_F(CloneTreeTest, CancelWhileTheRowsMoveEndsAtOnceAndLeavesNoTable)
 {
