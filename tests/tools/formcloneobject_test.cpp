@@ -250,6 +250,11 @@ CREATE TABLE "Measure_rest" PARTITION OF "Measure" DEFAULT;
 INSERT INTO "Measure" SELECT g, (ARRAY['north', 'south', 'east'])[1 + g % 3], DATE '2023-10-01' + g, g * 1.5,
     CASE WHEN g % 7 = 0 THEN NULL ELSE 'r' || g END FROM generate_series(1, 900) g;
 
+CREATE TABLE "Pc" (id integer, k text) PARTITION BY LIST (k);
+CREATE TABLE "Pc_a" PARTITION OF "Pc" FOR VALUES IN ('x');
+CREATE TABLE a PARTITION OF "Pc" FOR VALUES IN ('y');
+INSERT INTO "Pc" VALUES (1, 'x'), (2, 'y');
+
 CREATE TABLE "Vals" (id integer GENERATED ALWAYS AS IDENTITY PRIMARY KEY, t text, b bytea, ts timestamptz, d date,
     j jsonb, twice integer GENERATED ALWAYS AS (id * 2) STORED);
 INSERT INTO "Vals" (t, b, ts, d, j) VALUES (NULL, NULL, NULL, NULL, NULL),
@@ -377,6 +382,23 @@ TEST_F(CloneTreeTest, APartitionedTableClonesWithEveryPartitionAndItsRows)
     EXPECT_EQ(queryValue(*main.connection, QStringLiteral("SELECT count(*) FROM pg_partition_tree($1::regclass)"),
                          {qualified(kTreeSchema, QStringLiteral("Measure"))}),
               QStringLiteral("6"));
+}
+
+// Two partitions whose new names would be the same ("Pc_a" and "a" both "P2_a") get names of
+// their own, and the copy is made whole.
+TEST_F(CloneTreeTest, PartitionsWhoseNewNamesMeetGetNamesOfTheirOwn)
+{
+    TfrmCloneObject window;
+    window.show();
+    ASSERT_NE(selectTable(window, QStringLiteral("Pc")), nullptr);
+    window.ednewname->setText(QStringLiteral("P2"));
+    prompter.answerMessage(QMessageBox::Ok);
+    window.Button2->click();
+    ASSERT_TRUE(cloneEnded(window));
+    ASSERT_TRUE(window.DCloneState);
+    EXPECT_EQ(digest(kTreeSchema, QStringLiteral("P2")), digest(kTreeSchema, QStringLiteral("Pc")));
+    EXPECT_EQ(digest(kTreeSchema, QStringLiteral("P2_a")), digest(kTreeSchema, QStringLiteral("Pc_a")));
+    EXPECT_EQ(digest(kTreeSchema, QStringLiteral("P2_a_2")), digest(kTreeSchema, QStringLiteral("a")));
 }
 
 // A partition's copy would take the rows of its original's range: the server refuses it, and
