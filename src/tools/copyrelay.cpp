@@ -142,14 +142,6 @@ void readSource(PGconn *out, ChunkQueue &queue, SourceEnd &end) noexcept
     queue.finish();
 }
 
-// Asks the server to cancel what the connection runs (safe from any thread).
-void cancelStatement(PGcancel *cancel)
-{
-    char message[256] = {0};
-    if (cancel)
-        PQcancel(cancel, message, sizeof message);
-}
-
 } // namespace
 
 qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnection &target, const QString &copyIn,
@@ -201,13 +193,16 @@ qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnectio
         if (!targetBroken)
             PQputCopyEnd(in, failure ? "the transfer failed" : "the transfer was cancelled");
         queue.abandon();
-        cancelStatement(sourceCancel);
+        // sent from a thread of its own: a server that takes no cancel request holds nothing,
+        // and the reader drops the rest of the rows until the source ends
+        sendCancelRequest(std::exchange(sourceCancel, nullptr));
     }
     if (reader.joinable())
         reader.join();
     else
         readSource(out, queue, sourceEnd);   // the thread did not start: the queue is abandoned, nothing waits
-    PQfreeCancel(sourceCancel);
+    if (sourceCancel)
+        PQfreeCancel(sourceCancel);
 
     const bool sourceOk = sourceEnd.result && PQresultStatus(sourceEnd.result) == PGRES_COMMAND_OK && sourceEnd.complete;
     if (!stopped)

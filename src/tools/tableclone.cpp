@@ -10,6 +10,7 @@
 #include "platform/db/pgtoolrun.h"
 
 #include <QHash>
+#include <QSet>
 #include <stdexcept>
 
 namespace qv {
@@ -29,6 +30,17 @@ const QString kRelationKind = QStringLiteral(
     "SELECT c.relkind FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
     " WHERE n.nspname = :schema AND c.relname = :name");
 
+// The longest start of `name` the server keeps of an identifier (63 bytes, whole characters).
+QString clipped(const QString &name, qsizetype bytes)
+{
+    QString kept = name;
+    while (kept.toUtf8().size() > bytes)
+        kept.chop(kept.size() >= 2 && kept.at(kept.size() - 1).isLowSurrogate() ? 2 : 1);
+    return kept;
+}
+
+constexpr qsizetype kIdentifierBytes = 63;
+
 } // namespace
 
 TableClone::TableClone(PgConnection &source, PgConnection &target, const QString &schema, const QString &table,
@@ -40,6 +52,8 @@ TableClone::TableClone(PgConnection &source, PgConnection &target, const QString
 
 QString TableClone::newName(const QString &table) const
 {
+    if (const auto found = m_newNames.constFind(table); found != m_newNames.cend())
+        return *found;
     if (table == m_table)
         return m_targetName;
     if (table.startsWith(m_table))
@@ -86,6 +100,19 @@ void TableClone::readTree()
             m_holdRows << name;
     }
     tree.close();
+    // names the server would take for one: a later table of the tree is numbered on
+    m_newNames.clear();
+    QSet<QString> taken;
+    for (const QString &table : std::as_const(m_tables)) {
+        const QString wanted = newName(table);
+        QString name = clipped(wanted, kIdentifierBytes);
+        for (int n = 2; taken.contains(name); ++n) {
+            const QString suffix = QLatin1Char('_') + QString::number(n);
+            name = clipped(wanted, kIdentifierBytes - suffix.size()) + suffix;
+        }
+        taken.insert(name);
+        m_newNames.insert(table, name);
+    }
     m_treeRead = true;
 }
 

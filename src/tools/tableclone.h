@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -46,6 +47,7 @@ private:
     QString m_schema, m_table, m_targetSchema, m_targetName;
     QStringList m_tables;     // the table, then its partitions, parents first
     QStringList m_holdRows;   // the tables among them that hold rows themselves
+    QHash<QString, QString> m_newNames;   // the tree's tables by their new names
     bool m_treeRead = false;
 };
 

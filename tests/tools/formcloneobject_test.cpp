@@ -14,7 +14,10 @@
 #include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace qv;
 using namespace qv::test;
@@ -247,6 +250,11 @@ CREATE TABLE "Measure_rest" PARTITION OF "Measure" DEFAULT;
 INSERT INTO "Measure" SELECT g, (ARRAY['north', 'south', 'east'])[1 + g % 3], DATE '2023-10-01' + g, g * 1.5,
     CASE WHEN g % 7 = 0 THEN NULL ELSE 'r' || g END FROM generate_series(1, 900) g;
 
+CREATE TABLE "Pc" (id integer, k text) PARTITION BY LIST (k);
+CREATE TABLE "Pc_a" PARTITION OF "Pc" FOR VALUES IN ('x');
+CREATE TABLE a PARTITION OF "Pc" FOR VALUES IN ('y');
+INSERT INTO "Pc" VALUES (1, 'x'), (2, 'y');
+
 CREATE TABLE "Vals" (id integer GENERATED ALWAYS AS IDENTITY PRIMARY KEY, t text, b bytea, ts timestamptz, d date,
     j jsonb, twice integer GENERATED ALWAYS AS (id * 2) STORED);
 INSERT INTO "Vals" (t, b, ts, d, j) VALUES (NULL, NULL, NULL, NULL, NULL),
@@ -268,6 +276,8 @@ END $$;
 CREATE DOMAIN slow_int AS integer CHECK (slow_ok(VALUE));
 CREATE TABLE "Slow" (id integer, v slow_int);
 INSERT INTO "Slow" SELECT g, g FROM generate_series(1, 3000) g;
+CREATE TABLE "Slow wide" (id integer, v slow_int, pad text);
+INSERT INTO "Slow wide" SELECT g, g, repeat('w', 2000) FROM generate_series(1, 3000) g;
 UPDATE slow_switch SET slow = true;
 )SQL");
 
@@ -303,10 +313,10 @@ protected:
                                                 + qualified(kTreeSchema, QStringLiteral("slow_seen"))).toLongLong();
     }
     // Starts a clone of "Slow" and waits until its rows are on their way into the copy.
-    void startSlowClone(TfrmCloneObject &window, const QString &copy)
+    void startSlowClone(TfrmCloneObject &window, const QString &table, const QString &copy)
     {
         window.show();
-        ASSERT_NE(selectTable(window, QStringLiteral("Slow")), nullptr);
+        ASSERT_NE(selectTable(window, table), nullptr);
         window.ednewname->setText(copy);
         window.Button2->click();
         auto watcher = connectTo(QString());
@@ -374,6 +384,23 @@ TEST_F(CloneTreeTest, APartitionedTableClonesWithEveryPartitionAndItsRows)
               QStringLiteral("6"));
 }
 
+// Two partitions whose new names would be the same ("Pc_a" and "a" both "P2_a") get names of
+// their own, and the copy is made whole.
+TEST_F(CloneTreeTest, PartitionsWhoseNewNamesMeetGetNamesOfTheirOwn)
+{
+    TfrmCloneObject window;
+    window.show();
+    ASSERT_NE(selectTable(window, QStringLiteral("Pc")), nullptr);
+    window.ednewname->setText(QStringLiteral("P2"));
+    prompter.answerMessage(QMessageBox::Ok);
+    window.Button2->click();
+    ASSERT_TRUE(cloneEnded(window));
+    ASSERT_TRUE(window.DCloneState);
+    EXPECT_EQ(digest(kTreeSchema, QStringLiteral("P2")), digest(kTreeSchema, QStringLiteral("Pc")));
+    EXPECT_EQ(digest(kTreeSchema, QStringLiteral("P2_a")), digest(kTreeSchema, QStringLiteral("Pc_a")));
+    EXPECT_EQ(digest(kTreeSchema, QStringLiteral("P2_a_2")), digest(kTreeSchema, QStringLiteral("a")));
+}
+
 // A partition's copy would take the rows of its original's range: the server refuses it, and
 // the window says why and leaves nothing behind.
 TEST_F(CloneTreeTest, APartitionAloneIsRefusedWithTheReason)
@@ -415,12 +442,75 @@ TEST_F(CloneTreeTest, HostileValuesArriveEqual)
               QStringLiteral("4 8"));
 }
 
+// The server's postmaster stopped (its sessions go on): a cancel request reaches no one while it
+// is stopped, and the postmaster goes on when the test ends, whatever it found.
+struct SilentPostmaster {
+    explicit SilentPostmaster(PgConnection &session)
+    {
+        std::ifstream status("/proc/" + queryValue(session, QStringLiteral("SELECT pg_backend_pid()")).toStdString() + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("PPid:", 0) == 0)
+                pid = std::stoi(line.substr(5));
+        stopped = pid > 1 && ::kill(pid, SIGSTOP) == 0;
+    }
+    ~SilentPostmaster()
+    {
+        if (stopped)
+            ::kill(pid, SIGCONT);
+    }
+    int pid = 0;
+    bool stopped = false;
+};
+
+// Cancel while the rows move and the server takes no cancel request: the run stops sending rows,
+// reads what its source still sends and ends; nothing waits for the requests.
+TEST_F(CloneTreeTest, CancelEndsTheCloneWhenTheServerTakesNoCancelRequest)
+{
+    TfrmCloneObject window;
+    startSlowClone(window, QStringLiteral("Slow wide"), QStringLiteral("Wide unheard"));
+    SilentPostmaster silent(*main.connection);
+    ASSERT_TRUE(silent.stopped);
+    prompter.answerMessage(QMessageBox::Ok);
+    window.btnClose->click();
+    EXPECT_TRUE(cloneEnded(window)) << "the run waited for a cancel request the server does not take";
+    EXPECT_FALSE(window.DCloneState);
+    EXPECT_FALSE(exists(kTreeSchema, QStringLiteral("Wide unheard")));
+}
+
+// Cancel while the clone waits for a lock and the server takes no cancel request: the run does
+// not wait for the server, it ends as cancelled and creates nothing.
+TEST_F(CloneTreeTest, CancelEndsTheCloneThatWaitsOnASilentServer)
+{
+    auto holder = connectTo(kTree);
+    holder->executeCommand(QStringLiteral("BEGIN"));
+    holder->executeCommand(QStringLiteral("LOCK TABLE ") + qualified(kTreeSchema, QStringLiteral("Vals")) +
+                           QStringLiteral(" IN ACCESS EXCLUSIVE MODE"));
+    TfrmCloneObject window;
+    window.show();
+    ASSERT_NE(selectTable(window, QStringLiteral("Vals")), nullptr);
+    window.ednewname->setText(QStringLiteral("Vals unheard"));
+    window.Button2->click();
+    ASSERT_TRUE(waitForLockWaitOn(kTree));
+    {
+        SilentPostmaster silent(*main.connection);
+        ASSERT_TRUE(silent.stopped);
+        prompter.answerMessage(QMessageBox::Ok);
+        window.btnClose->click();
+        EXPECT_TRUE(cloneEnded(window)) << "the run waited for a server that does not answer";
+    }
+    holder->executeCommand(QStringLiteral("ROLLBACK"));
+    EXPECT_FALSE(window.DCloneState);
+    ASSERT_FALSE(prompter.records().empty());
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("The clone was cancelled: no table was created."));
+    EXPECT_FALSE(exists(kTreeSchema, QStringLiteral("Vals unheard")));
+}
+
 // Cancel while the rows load: the run ends without loading the rest, and no table is left.
 TEST_F(CloneTreeTest, CancelWhileTheRowsMoveEndsAtOnceAndLeavesNoTable)
 {
     const qint64 seenBefore = slowRowsSeen();
     TfrmCloneObject window;
-    startSlowClone(window, QStringLiteral("Slow cancelled"));
+    startSlowClone(window, QStringLiteral("Slow"), QStringLiteral("Slow cancelled"));
     prompter.answerMessage(QMessageBox::Ok);
     window.btnClose->click();
     ASSERT_TRUE(cloneEnded(window));
@@ -437,7 +527,7 @@ TEST_F(CloneTreeTest, ClosingTheWindowWhileTheRowsMoveCancelsWithoutBlocking)
 {
     const qint64 seenBefore = slowRowsSeen();
     TfrmCloneObject window;
-    startSlowClone(window, QStringLiteral("Slow closed"));
+    startSlowClone(window, QStringLiteral("Slow"), QStringLiteral("Slow closed"));
     window.close();
     EXPECT_TRUE(window.toolRun()->isRunning()) << "closing waited for the run on the event loop";
     EXPECT_TRUE(window.isVisible());

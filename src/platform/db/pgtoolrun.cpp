@@ -3,15 +3,19 @@
 #include <QDateTime>
 #include <QFile>
 #include <QMetaObject>
+#include <QTimer>
 #include <condition_variable>
 #include <exception>
 #include <libpq-fe.h>
+#include <sys/socket.h>
 
 namespace qv {
 
 namespace {
 
 constexpr qint64 kProgressEveryMs = 50;
+// How long a cancelled run may take to end before its connections are dropped.
+constexpr int kDropAfterCancelMs = 3000;
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -146,6 +150,18 @@ void PgToolJob::cancel()
         });
 }
 
+void PgToolJob::dropConnections()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_pastCancel)
+        return;
+    // shut down, not closed: the worker's handles stay valid, and the next read or write on
+    // them fails at once (a read it waits in returns)
+    for (PGconn *conn : m_cancellable)
+        if (const int socket = PQsocket(conn); socket >= 0)
+            ::shutdown(socket, SHUT_RDWR);
+}
+
 void PgToolJob::closeConnections()
 {
     {
@@ -167,6 +183,7 @@ void PgToolRun::start(Work work)
     if (m_worker.isRunning())
         throw std::logic_error("The tool is already running");
     m_job.reset(new PgToolJob(this));
+    ++m_runNumber;
     m_outcome = Outcome::Succeeded;
     m_failure.clear();
     m_worker.start(this, [this, work = std::move(work)] { runWork(work); },
@@ -192,8 +209,13 @@ void PgToolRun::runWork(const Work &work)
 
 void PgToolRun::cancel()
 {
-    if (m_worker.isRunning() && m_job)
-        m_job->cancel();
+    if (!m_worker.isRunning() || !m_job)
+        return;
+    m_job->cancel();
+    QTimer::singleShot(kDropAfterCancelMs, this, [this, run = m_runNumber] {
+        if (run == m_runNumber && m_worker.isRunning() && m_job)
+            m_job->dropConnections();
+    });
 }
 
 void PgToolRun::cancelAndWait()
@@ -201,6 +223,7 @@ void PgToolRun::cancelAndWait()
     if (!m_worker.isRunning())
         return;
     m_job->cancel();
+    m_job->dropConnections();   // nothing may wait here for a server that does not answer
     m_worker.waitAndRelease();
 }
 

@@ -56,6 +56,10 @@ private:
     friend class PgToolRun;
     explicit PgToolJob(class PgToolRun *run) : m_run(run) {}
     void cancel();
+    // Ends every connection of the run on the client's side (the server rolls back what they
+    // left open): a statement the server does not stop, its cancel request unheard, no longer
+    // holds the worker. Nothing once the run has passed its cancel point.
+    void dropConnections();
     void closeConnections();
 
     PgToolRun *m_run;
@@ -89,8 +93,11 @@ public:
     // Starts `work` on the worker thread; throws std::logic_error while a run goes on.
     void start(Work work);
     bool isRunning() const { return m_worker.isRunning(); }
+    // Asks the server to cancel what runs; a run still going a few seconds later has its
+    // connections dropped (a server gone quiet takes no cancel request).
     void cancel();
-    // Cancels a run still going and waits for its thread (for closing a window).
+    // Cancels a run still going, drops its connections and waits for its thread (for closing
+    // a window or the program).
     void cancelAndWait();
 
     Outcome outcome() const { return m_outcome; }
@@ -109,6 +116,7 @@ private:
     std::unique_ptr<PgToolJob> m_job;
     Outcome m_outcome = Outcome::Succeeded;
     QString m_failure;
+    quint64 m_runNumber = 0;   // tells a late drop of an earlier run's connections
     OwnedThread m_worker;   // last: released first, before the job it runs
 };
 
