@@ -26,21 +26,6 @@ constexpr int kRounds = 3;
 const QString kSchema = QStringLiteral("qv_bench_dump");
 const char *const kChildDumpArgument = "--child-dump";
 
-int envInt(const char *name, int fallback)
-{
-    const QByteArray v = qgetenv(name);
-    return v.isEmpty() ? fallback : v.toInt();
-}
-
-QString scalar(qv::PgConnection &c, const QString &sql)
-{
-    qv::PgQuery q(&c);
-    q.setParamCheck(false);
-    q.setSQL(sql);
-    q.open();
-    return q.fieldText(0);
-}
-
 // The schema with the wanted tables and rows; kept between runs.
 void prepareSchema(qv::PgConnection &c, int tables, int rows)
 {

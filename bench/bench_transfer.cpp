@@ -135,22 +135,7 @@ BENCHMARK(BM_TransferAlternating)->Iterations(1)->Unit(benchmark::kSecond);
 // ---- many small tables ----
 
 const QString kManySchema = QStringLiteral("qv_bench_many");
-const QString kManyOurs = QStringLiteral("qv_bench_many_ours"), kManyPgDump = QStringLiteral("qv_bench_many_pg_dump");
-
-int envInt(const char *name, int fallback)
-{
-    const QByteArray v = qgetenv(name);
-    return v.isEmpty() ? fallback : v.toInt();
-}
-
-QString scalar(qv::PgConnection &c, const QString &sql)
-{
-    qv::PgQuery q(&c);
-    q.setParamCheck(false);
-    q.setSQL(sql);
-    q.open();
-    return q.fieldText(0);
-}
+const QString kManyOurs = benchDatabaseName("qv_bench_many_ours"), kManyPgDump = benchDatabaseName("qv_bench_many_pg_dump");
 
 // The schema with the wanted tables and rows; kept between runs (its comment says what it holds).
 void prepareManySchema(qv::PgConnection &c, int tables, int rows)

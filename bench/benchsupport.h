@@ -30,6 +30,23 @@ namespace qv::bench {
 
 inline QByteArray connString() { return qgetenv("QV_BENCH_PGCONN"); }
 
+// An integer from the environment, or `fallback` when it is not set.
+inline int envInt(const char *name, int fallback)
+{
+    const QByteArray v = qgetenv(name);
+    return v.isEmpty() ? fallback : v.toInt();
+}
+
+// The first value of a query's first row ("" when there is none).
+inline QString scalar(PgConnection &c, const QString &sql)
+{
+    PgQuery q(&c);
+    q.setParamCheck(false);
+    q.setSQL(sql);
+    q.open();
+    return q.fieldText(0);
+}
+
 // The name of a database the benchmark makes itself, with this run's suffix.
 inline QString benchDatabaseName(const char *base)
 {

@@ -76,7 +76,9 @@ void QuietRelay::run()
         if (fds[1].revents & POLLIN) {
             const int client = ::accept(m_listenFd, nullptr, nullptr);
             if (client >= 0) {
-                if (quiet) {
+                // asked now, not before the wait: a connection made after goQuiet() returned is
+                // held even when the same wake-up brings it
+                if (m_quiet.load()) {
                     held.push_back(client);
                 } else {
                     const int server = connectToLoopback(m_targetPort);
