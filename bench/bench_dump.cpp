@@ -26,32 +26,6 @@ constexpr int kRounds = 3;
 const QString kSchema = QStringLiteral("qv_bench_dump");
 const char *const kChildDumpArgument = "--child-dump";
 
-// The schema with the wanted tables and rows; kept between runs.
-void prepareSchema(qv::PgConnection &c, int tables, int rows)
-{
-    const QString want = QString::number(tables) + QLatin1Char(' ') + QString::number(rows);
-    const QString have = scalar(c, QStringLiteral("SELECT pg_catalog.obj_description(n.oid, 'pg_namespace') FROM "
-                                                  "pg_catalog.pg_namespace n WHERE n.nspname = 'qv_bench_dump'"));
-    if (have == want)
-        return;
-    c.executeCommand(QStringLiteral("DROP SCHEMA IF EXISTS qv_bench_dump CASCADE"));
-    c.executeCommand(QStringLiteral("CREATE SCHEMA qv_bench_dump"));
-    constexpr int kBatch = 100;
-    for (int from = 1; from <= tables; from += kBatch) {
-        const int to = std::min(tables, from + kBatch - 1);
-        c.executeCommand(
-            QStringLiteral("DO $$ BEGIN FOR i IN ") + QString::number(from) + QStringLiteral("..") + QString::number(to) +
-            QStringLiteral(" LOOP EXECUTE format('CREATE TABLE qv_bench_dump.%I (id integer PRIMARY KEY, name text, "
-                           "amount numeric(12,2), at timestamptz, flag boolean)', 't' || i); "
-                           "EXECUTE format('INSERT INTO qv_bench_dump.%I SELECT g, ''name '' || g, g / 3.0, "
-                           "timestamptz ''2024-01-01 00:00:00+00'' + g * interval ''1 minute'', (g %% 2) = 0 "
-                           "FROM generate_series(1, ") +
-            QString::number(rows) + QStringLiteral(") g', 't' || i); END LOOP; END $$"));
-    }
-    c.executeCommand(QStringLiteral("COMMENT ON SCHEMA qv_bench_dump IS '") + want + QLatin1Char('\''));
-    c.executeCommand(QStringLiteral("ANALYZE"));
-}
-
 // Our export of the schema into the file, beside the event loop; returns the size in bytes
 // and the longest time the loop was held.
 qint64 ourDump(const QString &path, double *blockMs = nullptr, double *seconds = nullptr)
@@ -106,7 +80,7 @@ void BM_DumpAlternating(benchmark::State &state)
 {
     qv::PgConnection c;
     c.open(layerParams());
-    prepareSchema(c, envInt("QV_BENCH_TABLES", 1000), envInt("QV_BENCH_TABLE_ROWS", 1000));
+    prepareManyTables(c, kSchema, envInt("QV_BENCH_TABLES", 1000), envInt("QV_BENCH_TABLE_ROWS", 1000));
     QTemporaryDir dir;
     std::vector<double> ours, theirs;
     for (auto _ : state) {

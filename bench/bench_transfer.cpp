@@ -137,31 +137,6 @@ BENCHMARK(BM_TransferAlternating)->Iterations(1)->Unit(benchmark::kSecond);
 const QString kManySchema = QStringLiteral("qv_bench_many");
 const QString kManyOurs = benchDatabaseName("qv_bench_many_ours"), kManyPgDump = benchDatabaseName("qv_bench_many_pg_dump");
 
-// The schema with the wanted tables and rows; kept between runs (its comment says what it holds).
-void prepareManySchema(qv::PgConnection &c, int tables, int rows)
-{
-    const QString want = QString::number(tables) + QLatin1Char(' ') + QString::number(rows);
-    if (scalar(c, QStringLiteral("SELECT pg_catalog.obj_description(n.oid, 'pg_namespace') FROM pg_catalog.pg_namespace n"
-                                 " WHERE n.nspname = 'qv_bench_many'")) == want)
-        return;
-    c.executeCommand(QStringLiteral("DROP SCHEMA IF EXISTS qv_bench_many CASCADE"));
-    c.executeCommand(QStringLiteral("CREATE SCHEMA qv_bench_many"));
-    constexpr int kBatch = 100;
-    for (int from = 1; from <= tables; from += kBatch) {
-        const int to = std::min(tables, from + kBatch - 1);
-        c.executeCommand(
-            QStringLiteral("DO $$ BEGIN FOR i IN ") + QString::number(from) + QStringLiteral("..") + QString::number(to) +
-            QStringLiteral(" LOOP EXECUTE format('CREATE TABLE qv_bench_many.%I (id integer PRIMARY KEY, name text, "
-                           "amount numeric(12,2), at timestamptz, flag boolean)', 't' || i); "
-                           "EXECUTE format('INSERT INTO qv_bench_many.%I SELECT g, ''name '' || g, g / 3.0, "
-                           "timestamptz ''2024-01-01 00:00:00+00'' + g * interval ''1 minute'', (g %% 2) = 0 "
-                           "FROM generate_series(1, ") +
-            QString::number(rows) + QStringLiteral(") g', 't' || i); END LOOP; END $$"));
-    }
-    c.executeCommand(QStringLiteral("COMMENT ON SCHEMA qv_bench_many IS '") + want + QLatin1Char('\''));
-    c.executeCommand(QStringLiteral("ANALYZE"));
-}
-
 void emptyDatabase(qv::PgConnection &c, const QString &name)
 {
     c.executeCommand(QStringLiteral("DROP DATABASE IF EXISTS ") + qv::quoteIdent(name) + QStringLiteral(" WITH (FORCE)"));
@@ -232,7 +207,7 @@ void BM_ManyTablesAlternating(benchmark::State &state)
     qv::PgConnection source;
     source.open(layerParams());
     const int tables = envInt("QV_BENCH_TABLES", 1000), rows = envInt("QV_BENCH_TABLE_ROWS", 1000);
-    prepareManySchema(source, tables, rows);
+    prepareManyTables(source, kManySchema, tables, rows);
     QStringList names;
     for (int i = 1; i <= tables; ++i)
         names << QStringLiteral("t") + QString::number(i);

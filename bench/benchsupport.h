@@ -9,6 +9,7 @@
 #pragma once
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
+#include "platform/db/pgquote.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -45,6 +46,33 @@ inline QString scalar(PgConnection &c, const QString &sql)
     q.setSQL(sql);
     q.open();
     return q.fieldText(0);
+}
+
+// `schema` made anew with `tables` tables t1, t2, ... of `rows` rows each, unless it holds them
+// already (its comment says what it holds): kept between runs.
+inline void prepareManyTables(PgConnection &c, const QString &schema, int tables, int rows)
+{
+    const QString want = QString::number(tables) + QLatin1Char(' ') + QString::number(rows);
+    if (scalar(c, QStringLiteral("SELECT pg_catalog.obj_description(n.oid, 'pg_namespace') FROM pg_catalog.pg_namespace n"
+                                 " WHERE n.nspname = ") + quoteLiteral(schema)) == want)
+        return;
+    c.executeCommand(QStringLiteral("DROP SCHEMA IF EXISTS ") + quoteIdent(schema) + QStringLiteral(" CASCADE"));
+    c.executeCommand(QStringLiteral("CREATE SCHEMA ") + quoteIdent(schema));
+    constexpr int kBatch = 100;
+    for (int from = 1; from <= tables; from += kBatch) {
+        const int to = std::min(tables, from + kBatch - 1);
+        c.executeCommand(
+            QStringLiteral("DO $$ BEGIN FOR i IN ") + QString::number(from) + QStringLiteral("..") + QString::number(to) +
+            QStringLiteral(" LOOP EXECUTE format('CREATE TABLE %I.%I (id integer PRIMARY KEY, name text, "
+                           "amount numeric(12,2), at timestamptz, flag boolean)', ") + quoteLiteral(schema) +
+            QStringLiteral(", 't' || i); EXECUTE format('INSERT INTO %I.%I SELECT g, ''name '' || g, g / 3.0, "
+                           "timestamptz ''2024-01-01 00:00:00+00'' + g * interval ''1 minute'', (g %% 2) = 0 "
+                           "FROM generate_series(1, ") +
+            QString::number(rows) + QStringLiteral(") g', ") + quoteLiteral(schema) +
+            QStringLiteral(", 't' || i); END LOOP; END $$"));
+    }
+    c.executeCommand(QStringLiteral("COMMENT ON SCHEMA ") + quoteIdent(schema) + QStringLiteral(" IS ") + quoteLiteral(want));
+    c.executeCommand(QStringLiteral("ANALYZE"));
 }
 
 // The name of a database the benchmark makes itself, with this run's suffix.
