@@ -170,7 +170,13 @@ void CopyTableRows(PgConnection &connection, DumpWriter &out, const QVector<Tabl
         drainQuery(handle);   // the server's failure ended the query
         throw;
     } catch (...) {
-        connection.cancelRunning();   // the rest of the tables would only be read to be dropped
+        // the rest of the tables would only be read to be dropped: the cancel is sent and waited
+        // for here (this runs on a tool's thread), so that it cannot reach a later statement
+        if (PGcancel *cancel = PQgetCancel(handle)) {
+            char message[256] = {0};
+            PQcancel(cancel, message, sizeof message);
+            PQfreeCancel(cancel);
+        }
         drainQuery(handle);
         throw;
     }
