@@ -116,10 +116,14 @@ void TframeecSQL::loadFromFile(const QString &path)
     } restore{SynecSQL, SynecSQL->isReadOnly()};
     SynecSQL->setReadOnly(false);
     SynecSQL->SendScintilla(SB::SCI_SETUNDOCOLLECTION, 0L);
-    SyntAnalyzer->beginBulkInsert();
+    // Room for the whole text and for edits to come, reserved without being written: the editor
+    // takes it up as the pieces arrive, where growing piece by piece would copy the text each time.
+    // A text decoded from another encoding can take up to three bytes for each byte of the file.
+    const qint64 fileBytes = QFileInfo(path).size();
+    const qint64 textBytes = reader.encoding().kind == FileEncoding::Utf8 ? fileBytes : 3 * fileBytes;
+    SyntAnalyzer->beginBulkInsert(textBytes);
     SynecSQL->SendScintilla(SB::SCI_CLEARALL);
-    // room for the whole text at once: growing piece by piece would copy it each time
-    SynecSQL->SendScintilla(SB::SCI_ALLOCATE, long(QFileInfo(path).size() + 4096));
+    SynecSQL->SendScintilla(SB::SCI_ALLOCATE, long(textBytes + textBytes / 8 + (1 << 20)));
     for (; piece; piece = reader.next())
         SynecSQL->SendScintilla(SB::SCI_APPENDTEXT, long(piece->size()), piece->constData());
     SyntAnalyzer->endBulkInsert();
