@@ -72,8 +72,16 @@ QString TframeecSQL::documentText() const
 
 void TframeecSQL::saveToFile(const QString &path)
 {
-    const QString text = documentText();
     FileEncoding target = m_fileEncoding.value_or(m_codec.defaultEncoding());
+    if (target.kind == FileEncoding::Utf8 && !target.bom && m_codec.lineBreak == 0) {
+        // the editor's own bytes are the file's: written as they are, not copied twice over
+        const auto *bytes = reinterpret_cast<const char *>(SynecSQL->SendScintilla(SB::SCI_GETCHARACTERPOINTER));
+        const auto length = qsizetype(SynecSQL->SendScintilla(SB::SCI_GETLENGTH));
+        writeFileAtomically(path, bytes ? QByteArray::fromRawData(bytes, length) : QByteArray(), false);
+        m_fileEncoding = target;
+        return;
+    }
+    const QString text = documentText();
     bool representable = true;
     QByteArray bytes = m_codec.encodeAs(target, text, &representable);
     if (!representable) {
