@@ -7,7 +7,8 @@
 // The same script is also coloured by the editor library's own SQL lexer (folding on, the
 // whole text styled), in the same run, as the baseline of colour_ratio_vs_stock.
 // A script of one-line statements as large as the file-size limit is opened in a shown frame,
-// scrolled to its end and typed into (at the end and in the middle): the time from the start of
+// scrolled to its end and typed into (at the end and in the middle, with a name's dot and the
+// list of names opened by its key): the time from the start of
 // the open to its first paint, the longest the event loop was held up (the largest gap between
 // the ticks of a 1 ms timer) from the open to the last key, and the process's peak memory.
 // QV_BENCH_LARGE_MB sets another size of that script (the smoke run: 20 MB).
@@ -256,11 +257,16 @@ void BM_OpenAtTheLimit(benchmark::State &state)
         QTest::keyClick(frame->SynecSQL, Qt::Key_End, Qt::ControlModifier);
         probe.runEventsFor(500);
         probe.phase("end");
-        for (const char *typed : {"select 1;", "x'y"}) {
+        for (const char *typed : {"select o.id;", "x'y"}) {
             for (const char *c = typed; *c; ++c) {
                 QTest::keyClicks(frame->SynecSQL, QString(QLatin1Char(*c)));
                 probe.runEventsFor(20);
             }
+            // the lists of names and words open where the caret is
+            QTest::keyClick(frame->SynecSQL, Qt::Key_Space, Qt::ControlModifier);
+            probe.runEventsFor(20);
+            QTest::keyClick(frame->SynecSQL, Qt::Key_Escape);
+            probe.runEventsFor(20);
             frame->SynecSQL->setCursorPosition(frame->SynecSQL->lines() / 2, 10);
             frame->SynecSQL->ensureCursorVisible();
             probe.runEventsFor(200);

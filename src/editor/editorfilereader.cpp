@@ -11,7 +11,10 @@ namespace qv {
 
 namespace {
 
-constexpr size_t kPiecesAhead = 3;
+constexpr size_t kPiecesAhead = 8;
+// Events are let through between pieces at least this often (in ms), not after every piece:
+// each pass repaints the growing text.
+constexpr qint64 kEventsEveryMs = 25;
 
 // The length of `bytes` without a UTF-8 sequence its end cuts short.
 qsizetype wholeUtf8Prefix(const QByteArray &bytes)
@@ -32,6 +35,7 @@ qsizetype wholeUtf8Prefix(const QByteArray &bytes)
 EditorFileReader::EditorFileReader(const QString &path, const EditorTextCodec &codec)
     : m_path(path), m_codec(codec), m_worker([this] { run(); })
 {
+    m_sinceEvents.start();
 }
 
 EditorFileReader::~EditorFileReader()
@@ -47,7 +51,10 @@ EditorFileReader::~EditorFileReader()
 std::optional<QByteArray> EditorFileReader::next()
 {
     for (;;) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (m_sinceEvents.hasExpired(kEventsEveryMs)) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            m_sinceEvents.restart();
+        }
         std::unique_lock lock(m_mutex);
         if (!m_pieces.empty()) {
             QByteArray piece = std::move(m_pieces.front());
@@ -102,7 +109,7 @@ std::optional<FileEncoding> EditorFileReader::exactEncoding(QFile &file, const Q
             const QByteArray piece = file.read(kPieceBytes);
             if (piece.isEmpty() && file.error() != QFileDevice::NoError)
                 throw FileError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(m_path, file.errorString()).toStdString());
-            decoder.decode(piece);
+            decoder.check(piece);
         }
         decoder.finish();
         if (decoder.exact())

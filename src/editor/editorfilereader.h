@@ -2,6 +2,7 @@
 #include "editortextcodec.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <condition_variable>
@@ -32,7 +33,7 @@ public:
     // What the file is read as (known once the first piece, or the end, was handed over).
     FileEncoding encoding() const;
 
-    static constexpr qsizetype kPieceBytes = 4 << 20;
+    static constexpr qsizetype kPieceBytes = 1 << 20;
 
 private:
     void run();
@@ -48,6 +49,7 @@ private:
     FileEncoding m_encoding;
     QString m_error;
     bool m_done = false, m_stop = false;
+    QElapsedTimer m_sinceEvents;   // the window's events were last let through (the caller's thread)
     std::thread m_worker;
 };
 

@@ -6,6 +6,8 @@
 #include <QStringEncoder>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace qv {
 
@@ -117,6 +119,25 @@ ExactDecoder::ExactDecoder(const FileEncoding &encoding) : m_encoding(encoding),
     m_exact = m_conv->decoder.isValid() && m_conv->encoder.isValid();
 }
 
+// Takes the byte-order mark, which comes first and is not part of the text, off the front
+// of `rest`; false while (part of) it is still to come or once it did not match.
+bool ExactDecoder::matchBom(QByteArrayView &rest)
+{
+    if (m_unmatched.isEmpty() || m_unmatched.size() > 3 || !m_encoding.bom)
+        return true;
+    const qsizetype n = std::min(m_unmatched.size(), rest.size());
+    if (rest.first(n) != QByteArrayView(m_unmatched).first(n)) {
+        m_exact = false;
+        return false;
+    }
+    m_unmatched.remove(0, n);
+    rest = rest.sliced(n);
+    if (!m_unmatched.isEmpty())
+        return false;
+    m_encoding.bom = false;
+    return true;
+}
+
 QString ExactDecoder::decode(QByteArrayView piece)
 {
     if (!m_conv)
@@ -124,19 +145,8 @@ QString ExactDecoder::decode(QByteArrayView piece)
     if (!m_exact)
         return QString();
     QByteArrayView rest = piece;
-    if (!m_unmatched.isEmpty() && m_unmatched.size() <= 3 && m_encoding.bom) {
-        // the byte-order mark comes first: it is not part of the text
-        const qsizetype n = std::min(m_unmatched.size(), rest.size());
-        if (rest.first(n) != QByteArrayView(m_unmatched).first(n)) {
-            m_exact = false;
-            return QString();
-        }
-        m_unmatched.remove(0, n);
-        rest = rest.sliced(n);
-        if (!m_unmatched.isEmpty())
-            return QString();
-        m_encoding.bom = false;
-    }
+    if (!matchBom(rest))
+        return QString();
     QString text = m_heldSurrogate + m_conv->decoder.decode(rest);
     m_heldSurrogate.clear();
     if (!text.isEmpty() && text.back().isHighSurrogate()) {
@@ -153,8 +163,74 @@ QString ExactDecoder::decode(QByteArrayView piece)
     return text;
 }
 
+void ExactDecoder::check(QByteArrayView piece)
+{
+    if (m_encoding.kind != FileEncoding::Utf8 || !m_conv) {
+        decode(piece);
+        return;
+    }
+    m_checked = true;
+    if (m_exact && matchBom(piece))
+        checkUtf8(piece);
+}
+
+// Well-formed UTF-8 (the sequences a decoder reads and writes back unchanged: no overlong
+// form, no surrogate, nothing past U+10FFFF), checked as it streams by; runs of plain ASCII
+// are passed over eight bytes at a time.
+void ExactDecoder::checkUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n && m_exact) {
+        if (m_utf8Needed > 0) {
+            const unsigned char b = p[i++];
+            if (b < m_utf8Low || b > m_utf8High) {
+                m_exact = false;
+                return;
+            }
+            --m_utf8Needed;
+            m_utf8Low = 0x80;
+            m_utf8High = 0xBF;
+            continue;
+        }
+        for (std::uint64_t word = 0; i + 8 <= n; i += 8) {
+            std::memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+        }
+        if (i >= n)
+            break;
+        const unsigned char lead = p[i++];
+        if (lead < 0x80)
+            continue;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            m_utf8Needed = 1;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            m_utf8Needed = 2;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            m_utf8Needed = 3;
+        else
+            m_exact = false;
+        // the second byte's range rules out overlong forms, surrogates and code points past U+10FFFF
+        if (lead == 0xE0)
+            m_utf8Low = 0xA0;
+        else if (lead == 0xED)
+            m_utf8High = 0x9F;
+        else if (lead == 0xF0)
+            m_utf8Low = 0x90;
+        else if (lead == 0xF4)
+            m_utf8High = 0x8F;
+    }
+}
+
 void ExactDecoder::finish()
 {
+    if (m_checked) {
+        if (m_utf8Needed > 0 || !m_unmatched.isEmpty())
+            m_exact = false;
+        return;
+    }
     if (!m_conv)
         return;
     if (!m_heldSurrogate.isEmpty() || !m_unmatched.isEmpty())

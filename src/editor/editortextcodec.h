@@ -34,16 +34,26 @@ public:
     explicit ExactDecoder(const FileEncoding &encoding);
     // The text of the next piece (a character split across pieces comes with the later one).
     QString decode(QByteArrayView piece);
+    // As decode, for a reader that wants only exact(): UTF-8 is checked without decoding it.
+    void check(QByteArrayView piece);
     // False once a byte was not read as itself; call finish() after the last piece.
     bool exact() const { return m_exact; }
     void finish();
 
 private:
+    bool matchBom(QByteArrayView &rest);
+    void checkUtf8(QByteArrayView bytes);
+
     FileEncoding m_encoding;
     struct Converters;
     std::shared_ptr<Converters> m_conv;
     QByteArray m_unmatched;   // bytes read whose text has not yet been written back
     QString m_heldSurrogate;  // a high surrogate whose pair is in the next piece
+    // check() of UTF-8: the continuation bytes the last sequence still needs, and the range
+    // of the next one
+    int m_utf8Needed = 0;
+    unsigned char m_utf8Low = 0x80, m_utf8High = 0xBF;
+    bool m_checked = false;   // check() was used
     bool m_exact = true;
 };
 

@@ -183,6 +183,17 @@ int TframeecSQL::toByte(int charPos) const { return SyntAnalyzer->currentPositio
 
 int TframeecSQL::caretChar() const { return toChar(int(SynecSQL->SendScintilla(SB::SCI_GETCURRENTPOS))); }
 
+QString TframeecSQL::charRange(int from, int to) const { return to > from ? SynecSQL->text(toByte(from), toByte(to)) : QString(); }
+
+QString TframeecSQL::caretLine(int *lineStartChar) const
+{
+    const long line = SynecSQL->SendScintilla(SB::SCI_LINEFROMPOSITION, SynecSQL->SendScintilla(SB::SCI_GETCURRENTPOS));
+    const int from = int(SynecSQL->SendScintilla(SB::SCI_POSITIONFROMLINE, line));
+    const int to = int(SynecSQL->SendScintilla(SB::SCI_GETLINEENDPOSITION, line));
+    *lineStartChar = toChar(from);
+    return to > from ? SynecSQL->text(from, to) : QString();
+}
+
 QString TframeecSQL::currentSelection() const
 {
     const int from = int(SynecSQL->SendScintilla(SB::SCI_GETSELECTIONSTART));

@@ -137,6 +137,10 @@ public:
     void setCaretChar(int pos);
     int toChar(int bytePos) const;
     int toByte(int charPos) const;
+    // The characters [from, to), and the caret's line with the character offset of its start:
+    // read without copying the whole text, which in a long file takes longer than a key may.
+    QString charRange(int from, int to) const;
+    QString caretLine(int *lineStartChar) const;
     // The selected text as the memo holds it now. QScintilla's own flag stays set when typing
     // replaces a selection, so this asks the editor itself.
     QString currentSelection() const;

@@ -84,7 +84,7 @@ void TframeecSQL::openPopup(CompletionPopup *popup, int replaceFrom)
     closePopups();
     m_popup = popup;
     m_popupFrom = replaceFrom;
-    const QString prefix = SynecSQL->text().mid(replaceFrom, caretChar() - replaceFrom);
+    const QString prefix = charRange(replaceFrom, caretChar());
     if (!popup->filter(prefix))
         return;
     const int pos = toByte(caretChar());
@@ -112,12 +112,11 @@ void TframeecSQL::refilterPopup()
     if (!m_popup || !m_popup->isVisible())
         return;
     const int caret = caretChar();
-    const QString text = SynecSQL->text();
     if (caret < m_popupFrom) {
         closePopups();
         return;
     }
-    const QString prefix = text.mid(m_popupFrom, caret - m_popupFrom);
+    const QString prefix = charRange(m_popupFrom, caret);
     for (qsizetype i = 0; i < prefix.size(); ++i)
         if (!isWordChar(prefix.at(i)) && !(i == 0 && prefix.at(i) == QLatin1Char('"'))) {
             closePopups();
@@ -128,27 +127,30 @@ void TframeecSQL::refilterPopup()
         closePopups();
 }
 
-// Where the object name before the caret begins: at its opening quote when the user has typed
-// one (the list inserts the name quoted as a whole).
-static int objectNameStart(const QString &text, int caret)
+// Where the object name before `caret` of its line begins: at its opening quote when the user
+// has typed one (the list inserts the name quoted as a whole).
+static int objectNameStart(const QString &line, int caret)
 {
-    const int start = wordStart(text, caret);
-    if (start == 0 || text.at(start - 1) != QLatin1Char('"'))
+    const int start = wordStart(line, caret);
+    if (start == 0 || line.at(start - 1) != QLatin1Char('"'))
         return start;
-    const int lineStart = int(text.lastIndexOf(QLatin1Char('\n'), start - 1)) + 1;
-    const bool opens = QStringView(text).mid(lineStart, start - lineStart).count(QLatin1Char('"')) % 2 == 1;
+    const bool opens = QStringView(line).first(start).count(QLatin1Char('"')) % 2 == 1;
     return opens ? start - 1 : start;
 }
 
 void TframeecSQL::showObjectCompletion()
 {
     AutoCompletePopup1->setMultiSelect(true);   // set each time it opens
-    openPopup(AutoCompletePopup1, objectNameStart(SynecSQL->text(), caretChar()));
+    int lineStart = 0;
+    const QString line = caretLine(&lineStart);
+    openPopup(AutoCompletePopup1, lineStart + objectNameStart(line, caretChar() - lineStart));
 }
 
 void TframeecSQL::showSqlWordCompletion()
 {
-    openPopup(AutoCompletePopupSQL, wordStart(SynecSQL->text(), caretChar()));
+    int lineStart = 0;
+    const QString line = caretLine(&lineStart);
+    openPopup(AutoCompletePopupSQL, lineStart + wordStart(line, caretChar() - lineStart));
 }
 
 void TframeecSQL::showDotCompletion()
@@ -187,9 +189,10 @@ void TframeecSQL::showParamHint()
     if (!conn || !conn->isConnected() || conn->isBusy())
         return;
     m_paramHint.clear();
-    const QString text = SynecSQL->text();
+    int lineStart = 0;
+    const QString text = caretLine(&lineStart);
     // the word at caret column - 1 (just before the "(" when the caret follows one)
-    int pos = caretChar() - 1;
+    int pos = caretChar() - lineStart - 1;
     if (pos >= 0 && text.at(pos) == QLatin1Char('('))
         --pos;
     if (pos < 0 || !isWordChar(text.at(pos)))

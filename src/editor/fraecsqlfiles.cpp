@@ -72,8 +72,16 @@ QString TframeecSQL::documentText() const
 
 void TframeecSQL::saveToFile(const QString &path)
 {
-    const QString text = documentText();
     FileEncoding target = m_fileEncoding.value_or(m_codec.defaultEncoding());
+    if (target.kind == FileEncoding::Utf8 && !target.bom && m_codec.lineBreak == 0) {
+        // the editor's own bytes are the file's: written as they are, not copied twice over
+        const auto *bytes = reinterpret_cast<const char *>(SynecSQL->SendScintilla(SB::SCI_GETCHARACTERPOINTER));
+        const auto length = qsizetype(SynecSQL->SendScintilla(SB::SCI_GETLENGTH));
+        writeFileAtomically(path, bytes ? QByteArray::fromRawData(bytes, length) : QByteArray(), false);
+        m_fileEncoding = target;
+        return;
+    }
+    const QString text = documentText();
     bool representable = true;
     QByteArray bytes = m_codec.encodeAs(target, text, &representable);
     if (!representable) {
@@ -116,10 +124,14 @@ void TframeecSQL::loadFromFile(const QString &path)
     } restore{SynecSQL, SynecSQL->isReadOnly()};
     SynecSQL->setReadOnly(false);
     SynecSQL->SendScintilla(SB::SCI_SETUNDOCOLLECTION, 0L);
-    SyntAnalyzer->beginBulkInsert();
+    // Room for the whole text and for edits to come, reserved without being written: the editor
+    // takes it up as the pieces arrive, where growing piece by piece would copy the text each time.
+    // A text decoded from another encoding can take up to three bytes for each byte of the file.
+    const qint64 fileBytes = QFileInfo(path).size();
+    const qint64 textBytes = reader.encoding().kind == FileEncoding::Utf8 ? fileBytes : 3 * fileBytes;
+    SyntAnalyzer->beginBulkInsert(textBytes);
     SynecSQL->SendScintilla(SB::SCI_CLEARALL);
-    // room for the whole text at once: growing piece by piece would copy it each time
-    SynecSQL->SendScintilla(SB::SCI_ALLOCATE, long(QFileInfo(path).size() + 4096));
+    SynecSQL->SendScintilla(SB::SCI_ALLOCATE, long(textBytes + textBytes / 8 + (1 << 20)));
     for (; piece; piece = reader.next())
         SynecSQL->SendScintilla(SB::SCI_APPENDTEXT, long(piece->size()), piece->constData());
     SyntAnalyzer->endBulkInsert();

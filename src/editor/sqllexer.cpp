@@ -94,16 +94,24 @@ void BytePositions::update(int pos, int removed, const QString &inserted)
     const int lo = at(pos), hi = at(pos + removed);
     const int delta = int(inserted.size()) - removed;
     const int base = lo > 0 ? m_wide[lo - 1].extra : 0;
-    QVector<Wide> tail;
-    collect(inserted, pos, tail);
-    for (int k = hi; k < m_wide.size(); ++k)
-        tail.append({m_wide[k].pos + delta, m_wide[k].extra - (k > 0 ? m_wide[k - 1].extra : 0)});
-    m_wide.resize(lo);
+    const int removedTo = hi > 0 ? m_wide[hi - 1].extra : 0;   // the running extra up to the removed text's end
+    QVector<Wide> added;
+    collect(inserted, pos, added);
     int extra = base;
-    for (Wide &w : tail) {
+    for (Wide &w : added)
         w.extra = extra += w.extra;
-        m_wide.append(w);
+    // in place: a long text is not copied for an edit in its middle
+    const int extraShift = extra - removedTo;
+    for (qsizetype k = hi; k < m_wide.size(); ++k) {
+        m_wide[k].pos += delta;
+        m_wide[k].extra += extraShift;
     }
+    const qsizetype removedCount = hi - lo;
+    if (added.size() > removedCount)
+        m_wide.insert(hi, added.size() - removedCount, Wide{});
+    else if (added.size() < removedCount)
+        m_wide.remove(lo + added.size(), removedCount - added.size());
+    std::copy(added.cbegin(), added.cend(), m_wide.begin() + lo);
     m_length += delta;
 }
 

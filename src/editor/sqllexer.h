@@ -30,6 +30,8 @@ public:
     int byteLength() const { return m_length + (m_wide.isEmpty() ? 0 : m_wide.last().extra); }
     // The text's `removed` characters at `pos` were replaced by `inserted`.
     void update(int pos, int removed, const QString &inserted);
+    // Room for this many characters beyond ASCII, made before a long text arrives.
+    void reserve(qsizetype wide) { m_wide.reserve(wide); }
 
 private:
     struct Wide {
@@ -101,7 +103,8 @@ public:
     // slices reached its end).
     int exactBytes() const { return m_exactTo; }
     // The text arrives in pieces (a file being read): nothing is coloured until it is whole.
-    void beginBulkInsert();
+    // `expectedBytes`: about how long it will be.
+    void beginBulkInsert(qint64 expectedBytes = 0);
     void endBulkInsert();
 
 signals:

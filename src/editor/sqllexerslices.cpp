@@ -55,7 +55,7 @@ QByteArray styleBytes(const lexer::Analysis &a, const BytePositions &positions, 
 
 } // namespace
 
-void SqlLexer::beginBulkInsert()
+void SqlLexer::beginBulkInsert(qint64 expectedBytes)
 {
     m_bulk = true;
     m_sliced = false;
@@ -69,6 +69,9 @@ void SqlLexer::beginBulkInsert()
         const auto *bytes = reinterpret_cast<const char *>(ed->SendScintilla(SB::SCI_GETCHARACTERPOINTER));
         m_positions = BytePositions::ofUtf8(bytes, qsizetype(ed->SendScintilla(SB::SCI_GETLENGTH)));
     }
+    // Room for a character beyond ASCII in every 16 bytes: reserved in one block that the
+    // system maps as it is used, and that grows later without being copied.
+    m_positions.reserve(qsizetype(expectedBytes / 16));
 }
 
 void SqlLexer::endBulkInsert()

@@ -72,6 +72,9 @@ TEST_F(FilesFixture, AFileIsWrittenBackAsItWasRead)
         {"utf8bom.sql", QByteArray("\xef\xbb\xbfselect '\xd0\x96';\r\n"), QStringLiteral("UTF-8"), QStringLiteral("select 'Ж'")},
         {"utf16.sql", QByteArray("\xff\xfes\0e\0l\0\x16\x04\r\0\n\0", 14), QStringLiteral("UTF-16LE"), QStringLiteral("selЖ\r\n")},
         {"empty.sql", QByteArray(), QStringLiteral("UTF-8"), QString()},
+        // a surrogate written as UTF-8 bytes is no UTF-8 character
+        {"surrogate.sql", QByteArray("select '\xed\xa0\x80';\n"), QStringLiteral("windows-1252"),
+         QString::fromUtf16(u"'\u00ed\u00a0\u20ac'")},
     };
     for (const Case &c : cases) {
         const QString file = path(c.name);
@@ -122,6 +125,34 @@ TEST_F(FilesFixture, ACharacterTheFileCannotHoldIsWrittenOnlyWhenTheUserSaysSo)
     frame.saveToFile(file);   // UTF-8 from now on: no question
     EXPECT_EQ(prompter.records().size(), 2u);
     QFile::remove(file);
+}
+
+// The quick check of UTF-8 a file's encoding is chosen by says what a decoder that writes the
+// text back says, wherever the pieces are cut.
+TEST(ExactDecoderTest, CheckingUtf8AgreesWithDecodingIt)
+{
+    const QByteArray texts[] = {
+        "plain ascii, longer than eight bytes",
+        "\xd0\x96 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf \xef\xbf\xbf \xed\x9f\xbf",   // two to four bytes, the edges
+        "\xef\xbb\xbfwith a mark",
+        "\xc0\x80", "\xc1\xbf", "\xe0\x80\x80", "\xe0\x9f\xbf",   // overlong
+        "\xed\xa0\x80", "\xed\xbf\xbf",                              // surrogates
+        "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xff", "\xfe",       // past U+10FFFF, never a lead
+        "abc\x80", "\xe2\x82", "\xe2\x82x", "\xf0\x9f\x98", "caf\xe9 au lait",
+    };
+    for (const QByteArray &text : texts) {
+        for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+            ExactDecoder decoding{FileEncoding()};
+            decoding.decode(QByteArrayView(text).first(cut));
+            decoding.decode(QByteArrayView(text).sliced(cut));
+            decoding.finish();
+            ExactDecoder checking{FileEncoding()};
+            checking.check(QByteArrayView(text).first(cut));
+            checking.check(QByteArrayView(text).sliced(cut));
+            checking.finish();
+            EXPECT_EQ(checking.exact(), decoding.exact()) << text.toHex().toStdString() << " cut at " << cut;
+        }
+    }
 }
 
 // Several pieces of the reader, with characters of two, three and four bytes (and, in

@@ -248,6 +248,32 @@ TEST(SqlLexerAdapter, BytePositionsRoundTrip)
         EXPECT_EQ(p.toChar(p.toByte(c)), c);
 }
 
+// After each edit the map gives what a map of the edited text made anew gives, at every
+// character: edits that add, remove and replace wide characters and whole surrogate pairs.
+TEST(SqlLexerAdapter, BytePositionsFollowEdits)
+{
+    struct Edit {
+        int pos, removed;
+        const char16_t *inserted;
+    };
+    const Edit edits[] = {
+        {0, 0, u"x"},      {3, 0, u"\u00e9\u20ac"}, {2, 3, u""},    {1, 2, u"\U0001F600"},
+        {5, 1, u"abc"},    {0, 3, u"\u00fc"},      {8, 0, u"\U0001F600\u00e9"}, {4, 6, u"q"},
+    };
+    QString text = QStringLiteral("a\u00e9\u20ac\U0001F600b caf\u00e9 na\u00efve \U0001F600\U0001F600 end");
+    BytePositions positions(text);
+    for (const Edit &e : edits) {
+        const QString inserted = QString::fromUtf16(e.inserted);
+        text.replace(e.pos, e.removed, inserted);
+        positions.update(e.pos, e.removed, inserted);
+        const BytePositions fresh(text);
+        ASSERT_EQ(positions.length(), fresh.length()) << e.pos;
+        ASSERT_EQ(positions.byteLength(), fresh.byteLength()) << e.pos;
+        for (int c = 0; c <= text.size(); ++c)
+            ASSERT_EQ(positions.toByte(c), fresh.toByte(c)) << "after the edit at " << e.pos << ", character " << c;
+    }
+}
+
 // Everything an analysis holds, as comparable text.
 std::string snapshot(const Analysis &a)
 {
