@@ -11,7 +11,9 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <cerrno>
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace qv {
 
@@ -101,9 +103,21 @@ struct SourceEnd {
     bool complete = false;          // every row was handed on
 };
 
+// Waits until the source has sent more; false when its connection failed (its result says why).
+bool awaitSource(PGconn *out)
+{
+    pollfd socket{PQsocket(out), POLLIN, 0};
+    while (poll(&socket, 1, -1) < 0)
+        if (errno != EINTR)
+            return false;
+    return PQconsumeInput(out) == 1;
+}
+
 // Reads the source's COPY to its end and takes its result, so that its connection can be
-// used again; the rows go on in chunks, and once the writer takes no more they are dropped.
-// Runs on the reading thread: nothing escapes it.
+// used again; the rows go on in chunks (what has arrived goes on whenever the source has no
+// more at hand, so that the target starts on a small table's rows while the source still
+// reads them), and once the writer takes no more they are dropped. Runs on the reading
+// thread: nothing escapes it.
 void readSource(PGconn *out, ChunkQueue &queue, SourceEnd &end) noexcept
 {
     bool handing = true;
@@ -112,7 +126,17 @@ void readSource(PGconn *out, ChunkQueue &queue, SourceEnd &end) noexcept
         chunk.reserve(kChunkBytes + 8192);
         for (;;) {
             char *buffer = nullptr;
-            const int length = PQgetCopyData(out, &buffer, 0);
+            const int length = PQgetCopyData(out, &buffer, 1);
+            if (length == 0) {
+                if (handing && !chunk.isEmpty()) {
+                    handing = queue.push(std::move(chunk));
+                    chunk = QByteArray();
+                    chunk.reserve(kChunkBytes + 8192);
+                }
+                if (!awaitSource(out))
+                    break;
+                continue;
+            }
             if (length < 0)
                 break;   // -1: all rows read; -2: the source failed (its result says why)
             try {

@@ -201,7 +201,7 @@ TEST_F(RelayTest, ManyTablesReadTheCatalogOnce)
     auto tableOwn = [](const QString &text) {
         return text.startsWith(QLatin1String("BEGIN")) || text == QLatin1String("ROLLBACK") ||
                text.contains(QLatin1String("pg_catalog.set_config(")) ||
-               text.contains(QLatin1String("n.nspname = $1 AND c.relname = $2"));   // the columns of one table
+               text.contains(QLatin1String("n.nspname = $1 AND c.relname = ANY ($2::pg_catalog.text[])"));   // the columns of one table
     };
     QStringList repeated;
     for (auto it = sent.cbegin(); it != sent.cend(); ++it)
@@ -214,6 +214,68 @@ TEST_F(RelayTest, ManyTablesReadTheCatalogOnce)
                                                  " AND connamespace = 'many'::regnamespace")),
               QString::number(kTables - 1));
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM many.t11")), QStringLiteral("2"));
+}
+
+// A transfer prepared for its tables sends each side only what is the table's own: the source
+// its rows and its sequence's position, the target its script (in one round trip with BEGIN,
+// one with COMMIT) and its rows; no read of the catalog per table on either side, but for the
+// one table whose column is of a domain the target defines otherwise: its values still arrive,
+// converted from their text.
+TEST_F(RelayTest, PreparedTransferSendsEachSideOnlyTheTablesOwn)
+{
+    constexpr int kTables = 8;
+    QString tables = QStringLiteral("CREATE SCHEMA many; CREATE DOMAIN many.small AS integer;"
+                                    "CREATE TABLE many.dom (id integer PRIMARY KEY, s many.small); INSERT INTO many.dom VALUES (1, 7), (2, NULL);");
+    QStringList names = {QStringLiteral("dom")};
+    for (int i = 0; i < kTables; ++i) {
+        const QString name = QStringLiteral("t") + QString::number(i);
+        names << name;
+        tables += QStringLiteral("CREATE TABLE many.") + name + QStringLiteral(" (id serial PRIMARY KEY, v text") +
+                  (i > 0 ? QStringLiteral(", up integer REFERENCES many.t") + QString::number(i - 1) : QString()) +
+                  QStringLiteral("); CREATE INDEX ON many.") + name + QStringLiteral(" (v); INSERT INTO many.") + name +
+                  QStringLiteral(" (v) VALUES ('a'), ('b');");
+    }
+    runScript(*source, tables);
+    runScript(*target, QStringLiteral("CREATE SCHEMA many; CREATE DOMAIN many.small AS text"));
+    PgDumper dumper(*source);
+    dumper.ObjectTypes = doTables;
+    TableTransfer mover(dumper, *source, *target, QStringLiteral("many"), QString());
+    mover.refuseTransferOntoItself();   // as a run does first: it asks the target once
+    const QStringList ordered = mover.inTransferOrder(names);
+    mover.prepare(ordered);
+    QHash<QObject *, QStringList> sent;
+    PgMonitor::instance().setActive(true);
+    const QMetaObject::Connection link =
+        QObject::connect(&PgMonitor::instance(), &PgMonitor::sql, [&](QObject *from, const QString &text, PgTraceKind kind) {
+            if (kind == PgTraceKind::Execute || kind == PgTraceKind::Statement)
+                sent[from] << text;
+        });
+    for (const QString &table : ordered)
+        EXPECT_EQ(mover.transfer(table), 2) << table.toStdString();
+    QObject::disconnect(link);
+    PgMonitor::instance().setActive(false);
+
+    int copies = 0;
+    for (const QString &text : sent.value(source.get())) {
+        copies += text.startsWith(QLatin1String("COPY ")) ? 1 : 0;
+        EXPECT_TRUE(text.startsWith(QLatin1String("COPY ")) || text.startsWith(QLatin1String("SELECT last_value, is_called FROM ")))
+            << text.toStdString();
+    }
+    EXPECT_EQ(copies, kTables + 1);
+    QStringList catalogReads;
+    for (const QString &text : sent.value(target.get()))
+        if (text.contains(QLatin1String("pg_catalog.pg_attribute")))
+            catalogReads << text;
+    EXPECT_EQ(catalogReads.size(), 1) << catalogReads.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sent.value(target.get()).filter(QStringLiteral("COPY many.dom ")).value(0).endsWith(QLatin1String(" FROM STDIN")), true);
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT string_agg(id || ':' || coalesce(s, '-') || ':' ||"
+                                                 " (pg_typeof(s) = 'many.small'::regtype)::text, ',' ORDER BY id) FROM many.dom")),
+              QStringLiteral("1:7:true,2:-:true"));
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM pg_catalog.pg_constraint WHERE contype = 'f'"
+                                                 " AND connamespace = 'many'::regnamespace")),
+              QString::number(kTables - 1));
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT nextval('many.t7_id_seq')")), QStringLiteral("3"));
+    EXPECT_EQ(target->transactionStatus(), PgTransactionStatus::Idle);
 }
 
 namespace {

@@ -66,4 +66,13 @@ private:
     bool m_aborted = false;
 };
 
+// Runs the statements of a script in one round trip: one message of the simple query protocol,
+// whose statements the server runs in turn up to the first failure, skipping the rest. Meant for
+// scripts inside a transaction block, which a failure aborts anyway (outside one the statements
+// make one implicit transaction). A failure is thrown as the failing statement's own PgError, its
+// position counted within that statement, as PgScript throws it; `failedStatement`, when given,
+// gets its index (-1 when none failed). COPY to or from the client is not supported and fails.
+// Returns the number of statements that succeeded. Throws PgError.
+int RunScriptInOneTrip(PgConnection &connection, const QString &script, int *failedStatement = nullptr);
+
 } // namespace qv
