@@ -166,28 +166,14 @@ void readSource(PGconn *out, ChunkQueue &queue, SourceEnd &end) noexcept
     queue.finish();
 }
 
-} // namespace
-
-qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnection &target, const QString &copyIn,
-                       const std::function<bool()> &cancelled)
+// The rows of a source whose COPY ... TO STDOUT has begun (its COPY_OUT result taken) into a
+// target whose COPY ... FROM STDIN waits for them; `targetsScript`: the COPY is a statement of a
+// longer script, of which only its own result is read here, and `cancelled` is asked once more
+// after the last chunk (what follows in the script must not start once it says yes).
+qint64 relayRows(PgConnection &source, PgConnection &target, const std::function<bool()> &cancelled, bool targetsScript)
 {
-    source.prepareForStatement();
-    target.prepareForStatement();
     PGconn *in = target.handle(), *out = source.handle();
-    target.trace(copyIn, int(PgTraceKind::Statement));
-    expectStatus(target, PQexec(in, target.toServer(copyIn).constData()), PGRES_COPY_IN);
-
-    source.trace(copyOut, int(PgTraceKind::Statement));
-    PGresult *started = PQexec(out, source.toServer(copyOut).constData());
-    if (PQresultStatus(started) != PGRES_COPY_OUT) {
-        PgError error = source.makeError(started);
-        PQclear(started);
-        PQputCopyEnd(in, "the source could not be read");
-        PQclear(lastResult(in));
-        throw error;
-    }
-    PQclear(started);
-
+    auto targetResult = [&] { return targetsScript ? PQgetResult(in) : lastResult(in); };
     ChunkQueue queue;
     SourceEnd sourceEnd;
     PGcancel *sourceCancel = PQgetCancel(out);
@@ -195,6 +181,7 @@ qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnectio
     std::exception_ptr failure;
     bool stopped = false;       // the writer ended early: cancelled, a failed write, or no thread
     bool targetBroken = false;  // a write failed: the target's connection is lost
+    bool sourceRead = false;    // the source had sent every row when the writer stopped
     try {
         reader = std::thread(readSource, out, std::ref(queue), std::ref(sourceEnd));
         QByteArray chunk;
@@ -208,6 +195,8 @@ qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnectio
                 break;
             }
         }
+        if (!stopped && targetsScript && cancelled && cancelled())
+            stopped = sourceRead = true;
     } catch (...) {
         failure = std::current_exception();
         stopped = true;
@@ -218,8 +207,10 @@ qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnectio
             PQputCopyEnd(in, failure ? "the transfer failed" : "the transfer was cancelled");
         queue.abandon();
         // sent from a thread of its own: a server that takes no cancel request holds nothing,
-        // and the reader drops the rest of the rows until the source ends
-        sendCancelRequest(std::exchange(sourceCancel, nullptr));
+        // and the reader drops the rest of the rows until the source ends (a source that has
+        // ended is not asked: the request would reach its next statement)
+        if (!sourceRead)
+            sendCancelRequest(std::exchange(sourceCancel, nullptr));
     }
     if (reader.joinable())
         reader.join();
@@ -231,7 +222,7 @@ qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnectio
     const bool sourceOk = sourceEnd.result && PQresultStatus(sourceEnd.result) == PGRES_COMMAND_OK && sourceEnd.complete;
     if (!stopped)
         PQputCopyEnd(in, sourceOk ? nullptr : "the source failed");
-    PGresult *targetEnd = lastResult(in);
+    PGresult *targetEnd = targetResult();
     if (failure) {
         PQclear(sourceEnd.result);
         PQclear(targetEnd);
@@ -255,6 +246,72 @@ qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnectio
     const qint64 rows = QByteArray(PQcmdTuples(targetEnd)).toLongLong();
     PQclear(targetEnd);
     return rows;
+}
+
+// The source's COPY begun: its first result, which must say the rows come. Otherwise the target's
+// COPY is ended (only its own result read when `targetsScript`) and the source's error thrown.
+void takeCopyOutStart(PgConnection &source, PgConnection &target, bool targetsScript)
+{
+    PGconn *in = target.handle(), *out = source.handle();
+    PGresult *started = PQgetResult(out);
+    if (PQresultStatus(started) != PGRES_COPY_OUT) {
+        PgError error = started ? source.makeError(started) : source.makeConnectionError();
+        PQclear(started);
+        PQclear(lastResult(out));
+        PQputCopyEnd(in, "the source could not be read");
+        PQclear(targetsScript ? PQgetResult(in) : lastResult(in));
+        throw error;
+    }
+    PQclear(started);
+}
+
+} // namespace
+
+qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnection &target, const QString &copyIn,
+                       const std::function<bool()> &cancelled)
+{
+    source.prepareForStatement();
+    target.prepareForStatement();
+    PGconn *in = target.handle();
+    target.trace(copyIn, int(PgTraceKind::Statement));
+    expectStatus(target, PQexec(in, target.toServer(copyIn).constData()), PGRES_COPY_IN);
+    StartCopyOut(source, copyOut);
+    takeCopyOutStart(source, target, false);
+    return relayRows(source, target, cancelled, false);
+}
+
+void StartCopyOut(PgConnection &source, const QString &copyOut)
+{
+    source.prepareForStatement();
+    source.trace(copyOut, int(PgTraceKind::Statement));
+    if (!PQsendQuery(source.handle(), source.toServer(copyOut).constData()))
+        throw source.makeConnectionError();
+}
+
+void AbandonCopyOut(PgConnection &source)
+{
+    PGconn *out = source.handle();
+    if (!out)
+        return;
+    PGresult *started = PQgetResult(out);
+    if (PQresultStatus(started) == PGRES_COPY_OUT) {
+        try {
+            sendCancelRequest(PQgetCancel(out));
+        } catch (const std::exception &) {
+            // no thread for the request: the rows are read to their end all the same
+        }
+        char *buffer = nullptr;
+        while (PQgetCopyData(out, &buffer, 0) >= 0)
+            PQfreemem(buffer);
+    }
+    PQclear(started);
+    PQclear(lastResult(out));
+}
+
+qint64 RelayStartedCopy(PgConnection &source, PgConnection &target, const std::function<bool()> &cancelled)
+{
+    takeCopyOutStart(source, target, true);
+    return relayRows(source, target, cancelled, true);
 }
 
 } // namespace qv

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
+#include <optional>
 #include <stdexcept>
 
 namespace qv {
@@ -347,16 +348,22 @@ void TableTransfer::setDumpTarget()
     m_dumper.GenerateHeader = false;
 }
 
-qint64 TableTransfer::copyRows(const QString &table)
+const TableTransfer::CopyColumns &TableTransfer::columnsOf(const QString &table)
 {
     if (!m_columnsRead.contains(table)) {
         m_columns.insert(table, ReadCopyColumns(m_source, m_sourceSchema, {table}).value(table));
         m_columnsRead.insert(table);
     }
-    // the definitions just made the table from the source's
-    const bool made = Definitions && m_dumper.ObjectTypes.testFlag(doTables);
+    return m_columns[table];
+}
+
+// The definitions make the table from the source's.
+bool TableTransfer::makesTables() const { return Definitions && m_dumper.ObjectTypes.testFlag(doTables); }
+
+qint64 TableTransfer::copyRows(const QString &table)
+{
     const RowCopyStatements copy =
-        PlanRowCopy(m_source, m_sourceSchema, table, m_columns.value(table), m_target, m_targetSchema, table, made);
+        PlanRowCopy(m_source, m_sourceSchema, table, columnsOf(table), m_target, m_targetSchema, table, makesTables());
     // views have no rows of their own; a partitioned table's rows travel with their partitions
     if (!copy.holdsRows())
         return 0;
@@ -383,18 +390,45 @@ qint64 TableTransfer::transfer(const QString &table)
     qint64 rows = 0;
     refuseTransferOntoItself();
     refuseLockWaits(table, QString());
-    // the target hears three times of the table: its transaction with the definitions, the rows,
-    // and what follows them with the commit
+    // A table made here from the source's definition of built-in types takes the source's rows
+    // as they are: the target hears of it once, its whole script with the rows in the middle,
+    // while the source reads the rows. (Between two sessions of one database the source's read
+    // waits until the target's locks are known: the steps one by one.)
+    std::optional<RowCopyStatements> known;
+    if (Rows && makesTables() && !sameDatabase()) {
+        const CopyColumns &read = columnsOf(table);
+        if (read.madeAlike && !read.names.isEmpty())
+            known = PlanRowCopy(m_source, m_sourceSchema, table, read, m_target, m_targetSchema, table, true);
+    }
+    bool reading = false;   // the source's COPY began and its rows were not taken
     try {
-        RunScriptInOneTrip(m_target, QStringLiteral("BEGIN;\n") + before);
-        if (Rows)
-            rows = copyRows(table);
-        if (Cancelled && Cancelled())
-            throw ToolCancelled();
-        RunScriptInOneTrip(m_target, after + QStringLiteral(";\nCOMMIT"));
+        if (known) {
+            StartCopyOut(m_source, known->copyOut);
+            reading = true;
+            RunScriptInOneTrip(m_target,
+                               QStringLiteral("BEGIN;\n") + before + QStringLiteral(";\n") + known->copyIn + QStringLiteral(";\n") +
+                                   after + QStringLiteral(";\nCOMMIT"),
+                               nullptr, [&] {
+                                   reading = false;
+                                   rows = RelayStartedCopy(m_source, m_target, Cancelled);
+                               });
+        } else {
+            // the target hears three times of the table: its transaction with the definitions,
+            // the rows, and what follows them with the commit
+            RunScriptInOneTrip(m_target, QStringLiteral("BEGIN;\n") + before);
+            if (Rows)
+                rows = copyRows(table);
+            if (Cancelled && Cancelled())
+                throw ToolCancelled();
+            RunScriptInOneTrip(m_target, after + QStringLiteral(";\nCOMMIT"));
+        }
     } catch (...) {
+        if (reading)
+            AbandonCopyOut(m_source);
         if (m_target.isConnected() && m_target.inTransaction())
             m_target.rollback();
+        if (Cancelled && Cancelled())
+            throw ToolCancelled();   // the rows were stopped for it: the cancel is what happened
         throw;
     }
     return rows;

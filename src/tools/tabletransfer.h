@@ -14,9 +14,10 @@ struct RowCopyStatements;
 // Moves one table of a schema into a schema of another connection: its definition from the
 // dumper (drops first), its rows by COPY from the source straight into the target, then its
 // indexes, constraints, triggers and sequence positions; all in one transaction of the target,
-// so a table arrives whole or not at all. The target hears three times of a table: its
-// definitions (in one round trip with the BEGIN), its rows, and what follows them (in one round
-// trip with the COMMIT); after prepare() the source hears only of its rows (and sequences).
+// so a table arrives whole or not at all. The target hears of a table once (its script with its
+// rows in the middle) where the table is made from the source's definition of built-in types,
+// else three times: its definitions (with the BEGIN), its rows, and what follows them (with the
+// COMMIT); after prepare() the source hears only of its rows (and sequences).
 class TableTransfer {
 public:
     // `dumper` reads the source (its ObjectTypes say whether tables and views are written); it
@@ -84,6 +85,8 @@ public:
 
 private:
     qint64 copyRows(const QString &table);
+    const CopyColumns &columnsOf(const QString &table);
+    bool makesTables() const;
     void setDumpTarget();
     bool sameDatabase();
     void refuseLockWaits(const QString &table, const QString &sourceOid);

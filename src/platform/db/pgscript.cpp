@@ -172,7 +172,7 @@ int codePoints(QStringView text)
 
 } // namespace
 
-int RunScriptInOneTrip(PgConnection &connection, const QString &script, int *failedStatement)
+int RunScriptInOneTrip(PgConnection &connection, const QString &script, int *failedStatement, const std::function<void()> &copyIn)
 {
     if (failedStatement)
         *failedStatement = -1;
@@ -207,8 +207,27 @@ int RunScriptInOneTrip(PgConnection &connection, const QString &script, int *fai
         case PGRES_EMPTY_QUERY:
             ++done;
             break;
-        case PGRES_COPY_IN:   // ended with an error: the server answers with this statement's failure
-            PQputCopyEnd(handle, "COPY from the client is not supported in a script run in one round trip");
+        case PGRES_COPY_IN:
+            if (copyIn && !failure) {
+                PQclear(result);
+                try {
+                    copyIn();
+                    ++done;
+                } catch (...) {
+                    // the COPY failed: the server skips the rest of the script
+                    if (failedStatement)
+                        *failedStatement = done;
+                    while (PGresult *rest = PQgetResult(handle)) {
+                        if (PQresultStatus(rest) == PGRES_COPY_IN)
+                            PQputCopyEnd(handle, "the script stopped");
+                        PQclear(rest);
+                    }
+                    throw;
+                }
+                continue;
+            }
+            // ended with an error: the server answers with this statement's failure
+            PQputCopyEnd(handle, "COPY from the client is not supported here");
             break;
         case PGRES_COPY_OUT: {
             char *row = nullptr;
