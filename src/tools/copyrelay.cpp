@@ -113,48 +113,67 @@ bool awaitSource(PGconn *out)
     return PQconsumeInput(out) == 1;
 }
 
-// Reads the source's COPY to its end and takes its result, so that its connection can be
-// used again; the rows go on in chunks (what has arrived goes on whenever the source has no
-// more at hand, so that the target starts on a small table's rows while the source still
-// reads them), and once the writer takes no more they are dropped. Runs on the reading
-// thread: nothing escapes it.
-void readSource(PGconn *out, ChunkQueue &queue, SourceEnd &end) noexcept
+// Reads rows of the source's COPY and hands them on in chunks: every full chunk, and what has
+// arrived whenever the source has no more at hand (so that the target starts on a small table's
+// rows while the source still reads them). Once `hand` takes no more (`handing` turns false) the
+// rest is read and dropped. With a `limit`, stops after about that many bytes with more to come,
+// or once `hand` takes no more: false; true at the end of the rows (every row read, or the source
+// failed: its result says why).
+bool readRows(PGconn *out, qint64 limit, bool &handing, const std::function<bool(QByteArray &&)> &hand)
 {
-    bool handing = true;
-    try {
-        QByteArray chunk;
-        chunk.reserve(kChunkBytes + 8192);
-        for (;;) {
-            char *buffer = nullptr;
-            const int length = PQgetCopyData(out, &buffer, 1);
-            if (length == 0) {
-                if (handing && !chunk.isEmpty()) {
-                    handing = queue.push(std::move(chunk));
-                    chunk = QByteArray();
-                    chunk.reserve(kChunkBytes + 8192);
-                }
-                if (!awaitSource(out))
-                    break;
-                continue;
-            }
-            if (length < 0)
-                break;   // -1: all rows read; -2: the source failed (its result says why)
-            try {
-                if (handing)
-                    chunk.append(buffer, length);
-            } catch (...) {
-                PQfreemem(buffer);
-                throw;
-            }
-            PQfreemem(buffer);
-            if (handing && chunk.size() >= kChunkBytes) {
-                handing = queue.push(std::move(chunk));
-                chunk = QByteArray();
-                chunk.reserve(kChunkBytes + 8192);
-            }
+    QByteArray chunk;
+    chunk.reserve(kChunkBytes + 8192);
+    auto handOn = [&] {
+        if (handing && !chunk.isEmpty()) {
+            handing = hand(std::move(chunk));
+            chunk = QByteArray();
+            chunk.reserve(kChunkBytes + 8192);
         }
-        if (handing && !chunk.isEmpty())
-            handing = queue.push(std::move(chunk));
+    };
+    qint64 taken = 0;
+    for (;;) {
+        if (limit > 0 && taken >= limit) {
+            handOn();
+            return false;
+        }
+        char *buffer = nullptr;
+        const int length = PQgetCopyData(out, &buffer, 1);
+        if (length == 0) {
+            handOn();
+            if (!handing && limit > 0)
+                return false;
+            if (!awaitSource(out))
+                return true;
+            continue;
+        }
+        if (length < 0) {   // -1: all rows read; -2: the source failed
+            handOn();
+            return true;
+        }
+        taken += length;
+        try {
+            if (handing)
+                chunk.append(buffer, length);
+        } catch (...) {
+            PQfreemem(buffer);
+            throw;
+        }
+        PQfreemem(buffer);
+        if (chunk.size() >= kChunkBytes)
+            handOn();
+        if (!handing && limit > 0)
+            return false;
+    }
+}
+
+// Reads the rest of the source's COPY to its end and takes its result, so that its connection
+// can be used again; the rows go on through the queue (`handing`: from the start; false: all
+// are dropped). Runs on the reading thread, or on the writer's when it has none: nothing
+// escapes it.
+void readSource(PGconn *out, ChunkQueue &queue, SourceEnd &end, bool handing) noexcept
+{
+    try {
+        readRows(out, 0, handing, [&](QByteArray &&chunk) { return queue.push(std::move(chunk)); });
         end.complete = handing;
     } catch (...) {
         // out of memory: the rest is read and dropped, and the target is told the rows are not whole
@@ -181,19 +200,30 @@ qint64 relayRows(PgConnection &source, PgConnection &target, const std::function
     std::exception_ptr failure;
     bool stopped = false;       // the writer ended early: cancelled, a failed write, or no thread
     bool targetBroken = false;  // a write failed: the target's connection is lost
+    bool readHere = false;      // every row was read on this thread
     bool sourceRead = false;    // the source had sent every row when the writer stopped
+    bool handing = true;
+    auto write = [&](QByteArray &&chunk) {
+        if (cancelled && cancelled()) {
+            stopped = true;
+            return false;
+        }
+        if (PQputCopyData(in, chunk.constData(), int(chunk.size())) != 1) {
+            stopped = targetBroken = true;
+            return false;
+        }
+        return true;
+    };
     try {
-        reader = std::thread(readSource, out, std::ref(queue), std::ref(sourceEnd));
-        QByteArray chunk;
-        while (queue.pop(chunk)) {
-            if (cancelled && cancelled()) {
-                stopped = true;
-                break;
-            }
-            if (PQputCopyData(in, chunk.constData(), int(chunk.size())) != 1) {
-                stopped = targetBroken = true;
-                break;
-            }
+        // a small table's rows move on this thread (a thread costs more than they do); past the
+        // first chunks a thread of its own reads the rest while this one writes
+        readHere = readRows(out, kChunkBytes * kChunksWaiting, handing, write);
+        if (!readHere && !stopped) {
+            reader = std::thread(readSource, out, std::ref(queue), std::ref(sourceEnd), true);
+            QByteArray chunk;
+            while (queue.pop(chunk))
+                if (!write(std::move(chunk)))
+                    break;
         }
         if (!stopped && targetsScript && cancelled && cancelled())
             stopped = sourceRead = true;
@@ -201,6 +231,7 @@ qint64 relayRows(PgConnection &source, PgConnection &target, const std::function
         failure = std::current_exception();
         stopped = true;
     }
+    sourceRead = sourceRead || readHere;
     if (stopped) {
         // the target's rows are rolled back at once; the source stops sending and is read to its end
         if (!targetBroken)
@@ -212,10 +243,14 @@ qint64 relayRows(PgConnection &source, PgConnection &target, const std::function
         if (!sourceRead)
             sendCancelRequest(std::exchange(sourceCancel, nullptr));
     }
-    if (reader.joinable())
+    if (reader.joinable()) {
         reader.join();
-    else
-        readSource(out, queue, sourceEnd);   // the thread did not start: the queue is abandoned, nothing waits
+    } else if (readHere) {
+        sourceEnd.result = lastResult(out);
+        sourceEnd.complete = handing;
+    } else {
+        readSource(out, queue, sourceEnd, false);   // stopped before the thread: the rest is dropped here
+    }
     if (sourceCancel)
         PQfreeCancel(sourceCancel);
 
