@@ -330,10 +330,12 @@ void AbandonCopyOut(PgConnection &source)
         return;
     PGresult *started = PQgetResult(out);
     if (PQresultStatus(started) == PGRES_COPY_OUT) {
-        try {
-            sendCancelRequest(PQgetCancel(out));
-        } catch (const std::exception &) {
-            // no thread for the request: the rows are read to their end all the same
+        // the request is waited for (this runs on a tool's thread): one still on its way when the
+        // rows have ended would reach the source's next statement
+        if (PGcancel *cancel = PQgetCancel(out)) {
+            char message[256] = {0};
+            PQcancel(cancel, message, sizeof message);
+            PQfreeCancel(cancel);
         }
         char *buffer = nullptr;
         while (PQgetCopyData(out, &buffer, 0) >= 0)

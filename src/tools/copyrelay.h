@@ -28,7 +28,8 @@ void StartCopyOut(PgConnection &source, const QString &copyOut);
 // the script runs. Returns the target's row count. Throws PgError.
 qint64 RelayStartedCopy(PgConnection &source, PgConnection &target, const std::function<bool()> &cancelled = {});
 // Ends a COPY that StartCopyOut began whose rows will not be taken (the target's script failed
-// before its COPY): the source is asked to cancel it and read to its end. Does not throw.
+// before its COPY): the source is asked to cancel it (the request waited for, so that it cannot
+// reach a later statement: for a tool's thread) and read to its end. Does not throw.
 void AbandonCopyOut(PgConnection &source);
 
 } // namespace qv
