@@ -176,8 +176,9 @@ double ourManyTransfer(const QStringList &tables)
             qv::TableTransfer mover(dumper, source, targetConnection, kManySchema, QString());
             mover.refuseTransferOntoItself();
             QStringList behind;
-            const QStringList chosen = mover.withPartitions(tables, behind);
-            for (const QString &table : mover.inTransferOrder(chosen)) {
+            const QStringList ordered = mover.inTransferOrder(mover.withPartitions(tables, behind));
+            mover.prepare(ordered);
+            for (const QString &table : ordered) {
                 job.checkCancelled();
                 mover.transfer(table);
             }

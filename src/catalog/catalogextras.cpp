@@ -146,11 +146,14 @@ void CatalogModel::Loader::loadExtensions()
         return;
     for (const Row &r : rows(kExtensions)) {
         bool used = opt.tableNames.isEmpty();
+        CatalogObject o;
         for (const QString &user : r[4].split(QLatin1Char(','), Qt::SkipEmptyParts))
-            used = used || m_tableTargets.contains(user);
+            if (m_tableTargets.contains(user)) {
+                used = true;
+                o.owners << relationNames.value(user);   // a dump of some tables brings it with those that use it
+            }
         if (!used)
             continue;
-        CatalogObject o;
         o.kind = CatalogKind::Extension;
         o.oid = r[0].toUInt();
         o.name = r[1];

@@ -96,7 +96,13 @@ struct CatalogModel::Loader {
         return QStringLiteral("COMMENT ON ") + what + QStringLiteral(" IS ") + quoteLiteral(text) + QStringLiteral(";\n");
     }
 
-    void add(CatalogObject object, QStringList keys = {}) { items.push_back({std::move(object), std::move(keys)}); }
+    // An object with no owners named belongs to its table, or is one itself.
+    void add(CatalogObject object, QStringList keys = {})
+    {
+        if (object.owners.isEmpty())
+            object.owners << (object.table.isEmpty() ? object.name : object.table);
+        items.push_back({std::move(object), std::move(keys)});
+    }
 
     // The rows of a catalog query with :schema bound to the source schema, every value as text.
     QVector<Row> rows(const QString &sql)
@@ -172,6 +178,7 @@ struct CatalogModel::Loader {
     // What GRANT names each dumped object by ("TABLE x.t", "FUNCTION x.f(integer)"), by
     // "catalog:oid"; only dumped objects get their privileges written.
     QHash<QString, QString> m_grantTargets;
+    QHash<QString, QString> m_grantOwners;    // the same keys -> the table or view (source name) it comes with
     QHash<QString, QString> m_tableTargets;   // table or view oid -> qualified target name
 };
 

@@ -508,6 +508,44 @@ QVector<CatalogObject> CatalogModel::Loader::order()
     return ordered;
 }
 
+CatalogModel CatalogModel::forTables(const QStringList &names, bool withRows) const
+{
+    if (m_owned.isEmpty()) {
+        for (int i = 0; i < m_objects.size(); ++i)
+            for (const QString &owner : m_objects[i].owners)
+                m_owned[owner].objects << i;
+        for (int i = 0; i < m_tables.size(); ++i)
+            m_owned[m_tables[i].name].tables << i;
+        for (int i = 0; i < m_sequences.size(); ++i)
+            m_owned[m_sequences[i].table].sequences << i;
+    }
+    QVector<int> objects, tables, sequences;
+    for (const QString &name : names) {
+        const auto owned = m_owned.constFind(name);
+        if (owned == m_owned.cend())
+            continue;
+        objects << owned->objects;
+        if (withRows) {
+            tables << owned->tables;
+            sequences << owned->sequences;
+        }
+    }
+    // in the model's order, each once (an extension comes with every table that uses it)
+    for (QVector<int> *list : {&objects, &tables, &sequences}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    CatalogModel cut;
+    cut.m_target = m_target;
+    for (int i : std::as_const(objects))
+        cut.m_objects << m_objects[i];
+    for (int i : std::as_const(tables))
+        cut.m_tables << m_tables[i];
+    for (int i : std::as_const(sequences))
+        cut.m_sequences << m_sequences[i];
+    return cut;
+}
+
 void CatalogModel::load(PgConnection &connection, const Options &options)
 {
     Loader loader(connection, options);
@@ -533,6 +571,7 @@ void CatalogModel::load(PgConnection &connection, const Options &options)
     m_target = loader.target;
     m_leftOut = loader.m_leftOut;
     m_databaseLeftOut = loader.m_databaseLeftOut;
+    m_owned.clear();
 }
 
 } // namespace qv

@@ -54,6 +54,9 @@ struct CatalogObject {
     QString dropSql;     // DROP ... IF EXISTS ...;\n (empty: never dropped)
     QStringList keys;    // "catalog:oid" of what it makes, for dependencies across schemas
     QString referencedSchema, referencedTable;   // foreign keys: the table they reference (source names)
+    // The tables and views (source names) a model read for some of them holds this object for:
+    // a model read for many is cut by them into the model each one alone gives.
+    QStringList owners;
     bool postData() const { return kind >= CatalogKind::Index; }
 };
 
@@ -84,6 +87,7 @@ struct CatalogTableData {
 struct CatalogSequencePosition {
     QString sourceQualified;   // for reading last_value, is_called
     QString setvalTarget;      // SQL expression giving the target sequence's regclass
+    QString table;             // the table (source name) it comes with; empty: a sequence of its own
 };
 
 // The objects of one schema, read from the system catalogs in one go and ordered so that
@@ -113,6 +117,14 @@ public:
     // Throws PgError.
     void load(PgConnection &connection, const Options &options);
 
+    // Of a model read for some tables and views (Options::tableNames), the model a read for
+    // these of them alone gives, the same objects in the same order, without reading the
+    // catalog again; with `withRows` its own tables' rows and sequences too (the model read with
+    // withData), without them none. Not for a model whose tables are renamed or whose foreign
+    // keys stay in the source (the rules that name a table's neighbours depend on what else is
+    // read). The first cut indexes the model.
+    CatalogModel forTables(const QStringList &names, bool withRows = true) const;
+
     const QVector<CatalogObject> &objects() const { return m_objects; }
     const QVector<CatalogTableData> &tables() const { return m_tables; }
     const QVector<CatalogSequencePosition> &sequences() const { return m_sequences; }
@@ -132,6 +144,11 @@ private:
     QString m_target;
     QStringList m_leftOut;
     QStringList m_databaseLeftOut;
+    // for forTables: by owner, the indexes of its objects, rows and sequences
+    struct Owned {
+        QVector<int> objects, tables, sequences;
+    };
+    mutable QHash<QString, Owned> m_owned;
 };
 
 } // namespace qv

@@ -231,11 +231,13 @@ void CatalogModel::Loader::addSequence(const Row &r, const QString &name, const 
                   comment(QStringLiteral("SEQUENCE ") + sequence, r[7]);
     o.dropSql = QStringLiteral("DROP SEQUENCE IF EXISTS ") + sequence + QStringLiteral(";\n");
     m_grantTargets.insert(key(QStringLiteral("pg_class"), r[0]), QStringLiteral("SEQUENCE ") + sequence);
+    m_grantOwners.insert(key(QStringLiteral("pg_class"), r[0]), owningTable.isEmpty() ? r[1] : owningTable);
     add(o, {key(QStringLiteral("pg_class"), r[0])});
     if (opt.withData)
         m_sequencesOut << CatalogSequencePosition{qualified(source, r[1]),
                                                   quoteLiteral(qualified(target, name, opt.quoteNames)) +
-                                                      QStringLiteral("::pg_catalog.regclass")};
+                                                      QStringLiteral("::pg_catalog.regclass"),
+                                                  owningTable};
 }
 
 // One relation of the schema, when the options want it: a sequence on its own, a view, a
@@ -306,6 +308,7 @@ void CatalogModel::Loader::addView(const Relations &set, const Row &r, CatalogOb
     }
     keys << set.attrdefs.value(oid);
     m_grantTargets.insert(key(QStringLiteral("pg_class"), oid), QStringLiteral("TABLE ") + qname);
+    m_grantOwners.insert(key(QStringLiteral("pg_class"), oid), r[1]);
     m_tableTargets.insert(oid, qname);
     o.dropSql = QStringLiteral("DROP ") + what + QStringLiteral("IF EXISTS ") + qname + QStringLiteral(";\n");
     if (materialized && isTrue(r[13])) {
@@ -343,6 +346,7 @@ void CatalogModel::Loader::addTable(const Relations &set, const Row &r, CatalogO
     o.dropSql = QStringLiteral("DROP TABLE IF EXISTS ") + qname + QStringLiteral(";\n");
     m_tableTargets.insert(oid, qname);
     m_grantTargets.insert(key(QStringLiteral("pg_class"), oid), QStringLiteral("TABLE ") + qname);
+    m_grantOwners.insert(key(QStringLiteral("pg_class"), oid), r[1]);
     keys << set.attrdefs.value(oid);
     o.createSql = sql + columns.after;
     add(o, keys);
@@ -502,6 +506,7 @@ void CatalogModel::Loader::commentIdentitySequences(const Relations &set)
             continue;
         const QString sequence = t(derivedName(relationNames.value(r[21]), r[1]));
         m_grantTargets.insert(key(QStringLiteral("pg_class"), r[0]), QStringLiteral("SEQUENCE ") + sequence);
+        m_grantOwners.insert(key(QStringLiteral("pg_class"), r[0]), relationNames.value(r[21]));
         for (Pending &p : items)
             if (p.object.kind == CatalogKind::Table && QString::number(p.object.oid) == r[21])
                 p.object.createSql += comment(QStringLiteral("SEQUENCE ") + sequence, r[7]);
@@ -552,9 +557,10 @@ void CatalogModel::Loader::addTableData(const Relations &set, const Row &r, cons
             const QString seq = identitySequences.value(r[0] + QLatin1Char('.') + c.name);
             if (!seq.isEmpty())
                 m_sequencesOut << CatalogSequencePosition{
-                    qualified(source, seq), QStringLiteral("pg_catalog.pg_get_serial_sequence(") +
-                                                quoteLiteral(data.targetQualified) + QStringLiteral(", ") +
-                                                quoteLiteral(c.name) + QLatin1Char(')')};
+                    qualified(source, seq),
+                    QStringLiteral("pg_catalog.pg_get_serial_sequence(") + quoteLiteral(data.targetQualified) +
+                        QStringLiteral(", ") + quoteLiteral(c.name) + QLatin1Char(')'),
+                    r[1]};
         }
     }
     if (rows)
@@ -565,7 +571,8 @@ void CatalogModel::Loader::addTableData(const Relations &set, const Row &r, cons
             m_sequencesOut << CatalogSequencePosition{
                 qualified(source, (*s)[1]),
                 quoteLiteral(qualified(target, derivedName(r[1], (*s)[1]), opt.quoteNames)) +
-                    QStringLiteral("::pg_catalog.regclass")};
+                    QStringLiteral("::pg_catalog.regclass"),
+                r[1]};
 }
 
 } // namespace qv

@@ -195,6 +195,7 @@ void CatalogModel::Loader::loadPrivileges()
         o.kind = CatalogKind::Privilege;
         o.oid = k.section(QLatin1Char(':'), 1).toUInt();
         o.name = g.target;
+        o.owners << m_grantOwners.value(k, g.target);
         QString sql;
         if (g.listSet) {
             // the list replaces the default one: start from nothing, as the owner too

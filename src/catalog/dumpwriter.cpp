@@ -198,7 +198,6 @@ void appendInsertRows(const InsertRowFormat &format, const char *rows, qsizetype
 DumpWriter::DumpWriter(QIODevice &device) : m_device(device)
 {
     m_filling.bytes.reserve(kPieceBytes + kPieceBytes / 4);
-    m_thread = std::thread([this] { writeAll(); });
 }
 
 DumpWriter::~DumpWriter()
@@ -253,6 +252,16 @@ void DumpWriter::endRows()
 
 void DumpWriter::finish()
 {
+    if (!m_thread.joinable()) {
+        // all of it fit in one piece: written here, without a thread (a run of many small
+        // scripts pays no thread for each)
+        closeSegment();
+        DumpBuffer text;
+        writePiece(m_filling, text);
+        flush(text);
+        m_filling = Piece{};
+        return;
+    }
     send();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -279,6 +288,8 @@ void DumpWriter::send()
     closeSegment();
     if (m_filling.bytes.isEmpty())
         return;
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { writeAll(); });   // from the first full piece on
     DumpBuffer next;
     {
         std::unique_lock<std::mutex> lock(m_mutex);

@@ -60,7 +60,8 @@ struct InsertRowFormat {
 void appendInsertRows(const InsertRowFormat &format, const char *rows, qsizetype size, DumpBuffer &into);
 
 // Where a dump's text goes: a thread of its own formats the rows and writes everything to the
-// device in the order it was given, while the dumping thread goes on reading from the server.
+// device in the order it was given, while the dumping thread goes on reading from the server
+// (a text that fits in one piece is written by finish() itself, without a thread).
 // The two meet at a bounded queue of pieces, so the reader waits only when the writer is a
 // whole queue behind, and memory stays small however large the dump. Not thread-safe itself:
 // one thread gives it the text.

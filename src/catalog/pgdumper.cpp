@@ -17,6 +17,7 @@
 #include <QSet>
 #include <libpq-fe.h>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 
@@ -422,9 +423,19 @@ QStringList orderSchemas(PgConnection &connection, CatalogRowCache *cache, const
 
 } // namespace
 
+struct PgDumper::Prepared {
+    QString settings;        // cutSettings() when it was read
+    QSet<QString> tables;
+    CatalogModel model;      // with the rows' tables and sequences
+};
+
 PgDumper::PgDumper(PgConnection &connection) : m_connection(connection) {}
 
-void PgDumper::ForgetCatalog() { m_catalog.reset(); }
+void PgDumper::ForgetCatalog()
+{
+    m_catalog.reset();
+    m_prepared.reset();
+}
 
 void PgDumper::prepareCatalog()
 {
@@ -458,7 +469,8 @@ QStringList PgDumper::schemasToDump() const
     return schemas;
 }
 
-QVector<CatalogModel> PgDumper::readModels(DumpSession &session, const QStringList &schemas, bool withData) const
+QVector<CatalogModel> PgDumper::readModels(DumpSession &session, const QStringList &schemas, bool withData,
+                                           const QStringList &tables) const
 {
     QVector<CatalogModel> models;
     for (const QString &schema : schemas) {
@@ -469,7 +481,7 @@ QVector<CatalogModel> PgDumper::readModels(DumpSession &session, const QStringLi
         options.kinds = ObjectTypes;
         if (!models.isEmpty())
             options.kinds &= ~TDumpObjects(doLanguages);   // languages belong to the database: written once
-        options.tableNames = TableNames;
+        options.tableNames = tables;
         options.objectNames = ObjectNames;
         options.tableRenames = TargetTableNames;
         if (!TargetTableName.isEmpty())
@@ -481,7 +493,7 @@ QVector<CatalogModel> PgDumper::readModels(DumpSession &session, const QStringLi
         options.reuse = m_catalog.get();
         // the database's own default privileges go with the last schema, after everything
         options.databaseWide =
-            WholeDatabase && models.size() == schemas.size() - 1 && TableNames.isEmpty() && ObjectNames.isEmpty();
+            WholeDatabase && models.size() == schemas.size() - 1 && tables.isEmpty() && ObjectNames.isEmpty();
         CatalogModel model;
         model.load(m_connection, options);
         models << model;
@@ -494,9 +506,57 @@ QVector<CatalogModel> PgDumper::ReadModels()
     const QStringList schemas = schemasToDump();
     DumpSession session(m_connection);
     prepareCatalog();
-    QVector<CatalogModel> models = readModels(session, schemas, false);
+    QVector<CatalogModel> models = readModels(session, schemas, false, TableNames);
     session.end();
     return models;
+}
+
+// What the prepared model was read with; empty where a cut would not be what a dump of its
+// tables alone writes.
+QString PgDumper::cutSettings() const
+{
+    if (!ObjectNames.isEmpty() || !TargetTableName.isEmpty() || !TargetTableNames.isEmpty() || ReferencesStayInSource ||
+        WholeDatabase)
+        return QString();
+    const QStringList schemas = SchemaNames.isEmpty() ? QStringList{m_connection.currentSchema()} : SchemaNames;
+    if (schemas.size() != 1)
+        return QString();
+    return schemas.first() + QLatin1Char('\n') + TargetSchema + QLatin1Char('\n') + QString::number(ObjectTypes.toInt()) +
+           QLatin1Char(QuoteNames ? 'q' : '-') + QLatin1Char(CreateConstraints ? 'c' : '-');
+}
+
+void PgDumper::PrepareTables(const QStringList &tables)
+{
+    m_prepared.reset();
+    const QString settings = cutSettings();
+    if (tables.isEmpty() || settings.isEmpty())
+        return;
+    const QStringList schemas = schemasToDump();
+    DumpSession session(m_connection);
+    prepareCatalog();
+    QVector<CatalogModel> models = readModels(session, schemas, true, tables);
+    session.end();
+    auto prepared = std::make_shared<Prepared>();
+    prepared->settings = settings;
+    prepared->tables = QSet<QString>(tables.cbegin(), tables.cend());
+    prepared->model = models.first();
+    m_prepared = prepared;
+}
+
+// The model of this dump cut from the prepared one, when it can be; the counts of the last
+// dump cleared then.
+bool PgDumper::cutFromPrepared(const QStringList &schemas, bool rowsWritten, QVector<CatalogModel> &models)
+{
+    if (!m_prepared || rowsWritten || TableNames.isEmpty() || schemas.size() != 1 || cutSettings() != m_prepared->settings)
+        return false;
+    for (const QString &table : TableNames)
+        if (!m_prepared->tables.contains(table))
+            return false;
+    models = {m_prepared->model.forTables(TableNames, withRows(Mode))};
+    ObjectsWritten = 0;
+    RowsWritten = 0;
+    Warnings.clear();
+    return true;
 }
 
 bool PgDumper::withRows(TDumpMode mode) const
@@ -547,7 +607,7 @@ QVector<CatalogModel> PgDumper::startDump(DumpSession &session, const QStringLis
 {
     prepareCatalog();
     schemas = orderSchemas(m_connection, m_catalog.get(), requested);
-    QVector<CatalogModel> models = readModels(session, schemas, withRows(Mode));
+    QVector<CatalogModel> models = readModels(session, schemas, withRows(Mode), TableNames);
     ObjectsWritten = 0;
     RowsWritten = 0;
     Warnings.clear();
@@ -557,33 +617,44 @@ QVector<CatalogModel> PgDumper::startDump(DumpSession &session, const QStringLis
 void PgDumper::Backup(QIODevice &device)
 {
     const QStringList requested = schemasToDump();
+    QVector<CatalogModel> cut;
+    if (cutFromPrepared(requested, Section == dsAll && withRows(Mode), cut)) {
+        DumpProgress progress(OnBackupProgress, stepsOf(cut, Mode, Section));
+        writeScript(device, nullptr, requested, cut, Mode, Section, std::ref(progress));
+        return;
+    }
     DumpSession session(m_connection);
     QStringList schemas;
     const QVector<CatalogModel> models = startDump(session, requested, schemas);
     DumpProgress progress(OnBackupProgress, stepsOf(models, Mode, Section));
-    writeScript(device, session, schemas, models, Mode, Section, std::ref(progress));
+    writeScript(device, &session, schemas, models, Mode, Section, std::ref(progress));
     session.end();
 }
 
 void PgDumper::BackupAroundRows(QString &beforeRows, QString &afterRows)
 {
     const QStringList requested = schemasToDump();
-    DumpSession session(m_connection);
-    QStringList schemas;
-    // the tables' rows are read with the model that writes the part after them; the objects are the same
-    const QVector<CatalogModel> models = startDump(session, requested, schemas);
+    QStringList schemas = requested;
+    QVector<CatalogModel> models;
+    std::optional<DumpSession> session;   // none for a cut: nothing is read but sequence positions
+    if (!cutFromPrepared(requested, false, models)) {
+        session.emplace(m_connection);
+        // the tables' rows are read with the model that writes the part after them; the objects are the same
+        models = startDump(*session, requested, schemas);
+    }
     DumpProgress progress(OnBackupProgress, stepsOf(models, dmSchema, dsPreData) + stepsOf(models, Mode, dsPostData));
     for (auto [text, mode, section] : {std::tuple{&beforeRows, dmSchema, dsPreData}, std::tuple{&afterRows, Mode, dsPostData}}) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        writeScript(buffer, session, schemas, models, mode, section, std::ref(progress));
+        writeScript(buffer, session ? &*session : nullptr, schemas, models, mode, section, std::ref(progress));
         *text = QString::fromUtf8(bytes);
     }
-    session.end();
+    if (session)
+        session->end();
 }
 
-void PgDumper::writeScript(QIODevice &device, DumpSession &session, const QStringList &schemas,
+void PgDumper::writeScript(QIODevice &device, DumpSession *session, const QStringList &schemas,
                            const QVector<CatalogModel> &models, TDumpMode mode, TDumpSection section,
                            const std::function<void(const QString &)> &progress)
 {
@@ -652,7 +723,9 @@ void PgDumper::writeScript(QIODevice &device, DumpSession &session, const QStrin
     }
     if (dataPart && rows) {
         const RowSettings settings{mode == dmData, CompleteInserts, QuoteNames, !TargetTableName.isEmpty()};
-        RowsWritten += writeAllRows(m_connection, m_catalog.get(), out, models, schemas, session, settings, progress, Warnings);
+        if (!session)
+            throw std::logic_error("the rows of a dump are read in its session");
+        RowsWritten += writeAllRows(m_connection, m_catalog.get(), out, models, schemas, *session, settings, progress, Warnings);
     }
     if (dataPart && after)
         for (const CatalogModel &model : models)

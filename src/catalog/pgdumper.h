@@ -123,6 +123,17 @@ public:
     bool ReadCatalogOnce = false;
     void ForgetCatalog();
 
+    // A run of dumps over some of these tables (and views) of one schema, one or a few at a
+    // time (a transfer): their model is read once, in one session, with the settings as they
+    // are now; every later dump with the same settings whose TableNames are among them and that
+    // writes no rows itself (BackupAroundRows, a Section other than dsAll, a schema-only dump)
+    // is cut from it: no session, no catalog read, only what those tables own. Does nothing
+    // where a cut would differ from a dump of those tables alone (tables written under other
+    // names, foreign keys that stay in the source, a filter by object name, whole databases,
+    // other than one schema). Changes to the schema after it are not seen (ForgetCatalog()
+    // drops the model). Throws PgError.
+    void PrepareTables(const QStringList &tables);
+
     // Called after each object is written: the object's name and the percentage done.
     std::function<void(const QString &objectName, int percent)> OnBackupProgress;
 
@@ -143,15 +154,20 @@ public:
 private:
     QStringList schemasToDump() const;
     void prepareCatalog();
-    QVector<CatalogModel> readModels(DumpSession &session, const QStringList &schemas, bool withData) const;
+    QVector<CatalogModel> readModels(DumpSession &session, const QStringList &schemas, bool withData,
+                                     const QStringList &tables) const;
+    QString cutSettings() const;
+    bool cutFromPrepared(const QStringList &schemas, bool rowsWritten, QVector<CatalogModel> &models);
     QVector<CatalogModel> startDump(DumpSession &session, const QStringList &requested, QStringList &schemas);
     bool withRows(TDumpMode mode) const;
     int stepsOf(const QVector<CatalogModel> &models, TDumpMode mode, TDumpSection section) const;
-    void writeScript(QIODevice &device, DumpSession &session, const QStringList &schemas, const QVector<CatalogModel> &models,
+    void writeScript(QIODevice &device, DumpSession *session, const QStringList &schemas, const QVector<CatalogModel> &models,
                      TDumpMode mode, TDumpSection section, const std::function<void(const QString &)> &progress);
 
     PgConnection &m_connection;
     std::shared_ptr<CatalogRowCache> m_catalog;   // with ReadCatalogOnce: the run's catalog rows
+    struct Prepared;
+    std::shared_ptr<Prepared> m_prepared;         // PrepareTables: the model dumps are cut from
 };
 
 } // namespace qv

@@ -11,7 +11,9 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <cerrno>
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace qv {
 
@@ -101,36 +103,77 @@ struct SourceEnd {
     bool complete = false;          // every row was handed on
 };
 
-// Reads the source's COPY to its end and takes its result, so that its connection can be
-// used again; the rows go on in chunks, and once the writer takes no more they are dropped.
-// Runs on the reading thread: nothing escapes it.
-void readSource(PGconn *out, ChunkQueue &queue, SourceEnd &end) noexcept
+// Waits until the source has sent more; false when its connection failed (its result says why).
+bool awaitSource(PGconn *out)
 {
-    bool handing = true;
-    try {
-        QByteArray chunk;
-        chunk.reserve(kChunkBytes + 8192);
-        for (;;) {
-            char *buffer = nullptr;
-            const int length = PQgetCopyData(out, &buffer, 0);
-            if (length < 0)
-                break;   // -1: all rows read; -2: the source failed (its result says why)
-            try {
-                if (handing)
-                    chunk.append(buffer, length);
-            } catch (...) {
-                PQfreemem(buffer);
-                throw;
-            }
-            PQfreemem(buffer);
-            if (handing && chunk.size() >= kChunkBytes) {
-                handing = queue.push(std::move(chunk));
-                chunk = QByteArray();
-                chunk.reserve(kChunkBytes + 8192);
-            }
+    pollfd socket{PQsocket(out), POLLIN, 0};
+    while (poll(&socket, 1, -1) < 0)
+        if (errno != EINTR)
+            return false;
+    return PQconsumeInput(out) == 1;
+}
+
+// Reads rows of the source's COPY and hands them on in chunks: every full chunk, and what has
+// arrived whenever the source has no more at hand (so that the target starts on a small table's
+// rows while the source still reads them). Once `hand` takes no more (`handing` turns false) the
+// rest is read and dropped. With a `limit`, stops after about that many bytes with more to come,
+// or once `hand` takes no more: false; true at the end of the rows (every row read, or the source
+// failed: its result says why).
+bool readRows(PGconn *out, qint64 limit, bool &handing, const std::function<bool(QByteArray &&)> &hand)
+{
+    QByteArray chunk;
+    chunk.reserve(kChunkBytes + 8192);
+    auto handOn = [&] {
+        if (handing && !chunk.isEmpty()) {
+            handing = hand(std::move(chunk));
+            chunk = QByteArray();
+            chunk.reserve(kChunkBytes + 8192);
         }
-        if (handing && !chunk.isEmpty())
-            handing = queue.push(std::move(chunk));
+    };
+    qint64 taken = 0;
+    for (;;) {
+        if (limit > 0 && taken >= limit) {
+            handOn();
+            return false;
+        }
+        char *buffer = nullptr;
+        const int length = PQgetCopyData(out, &buffer, 1);
+        if (length == 0) {
+            handOn();
+            if (!handing && limit > 0)
+                return false;
+            if (!awaitSource(out))
+                return true;
+            continue;
+        }
+        if (length < 0) {   // -1: all rows read; -2: the source failed
+            handOn();
+            return true;
+        }
+        taken += length;
+        try {
+            if (handing)
+                chunk.append(buffer, length);
+        } catch (...) {
+            PQfreemem(buffer);
+            throw;
+        }
+        PQfreemem(buffer);
+        if (chunk.size() >= kChunkBytes)
+            handOn();
+        if (!handing && limit > 0)
+            return false;
+    }
+}
+
+// Reads the rest of the source's COPY to its end and takes its result, so that its connection
+// can be used again; the rows go on through the queue (`handing`: from the start; false: all
+// are dropped). Runs on the reading thread, or on the writer's when it has none: nothing
+// escapes it.
+void readSource(PGconn *out, ChunkQueue &queue, SourceEnd &end, bool handing) noexcept
+{
+    try {
+        readRows(out, 0, handing, [&](QByteArray &&chunk) { return queue.push(std::move(chunk)); });
         end.complete = handing;
     } catch (...) {
         // out of memory: the rest is read and dropped, and the target is told the rows are not whole
@@ -142,28 +185,14 @@ void readSource(PGconn *out, ChunkQueue &queue, SourceEnd &end) noexcept
     queue.finish();
 }
 
-} // namespace
-
-qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnection &target, const QString &copyIn,
-                       const std::function<bool()> &cancelled)
+// The rows of a source whose COPY ... TO STDOUT has begun (its COPY_OUT result taken) into a
+// target whose COPY ... FROM STDIN waits for them; `targetsScript`: the COPY is a statement of a
+// longer script, of which only its own result is read here, and `cancelled` is asked once more
+// after the last chunk (what follows in the script must not start once it says yes).
+qint64 relayRows(PgConnection &source, PgConnection &target, const std::function<bool()> &cancelled, bool targetsScript)
 {
-    source.prepareForStatement();
-    target.prepareForStatement();
     PGconn *in = target.handle(), *out = source.handle();
-    target.trace(copyIn, int(PgTraceKind::Statement));
-    expectStatus(target, PQexec(in, target.toServer(copyIn).constData()), PGRES_COPY_IN);
-
-    source.trace(copyOut, int(PgTraceKind::Statement));
-    PGresult *started = PQexec(out, source.toServer(copyOut).constData());
-    if (PQresultStatus(started) != PGRES_COPY_OUT) {
-        PgError error = source.makeError(started);
-        PQclear(started);
-        PQputCopyEnd(in, "the source could not be read");
-        PQclear(lastResult(in));
-        throw error;
-    }
-    PQclear(started);
-
+    auto targetResult = [&] { return targetsScript ? PQgetResult(in) : lastResult(in); };
     ChunkQueue queue;
     SourceEnd sourceEnd;
     PGcancel *sourceCancel = PQgetCancel(out);
@@ -171,43 +200,64 @@ qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnectio
     std::exception_ptr failure;
     bool stopped = false;       // the writer ended early: cancelled, a failed write, or no thread
     bool targetBroken = false;  // a write failed: the target's connection is lost
-    try {
-        reader = std::thread(readSource, out, std::ref(queue), std::ref(sourceEnd));
-        QByteArray chunk;
-        while (queue.pop(chunk)) {
-            if (cancelled && cancelled()) {
-                stopped = true;
-                break;
-            }
-            if (PQputCopyData(in, chunk.constData(), int(chunk.size())) != 1) {
-                stopped = targetBroken = true;
-                break;
-            }
+    bool readHere = false;      // every row was read on this thread
+    bool sourceRead = false;    // the source had sent every row when the writer stopped
+    bool handing = true;
+    auto write = [&](QByteArray &&chunk) {
+        if (cancelled && cancelled()) {
+            stopped = true;
+            return false;
         }
+        if (PQputCopyData(in, chunk.constData(), int(chunk.size())) != 1) {
+            stopped = targetBroken = true;
+            return false;
+        }
+        return true;
+    };
+    try {
+        // a small table's rows move on this thread (a thread costs more than they do); past the
+        // first chunks a thread of its own reads the rest while this one writes
+        readHere = readRows(out, kChunkBytes * kChunksWaiting, handing, write);
+        if (!readHere && !stopped) {
+            reader = std::thread(readSource, out, std::ref(queue), std::ref(sourceEnd), true);
+            QByteArray chunk;
+            while (queue.pop(chunk))
+                if (!write(std::move(chunk)))
+                    break;
+        }
+        if (!stopped && targetsScript && cancelled && cancelled())
+            stopped = sourceRead = true;
     } catch (...) {
         failure = std::current_exception();
         stopped = true;
     }
+    sourceRead = sourceRead || readHere;
     if (stopped) {
         // the target's rows are rolled back at once; the source stops sending and is read to its end
         if (!targetBroken)
             PQputCopyEnd(in, failure ? "the transfer failed" : "the transfer was cancelled");
         queue.abandon();
         // sent from a thread of its own: a server that takes no cancel request holds nothing,
-        // and the reader drops the rest of the rows until the source ends
-        sendCancelRequest(std::exchange(sourceCancel, nullptr));
+        // and the reader drops the rest of the rows until the source ends (a source that has
+        // ended is not asked: the request would reach its next statement)
+        if (!sourceRead)
+            sendCancelRequest(std::exchange(sourceCancel, nullptr));
     }
-    if (reader.joinable())
+    if (reader.joinable()) {
         reader.join();
-    else
-        readSource(out, queue, sourceEnd);   // the thread did not start: the queue is abandoned, nothing waits
+    } else if (readHere) {
+        sourceEnd.result = lastResult(out);
+        sourceEnd.complete = handing;
+    } else {
+        readSource(out, queue, sourceEnd, false);   // stopped before the thread: the rest is dropped here
+    }
     if (sourceCancel)
         PQfreeCancel(sourceCancel);
 
     const bool sourceOk = sourceEnd.result && PQresultStatus(sourceEnd.result) == PGRES_COMMAND_OK && sourceEnd.complete;
     if (!stopped)
         PQputCopyEnd(in, sourceOk ? nullptr : "the source failed");
-    PGresult *targetEnd = lastResult(in);
+    PGresult *targetEnd = targetResult();
     if (failure) {
         PQclear(sourceEnd.result);
         PQclear(targetEnd);
@@ -231,6 +281,74 @@ qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnectio
     const qint64 rows = QByteArray(PQcmdTuples(targetEnd)).toLongLong();
     PQclear(targetEnd);
     return rows;
+}
+
+// The source's COPY begun: its first result, which must say the rows come. Otherwise the target's
+// COPY is ended (only its own result read when `targetsScript`) and the source's error thrown.
+void takeCopyOutStart(PgConnection &source, PgConnection &target, bool targetsScript)
+{
+    PGconn *in = target.handle(), *out = source.handle();
+    PGresult *started = PQgetResult(out);
+    if (PQresultStatus(started) != PGRES_COPY_OUT) {
+        PgError error = started ? source.makeError(started) : source.makeConnectionError();
+        PQclear(started);
+        PQclear(lastResult(out));
+        PQputCopyEnd(in, "the source could not be read");
+        PQclear(targetsScript ? PQgetResult(in) : lastResult(in));
+        throw error;
+    }
+    PQclear(started);
+}
+
+} // namespace
+
+qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnection &target, const QString &copyIn,
+                       const std::function<bool()> &cancelled)
+{
+    source.prepareForStatement();
+    target.prepareForStatement();
+    PGconn *in = target.handle();
+    target.trace(copyIn, int(PgTraceKind::Statement));
+    expectStatus(target, PQexec(in, target.toServer(copyIn).constData()), PGRES_COPY_IN);
+    StartCopyOut(source, copyOut);
+    takeCopyOutStart(source, target, false);
+    return relayRows(source, target, cancelled, false);
+}
+
+void StartCopyOut(PgConnection &source, const QString &copyOut)
+{
+    source.prepareForStatement();
+    source.trace(copyOut, int(PgTraceKind::Statement));
+    if (!PQsendQuery(source.handle(), source.toServer(copyOut).constData()))
+        throw source.makeConnectionError();
+}
+
+void AbandonCopyOut(PgConnection &source)
+{
+    PGconn *out = source.handle();
+    if (!out)
+        return;
+    PGresult *started = PQgetResult(out);
+    if (PQresultStatus(started) == PGRES_COPY_OUT) {
+        // the request is waited for (this runs on a tool's thread): one still on its way when the
+        // rows have ended would reach the source's next statement
+        if (PGcancel *cancel = PQgetCancel(out)) {
+            char message[256] = {0};
+            PQcancel(cancel, message, sizeof message);
+            PQfreeCancel(cancel);
+        }
+        char *buffer = nullptr;
+        while (PQgetCopyData(out, &buffer, 0) >= 0)
+            PQfreemem(buffer);
+    }
+    PQclear(started);
+    PQclear(lastResult(out));
+}
+
+qint64 RelayStartedCopy(PgConnection &source, PgConnection &target, const std::function<bool()> &cancelled)
+{
+    takeCopyOutStart(source, target, true);
+    return relayRows(source, target, cancelled, true);
 }
 
 } // namespace qv

@@ -18,4 +18,18 @@ class PgConnection;
 qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnection &target, const QString &copyIn,
                        const std::function<bool()> &cancelled = {});
 
+// The same in parts, for a target whose COPY ... FROM STDIN is a statement of a script sent in
+// one round trip (the source reads while the target runs what comes before it):
+// StartCopyOut sends the source's COPY ... TO STDOUT and returns at once. Throws PgError.
+void StartCopyOut(PgConnection &source, const QString &copyOut);
+// Once the target's COPY waits for its rows: moves them as CopyRowsBetween does and reads the
+// COPY's own result only (what follows it in the script is the caller's); `cancelled` is also
+// asked after the last rows, and a yes ends the COPY with an error, so that nothing after it in
+// the script runs. Returns the target's row count. Throws PgError.
+qint64 RelayStartedCopy(PgConnection &source, PgConnection &target, const std::function<bool()> &cancelled = {});
+// Ends a COPY that StartCopyOut began whose rows will not be taken (the target's script failed
+// before its COPY): the source is asked to cancel it (the request waited for, so that it cannot
+// reach a later statement: for a tool's thread) and read to its end. Does not throw.
+void AbandonCopyOut(PgConnection &source);
+
 } // namespace qv

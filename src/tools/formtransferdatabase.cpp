@@ -270,7 +270,9 @@ void TfrmTransferdatabase::runTransfer(PgToolJob &job, TransferOrder order, Tran
     mover.Cancelled = [&job] { return job.cancelled(); };
     if (!prepareTransfer(job, order, mover))
         return;
-    for (const QString &table : mover.inTransferOrder(order.chosen)) {
+    const QStringList ordered = mover.inTransferOrder(order.chosen);
+    mover.prepare(ordered);   // the source's catalog read once for every table
+    for (const QString &table : ordered) {
         job.checkCancelled();
         job.log(QStringLiteral("Export table ....... ") + table);
         // One table is copied whole or not at all (the mover rolls the target back).

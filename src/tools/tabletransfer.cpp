@@ -13,36 +13,44 @@
 
 #include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
+#include <optional>
 #include <stdexcept>
 
 namespace qv {
 
 namespace {
 
-// The columns COPY moves: all but those the server computes; their types (through domains);
-// and whether the binary form of
+// The relations of the schema with these names, and the columns COPY moves of each: all but
+// those the server computes; their types (through domains); and whether the binary form of
 // each column's values means the same on another server of the same major version. It does for
 // the built-in types with binary input and output (their oids are fixed) and for enums (sent as
 // their labels), through domains; an array's binary form names its element type's oid, so only
 // arrays of such built-in types qualify. Types made in the database (composites, ranges,
 // extension types), types without binary input or output, and the types that name a catalog
 // object (regclass, regtype, ...: their binary form is the object's oid, which in another
-// database names another object or none) keep the text form.
+// database names another object or none) keep the text form. Last, whether a table made from
+// the relation's definition has its very column types: a plain table (no parent, not a
+// partition, not typed: its columns are all its own) whose columns are all of built-in types.
 const QString kCopyColumns = QStringLiteral(
-    "SELECT a.attname, c.relkind, c.oid,"
-    " t.typsend <> 0 AND t.typreceive <> 0 AND CASE WHEN t.typtype = 'e' THEN true"
-    "   WHEN t.oid >= 16384 OR t.typname LIKE 'reg%' THEN false"
-    "   WHEN t.typelem <> 0 AND t.typlen = -1 THEN (SELECT e.oid < 16384 AND e.typname NOT LIKE 'reg%' AND e.typsend <> 0"
-    "     AND e.typreceive <> 0 AND e.typtype IN ('b', 'r', 'm') FROM pg_catalog.pg_type e WHERE e.oid = t.typelem)"
-    "   ELSE t.typtype IN ('b', 'r', 'm') END,"
-    " pg_catalog.format_type(t.oid, NULL)"
-    " FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
-    " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-    " JOIN pg_catalog.pg_type t ON t.oid = (WITH RECURSIVE d(oid, depth) AS (SELECT a.atttypid, 0"
-    "   UNION ALL SELECT b.typbasetype, d.depth + 1 FROM d JOIN pg_catalog.pg_type b ON b.oid = d.oid WHERE b.typtype = 'd')"
-    "   SELECT d.oid FROM d ORDER BY d.depth DESC LIMIT 1)"
-    " WHERE n.nspname = :schema AND c.relname = :name AND a.attnum > 0 AND NOT a.attisdropped AND a.attgenerated = ''"
-    " ORDER BY a.attnum");
+    "SELECT c.relname, c.relkind, c.oid, x.attname,"
+    " x.typsend <> 0 AND x.typreceive <> 0 AND CASE WHEN x.typtype = 'e' THEN true"
+    "   WHEN x.oid >= 16384 OR x.typname LIKE 'reg%' THEN false"
+    "   WHEN x.typelem <> 0 AND x.typlen = -1 THEN (SELECT e.oid < 16384 AND e.typname NOT LIKE 'reg%' AND e.typsend <> 0"
+    "     AND e.typreceive <> 0 AND e.typtype IN ('b', 'r', 'm') FROM pg_catalog.pg_type e WHERE e.oid = x.typelem)"
+    "   ELSE x.typtype IN ('b', 'r', 'm') END,"
+    " pg_catalog.format_type(x.oid, NULL),"
+    " x.atttypid < 16384 AND c.relkind = 'r' AND NOT c.relispartition AND c.reloftype = 0"
+    "   AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_inherits i WHERE i.inhrelid = c.oid)"
+    " FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+    " LEFT JOIN LATERAL (SELECT a.attnum, a.attname, a.atttypid, t.oid, t.typsend, t.typreceive, t.typtype, t.typname,"
+    "     t.typelem, t.typlen FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_type d ON d.oid = a.atttypid"
+    "   JOIN pg_catalog.pg_type t ON t.oid = CASE WHEN d.typtype <> 'd' THEN d.oid ELSE (WITH RECURSIVE b(oid, depth) AS ("
+    "     SELECT d.oid, 0 UNION ALL SELECT p.typbasetype, b.depth + 1 FROM b JOIN pg_catalog.pg_type p ON p.oid = b.oid"
+    "     WHERE p.typtype = 'd') SELECT b.oid FROM b ORDER BY b.depth DESC LIMIT 1) END"
+    "   WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped AND a.attgenerated = '') x ON true"
+    " WHERE n.nspname = :schema AND c.relname = ANY (:names::pg_catalog.text[])"
+    " ORDER BY c.relname, x.attnum");
 
 // Which table of the schema needs which other one first: the table its foreign key points at,
 // its parent.
@@ -253,62 +261,46 @@ QStringList TablesInCreationOrder(PgConnection &connection, const QString &schem
     return OrderAfterNeeds(tables, needs);
 }
 
-namespace {
-
-// The columns COPY names of a table, by kCopyColumns.
-struct CopyColumns {
-    QStringList names;
-    QHash<QString, QString> types;   // column name -> type, through domains
-    QString kind, oid;               // of the relation (empty when no column was read)
-    bool binary = true;              // every column's type has a binary form that means the same
-};
-
-CopyColumns readCopyColumns(PgConnection &connection, const QString &schema, const QString &table)
+// The relations of the schema with these names by name, by kCopyColumns.
+QHash<QString, TableTransfer::CopyColumns> TableTransfer::ReadCopyColumns(PgConnection &connection, const QString &schema,
+                                                                          const QStringList &tables)
 {
     PgQuery query(&connection);
     query.setSQL(kCopyColumns);
     query.setParam(QStringLiteral("schema"), schema);
-    query.setParam(QStringLiteral("name"), table);
+    query.setParam(QStringLiteral("names"), textArrayLiteral(tables));
     query.open();
     query.fetchAll();
-    CopyColumns read;
+    QHash<QString, CopyColumns> read;
     for (qint64 r = 0; r < query.fetchedCount(); ++r) {
-        read.names << query.value(r, 0);
-        read.types.insert(query.value(r, 0), query.value(r, 4));
-        read.kind = query.value(r, 1);
-        read.oid = query.value(r, 2);
-        read.binary = read.binary && query.value(r, 3) == QLatin1String("t");
+        CopyColumns &table = read[query.value(r, 0)];
+        table.kind = query.value(r, 1);
+        table.oid = query.value(r, 2);
+        if (query.isNull(r, 3))
+            continue;   // no column COPY names
+        table.names << query.value(r, 3);
+        table.types.insert(query.value(r, 3), query.value(r, 5));
+        table.binary = table.binary && query.value(r, 4) == QLatin1String("t");
+        table.madeAlike = table.madeAlike && query.value(r, 6) == QLatin1String("t");
     }
     query.close();
     return read;
 }
 
-} // namespace
-
-RowCopyStatements PlanRowCopy(PgConnection &source, const QString &sourceSchema, const QString &table, PgConnection &target,
-                              const QString &targetSchema, const QString &targetTable)
+RowCopyStatements TableTransfer::PlanRowCopy(PgConnection &source, const QString &sourceSchema, const QString &table,
+                                             const CopyColumns &read, PgConnection &target, const QString &targetSchema,
+                                             const QString &targetTable, bool targetMadeAlike)
 {
-    CopyColumns read = readCopyColumns(source, sourceSchema, table);
     QStringList columns;
     for (const QString &name : read.names)
         columns << quoteIdent(name);
     // the binary form is read faster on both sides; the server major versions must agree on it
     bool binary = read.binary && source.serverVersion() / 10000 == target.serverVersion() / 10000;
-    if (columns.isEmpty()) {   // no column, or only computed ones: the rows are there all the same
-        PgQuery relation(&source);
-        relation.setSQL(QStringLiteral("SELECT c.relkind, c.oid FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n"
-                                       " ON n.oid = c.relnamespace WHERE n.nspname = :schema AND c.relname = :name"));
-        relation.setParam(QStringLiteral("schema"), sourceSchema);
-        relation.setParam(QStringLiteral("name"), table);
-        relation.open();
-        read.kind = relation.fieldText(0);
-        read.oid = relation.fieldText(1);
-        relation.close();
-    }
     // a value's binary form is read as the target column's type: the types must be the same
-    // (a table of the target made otherwise gets each value converted from its text)
-    if (binary) {
-        const QHash<QString, QString> targetTypes = readCopyColumns(target, targetSchema, targetTable).types;
+    // (a table of the target made otherwise gets each value converted from its text); a table
+    // just made from the source's definition of built-in types has them
+    if (binary && !(targetMadeAlike && read.madeAlike && !read.names.isEmpty())) {
+        const QHash<QString, QString> targetTypes = ReadCopyColumns(target, targetSchema, {targetTable}).value(targetTable).types;
         for (auto c = read.types.cbegin(); c != read.types.cend() && binary; ++c)
             binary = targetTypes.value(c.key()) == c.value();
     }
@@ -323,9 +315,55 @@ RowCopyStatements PlanRowCopy(PgConnection &source, const QString &sourceSchema,
     return copy;
 }
 
+RowCopyStatements PlanRowCopy(PgConnection &source, const QString &sourceSchema, const QString &table, PgConnection &target,
+                              const QString &targetSchema, const QString &targetTable)
+{
+    const TableTransfer::CopyColumns read = TableTransfer::ReadCopyColumns(source, sourceSchema, {table}).value(table);
+    return TableTransfer::PlanRowCopy(source, sourceSchema, table, read, target, targetSchema, targetTable, false);
+}
+
+void TableTransfer::prepare(const QStringList &tables)
+{
+    if (tables.isEmpty())
+        return;
+    m_dumper.TableNames = tables;
+    setDumpTarget();
+    try {
+        // what fails here fails again for its own table, and is told there
+        m_dumper.PrepareTables(tables);
+        m_columns = ReadCopyColumns(m_source, m_sourceSchema, tables);
+        m_columnsRead = QSet<QString>(tables.cbegin(), tables.cend());
+    } catch (const std::exception &) {
+        if (!m_source.isConnected())
+            throw;
+        m_columns.clear();
+        m_columnsRead.clear();
+    }
+}
+
+void TableTransfer::setDumpTarget()
+{
+    m_dumper.SchemaNames = QStringList{m_sourceSchema};
+    m_dumper.TargetSchema = m_sourceSchema == m_targetSchema ? QString() : m_targetSchema;
+    m_dumper.GenerateHeader = false;
+}
+
+const TableTransfer::CopyColumns &TableTransfer::columnsOf(const QString &table)
+{
+    if (!m_columnsRead.contains(table)) {
+        m_columns.insert(table, ReadCopyColumns(m_source, m_sourceSchema, {table}).value(table));
+        m_columnsRead.insert(table);
+    }
+    return m_columns[table];
+}
+
+// The definitions make the table from the source's.
+bool TableTransfer::makesTables() const { return Definitions && m_dumper.ObjectTypes.testFlag(doTables); }
+
 qint64 TableTransfer::copyRows(const QString &table)
 {
-    const RowCopyStatements copy = PlanRowCopy(m_source, m_sourceSchema, table, m_target, m_targetSchema, table);
+    const RowCopyStatements copy =
+        PlanRowCopy(m_source, m_sourceSchema, table, columnsOf(table), m_target, m_targetSchema, table, makesTables());
     // views have no rows of their own; a partitioned table's rows travel with their partitions
     if (!copy.holdsRows())
         return 0;
@@ -336,9 +374,7 @@ qint64 TableTransfer::copyRows(const QString &table)
 qint64 TableTransfer::transfer(const QString &table)
 {
     m_dumper.TableNames = QStringList{table};
-    m_dumper.SchemaNames = QStringList{m_sourceSchema};
-    m_dumper.TargetSchema = m_sourceSchema == m_targetSchema ? QString() : m_targetSchema;
-    m_dumper.GenerateHeader = false;
+    setDumpTarget();
     QString before, after;
     if (Definitions) {
         // the definitions before the rows and what follows them, from one read of the catalog
@@ -354,21 +390,45 @@ qint64 TableTransfer::transfer(const QString &table)
     qint64 rows = 0;
     refuseTransferOntoItself();
     refuseLockWaits(table, QString());
-    m_target.startTransaction();
+    // A table made here from the source's definition of built-in types takes the source's rows
+    // as they are: the target hears of it once, its whole script with the rows in the middle,
+    // while the source reads the rows. (Between two sessions of one database the source's read
+    // waits until the target's locks are known: the steps one by one.)
+    std::optional<RowCopyStatements> known;
+    if (Rows && makesTables() && !sameDatabase()) {
+        const CopyColumns &read = columnsOf(table);
+        if (read.madeAlike && !read.names.isEmpty())
+            known = PlanRowCopy(m_source, m_sourceSchema, table, read, m_target, m_targetSchema, table, true);
+    }
+    bool reading = false;   // the source's COPY began and its rows were not taken
     try {
-        PgScript runner(&m_target);
-        runner.setSQL(before);
-        runner.execute();
-        if (Rows)
-            rows = copyRows(table);
-        runner.setSQL(after);
-        runner.execute();
-        if (Cancelled && Cancelled())
-            throw ToolCancelled();
-        m_target.commit();
+        if (known) {
+            StartCopyOut(m_source, known->copyOut);
+            reading = true;
+            RunScriptInOneTrip(m_target,
+                               QStringLiteral("BEGIN;\n") + before + QStringLiteral(";\n") + known->copyIn + QStringLiteral(";\n") +
+                                   after + QStringLiteral(";\nCOMMIT"),
+                               nullptr, [&] {
+                                   reading = false;
+                                   rows = RelayStartedCopy(m_source, m_target, Cancelled);
+                               });
+        } else {
+            // the target hears three times of the table: its transaction with the definitions,
+            // the rows, and what follows them with the commit
+            RunScriptInOneTrip(m_target, QStringLiteral("BEGIN;\n") + before);
+            if (Rows)
+                rows = copyRows(table);
+            if (Cancelled && Cancelled())
+                throw ToolCancelled();
+            RunScriptInOneTrip(m_target, after + QStringLiteral(";\nCOMMIT"));
+        }
     } catch (...) {
+        if (reading)
+            AbandonCopyOut(m_source);
         if (m_target.isConnected() && m_target.inTransaction())
             m_target.rollback();
+        if (Cancelled && Cancelled())
+            throw ToolCancelled();   // the rows were stopped for it: the cancel is what happened
         throw;
     }
     return rows;

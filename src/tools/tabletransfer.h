@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -8,11 +9,15 @@ namespace qv {
 
 class PgConnection;
 class PgDumper;
+struct RowCopyStatements;
 
 // Moves one table of a schema into a schema of another connection: its definition from the
 // dumper (drops first), its rows by COPY from the source straight into the target, then its
 // indexes, constraints, triggers and sequence positions; all in one transaction of the target,
-// so a table arrives whole or not at all.
+// so a table arrives whole or not at all. The target hears of a table once (its script with its
+// rows in the middle) where the table is made from the source's definition of built-in types,
+// else three times: its definitions (with the BEGIN), its rows, and what follows them (with the
+// COMMIT); after prepare() the source hears only of its rows (and sequences).
 class TableTransfer {
 public:
     // `dumper` reads the source (its ObjectTypes say whether tables and views are written); it
@@ -49,17 +54,47 @@ public:
     // keep it). Throws PgError.
     QStringList inTransferOrder(const QStringList &tables);
 
+    // Before a run over these tables (in any order, one transfer() each): reads once what
+    // every transfer() of them needs of the source, their definitions (PgDumper::PrepareTables)
+    // and their columns, so that a table costs its own statements and no read of the schema.
+    // Where the read fails, each table reads its own again (and its transfer tells the failure).
+    // Throws PgError when the source was lost.
+    void prepare(const QStringList &tables);
+
     // Transfers the table; returns the number of rows moved. Throws PgError or
     // std::runtime_error after rolling the target back.
     qint64 transfer(const QString &table);
 
+    // The columns COPY names of a relation.
+    struct CopyColumns {
+        QStringList names;
+        QHash<QString, QString> types;   // column name -> type, through domains
+        QString kind, oid;               // of the relation (empty when it was not found)
+        bool binary = true;              // every column's type has a binary form that means the same
+        bool madeAlike = true;           // a table made from its definition has these very types
+    };
+    // The relations of the schema with these names (by name). Throws PgError.
+    static QHash<QString, CopyColumns> ReadCopyColumns(PgConnection &connection, const QString &schema,
+                                                       const QStringList &tables);
+    // The COPY statements for the relation `read` describes; `targetMadeAlike`: the target table
+    // was just made from the source's definition (its types are not read when the source's are
+    // built-in). Throws PgError.
+    static RowCopyStatements PlanRowCopy(PgConnection &source, const QString &sourceSchema, const QString &table,
+                                         const CopyColumns &read, PgConnection &target, const QString &targetSchema,
+                                         const QString &targetTable, bool targetMadeAlike);
+
 private:
     qint64 copyRows(const QString &table);
+    const CopyColumns &columnsOf(const QString &table);
+    bool makesTables() const;
+    void setDumpTarget();
     bool sameDatabase();
     void refuseLockWaits(const QString &table, const QString &sourceOid);
 
     int m_sameDatabase = -1;   // not known yet
     QString m_sourcePid;
+    QHash<QString, CopyColumns> m_columns;   // of the tables read so far
+    QSet<QString> m_columnsRead;
 
     PgDumper &m_dumper;
     PgConnection &m_source, &m_target;

@@ -3,9 +3,11 @@
 // server's own pg_dump of both databases must describe the same schema, every table must hold
 // the same rows, and a dump of the copy must equal the first dump.
 #include "catalog/pgdumper.h"
+#include "platform/db/pgmonitor.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgquote.h"
 #include "support/pgtestdb.h"
+#include "support/qstringprinter.h"
 
 #include <QDir>
 #include <QMap>
@@ -409,4 +411,76 @@ TEST(DumpRoundTrip, TheScriptSaysItsEncoding)
     EXPECT_EQ(queryValue(*restored, QStringLiteral("SELECT \"straße\" || ' ' || obj_description('public.\"grüße\"'::regclass, 'pg_class')"
                                                    " FROM public.\"grüße\"")),
               QStringLiteral("Ärger ½ für"));
+}
+
+// A run over many tables reads their model once and cuts each table's dump from it: the parts
+// around each table's and view's rows, and its rows-only part, are the texts a dump of it alone
+// writes, with the same counts and warnings (identity and serial sequences, partitions of both
+// schemas, inheritance, a typed table, policies, rules, statistics, grants on tables, columns
+// and sequences, an extension a default uses); and the cut dumps send the source nothing but
+// reads of sequence positions.
+TEST(DumpRoundTrip, DumpsCutFromOneModelEqualTheDumpsOfEachTableAlone)
+{
+    const QString database = fixtureDatabase(qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip")), QStringLiteral("roundtrip.sql"), true);
+    auto source = connectTo(database, true);
+    auto settle = [](PgDumper &dump, const QString &schema) {
+        dump.GenerateHeader = false;
+        dump.SchemaNames = {schema};
+        dump.TargetSchema = QStringLiteral("Else \"where\"");
+        dump.ObjectTypes = kAllDumpObjectsButDatabase;
+    };
+    int compared = 0;
+    for (const QString &schema : {QStringLiteral("sales"), QStringLiteral("Archive Q")}) {
+        const QStringList relations = queryColumn(
+            *source, QStringLiteral("SELECT c.relname FROM pg_class c WHERE c.relnamespace = $1::regnamespace"
+                                    " AND c.relkind IN ('r', 'p', 'v', 'm') ORDER BY c.relname DESC"),
+            {quoteIdent(schema)});
+        ASSERT_GE(relations.size(), 3) << schema.toStdString();
+        PgDumper prepared(*source);
+        settle(prepared, schema);
+        prepared.PrepareTables(relations);
+        for (const QString &relation : relations)
+            for (const TDumpMode mode : {dmAll, dmSchema, dmData}) {
+                const std::string label = schema.toStdString() + "." + relation.toStdString() + " mode " + std::to_string(mode);
+                PgDumper alone(*source);
+                settle(alone, schema);
+                QStringList sent;
+                PgMonitor::instance().setActive(true);
+                const QMetaObject::Connection link = QObject::connect(
+                    &PgMonitor::instance(), &PgMonitor::sql, [&](QObject *, const QString &text, PgTraceKind kind) {
+                        if (kind == PgTraceKind::Execute || kind == PgTraceKind::Statement)
+                            sent << text;
+                    });
+                QString texts[2][2];
+                int objects[2] = {0, 0};
+                QStringList warnings[2];
+                for (int cut = 0; cut < 2; ++cut) {
+                    PgDumper &dump = cut ? prepared : alone;
+                    dump.TableNames = {relation};
+                    dump.Mode = mode;
+                    if (cut)
+                        sent.clear();
+                    if (mode == dmData) {
+                        dump.Section = dsPostData;
+                        texts[cut][1] = dump.Backup();
+                        dump.Section = dsAll;
+                    } else {
+                        dump.BackupAroundRows(texts[cut][0], texts[cut][1]);
+                    }
+                    objects[cut] = dump.ObjectsWritten;
+                    warnings[cut] = dump.Warnings;
+                }
+                QObject::disconnect(link);
+                PgMonitor::instance().setActive(false);
+                EXPECT_EQ(texts[1][0], texts[0][0]) << label;
+                EXPECT_EQ(texts[1][1], texts[0][1]) << label;
+                EXPECT_EQ(objects[1], objects[0]) << label;
+                EXPECT_EQ(warnings[1], warnings[0]) << label;
+                for (const QString &text : std::as_const(sent))
+                    EXPECT_TRUE(text.startsWith(QLatin1String("SELECT last_value, is_called FROM "))) << label << ": " << text.toStdString();
+                compared += texts[0][0].contains(QLatin1String("CREATE ")) ? 1 : 0;
+            }
+    }
+    EXPECT_GE(compared, 20);
+    EXPECT_EQ(source->transactionStatus(), PgTransactionStatus::Idle);
 }

@@ -2,6 +2,7 @@
 #include "platform/db/pgerror.h"
 #include "platform/db/pgmonitor.h"
 #include "platform/db/pgquote.h"
+#include "platform/db/pgtoolrun.h"
 #include "support/pgtestdb.h"
 #include "support/qstringprinter.h"
 #include "tools/copyrelay.h"
@@ -201,7 +202,7 @@ TEST_F(RelayTest, ManyTablesReadTheCatalogOnce)
     auto tableOwn = [](const QString &text) {
         return text.startsWith(QLatin1String("BEGIN")) || text == QLatin1String("ROLLBACK") ||
                text.contains(QLatin1String("pg_catalog.set_config(")) ||
-               text.contains(QLatin1String("n.nspname = $1 AND c.relname = $2"));   // the columns of one table
+               text.contains(QLatin1String("n.nspname = $1 AND c.relname = ANY ($2::pg_catalog.text[])"));   // the columns of one table
     };
     QStringList repeated;
     for (auto it = sent.cbegin(); it != sent.cend(); ++it)
@@ -214,6 +215,151 @@ TEST_F(RelayTest, ManyTablesReadTheCatalogOnce)
                                                  " AND connamespace = 'many'::regnamespace")),
               QString::number(kTables - 1));
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM many.t11")), QStringLiteral("2"));
+}
+
+// A transfer prepared for its tables sends each side only what is the table's own: the source
+// its rows and its sequence's position, the target its script (in one round trip with BEGIN,
+// one with COMMIT) and its rows; no read of the catalog per table on either side, but for the
+// one table whose column is of a domain the target defines otherwise: its values still arrive,
+// converted from their text.
+TEST_F(RelayTest, PreparedTransferSendsEachSideOnlyTheTablesOwn)
+{
+    constexpr int kTables = 8;
+    QString tables = QStringLiteral("CREATE SCHEMA many; CREATE DOMAIN many.small AS integer;"
+                                    "CREATE TABLE many.dom (id integer PRIMARY KEY, s many.small); INSERT INTO many.dom VALUES (1, 7), (2, NULL);");
+    QStringList names = {QStringLiteral("dom")};
+    for (int i = 0; i < kTables; ++i) {
+        const QString name = QStringLiteral("t") + QString::number(i);
+        names << name;
+        tables += QStringLiteral("CREATE TABLE many.") + name + QStringLiteral(" (id serial PRIMARY KEY, v text") +
+                  (i > 0 ? QStringLiteral(", up integer REFERENCES many.t") + QString::number(i - 1) : QString()) +
+                  QStringLiteral("); CREATE INDEX ON many.") + name + QStringLiteral(" (v); INSERT INTO many.") + name +
+                  QStringLiteral(" (v) VALUES ('a'), ('b');");
+    }
+    runScript(*source, tables);
+    runScript(*target, QStringLiteral("CREATE SCHEMA many; CREATE DOMAIN many.small AS text"));
+    PgDumper dumper(*source);
+    dumper.ObjectTypes = doTables;
+    TableTransfer mover(dumper, *source, *target, QStringLiteral("many"), QString());
+    mover.refuseTransferOntoItself();   // as a run does first: it asks the target once
+    const QStringList ordered = mover.inTransferOrder(names);
+    mover.prepare(ordered);
+    QHash<QObject *, QStringList> sent;
+    PgMonitor::instance().setActive(true);
+    const QMetaObject::Connection link =
+        QObject::connect(&PgMonitor::instance(), &PgMonitor::sql, [&](QObject *from, const QString &text, PgTraceKind kind) {
+            if (kind == PgTraceKind::Execute || kind == PgTraceKind::Statement)
+                sent[from] << text;
+        });
+    for (const QString &table : ordered)
+        EXPECT_EQ(mover.transfer(table), 2) << table.toStdString();
+    QObject::disconnect(link);
+    PgMonitor::instance().setActive(false);
+
+    int copies = 0;
+    for (const QString &text : sent.value(source.get())) {
+        copies += text.startsWith(QLatin1String("COPY ")) ? 1 : 0;
+        EXPECT_TRUE(text.startsWith(QLatin1String("COPY ")) || text.startsWith(QLatin1String("SELECT last_value, is_called FROM ")))
+            << text.toStdString();
+    }
+    EXPECT_EQ(copies, kTables + 1);
+    QStringList catalogReads;
+    for (const QString &text : sent.value(target.get()))
+        if (text.contains(QLatin1String("pg_catalog.pg_attribute")))
+            catalogReads << text;
+    EXPECT_EQ(catalogReads.size(), 1) << catalogReads.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sent.value(target.get()).filter(QStringLiteral("COPY many.dom ")).value(0).endsWith(QLatin1String(" FROM STDIN")), true);
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT string_agg(id || ':' || coalesce(s, '-') || ':' ||"
+                                                 " (pg_typeof(s) = 'many.small'::regtype)::text, ',' ORDER BY id) FROM many.dom")),
+              QStringLiteral("1:7:true,2:-:true"));
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM pg_catalog.pg_constraint WHERE contype = 'f'"
+                                                 " AND connamespace = 'many'::regnamespace")),
+              QString::number(kTables - 1));
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT nextval('many.t7_id_seq')")), QStringLiteral("3"));
+    EXPECT_EQ(target->transactionStatus(), PgTransactionStatus::Idle);
+}
+
+namespace {
+
+struct ScriptFailureCase {
+    const char *label;
+    QString targetFirst;   // made in the target's schema before the transfer
+    QString sqlState;      // of the failure thrown
+};
+
+class OneTripFailures : public RelayTest, public ::testing::WithParamInterface<ScriptFailureCase> {};
+
+} // namespace
+
+// A table sent in one round trip whose script fails before its rows or after them is rolled
+// back whole: the failure thrown is the failing statement's own, the source's COPY begun for it
+// is ended, and both connections go on with the next table.
+TEST_P(OneTripFailures, RollBackTheTableAndGoOn)
+{
+    const ScriptFailureCase &c = GetParam();
+    runScript(*source, QStringLiteral("CREATE SCHEMA many; CREATE TABLE many.b (id integer PRIMARY KEY); INSERT INTO many.b VALUES (1), (2);"
+                                      "CREATE TABLE many.a (id serial PRIMARY KEY, v text, up integer REFERENCES many.b);"
+                                      "CREATE INDEX a_v_idx ON many.a (v); INSERT INTO many.a (v) SELECT 'v' || g FROM generate_series(1, 5000) g"));
+    runScript(*target, QStringLiteral("CREATE SCHEMA many; ") + c.targetFirst);
+    PgDumper dumper(*source);
+    dumper.ObjectTypes = doTables;
+    TableTransfer mover(dumper, *source, *target, QStringLiteral("many"), QString());
+    mover.prepare({QStringLiteral("a"), QStringLiteral("b")});
+    const QString before = queryValue(*target, QStringLiteral("SELECT string_agg(relname || ':' || relkind::text, ',' ORDER BY relname)"
+                                                              " FROM pg_class WHERE relnamespace = 'many'::regnamespace"));
+    try {
+        mover.transfer(QStringLiteral("a"));
+        ADD_FAILURE() << c.label << ": no error";
+    } catch (const PgError &e) {
+        EXPECT_EQ(e.sqlState, c.sqlState) << c.label << ": " << e.what();
+    }
+    EXPECT_EQ(target->transactionStatus(), PgTransactionStatus::Idle) << c.label;
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT string_agg(relname || ':' || relkind::text, ',' ORDER BY relname)"
+                                                 " FROM pg_class WHERE relnamespace = 'many'::regnamespace")),
+              before)
+        << c.label;
+    EXPECT_EQ(queryValue(*source, QStringLiteral("SELECT 'answers'")), QStringLiteral("answers")) << c.label;
+    EXPECT_EQ(mover.transfer(QStringLiteral("b")), 2) << c.label;
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT sum(id) FROM many.b")), QStringLiteral("3")) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneTripFailures,
+    ::testing::Values(
+        // DROP TABLE meets a view of that name: before the rows
+        ScriptFailureCase{"before the rows", QStringLiteral("CREATE VIEW many.a AS SELECT 1 AS id"), QStringLiteral("42809")},
+        // the table its foreign key references is not there yet: after the rows
+        ScriptFailureCase{"after the rows", QStringLiteral("CREATE TABLE many.c (v text)"), QStringLiteral("42P01")}),
+    [](const ::testing::TestParamInfo<ScriptFailureCase> &info) { return std::to_string(info.index); });
+
+// A cancel at any point of a table's one round trip, the last rows sent included, rolls the
+// table back and says so; once none comes the table arrives whole. (A cancelled run drops its
+// source connection, which a cancel request still on its way may reach: each try has its own.)
+TEST_F(RelayTest, ACancelAtAnyPointOfTheOneTripRollsTheTableBack)
+{
+    runScript(*source, QStringLiteral("CREATE TABLE moved (id integer PRIMARY KEY, v text);"
+                                      "INSERT INTO moved SELECT g, repeat('x', 100) FROM generate_series(1, 3000) g"));
+    int from = 1, asked = 0;
+    for (;; ++from) {
+        source = connectTo(kSource);
+        PgDumper dumper(*source);
+        dumper.ObjectTypes = doTables;
+        TableTransfer mover(dumper, *source, *target, QStringLiteral("public"), QString());
+        mover.prepare({QStringLiteral("moved")});
+        mover.Cancelled = [&] { return ++asked >= from; };
+        asked = 0;
+        try {
+            EXPECT_EQ(mover.transfer(QStringLiteral("moved")), 3000);
+            break;
+        } catch (const ToolCancelled &) {
+            EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'moved'")), QStringLiteral("0"))
+                << "cancelled at question " << from;
+        }
+        ASSERT_LT(from, 1000);
+    }
+    EXPECT_GE(from, 2);
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) || ' ' || sum(id) FROM moved")), QStringLiteral("3000 4501500"));
+    EXPECT_EQ(queryValue(*source, QStringLiteral("SELECT 'answers'")), QStringLiteral("answers"));
 }
 
 namespace {

@@ -1,8 +1,11 @@
 #include "pgscript.h"
 
 #include "pgconnection.h"
+#include "pgmonitor.h"
 
+#include <libpq-fe.h>
 #include <pg_query.h>
+#include <optional>
 
 namespace qv {
 
@@ -154,6 +157,106 @@ bool PgScript::execute()
         }
     }
     return m_failed == 0;
+}
+
+namespace {
+
+// Characters as the server counts them in a statement position (code points).
+int codePoints(QStringView text)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        n += text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate() ? 0 : 1;
+    return n;
+}
+
+} // namespace
+
+int RunScriptInOneTrip(PgConnection &connection, const QString &script, int *failedStatement, const std::function<void()> &copyIn)
+{
+    if (failedStatement)
+        *failedStatement = -1;
+    const QVector<ScriptStatement> statements = splitScript(script);
+    if (statements.isEmpty())
+        return 0;
+    connection.prepareForStatement();
+    QString text;
+    QVector<int> starts;   // of each statement in the text sent, in code points
+    int at = 0;
+    const QString separator = QStringLiteral(";\n");
+    for (const ScriptStatement &statement : statements) {
+        if (!text.isEmpty()) {
+            text += separator;
+            at += int(separator.size());
+        }
+        starts << at;
+        text += statement.text;
+        at += codePoints(statement.text);
+        connection.trace(statement.text, int(PgTraceKind::Statement));
+    }
+    PGconn *handle = connection.handle();
+    if (!PQsendQuery(handle, connection.toServer(text).constData()))
+        throw connection.makeConnectionError();
+    int done = 0;
+    std::optional<PgError> failure;
+    int failed = -1;
+    while (PGresult *result = PQgetResult(handle)) {
+        switch (PQresultStatus(result)) {
+        case PGRES_COMMAND_OK:
+        case PGRES_TUPLES_OK:
+        case PGRES_EMPTY_QUERY:
+            ++done;
+            break;
+        case PGRES_COPY_IN:
+            if (copyIn && !failure) {
+                PQclear(result);
+                try {
+                    copyIn();
+                    ++done;
+                } catch (...) {
+                    // the COPY failed: the server skips the rest of the script
+                    if (failedStatement)
+                        *failedStatement = done;
+                    while (PGresult *rest = PQgetResult(handle)) {
+                        if (PQresultStatus(rest) == PGRES_COPY_IN)
+                            PQputCopyEnd(handle, "the script stopped");
+                        PQclear(rest);
+                    }
+                    throw;
+                }
+                continue;
+            }
+            // ended with an error: the server answers with this statement's failure
+            PQputCopyEnd(handle, "COPY from the client is not supported here");
+            break;
+        case PGRES_COPY_OUT: {
+            char *row = nullptr;
+            while (PQgetCopyData(handle, &row, 0) >= 0)
+                PQfreemem(row);
+            if (!failure) {
+                failure = PgError(QStringLiteral("COPY to the client is not supported in a script run in one round trip"),
+                                  QStringLiteral("0A000"));
+                failed = done;
+            }
+            break;
+        }
+        default:
+            if (!failure) {
+                failure = PgConnection::errorFromResult(result, handle);
+                failed = done;
+            }
+            break;
+        }
+        PQclear(result);
+    }
+    if (!failure)
+        return done;
+    if (failed < starts.size() && failure->position > starts[failed])
+        failure->position -= starts[failed];
+    if (failedStatement)
+        *failedStatement = failed;
+    connection.reportFailure(*failure);
+    throw *failure;
 }
 
 } // namespace qv

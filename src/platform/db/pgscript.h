@@ -66,4 +66,16 @@ private:
     bool m_aborted = false;
 };
 
+// Runs the statements of a script in one round trip: one message of the simple query protocol,
+// whose statements the server runs in turn up to the first failure, skipping the rest. Meant for
+// scripts inside a transaction block, which a failure aborts anyway (outside one the statements
+// make one implicit transaction). A failure is thrown as the failing statement's own PgError, its
+// position counted within that statement, as PgScript throws it; `failedStatement`, when given,
+// gets its index (-1 when none failed). A COPY ... FROM STDIN is handed to `copyIn` when its rows
+// are asked for: it sends them, ends the COPY and reads the COPY's own result (what it throws is
+// the COPY's failure); without it, and for COPY to the client, the COPY fails. Returns the
+// number of statements that succeeded. Throws PgError.
+int RunScriptInOneTrip(PgConnection &connection, const QString &script, int *failedStatement = nullptr,
+                       const std::function<void()> &copyIn = {});
+
 } // namespace qv

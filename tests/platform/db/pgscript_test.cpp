@@ -125,3 +125,54 @@ TEST(PgScript, CopyFromTheClientFailsClearlyAndTheConnectionGoesOn)
         EXPECT_EQ(conn->executeCommand(QStringLiteral("INSERT INTO copy_t VALUES (1)")), 1);
     }
 }
+
+namespace {
+
+struct OneTripCase {
+    const char *label;
+    const char *script;
+    int failed;            // the failing statement, -1 = none
+    const char *sqlState;
+    const char *at;        // where in the failing statement its position points ("" = none)
+    int ran;               // nextval() calls that ran
+};
+
+} // namespace
+
+// A script sent in one round trip runs up to its first failing statement and no further; the
+// failure is that statement's own, its position counted within it (after four-byte characters
+// and quoted semicolons in the statements before it); the connection goes on.
+TEST(PgScript, OneTripStopsAtTheFailingStatementAndTellsWhich)
+{
+    const OneTripCase cases[] = {
+        {"every statement runs", "SELECT nextval('trip_seq'); select nextval('trip_seq') AS \"a;b\"", -1, "", "", 2},
+        {"the first fails", "SELECT no_such_function(); SELECT nextval('trip_seq')", 0, "42883", "no_such_function", 0},
+        {"a middle one fails after wide text",
+         "SELECT nextval('trip_seq'), '\xF0\x9F\x98\x80\xC3\xA9;' AS \"x;\xF0\x9F\x98\x80\"; SELECT nextval('trip_seq') + nope;\n"
+         "SELECT nextval('trip_seq')",
+         1, "42703", "nope", 1},
+        {"the last fails at run time", "SELECT nextval('trip_seq'); SELECT 1 / (nextval('trip_seq') - 2)", 1, "22012", "", 2},
+    };
+    for (const OneTripCase &c : cases) {
+        auto conn = connectOwn();
+        conn->executeCommand(QStringLiteral("CREATE TEMP SEQUENCE trip_seq"));
+        const QString script = QString::fromUtf8(c.script);
+        int failed = -2;
+        try {
+            EXPECT_EQ(RunScriptInOneTrip(*conn, script, &failed), splitScript(script).size()) << c.label;
+            EXPECT_EQ(c.failed, -1) << c.label;
+        } catch (const PgError &e) {
+            ASSERT_GE(c.failed, 0) << c.label << ": " << e.what();
+            EXPECT_EQ(e.sqlState, QString::fromLatin1(c.sqlState)) << c.label;
+            const QString statement = splitScript(script).value(c.failed).text;
+            const int at = *c.at ? int(statement.indexOf(QString::fromLatin1(c.at))) + 1 : 0;
+            EXPECT_EQ(e.position, at) << c.label << ": " << e.what();
+        }
+        EXPECT_EQ(failed, c.failed) << c.label;
+        EXPECT_EQ(conn->transactionStatus(), PgTransactionStatus::Idle) << c.label;
+        PgQuery q(conn.get());
+        q.setSQL(QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM trip_seq"));
+        q.open();
+        EXPECT_EQ(q.fieldText(0), QString::number(c.ran)) << c.label;
+    }
+}
