@@ -71,6 +71,12 @@ QString decodeWindows1252(QByteArrayView bytes)
     return text;
 }
 
+QString textOfUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
 bool encodeWindows1252(QStringView text, QByteArray &out)
 {
     const qsizetype start = out.size();

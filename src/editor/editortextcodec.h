@@ -26,6 +26,10 @@ QString decodeWindows1252(QByteArrayView bytes);
 // Appends the bytes of `text`; false (and nothing appended) when a character has no byte.
 bool encodeWindows1252(QStringView text, QByteArray &out);
 
+// The text of UTF-8 bytes with a U+FEFF at their start kept as a character of it
+// (QString::fromUtf8 drops it as a byte-order mark).
+QString textOfUtf8(QByteArrayView bytes);
+
 // Decodes a file piece by piece in one encoding and tells whether every byte was read: the
 // text written back in that encoding gives the same bytes (no replacement character, no
 // byte the encoding leaves undefined).

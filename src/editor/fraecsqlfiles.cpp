@@ -67,7 +67,7 @@ QString TframeecSQL::documentText() const
 {
     const auto *bytes = reinterpret_cast<const char *>(SynecSQL->SendScintilla(SB::SCI_GETCHARACTERPOINTER));
     const auto length = qsizetype(SynecSQL->SendScintilla(SB::SCI_GETLENGTH));
-    return bytes ? QString::fromUtf8(bytes, length) : QString();
+    return bytes ? textOfUtf8(QByteArrayView(bytes, length)) : QString();
 }
 
 void TframeecSQL::saveToFile(const QString &path)

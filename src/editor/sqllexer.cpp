@@ -1,5 +1,7 @@
 #include "sqllexer.h"
 
+#include "editortextcodec.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
@@ -235,7 +237,7 @@ void SqlLexer::onModified(int position, int type, const char *text, int length)
         return;
     }
     const int from = m_positions.toChar(position);
-    const QString added = inserted ? QString::fromUtf8(text, length) : QString();
+    const QString added = inserted ? textOfUtf8(QByteArrayView(text, length)) : QString();
     const int removed = inserted ? 0 : m_positions.toChar(position + length) - from;
     m_positions.update(from, removed, added);
     const lexer::LexerEngine::Change change = m_engine.update(m_analysis, from, removed, added);
@@ -305,7 +307,7 @@ QString SqlLexer::documentText() const
         return ed->text();
     const auto *bytes = reinterpret_cast<const char *>(ed->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     const int length = int(ed->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-    return QString::fromUtf8(bytes, qsizetype(qstrnlen(bytes, uint(length))));
+    return textOfUtf8(QByteArrayView(bytes, qsizetype(qstrnlen(bytes, uint(length)))));
 }
 
 const BytePositions &SqlLexer::currentPositions()

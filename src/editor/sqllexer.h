@@ -128,6 +128,9 @@ private:
     void styleSliced(int start, int end);
     bool styleNextSlice();
     void styleShown(int start, int end);
+    void styleStretch(int from, int to);
+    static constexpr int kShownBytes = 1 << 18;       // shown lines longer than this together: only their starts
+    static constexpr int kShownLineBytes = 1 << 14;   // of such a line: its start, and this about the caret
     void styleSlicesForAWhile();
     int m_slicedBytes = kSlicedBytes;
     bool m_bulk = false;

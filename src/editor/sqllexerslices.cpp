@@ -1,6 +1,8 @@
 // The editor lexer on a long text: colouring in slices instead of one analysis of the whole.
 #include "sqllexer.h"
 
+#include "editortextcodec.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QElapsedTimer>
@@ -16,22 +18,35 @@ namespace {
 
 // Where a slice's analysis may end: the start of the line after the last ";" that ends its
 // line, or else after the last line break between two tokens, or else at the start of the
-// last token (inside strings opened by an odd quote there may be no line break between
-// tokens); -1 where the slice holds one token only. The token rules, matched again from such
+// token after the last ";" (statements on one line), or else at the start of the last token
+// (inside strings opened by an odd quote there may be no line break between tokens); -1
+// where the slice holds one token only. The token rules, matched again from such
 // a place, find the tokens a match from the start finds.
 int sliceCut(const lexer::Analysis &a)
 {
     int fallback = -1;
+    int afterSemicolon = -1;
+    // the line breaks, found once: the first one after a token is looked up, not searched for
+    // (a line of many tokens is no square of them)
+    QVector<int> breaks;
+    for (qsizetype k = a.text.indexOf(QLatin1Char('\n')); k >= 0; k = a.text.indexOf(QLatin1Char('\n'), k + 1))
+        breaks.append(int(k));
     for (int i = int(a.tokens.size()) - 2; i >= 0; --i) {
         const lexer::Token &t = a.tokens[i];
-        const int gap = int(a.text.indexOf(QLatin1Char('\n'), t.end()));
+        const auto next = std::lower_bound(breaks.cbegin(), breaks.cend(), t.end());
+        const int gap = next == breaks.cend() ? -1 : *next;
+        const bool semicolon = t.length == 1 && a.text.at(t.start) == QLatin1Char(';');
+        if (semicolon && afterSemicolon < 0)
+            afterSemicolon = a.tokens[i + 1].start;
         if (gap < 0 || gap >= a.tokens[i + 1].start)
             continue;
-        if (t.length == 1 && a.text.at(t.start) == QLatin1Char(';'))
+        if (semicolon)
             return gap + 1;
         if (fallback < 0)
             fallback = gap + 1;
     }
+    if (fallback < 0)
+        fallback = afterSemicolon;
     if (fallback < 0 && a.tokens.size() >= 2)
         fallback = a.tokens.last().start;
     return fallback;
@@ -93,7 +108,7 @@ const lexer::Analysis &SqlLexer::wholeAnalysis()
 {
     if (m_sliced && editor()) {
         const auto *bytes = reinterpret_cast<const char *>(editor()->SendScintilla(SB::SCI_GETCHARACTERPOINTER));
-        m_analysis = m_engine.analyze(QString::fromUtf8(bytes, qsizetype(editor()->SendScintilla(SB::SCI_GETLENGTH))));
+        m_analysis = m_engine.analyze(textOfUtf8(QByteArrayView(bytes, qsizetype(editor()->SendScintilla(SB::SCI_GETLENGTH)))));
         return m_analysis;
     }
     ensureAnalyzed();
@@ -105,7 +120,7 @@ void SqlLexer::trackPositions(int position, int type, const char *text, int leng
     const bool inserted = type & SB::SC_MOD_INSERTTEXT;
     const int from = m_positions.toChar(position);
     const int removed = inserted ? 0 : m_positions.toChar(position + length) - from;
-    m_positions.update(from, removed, inserted && text ? QString::fromUtf8(text, length) : QString());
+    m_positions.update(from, removed, inserted && text ? textOfUtf8(QByteArrayView(text, length)) : QString());
 }
 
 void SqlLexer::enterSliced(bool positionsCurrent)
@@ -176,25 +191,65 @@ void SqlLexer::styleSliced(int start, int end)
 }
 
 // Colours the lines about `end` (those shown) from their own start, before the slices get
-// there: a string or comment open since earlier lines is not known yet.
+// there: a string or comment open since earlier lines is not known yet. Of long lines (a
+// script on one line) only the start of each shown line and the stretch about the caret,
+// which is what the window shows of them: the rest keeps its colours until the slices come.
 void SqlLexer::styleShown(int start, int end)
 {
     QsciScintilla *ed = editor();
+    const int length = int(ed->SendScintilla(SB::SCI_GETLENGTH));
     const int lastLine = int(ed->SendScintilla(SB::SCI_LINEFROMPOSITION, long(end)));
     const int screen = int(ed->SendScintilla(SB::SCI_LINESONSCREEN)) + 10;
     const int firstLine = std::max(int(ed->SendScintilla(SB::SCI_LINEFROMPOSITION, long(start))), lastLine - 2 * screen);
-    const int from = int(ed->SendScintilla(SB::SCI_POSITIONFROMLINE, long(firstLine)));
-    const int to = int(ed->SendScintilla(SB::SCI_POSITIONFROMLINE, long(lastLine + 1)));
-    const int byteTo = to < from ? int(ed->SendScintilla(SB::SCI_GETLENGTH)) : to;
-    const auto *bytes = reinterpret_cast<const char *>(ed->SendScintilla(SB::SCI_GETRANGEPOINTER, long(from), long(byteTo - from)));
-    const QString text = QString::fromUtf8(bytes, byteTo - from);
+    auto lineStart = [&](int line) {
+        const int at = int(ed->SendScintilla(SB::SCI_POSITIONFROMLINE, long(line)));
+        return at < 0 ? length : at;
+    };
+    const int from = lineStart(firstLine);
+    const int byteTo = lineStart(lastLine + 1);
+    if (byteTo - from <= kShownBytes) {
+        styleStretch(from, byteTo);
+    } else {
+        const int firstShown = int(ed->SendScintilla(SB::SCI_DOCLINEFROMVISIBLE, ed->SendScintilla(SB::SCI_GETFIRSTVISIBLELINE)));
+        for (int line = std::max(firstLine, firstShown); line <= lastLine; ++line) {
+            const int at = lineStart(line);
+            styleStretch(at, std::min(lineStart(line + 1), at + kShownLineBytes));
+        }
+        const int caret = int(ed->SendScintilla(SB::SCI_GETCURRENTPOS));
+        if (caret >= from && caret <= byteTo) {
+            const int caretLine = int(ed->SendScintilla(SB::SCI_LINEFROMPOSITION, long(caret)));
+            styleStretch(std::max(lineStart(caretLine), caret - kShownLineBytes),
+                         std::min(lineStart(caretLine + 1), caret + kShownLineBytes));
+        }
+        // the styled end stays before the lines' ends: the next paint (after the caret or the
+        // view moved along a line) comes here again
+    }
+    m_settled = false;   // these colours may be wrong until the slices pass them
+    m_slices.start();
+}
+
+// Colours the bytes [from, to) (moved off the inside of a character) as a text of their own.
+void SqlLexer::styleStretch(int from, int to)
+{
+    QsciScintilla *ed = editor();
+    const int length = int(ed->SendScintilla(SB::SCI_GETLENGTH));
+    auto inside = [&](int at) {
+        return at > 0 && at < length && (int(ed->SendScintilla(SB::SCI_GETCHARAT, long(at))) & 0xC0) == 0x80;
+    };
+    while (inside(from))
+        ++from;
+    while (inside(to))
+        ++to;
+    if (to <= from)
+        return;
+    // the range only: the whole text's pointer would move the editor's gap after each edit
+    const auto *bytes = reinterpret_cast<const char *>(ed->SendScintilla(SB::SCI_GETRANGEPOINTER, long(from), long(to - from)));
+    const QString text = textOfUtf8(QByteArrayView(bytes, to - from));
     const lexer::Analysis a = m_engine.analyze(text);
     const BytePositions positions(text);
     const QByteArray styles = styleBytes(a, positions, int(text.size()), char(m_engine.rules().defaultStyle));
     ed->SendScintilla(SB::SCI_STARTSTYLING, long(from));
     ed->SendScintilla(SB::SCI_SETSTYLINGEX, long(styles.size()), styles.constData());
-    m_settled = false;   // these colours may be wrong until the slices pass them
-    m_slices.start();
 }
 
 // Colours the next slice from the exact part's end; false once the whole text is exact.
@@ -215,7 +270,7 @@ bool SqlLexer::styleNextSlice()
         int to = std::min(length, from + span);
         while (to < length && (static_cast<unsigned char>(bytes[to - from]) & 0xC0) == 0x80)
             ++to;   // never inside a character
-        const QString text = QString::fromUtf8(bytes, to - from);
+        const QString text = textOfUtf8(QByteArrayView(bytes, to - from));
         const lexer::Analysis a = m_engine.analyze(text);
         int cut = to == length ? int(text.size()) : sliceCut(a);
         if (cut < 0)

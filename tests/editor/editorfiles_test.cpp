@@ -70,6 +70,9 @@ TEST_F(FilesFixture, AFileIsWrittenBackAsItWasRead)
         {"utf8.sql", QByteArray("select '\xd0\x96', '\xf0\x9f\x98\x80';\n"), QStringLiteral("UTF-8"),
          QStringLiteral("'Ж', '\U0001F600'")},
         {"utf8bom.sql", QByteArray("\xef\xbb\xbfselect '\xd0\x96';\r\n"), QStringLiteral("UTF-8"), QStringLiteral("select 'Ж'")},
+        // a second mark after the byte-order mark is a character (U+FEFF) of the text
+        {"utf8bom2.sql", QByteArray("\xef\xbb\xbf\xef\xbb\xbfselect 1;\r\n"), QStringLiteral("UTF-8"),
+         QString::fromUtf16(u"\ufeffselect 1;")},
         {"utf16.sql", QByteArray("\xff\xfes\0e\0l\0\x16\x04\r\0\n\0", 14), QStringLiteral("UTF-16LE"), QStringLiteral("selЖ\r\n")},
         {"empty.sql", QByteArray(), QStringLiteral("UTF-8"), QString()},
         // a surrogate written as UTF-8 bytes is no UTF-8 character
@@ -248,6 +251,44 @@ TEST_F(FilesFixture, SlicesColourALongTextAsAWholeAnalysisDoes)
         EXPECT_TRUE(stylesOf(*sliced.SynecSQL) == stylesOf(*whole.SynecSQL)) << e.text << " at " << e.at;
     }
     EXPECT_EQ(sliced.documentText(), whole.documentText());
+}
+
+// A script on one line longer than what is coloured at once: what the window shows of it, its
+// start and the stretch about the caret, is coloured on the first paint without the rest of
+// the line, which the slices colour as one analysis of the whole does.
+TEST_F(FilesFixture, AScriptOnOneLineIsColouredWhereItIsShown)
+{
+    QString script;
+    while (script.size() < 3 * 1024 * 1024)
+        script += QStringLiteral("select o.id, 'a; b' from orders o where o.id = 1; ");
+    script += QStringLiteral("select last_one from t;");
+    const QByteArray utf8 = script.toUtf8();
+    TframeecSQL sliced, whole;
+    whole.SyntAnalyzer->setMarkAliasUses(false);
+    sliced.SyntAnalyzer->setSlicedBytes(64 * 1024);
+    sliced.resize(600, 400);
+    sliced.show();
+    QCoreApplication::processEvents();
+    sliced.SynecSQL->setText(script);
+    whole.SynecSQL->setText(script);
+    ASSERT_TRUE(sliced.SyntAnalyzer->sliced());
+    colourAll(whole);
+    const QByteArray wholeStyles = stylesOf(*whole.SynecSQL);
+    auto styleAt = [](TframeecSQL &frame, qsizetype byte) { return char(frame.SynecSQL->SendScintilla(SB::SCI_GETSTYLEAT, long(byte))); };
+    const qsizetype middle = utf8.indexOf("select", utf8.size() / 2);
+    const qsizetype last = utf8.lastIndexOf("select");
+
+    sliced.SynecSQL->viewport()->repaint();
+    EXPECT_EQ(styleAt(sliced, 0), wholeStyles[0]);
+    EXPECT_NE(styleAt(sliced, middle), wholeStyles[middle]);   // not analysed for the paint
+    sliced.SynecSQL->SendScintilla(SB::SCI_DOCUMENTEND);
+    sliced.SynecSQL->viewport()->repaint();
+    EXPECT_EQ(styleAt(sliced, last), wholeStyles[last]);
+    EXPECT_EQ(styleAt(sliced, last + 7), wholeStyles[last + 7]);
+    EXPECT_NE(styleAt(sliced, middle), wholeStyles[middle]);
+
+    colourAll(sliced);
+    EXPECT_TRUE(stylesOf(*sliced.SynecSQL) == wholeStyles);
 }
 
 } // namespace

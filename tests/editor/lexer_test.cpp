@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QInputMethodQueryEvent>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -189,12 +190,15 @@ TEST(SqlLexerAdapter, StylesAtBytePositionsAfterNonAsciiText)
         {RuleSetId::MySql, "'日本' show", "show", "Reserved words MySQL "},
         {RuleSetId::PlSqlOutputPane, "'日本' count", "count", "Operators"},
         {RuleSetId::OracleSqlMainOutput, "'日本' select", "select", "Reserved word"},
+        // a zero-width no-break space (U+FEFF) first: a character of the text, not a byte-order mark
+        {RuleSetId::OracleSql, "\xef\xbb\xbfselect 1 from t", "from", "Reserved word"},
     };
     for (const Case &c : cases) {
         QsciScintilla ed;
         SqlLexer lexer(c.set);
         ed.setLexer(&lexer);
-        const QString text = QString::fromUtf8(c.text);
+        // (QString::fromUtf8 would take a U+FEFF first for a byte-order mark)
+        const QString text = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom).decode(QByteArray(c.text));
         ed.setText(text);
         lexer.analyzeNow();
         const QByteArray utf8 = text.toUtf8();
