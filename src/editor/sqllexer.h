@@ -121,6 +121,7 @@ private:
 
     // colouring in slices
     static constexpr int kSliceBytes = 1 << 18;   // the bytes one slice starts with
+    static constexpr int kOpenPrefixChars = 16;   // of a token left open, read again before the next slice
     static constexpr int kNearBytes = 1 << 20;    // a shown part this close to the exact ones is coloured exactly
     void trackPositions(int position, int type, const char *text, int length);
     void enterSliced(bool positionsCurrent);
@@ -128,11 +129,16 @@ private:
     void styleSliced(int start, int end);
     bool styleNextSlice();
     void styleShown(int start, int end);
+    QString openToken(const lexer::Analysis &a) const;
     void styleStretch(int from, int to);
     static constexpr int kShownBytes = 1 << 18;       // shown lines longer than this together: only their starts
     static constexpr int kShownLineBytes = 1 << 14;   // of such a line: its start, and this about the caret
     void styleSlicesForAWhile();
     int m_slicedBytes = kSlicedBytes;
+    // Sliced: the opening characters of a token (a string or comment left open) that runs on
+    // past the exact part's end; the next slice is analysed after them. Empty when the exact
+    // part ends between tokens.
+    QString m_openPrefix;
     bool m_bulk = false;
     bool m_sliced = false;
     bool m_settled = false;   // the slices reached the end once; later edits stop where colours meet

@@ -70,6 +70,20 @@ QByteArray styleBytes(const lexer::Analysis &a, const BytePositions &positions, 
 
 } // namespace
 
+// The opening characters of the analysis's only token when it runs to the end of the text and
+// on: a line break and a ";" after it do not end it (a string or comment left open). Empty
+// otherwise (a token that ends there, or more than one).
+QString SqlLexer::openToken(const lexer::Analysis &a) const
+{
+    if (a.tokens.size() != 1 || a.tokens[0].end() < int(a.text.size()))
+        return QString();
+    const lexer::Token &t = a.tokens[0];
+    const lexer::Analysis probe = m_engine.analyze(a.text.mid(t.start) + QStringLiteral("\n;"));
+    if (probe.tokens.isEmpty() || probe.tokens[0].end() < int(probe.text.size()))
+        return QString();
+    return a.text.mid(t.start, std::min(t.length, kOpenPrefixChars));
+}
+
 void SqlLexer::beginBulkInsert(qint64 expectedBytes)
 {
     m_bulk = true;
@@ -139,6 +153,7 @@ void SqlLexer::enterSliced(bool positionsCurrent)
     }
     m_marks = {0};
     m_exactTo = 0;
+    m_openPrefix.clear();
     m_settled = false;
     m_editFrom = -1;
     m_slices.start();
@@ -161,9 +176,12 @@ void SqlLexer::slicedModified(int position, int type, const char *text, int leng
     m_marks = marks;
     const auto before = std::lower_bound(m_marks.begin(), m_marks.end(), position);   // the slice the edit is in
     const int restart = before == m_marks.begin() ? 0 : *(before - 1);
+    const int exactBefore = m_exactTo;
     if (m_exactTo > position)
         m_exactTo = std::max(0, m_exactTo + delta);
     m_exactTo = std::min(m_exactTo, restart);
+    if (m_exactTo != exactBefore)
+        m_openPrefix.clear();   // the slices start again from a slice's start
     const int editEnd = position + (inserted ? length : 0);
     m_editFrom = m_editFrom < 0 ? editEnd : std::max(m_editFrom <= position ? m_editFrom : m_editFrom + delta, editEnd);
     if (editor()->length() < m_slicedBytes / 2) {   // short again: one analysis of the whole
@@ -264,19 +282,32 @@ bool SqlLexer::styleNextSlice()
         return false;
     }
     const int from = m_exactTo;
+    const QString prefix = m_openPrefix;
     for (int span = kSliceBytes;; span *= 2) {
         const int reach = std::min(length, from + span + 4);
         const auto *bytes = reinterpret_cast<const char *>(ed->SendScintilla(SB::SCI_GETRANGEPOINTER, long(from), long(reach - from)));
         int to = std::min(length, from + span);
         while (to < length && (static_cast<unsigned char>(bytes[to - from]) & 0xC0) == 0x80)
             ++to;   // never inside a character
-        const QString text = textOfUtf8(QByteArrayView(bytes, to - from));
+        // inside a token left open, the slice is read after the token's opening characters
+        const QString text = prefix + textOfUtf8(QByteArrayView(bytes, to - from));
         const lexer::Analysis a = m_engine.analyze(text);
         int cut = to == length ? int(text.size()) : sliceCut(a);
-        if (cut < 0)
-            continue;   // no place to end: a longer slice
+        QString openPrefix;
+        if (cut <= int(prefix.size())) {
+            // No place to end. Where one token runs on past the slice's end (a string or a
+            // comment left open, perhaps to the end of the text), the slice takes its colours
+            // and the next one goes on inside it, so that no slice grows with the token;
+            // otherwise a longer slice.
+            openPrefix = openToken(a);
+            if (openPrefix.isEmpty())
+                continue;
+            cut = int(text.size());
+        }
         const BytePositions positions(text);
-        const QByteArray styles = styleBytes(a, positions, cut, char(m_engine.rules().defaultStyle));
+        const int prefixBytes = positions.toByte(int(prefix.size()));
+        const QByteArray styles =
+            styleBytes(a, positions, cut, char(m_engine.rules().defaultStyle)).sliced(prefixBytes);
         const int cutByte = from + int(styles.size());
         // after an edit, a slice past it whose colours did not change: the rest is as it was
         bool same = false;
@@ -298,8 +329,9 @@ bool SqlLexer::styleNextSlice()
         auto first = std::upper_bound(m_marks.begin(), m_marks.end(), from);
         auto last = std::upper_bound(first, m_marks.end(), cutByte);
         first = m_marks.erase(first, last);
-        if (cutByte < length)
-            m_marks.insert(first, cutByte);
+        if (cutByte < length && openPrefix.isEmpty())
+            m_marks.insert(first, cutByte);   // a slice may start here afresh
+        m_openPrefix = same ? QString() : openPrefix;
         m_exactTo = same ? length : cutByte;
         if (m_exactTo >= length) {
             m_settled = true;

@@ -209,6 +209,47 @@ void colourAll(TframeecSQL &frame)
         QCoreApplication::processEvents();
 }
 
+// A string or comment left open in a long text without another quote runs on over many slices,
+// each read on inside it: the colours are those of one analysis of the whole, also once it is
+// closed again and once the edits are undone.
+TEST_F(FilesFixture, ATokenLeftOpenIsColouredOnAcrossSlices)
+{
+    QString script;
+    for (int i = 0; i < 60000; ++i)
+        script += QStringLiteral("select ") + QString::number(i) + QStringLiteral(", x + 1 from t;\n");
+    TframeecSQL sliced, whole;
+    whole.SyntAnalyzer->setMarkAliasUses(false);
+    sliced.SyntAnalyzer->setSlicedBytes(64 * 1024);
+    sliced.resize(600, 400);
+    sliced.show();
+    sliced.SynecSQL->setText(script);
+    whole.SynecSQL->setText(script);
+    ASSERT_TRUE(sliced.SyntAnalyzer->sliced());
+    struct Edit {
+        double at;
+        const char *text;   // empty: undo every edit
+    };
+    const Edit edits[] = {{0.25, "'"}, {0.75, "'"}, {0.1, "/* "}, {0.9, " */"}, {0.5, "$$"}, {0, ""}};
+    for (const Edit &e : edits) {
+        const int line = int(sliced.SynecSQL->lines() * e.at);
+        for (TframeecSQL *frame : {&sliced, &whole}) {
+            if (*e.text) {
+                frame->SynecSQL->setCursorPosition(line, 7);
+                frame->SynecSQL->insert(QString::fromUtf8(e.text));
+            } else {
+                while (frame->SynecSQL->isUndoAvailable())
+                    frame->SynecSQL->undo();
+            }
+        }
+        sliced.SynecSQL->ensureLineVisible(line);
+        QCoreApplication::processEvents();
+        colourAll(sliced);
+        colourAll(whole);
+        EXPECT_TRUE(stylesOf(*sliced.SynecSQL) == stylesOf(*whole.SynecSQL)) << e.text << " at " << e.at;
+    }
+    EXPECT_EQ(sliced.documentText(), script);
+}
+
 // A long text coloured slice by slice gets the colours one analysis of the whole gives it,
 // also after edits that change the colours of the rest of the text.
 TEST_F(FilesFixture, SlicesColourALongTextAsAWholeAnalysisDoes)
