@@ -209,6 +209,21 @@ void colourAll(TframeecSQL &frame)
         QCoreApplication::processEvents();
 }
 
+// One text in a shown frame that colours it in slices (from 64 kB on) and in a frame that
+// colours it as a whole (which then marks no alias uses, as slices do not).
+struct SlicedAndWhole {
+    TframeecSQL sliced, whole;
+    explicit SlicedAndWhole(const QString &script)
+    {
+        whole.SyntAnalyzer->setMarkAliasUses(false);
+        sliced.SyntAnalyzer->setSlicedBytes(64 * 1024);
+        sliced.resize(600, 400);
+        sliced.show();
+        sliced.SynecSQL->setText(script);
+        whole.SynecSQL->setText(script);
+    }
+};
+
 // A string or comment left open in a long text without another quote runs on over many slices,
 // each read on inside it: the colours are those of one analysis of the whole, also once it is
 // closed again and once the edits are undone.
@@ -217,13 +232,8 @@ TEST_F(FilesFixture, ATokenLeftOpenIsColouredOnAcrossSlices)
     QString script;
     for (int i = 0; i < 60000; ++i)
         script += QStringLiteral("select ") + QString::number(i) + QStringLiteral(", x + 1 from t;\n");
-    TframeecSQL sliced, whole;
-    whole.SyntAnalyzer->setMarkAliasUses(false);
-    sliced.SyntAnalyzer->setSlicedBytes(64 * 1024);
-    sliced.resize(600, 400);
-    sliced.show();
-    sliced.SynecSQL->setText(script);
-    whole.SynecSQL->setText(script);
+    SlicedAndWhole frames(script);
+    TframeecSQL &sliced = frames.sliced, &whole = frames.whole;
     ASSERT_TRUE(sliced.SyntAnalyzer->sliced());
     struct Edit {
         double at;
@@ -268,13 +278,8 @@ TEST_F(FilesFixture, SlicesColourALongTextAsAWholeAnalysisDoes)
         const char *text;
     };
     const Edit edits[] = {{0.5, "x"}, {0.25, "'"}, {0.75, "/*"}, {0.25, "'"}};
-    TframeecSQL sliced, whole;
-    whole.SyntAnalyzer->setMarkAliasUses(false);   // a text coloured in slices marks no alias uses
-    sliced.SyntAnalyzer->setSlicedBytes(64 * 1024);
-    sliced.resize(600, 400);
-    sliced.show();
-    sliced.SynecSQL->setText(script);
-    whole.SynecSQL->setText(script);
+    SlicedAndWhole frames(script);
+    TframeecSQL &sliced = frames.sliced, &whole = frames.whole;
     ASSERT_TRUE(sliced.SyntAnalyzer->sliced());
     colourAll(sliced);
     colourAll(whole);

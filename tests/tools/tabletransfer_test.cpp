@@ -34,6 +34,22 @@ protected:
     std::unique_ptr<PgConnection> source, target;
 };
 
+// `count` tables t0, t1, ... of the schema many, each with a serial key, an index and two rows
+// and each but the first referencing the one before; their names are appended to `names`.
+QString chainOfTables(int count, QStringList &names)
+{
+    QString tables;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("t") + QString::number(i);
+        names << name;
+        tables += QStringLiteral("CREATE TABLE many.") + name + QStringLiteral(" (id serial PRIMARY KEY, v text") +
+                  (i > 0 ? QStringLiteral(", up integer REFERENCES many.t") + QString::number(i - 1) : QString()) +
+                  QStringLiteral("); CREATE INDEX ON many.") + name + QStringLiteral(" (v); INSERT INTO many.") + name +
+                  QStringLiteral(" (v) VALUES ('a'), ('b');");
+    }
+    return tables;
+}
+
 // Every row of the table as text, in key order, summed up: equal sums, equal tables.
 QString tableDigest(PgConnection &c)
 {
@@ -174,14 +190,7 @@ TEST_F(RelayTest, ManyTablesReadTheCatalogOnce)
     constexpr int kTables = 12;
     QString tables = QStringLiteral("CREATE SCHEMA many;");
     QStringList names;
-    for (int i = 0; i < kTables; ++i) {
-        const QString name = QStringLiteral("t") + QString::number(i);
-        names << name;
-        tables += QStringLiteral("CREATE TABLE many.") + name + QStringLiteral(" (id serial PRIMARY KEY, v text") +
-                  (i > 0 ? QStringLiteral(", up integer REFERENCES many.t") + QString::number(i - 1) : QString()) +
-                  QStringLiteral("); CREATE INDEX ON many.") + name + QStringLiteral(" (v); INSERT INTO many.") + name +
-                  QStringLiteral(" (v) VALUES ('a'), ('b');");
-    }
+    tables += chainOfTables(kTables, names);
     runScript(*source, tables);
     target->executeCommand(QStringLiteral("CREATE SCHEMA many"));
     QHash<QString, int> sent;   // statement -> times the source was sent it
@@ -228,14 +237,7 @@ TEST_F(RelayTest, PreparedTransferSendsEachSideOnlyTheTablesOwn)
     QString tables = QStringLiteral("CREATE SCHEMA many; CREATE DOMAIN many.small AS integer;"
                                     "CREATE TABLE many.dom (id integer PRIMARY KEY, s many.small); INSERT INTO many.dom VALUES (1, 7), (2, NULL);");
     QStringList names = {QStringLiteral("dom")};
-    for (int i = 0; i < kTables; ++i) {
-        const QString name = QStringLiteral("t") + QString::number(i);
-        names << name;
-        tables += QStringLiteral("CREATE TABLE many.") + name + QStringLiteral(" (id serial PRIMARY KEY, v text") +
-                  (i > 0 ? QStringLiteral(", up integer REFERENCES many.t") + QString::number(i - 1) : QString()) +
-                  QStringLiteral("); CREATE INDEX ON many.") + name + QStringLiteral(" (v); INSERT INTO many.") + name +
-                  QStringLiteral(" (v) VALUES ('a'), ('b');");
-    }
+    tables += chainOfTables(kTables, names);
     runScript(*source, tables);
     runScript(*target, QStringLiteral("CREATE SCHEMA many; CREATE DOMAIN many.small AS text"));
     PgDumper dumper(*source);
