@@ -172,11 +172,7 @@ void CopyTableRows(PgConnection &connection, DumpWriter &out, const QVector<Tabl
     } catch (...) {
         // the rest of the tables would only be read to be dropped: the cancel is sent and waited
         // for here (this runs on a tool's thread), so that it cannot reach a later statement
-        if (PGcancel *cancel = PQgetCancel(handle)) {
-            char message[256] = {0};
-            PQcancel(cancel, message, sizeof message);
-            PQfreeCancel(cancel);
-        }
+        cancelAndWait(handle);
         drainQuery(handle);
         throw;
     }

@@ -330,13 +330,9 @@ void AbandonCopyOut(PgConnection &source)
         return;
     PGresult *started = PQgetResult(out);
     if (PQresultStatus(started) == PGRES_COPY_OUT) {
-        // the request is waited for (this runs on a tool's thread): one still on its way when the
-        // rows have ended would reach the source's next statement
-        if (PGcancel *cancel = PQgetCancel(out)) {
-            char message[256] = {0};
-            PQcancel(cancel, message, sizeof message);
-            PQfreeCancel(cancel);
-        }
+        // waited for (this runs on a tool's thread): one still on its way when the rows have
+        // ended would reach the source's next statement
+        cancelAndWait(out);
         char *buffer = nullptr;
         while (PQgetCopyData(out, &buffer, 0) >= 0)
             PQfreemem(buffer);

@@ -546,6 +546,15 @@ void sendCancelRequest(PGcancel *cancel, QObject *context, PgCancelReport report
     }).detach();
 }
 
+void cancelAndWait(PGconn *handle)
+{
+    if (PGcancel *cancel = handle ? PQgetCancel(handle) : nullptr) {
+        char message[256] = {0};
+        PQcancel(cancel, message, sizeof message);
+        PQfreeCancel(cancel);
+    }
+}
+
 void PgConnection::trace(const QString &text, int kind) const
 {
     PgMonitor &monitor = PgMonitor::instance();

@@ -24,6 +24,10 @@ using PgCancelReport = std::function<void(bool delivered, const QString &failure
 // `report`, when given, runs later on `context`'s thread, unless `context` is gone by then.
 // Nothing waits for the thread, neither a closing window nor the program's end.
 void sendCancelRequest(PGcancel *cancel, QObject *context = nullptr, PgCancelReport report = {});
+// Sends a cancel request for the statement running on `handle` and returns once it was
+// delivered (or could not be): for a tool's thread, where a request still on its way when the
+// statement ends would reach the connection's next one.
+void cancelAndWait(PGconn *handle);
 
 class PgQuery;
 

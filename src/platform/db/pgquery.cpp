@@ -355,13 +355,8 @@ void PgQuery::abandonStream()
     if (!m_streamActive)
         return;
     PGconn *h = m_connection ? m_connection->handle() : nullptr;
-    if (h && !m_userTransaction) {
-        if (PGcancel *cancel = PQgetCancel(h)) {
-            char message[256];
-            PQcancel(cancel, message, sizeof message);
-            PQfreeCancel(cancel);
-        }
-    }
+    if (h && !m_userTransaction)
+        cancelAndWait(h);
     m_keepRows = false;
     while (h) {
         PGresult *result = PQgetResult(h);
