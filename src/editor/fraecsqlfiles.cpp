@@ -103,10 +103,14 @@ void TframeecSQL::saveToFile(const QString &path)
 void TframeecSQL::loadFromFile(const QString &path)
 {
     // refused before it is read: a file this large would take the memory of several copies
-    if (const qint64 size = QFileInfo(path).size(); size > kMaxFileBytes) {
-        auto megabytes = [](qint64 bytes) { return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1); };
-        throw FileError(QStringLiteral("The file \"%1\" is too large to open: %2 MB, the limit is %3 MB.")
-                            .arg(path, megabytes(size), megabytes(kMaxFileBytes))
+    const qint64 fileBytes = QFileInfo(path).size();
+    if (fileBytes > kMaxFileBytes) {
+        auto megabytes = [](qint64 bytes) { return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB"); };
+        // just over the limit, megabytes would read as the limit itself: bytes then
+        const bool close = megabytes(fileBytes) == megabytes(kMaxFileBytes);
+        auto shown = [&](qint64 bytes) { return close ? QString::number(bytes) + QStringLiteral(" bytes") : megabytes(bytes); };
+        throw FileError(QStringLiteral("The file \"%1\" is too large to open: %2, the limit is %3.")
+                            .arg(path, shown(fileBytes), shown(kMaxFileBytes))
                             .toStdString());
     }
     EditorFileReader reader(path, m_codec);
@@ -127,7 +131,6 @@ void TframeecSQL::loadFromFile(const QString &path)
     // Room for the whole text and for edits to come, reserved without being written: the editor
     // takes it up as the pieces arrive, where growing piece by piece would copy the text each time.
     // A text decoded from another encoding can take up to three bytes for each byte of the file.
-    const qint64 fileBytes = QFileInfo(path).size();
     const qint64 textBytes = reader.encoding().kind == FileEncoding::Utf8 ? fileBytes : 3 * fileBytes;
     SyntAnalyzer->beginBulkInsert(textBytes);
     SynecSQL->SendScintilla(SB::SCI_CLEARALL);

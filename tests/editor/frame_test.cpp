@@ -524,20 +524,29 @@ TEST_F(FrameFixture, LineNumbersUseTheGutterFontInEveryEditor)
 TEST_F(FrameFixture, AFileAboveTheLimitIsRefusedUnread)
 {
     const QString path = programFolder() + QStringLiteral("/huge.sql");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(file.resize(TframeecSQL::kMaxFileBytes + 1024 * 1024));   // sparse: nothing is written
-    file.close();
-    TframeecSQL frame;
-    frame.SynecSQL->setText(QStringLiteral("kept"));
-    try {
-        frame.loadFromFile(path);
-        ADD_FAILURE() << "a file above the limit was read";
-    } catch (const FileError &e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()),
-                  QStringLiteral("The file \"") + path + QStringLiteral("\" is too large to open: 257.0 MB, the limit is 256.0 MB."));
+    const QString limitBytes = QString::number(TframeecSQL::kMaxFileBytes);
+    const struct {
+        qint64 over;
+        QString says;
+    } cases[] = {
+        {1024 * 1024, QStringLiteral("257.0 MB, the limit is 256.0 MB.")},
+        {1, QString::number(TframeecSQL::kMaxFileBytes + 1) + QStringLiteral(" bytes, the limit is ") + limitBytes + QStringLiteral(" bytes.")},
+    };
+    for (const auto &c : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(TframeecSQL::kMaxFileBytes + c.over));   // sparse: nothing is written
+        file.close();
+        TframeecSQL frame;
+        frame.SynecSQL->setText(QStringLiteral("kept"));
+        try {
+            frame.loadFromFile(path);
+            ADD_FAILURE() << "a file above the limit was read";
+        } catch (const FileError &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("The file \"") + path + QStringLiteral("\" is too large to open: ") + c.says);
+        }
+        EXPECT_EQ(frame.SynecSQL->text(), QStringLiteral("kept"));
     }
-    EXPECT_EQ(frame.SynecSQL->text(), QStringLiteral("kept"));
     QFile::remove(path);
 }
 
