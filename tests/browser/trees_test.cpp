@@ -190,8 +190,21 @@ TEST_F(BrowserTreesDb, EveryFolderFillsWithExactlyTheFixtureObjects)
         SCOPED_TRACE(c.path.join(" / ").toStdString());
         QTreeWidgetItem *folder = expandAt(c.tree, c.path);
         ASSERT_NE(folder, nullptr);
-        const QStringList captions = childCaptions(folder);
-        EXPECT_EQ(c.ordered ? captions : sorted(captions), c.captions);
+        QStringList captions = childCaptions(folder), expected = c.captions;
+        if (c.kind == nkUser) {
+            // roles belong to the whole server: those the suite's other tests make and drop
+            // meanwhile are left out on both sides
+            auto othersLeftOut = [](const QStringList &roles) {
+                QStringList kept;
+                for (const QString &role : roles)
+                    if (!role.startsWith(QLatin1String("qvt_")) || role == kBrowserUser)
+                        kept << role;
+                return kept;
+            };
+            captions = othersLeftOut(captions);
+            expected = othersLeftOut(expected);
+        }
+        EXPECT_EQ(c.ordered ? captions : sorted(captions), expected);
         for (int i = 0; i < folder->childCount(); ++i) {
             EXPECT_EQ(NodeKind(folder->child(i)), c.kind);
             const bool withRules = c.kind == nkTable || c.kind == nkView;
