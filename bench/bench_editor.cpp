@@ -11,7 +11,8 @@
 // list of names opened by its key): the time from the start of
 // the open to its first paint, the longest the event loop was held up (the largest gap between
 // the ticks of a 1 ms timer) from the open to the last key, and the process's peak memory.
-// QV_BENCH_LARGE_MB sets another size of that script (the smoke run: 20 MB).
+// QV_BENCH_LARGE_MB sets another size of that script (the smoke run: 20 MB); QV_BENCH_LARGE_FILE
+// opens the file it names instead (other shapes: long lines, text beyond ASCII, empty lines).
 // Prints: completion_p99_ms=... colour_100k_ms=... recolour_keystroke_ms=... colour_stock_100k_ms=...
 //         colour_ratio_vs_stock=<colour_100k_ms / colour_stock_100k_ms> limit_mb=... open_limit_s=...
 //         block_limit_ms=... rss_limit_mb=...
@@ -227,8 +228,9 @@ void BM_OpenAtTheLimit(benchmark::State &state)
                             ? qEnvironmentVariableIntValue("QV_BENCH_LARGE_MB") * 1024LL * 1024
                             : qEnvironmentVariableIsSet("QV_BENCH_SMOKE") ? 20LL * 1024 * 1024 : limit - 4096;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("large.sql"));
-    {
+    const bool given = qEnvironmentVariableIsSet("QV_BENCH_LARGE_FILE");
+    const QString path = given ? qEnvironmentVariable("QV_BENCH_LARGE_FILE") : dir.filePath(QStringLiteral("large.sql"));
+    if (!given) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return state.SkipWithError("the script cannot be written");
