@@ -1,4 +1,5 @@
 #pragma once
+#include "bytepositions.h"
 #include "lexerengine.h"
 #include "lexerrules.h"
 
@@ -8,40 +9,6 @@
 #include <functional>
 
 namespace qv {
-
-// Maps character offsets of a text to the UTF-8 byte offsets Scintilla counts in, and back.
-// Every conversion between the two goes through this class. Only the characters beyond ASCII
-// are stored, so plain SQL costs nothing and an edit updates the map in proportion to them.
-class BytePositions {
-public:
-    explicit BytePositions(const QString &text);
-    // The same of a text given as UTF-8.
-    static BytePositions ofUtf8(const char *bytes, qsizetype size);
-    int toByte(int charPos) const;
-    int toChar(int bytePos) const;
-    // toByte for positions that never go back: `hint` starts at 0 and is kept between calls
-    int toByteOnward(int charPos, int &hint) const
-    {
-        while (hint < m_wide.size() && m_wide[hint].pos < charPos)
-            ++hint;
-        return charPos <= 0 ? 0 : charPos + (hint > 0 ? m_wide[hint - 1].extra : 0);
-    }
-    int length() const { return m_length; }
-    int byteLength() const { return m_length + (m_wide.isEmpty() ? 0 : m_wide.last().extra); }
-    // The text's `removed` characters at `pos` were replaced by `inserted`.
-    void update(int pos, int removed, const QString &inserted);
-    // Room for this many characters beyond ASCII, made before a long text arrives.
-    void reserve(qsizetype wide) { m_wide.reserve(wide); }
-
-private:
-    struct Wide {
-        int pos;     // a character beyond ASCII (or one half of a surrogate pair)
-        int extra;   // bytes beyond one per character up to and including it
-    };
-    static void collect(const QString &text, int offset, QVector<Wide> &out);   // extra: this character's own
-    int m_length = 0;
-    QVector<Wide> m_wide;
-};
 
 // The editor lexer: runs a rule set through our engine and hands Scintilla the style runs
 // and fold levels of the result.

@@ -98,9 +98,7 @@ void SqlLexer::beginBulkInsert(qint64 expectedBytes)
         const auto *bytes = reinterpret_cast<const char *>(ed->SendScintilla(SB::SCI_GETCHARACTERPOINTER));
         m_positions = BytePositions::ofUtf8(bytes, qsizetype(ed->SendScintilla(SB::SCI_GETLENGTH)));
     }
-    // Room for a character beyond ASCII in every 16 bytes: reserved in one block that the
-    // system maps as it is used, and that grows later without being copied.
-    m_positions.reserve(qsizetype(expectedBytes / 16));
+    m_positions.reserve(qsizetype(expectedBytes));
 }
 
 void SqlLexer::endBulkInsert()
@@ -134,7 +132,7 @@ void SqlLexer::trackPositions(int position, int type, const char *text, int leng
     const bool inserted = type & SB::SC_MOD_INSERTTEXT;
     const int from = m_positions.toChar(position);
     const int removed = inserted ? 0 : m_positions.toChar(position + length) - from;
-    m_positions.update(from, removed, inserted && text ? textOfUtf8(QByteArrayView(text, length)) : QString());
+    m_positions.updateUtf8(from, removed, inserted && text ? QByteArrayView(text, length) : QByteArrayView());
 }
 
 void SqlLexer::enterSliced(bool positionsCurrent)

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace qv;
 using namespace qv::lexer;
 
@@ -276,6 +278,124 @@ TEST(SqlLexerAdapter, BytePositionsFollowEdits)
         for (int c = 0; c <= text.size(); ++c)
             ASSERT_EQ(positions.toByte(c), fresh.toByte(c)) << "after the edit at " << e.pos << ", character " << c;
     }
+}
+
+// The byte offset of every character position of a text, worked out character by character:
+// a surrogate pair takes four bytes (a position between its halves is at its start), a half
+// alone three, as UTF-8 writes it.
+std::vector<int> byteOffsets(const QString &text)
+{
+    std::vector<int> at(size_t(text.size()) + 1, 0);
+    for (qsizetype i = 0; i < text.size();) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            at[size_t(i) + 1] = at[size_t(i)];
+            at[size_t(i) + 2] = at[size_t(i)] + 4;
+            i += 2;
+        } else {
+            at[size_t(i) + 1] = at[size_t(i)] + (c < 0x80 ? 1 : c < 0x800 ? 2 : 3);
+            ++i;
+        }
+    }
+    return at;
+}
+
+// Every character and every byte of the map against the offsets worked out anew.
+::testing::AssertionResult mapsText(const BytePositions &p, const QString &text)
+{
+    const std::vector<int> at = byteOffsets(text);
+    if (p.length() != text.size() || p.byteLength() != at.back())
+        return ::testing::AssertionFailure() << "length " << p.length() << "/" << text.size() << ", bytes "
+                                             << p.byteLength() << "/" << at.back();
+    int hint = 0;
+    for (int c = 0; c <= int(text.size()); ++c) {
+        if (p.toByte(c) != at[size_t(c)])
+            return ::testing::AssertionFailure() << "toByte(" << c << ") = " << p.toByte(c) << ", not " << at[size_t(c)];
+        if (p.toByteOnward(c, hint) != at[size_t(c)])
+            return ::testing::AssertionFailure() << "toByteOnward(" << c << ") = " << p.toByteOnward(c, hint);
+    }
+    size_t c = 0;
+    for (int b = 0; b <= at.back(); ++b) {
+        while (at[c] < b)
+            ++c;   // the first character boundary at or after the byte
+        if (p.toChar(b) != int(c))
+            return ::testing::AssertionFailure() << "toChar(" << b << ") = " << p.toChar(b) << ", not " << c;
+    }
+    if (p.toChar(at.back() + 5) != text.size() || p.toChar(-1) != 0 || p.toByte(-1) != 0 || p.toByte(int(text.size()) + 3) != at.back())
+        return ::testing::AssertionFailure() << "outside the text";
+    return ::testing::AssertionSuccess();
+}
+
+// A text of many blocks edited where the blocks meet, inside surrogate pairs, over whole
+// blocks, down to nothing and back, and to plain ASCII: after each edit the map, updated from
+// the text as characters and as UTF-8, gives every offset worked out anew.
+TEST(SqlLexerAdapter, BytePositionsFollowEditsOverBlocks)
+{
+    QString line = QStringLiteral("select '\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440' as \u043f\u043e\u043b\u0435, "
+                                  "'\u65e5\u672c' \U0001F600\U0001F600x;\n");
+    QString text;
+    while (text.size() < 6 * BytePositions::kBlockUnits)
+        text += line;
+    const int block = BytePositions::kBlockUnits;
+    // where an edit goes: a fixed place, or a surrogate pair's first half after a place and so on
+    auto at = [](int pos) { return [pos](const QString &) { return pos; }; };
+    auto pairAfter = [](int pos, int offset) {
+        return [pos, offset](const QString &t) { return int(t.indexOf(QChar(0xD83D), pos)) + offset; };
+    };
+    struct Edit {
+        const char *what;
+        std::function<int(const QString &)> pos;
+        int removed;
+        QString inserted;
+    };
+    const QString emoji = QStringLiteral("\U0001F600");
+    const QString cyrillic = QStringLiteral("\u0436\u0443\u043a");
+    const Edit edits[] = {
+        {"typed at a block's end", at(block - 1), 0, cyrillic},
+        {"typed again there", at(block + 1), 0, cyrillic},
+        {"across a block boundary", at(block - 7), 20, emoji + QStringLiteral("ab")},
+        {"between the halves of a pair", pairAfter(2 * block, 1), 0, QStringLiteral("x")},
+        {"a pair's first half", pairAfter(3 * block, 0), 1, QString()},
+        {"a pair's second half", pairAfter(4 * block, 1), 1, QString()},
+        {"from inside one pair to inside another", pairAfter(4 * block + 100, 1), 40, QStringLiteral("y")},
+        {"whole blocks", at(block / 2), 3 * block, QString()},
+        {"a long text in the middle", at(100), 0, QString(line).repeated(40)},
+        {"a pair as the text's start", at(0), 0, emoji},
+        {"everything", at(0), -1, QString()},
+        {"into nothing", at(0), 0, QString(line).repeated(12)},
+        {"all of it ASCII again", at(0), -1, QStringLiteral("select 1;\n").repeated(300)},
+        {"wide again in the middle", at(1500), 3, cyrillic},
+        {"that removed again", at(1500), 3, QString()},
+    };
+    BytePositions byChars(text);
+    BytePositions byUtf8 = BytePositions::ofUtf8(text.toUtf8().constData(), text.toUtf8().size());
+    ASSERT_TRUE(mapsText(byChars, text));
+    ASSERT_TRUE(mapsText(byUtf8, text));
+    for (const Edit &e : edits) {
+        const int pos = e.pos(text);
+        ASSERT_GE(pos, 0) << e.what;
+        const int removed = e.removed < 0 ? int(text.size()) - pos : e.removed;
+        text.replace(pos, removed, e.inserted);
+        byChars.update(pos, removed, e.inserted);
+        byUtf8.updateUtf8(pos, removed, e.inserted.toUtf8());
+        ASSERT_TRUE(mapsText(byChars, text)) << e.what;
+        ASSERT_TRUE(mapsText(byUtf8, text)) << e.what;
+    }
+}
+
+// The map takes a small part of a byte a character, nothing to speak of for ASCII.
+TEST(SqlLexerAdapter, BytePositionsAreCompact)
+{
+    const QString wide = QStringLiteral("select '\u041f\u0440\u0438\u0432\u0435\u0442' as \u043f\u043e\u043b\u0435;\n").repeated(40000);
+    const QString ascii = QStringLiteral("select 'hello' as field;\n").repeated(40000);
+    const BytePositions w(wide), a(ascii);
+    EXPECT_LT(w.memoryBytes(), wide.size() / 3);
+    EXPECT_LT(a.memoryBytes(), ascii.size() / 20);
+    BytePositions grown{QString()};
+    for (int k = 0; k < 40000; ++k)   // typed a line at a time at the end
+        grown.update(grown.length(), 0, wide.left(26));
+    EXPECT_TRUE(mapsText(grown, wide.left(26).repeated(40000)));
+    EXPECT_LT(grown.memoryBytes(), grown.length() / 3);
 }
 
 // Everything an analysis holds, as comparable text.
