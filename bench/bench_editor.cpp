@@ -11,6 +11,7 @@
 // list of names opened by its key): the time from the start of
 // the open to its first paint, the longest the event loop was held up (the largest gap between
 // the ticks of a 1 ms timer) from the open to the last key, and the process's peak memory.
+// The map of character to byte offsets of a Cyrillic script at the limit: an edit in its middle.
 // QV_BENCH_LARGE_MB sets another size of that script (the smoke run: 20 MB); QV_BENCH_LARGE_FILE
 // opens the file it names instead (other shapes: long lines, text beyond ASCII, empty lines).
 // Prints: completion_p99_ms=... colour_100k_ms=... recolour_keystroke_ms=... colour_stock_100k_ms=...
@@ -18,6 +19,7 @@
 //         block_limit_ms=... rss_limit_mb=...
 
 #include "common/iformppal.h"
+#include "editor/bytepositions.h"
 #include "editor/fraecsql.h"
 
 #include <Qsci/qscilexersql.h>
@@ -220,6 +222,29 @@ private:
     QElapsedTimer m_since;
     double m_longestMs = 0;
 };
+
+// The map of character to byte offsets of a Cyrillic script as large as the file-size limit:
+// one typed character in its middle and taken back (each iteration: both edits, and a lookup
+// on each side of them); counters: the map's megabytes and its bytes a character.
+void BM_PositionsEditAtTheLimit(benchmark::State &state)
+{
+    const QByteArray line = QStringLiteral("select '\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440, \u0441\u044a\u0435\u0448\u044c "
+                                           "\u0435\u0449\u0451' as \u043f\u043e\u043b\u0435;\n").toUtf8();
+    const QByteArray text = line.repeated(int(qv::TframeecSQL::kMaxFileBytes / line.size()));
+    qv::BytePositions positions = qv::BytePositions::ofUtf8(text.constData(), text.size());
+    const QString typed = QStringLiteral("\u0436");
+    int at = positions.length() / 2;
+    for (auto _ : state) {
+        positions.update(at, 0, typed);
+        benchmark::DoNotOptimize(positions.toByte(at + 1));
+        positions.update(at, 1, QString());
+        benchmark::DoNotOptimize(positions.toChar(positions.byteLength() / 2 + 7));
+        at += 37;
+    }
+    state.counters["map_mb"] = double(positions.memoryBytes()) / (1024.0 * 1024.0);
+    state.counters["bytes_per_char"] = double(positions.memoryBytes()) / positions.length();
+}
+BENCHMARK(BM_PositionsEditAtTheLimit)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 void BM_OpenAtTheLimit(benchmark::State &state)
 {
