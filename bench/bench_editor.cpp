@@ -11,7 +11,8 @@
 // list of names opened by its key): the time from the start of
 // the open to its first paint, the longest the event loop was held up (the largest gap between
 // the ticks of a 1 ms timer) from the open to the last key, and the process's peak memory.
-// The map of character to byte offsets of a Cyrillic script at the limit: an edit in its middle.
+// The engine on Cyrillic words outside strings; the map of character to byte offsets of a
+// Cyrillic script at the limit: an edit in its middle.
 // QV_BENCH_LARGE_MB sets another size of that script (the smoke run: 20 MB); QV_BENCH_LARGE_FILE
 // opens the file it names instead (other shapes: long lines, text beyond ASCII, empty lines).
 // Prints: completion_p99_ms=... colour_100k_ms=... recolour_keystroke_ms=... colour_stock_100k_ms=...
@@ -117,6 +118,18 @@ void BM_Analyze100k(benchmark::State &state)
         benchmark::DoNotOptimize(engine.analyze(text).tokens.size());
 }
 BENCHMARK(BM_Analyze100k)->Iterations(3)->Unit(benchmark::kMillisecond);
+// the engine on a slice's worth (256 KB) of Cyrillic words outside strings (a script whose
+// quotes a typed quote turned inside out)
+void BM_AnalyzeWordsBeyondAscii(benchmark::State &state)
+{
+    const QString line = QStringLiteral("Привет мир, съешь "
+                                        "ещё этих' as поле;\nselect '");
+    const QString text = line.repeated(int((256 << 10) / line.toUtf8().size()));
+    qv::lexer::LexerEngine engine(qv::lexer::ruleSet(qv::lexer::RuleSetId::OracleSql));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.analyze(text).tokens.size());
+}
+BENCHMARK(BM_AnalyzeWordsBeyondAscii)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Colour100k)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,6 @@
 #include "bytepositions.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace qv {
@@ -10,16 +9,28 @@ namespace {
 
 constexpr quint64 kLowBits = 0x5555555555555555ULL;
 
-// Of a word of 32 two-bit codes (0: one byte, 1: two, 2: three, 3: a half of a surrogate
-// pair, counted as two bytes each): the bytes beyond one a character, and the halves.
+// Of words of 32 two-bit codes (0: one byte, 1: two, 2: three, 3: a half of a surrogate
+// pair, counted as two bytes each): the bytes beyond one a character, and whether the halves
+// are odd in number. Summed in the word's own bits (no population count instruction is
+// assumed).
 struct WordSum {
     int extra = 0;
-    int halves = 0;
+    quint64 halves = 0;   // the halves' bits, folded by exclusive or
     void add(quint64 w)
     {
-        const quint64 l = w & kLowBits, h = (w >> 1) & kLowBits, both = l & h;
-        extra += std::popcount(l) + 2 * std::popcount(h) - 2 * std::popcount(both);
-        halves += std::popcount(both);
+        const quint64 l = w & kLowBits, h = (w >> 1) & kLowBits;
+        quint64 x = ((h & ~l) << 1) | l;   // each field: its code's extra (0, 1, 2, 1)
+        x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        extra += int((x * 0x0101010101010101ULL) >> 56);
+        halves ^= l & h;
+    }
+    bool oddHalves() const
+    {
+        quint64 p = halves;
+        for (int shift = 32; shift > 0; shift >>= 1)
+            p ^= p >> shift;
+        return p & 1;
     }
 };
 
@@ -249,7 +260,7 @@ int BytePositions::bytesInto(int block, int units) const
         s.add(w[i]);
     if (units & 31)
         s.add(w[full] & ((quint64(1) << (2 * (units & 31))) - 1));
-    return units + s.extra - (s.halves & 1 ? 2 : 0);   // between the halves of a pair: at its start
+    return units + s.extra - (s.oddHalves() ? 2 : 0);   // between the halves of a pair: at its start
 }
 
 int BytePositions::toByte(int charPos) const
@@ -296,7 +307,8 @@ int BytePositions::toChar(int bytePos) const
     if (!w)
         return m_charStart[b] + target;
     const int units = m_charStart[b + 1] - m_charStart[b];
-    int k = 0, counted = 0, halves = 0;
+    int k = 0, counted = 0;
+    WordSum skipped;
     // whole words that end before the byte, counting a pair's halves two bytes each
     while (k + 32 <= units) {
         WordSum s;
@@ -304,10 +316,11 @@ int BytePositions::toChar(int bytePos) const
         if (counted + 32 + s.extra >= target)
             break;
         counted += 32 + s.extra;
-        halves += s.halves;
+        skipped.add(w[k >> 5]);
         k += 32;
     }
-    int at = counted - (halves & 1 ? 2 : 0);
+    int halves = skipped.oddHalves() ? 1 : 0;
+    int at = counted - 2 * halves;
     for (; k < units; ++k) {
         if (at >= target)
             break;
@@ -333,7 +346,7 @@ void BytePositions::feedBlock(Builder &builder, int block, int from, int to) con
         before.add(w[i]);
     if (from & 31)
         before.add(w[from >> 5] & ((quint64(1) << (2 * (from & 31))) - 1));
-    int halves = before.halves;
+    int halves = before.oddHalves() ? 1 : 0;
     for (int k = from; k < to;) {
         if ((k & 31) == 0 && k + 32 <= to && w[k >> 5] == 0) {
             builder.pushAscii(32);

@@ -488,9 +488,17 @@ void LexerEngine::scanTokens(const QString &text, int from, bool checked, Take t
     const int n = int(text.size());
     const QChar *d = text.constData();
     const auto &hints = m_rules->tokenHints;
+    // No rule's pattern matches anywhere before this (as one search from a character beyond
+    // ASCII where none matched found): in a run of such characters that start no token (words
+    // of another script outside strings and comments), the pattern is not run at each one.
+    int noMatchBefore = from;
     int p = from;
     while (p < n) {
         const char16_t c = d[p].unicode();
+        if (c >= 0x80 && p < noMatchBefore && !hints.isEmpty()) {
+            ++p;
+            continue;
+        }
         if (c < 0x80 && !hints.isEmpty()) {
             int r = m_firstRule[c];
             if (r < 0) {
@@ -519,11 +527,22 @@ void LexerEngine::scanTokens(const QString &text, int from, bool checked, Take t
             }
         }
         // checking the whole subject's UTF-16 on every call would cost the text's length per
-        // token: the text was checked once (`checked`)
+        // token: the text was checked once (`checked`).
+        // Beyond ASCII, one search instead of a match anchored here: it tries the places from
+        // here in turn as anchored matches would, and where it finds the first match is where
+        // the next token starts (no further than the anchored matches one by one would go).
+        const bool search = c >= 0x80 && !hints.isEmpty();
         const QRegularExpressionMatch m = m_tokenRegex.match(
             text, p, QRegularExpression::NormalMatch,
-            QRegularExpression::AnchorAtOffsetMatchOption |
+            (search ? QRegularExpression::NoMatchOption : QRegularExpression::AnchorAtOffsetMatchOption) |
                 (checked ? QRegularExpression::DontCheckSubjectStringMatchOption : QRegularExpression::NoMatchOption));
+        if (search) {
+            noMatchBefore = m.hasMatch() ? int(m.capturedStart()) : n;
+            if (noMatchBefore > p) {
+                ++p;
+                continue;
+            }
+        }
         const int length = m.hasMatch() ? int(m.capturedLength()) : 0;
         if (length == 0) {
             ++p;

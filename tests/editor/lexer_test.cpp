@@ -557,7 +557,7 @@ TEST(LexerScanner, ShortcutsFindWhatThePatternsFind)
         QStringLiteral("-- c\rstill\n-x --\u2028y\n--\u0085z\n# h\n#"),
         QStringLiteral("a/-b /*-- c */ -/* ; $$ x $$ $t$ y $T$ $t$"),
     };
-    const QString alphabet = QStringLiteral("aeE19.+-/*'\"#$ \n\r;(_\u0663\u017f\u00e9\u2028\u0085") +
+    const QString alphabet = QStringLiteral("aeE19.+-/*'\"#$ \n\r;(_\u0663\u017f\u00e9\u2028\u0085\u0436\u212a") +
                              QStringLiteral("\U0001D7D8");
     quint32 seed = 2024;
     auto next = [&seed](int n) {
