@@ -9,13 +9,52 @@ namespace {
 
 constexpr quint64 kLowBits = 0x5555555555555555ULL;
 
-// Of words of 32 two-bit codes (0: one byte, 1: two, 2: three, 3: a half of a surrogate
-// pair, counted as two bytes each): the bytes beyond one a character, and whether the halves
-// are odd in number. Summed in the word's own bits (no population count instruction is
-// assumed).
+// The bits set in a word (no population count instruction is assumed).
+int bitCount(quint64 x)
+{
+    x -= (x >> 1) & kLowBits;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((x * 0x0101010101010101ULL) >> 56);
+}
+
+// A block's codes. Word 0 tells how the others hold them: 0, two bits a character (0: one
+// byte, 1: two, 2: three, 3: a half of a surrogate pair); 1 to 3, one bit a character, set for
+// a character of that code (the block holds no character of another code beyond ASCII).
+struct Layout {
+    const quint64 *w;
+    int wide;
+    explicit Layout(const quint64 *codes) : w(codes + 1), wide(int(codes[0])) {}
+    int perWord() const { return wide ? 64 : 32; }
+    int code(int k) const
+    {
+        if (wide)
+            return (w[k >> 6] >> (k & 63)) & 1 ? wide : 0;
+        return int((w[k >> 5] >> (2 * (k & 31))) & 3);
+    }
+    // word i, or its first `units` characters
+    quint64 word(int i, int units) const
+    {
+        const int bits = wide ? units : 2 * units;
+        return bits >= 64 ? w[i] : w[i] & ((quint64(1) << bits) - 1);
+    }
+};
+
+// Of words of codes: the bytes beyond one a character (a pair's halves counted as two bytes
+// each), and whether the halves are odd in number.
 struct WordSum {
     int extra = 0;
     quint64 halves = 0;   // the halves' bits, folded by exclusive or
+    void add(const Layout &l, quint64 w)
+    {
+        if (l.wide) {
+            extra += bitCount(w) * (l.wide == 2 ? 2 : 1);
+            if (l.wide == 3)
+                halves ^= w;
+        } else {
+            add(w);
+        }
+    }
     void add(quint64 w)
     {
         const quint64 l = w & kLowBits, h = (w >> 1) & kLowBits;
@@ -24,6 +63,17 @@ struct WordSum {
         x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
         extra += int((x * 0x0101010101010101ULL) >> 56);
         halves ^= l & h;
+    }
+    // the block's first `units` characters
+    static WordSum of(const Layout &l, int units)
+    {
+        WordSum s;
+        const int per = l.perWord();
+        for (int i = 0; i < units / per; ++i)
+            s.add(l, l.w[i]);
+        if (units % per)
+            s.add(l, l.word(units / per, units % per));
+        return s;
     }
     bool oddHalves() const
     {
@@ -65,10 +115,8 @@ public:
             u = Three;
         static constexpr unsigned char kCode[] = {0, 1, 2, 3, 3};
         static constexpr unsigned char kBytes[] = {1, 2, 3, 0, 4};
-        if (kCode[u] != 0) {
+        if (kCode[u] != 0)
             set(m_units, kCode[u]);
-            m_wide = true;
-        }
         m_bytes += kBytes[u];
         ++m_units;
         m_last = u;
@@ -108,6 +156,7 @@ private:
     static constexpr int kWords = (kBlockUnits + 1 + 31) / 32;
     void set(int i, unsigned code)
     {
+        m_seen |= 1u << code;
         quint64 &w = m_words[i >> 5];
         const int shift = 2 * (i & 31);
         w = (w & ~(quint64(3) << shift)) | (quint64(code) << shift);
@@ -118,20 +167,38 @@ private:
             return;
         const int words = (m_units + 31) / 32;
         Codes codes;
-        if (m_wide) {
-            codes.reset(new quint64[size_t(words)]);
-            std::copy_n(m_words, words, codes.get());
+        if (m_seen == 2 || m_seen == 4 || m_seen == 8) {   // one code beyond ASCII: a bit each
+            const int kind = m_seen == 2 ? 1 : m_seen == 4 ? 2 : 3;
+            const int bitWords = (m_units + 63) / 64;
+            codes.reset(new quint64[size_t(1 + bitWords)]());
+            codes[0] = quint64(kind);
+            for (int i = 0; i < words; ++i)
+                codes[1 + i / 2] |= evenBits(m_words[i] | (m_words[i] >> 1)) << (32 * (i & 1));
+        } else if (m_seen) {
+            codes.reset(new quint64[size_t(1 + words)]);
+            codes[0] = 0;
+            std::copy_n(m_words, words, codes.get() + 1);
         }
         out.push_back({m_units, m_bytes, std::move(codes)});
         std::fill_n(m_words, words, 0);
         m_units = m_bytes = 0;
-        m_wide = false;
+        m_seen = 0;
         m_last = One;
+    }
+    // the bits at even places of a word, packed into its low half
+    static quint64 evenBits(quint64 x)
+    {
+        x &= kLowBits;
+        x = (x | (x >> 1)) & 0x3333333333333333ULL;
+        x = (x | (x >> 2)) & 0x0F0F0F0F0F0F0F0FULL;
+        x = (x | (x >> 4)) & 0x00FF00FF00FF00FFULL;
+        x = (x | (x >> 8)) & 0x0000FFFF0000FFFFULL;
+        return (x | (x >> 16)) & 0x00000000FFFFFFFFULL;
     }
     quint64 m_words[kWords] = {};
     int m_units = 0;
     int m_bytes = 0;
-    bool m_wide = false;
+    unsigned m_seen = 0;   // a bit for each code beyond ASCII in the block
     Unit m_last = One;
     int m_target = kBlockUnits;
 };
@@ -237,8 +304,11 @@ qsizetype BytePositions::memoryBytes() const
     qsizetype bytes = sizeof(*this) + 2 * m_charStart.capacity() * qsizetype(sizeof(int)) +
                       qsizetype(m_codes.capacity() * sizeof(Codes));
     for (size_t k = 0; k < m_codes.size(); ++k)
-        if (m_codes[k])
-            bytes += (m_charStart[qsizetype(k) + 1] - m_charStart[qsizetype(k)] + 31) / 32 * 8 + 16;   // and the heap's own
+        if (m_codes[k]) {
+            const int per = Layout(m_codes[k].get()).perWord();
+            const int units = m_charStart[qsizetype(k) + 1] - m_charStart[qsizetype(k)];
+            bytes += (1 + (units + per - 1) / per) * 8 + 16;   // and the heap's own
+        }
     return bytes;
 }
 
@@ -251,15 +321,10 @@ int BytePositions::blockOf(int charPos) const
 
 int BytePositions::bytesInto(int block, int units) const
 {
-    const quint64 *w = m_codes[size_t(block)].get();
-    if (!w)
+    const quint64 *codes = m_codes[size_t(block)].get();
+    if (!codes)
         return units;
-    WordSum s;
-    const int full = units >> 5;
-    for (int i = 0; i < full; ++i)
-        s.add(w[i]);
-    if (units & 31)
-        s.add(w[full] & ((quint64(1) << (2 * (units & 31))) - 1));
+    const WordSum s = WordSum::of(Layout(codes), units);
     return units + s.extra - (s.oddHalves() ? 2 : 0);   // between the halves of a pair: at its start
 }
 
@@ -303,28 +368,30 @@ int BytePositions::toChar(int bytePos) const
                                  m_byteStart.cbegin()) - 1,
                              0, n - 1);
     const int target = bytePos - m_byteStart[b];
-    const quint64 *w = m_codes[size_t(b)].get();
-    if (!w)
+    const quint64 *codes = m_codes[size_t(b)].get();
+    if (!codes)
         return m_charStart[b] + target;
+    const Layout l(codes);
+    const int per = l.perWord();
     const int units = m_charStart[b + 1] - m_charStart[b];
     int k = 0, counted = 0;
     WordSum skipped;
     // whole words that end before the byte, counting a pair's halves two bytes each
-    while (k + 32 <= units) {
+    while (k + per <= units) {
         WordSum s;
-        s.add(w[k >> 5]);
-        if (counted + 32 + s.extra >= target)
+        s.add(l, l.w[k / per]);
+        if (counted + per + s.extra >= target)
             break;
-        counted += 32 + s.extra;
-        skipped.add(w[k >> 5]);
-        k += 32;
+        counted += per + s.extra;
+        skipped.add(l, l.w[k / per]);
+        k += per;
     }
     int halves = skipped.oddHalves() ? 1 : 0;
     int at = counted - 2 * halves;
     for (; k < units; ++k) {
         if (at >= target)
             break;
-        const int code = int((w[k >> 5] >> (2 * (k & 31))) & 3);
+        const int code = l.code(k);
         if (code == 3)
             at += (halves++ & 1) ? 4 : 0;
         else
@@ -336,24 +403,21 @@ int BytePositions::toChar(int bytePos) const
 // Feeds the builder the block's characters [from, to).
 void BytePositions::feedBlock(Builder &builder, int block, int from, int to) const
 {
-    const quint64 *w = m_codes[size_t(block)].get();
-    if (!w) {
+    const quint64 *codes = m_codes[size_t(block)].get();
+    if (!codes) {
         builder.pushAscii(to - from);
         return;
     }
-    WordSum before;
-    for (int i = 0; i < (from >> 5); ++i)
-        before.add(w[i]);
-    if (from & 31)
-        before.add(w[from >> 5] & ((quint64(1) << (2 * (from & 31))) - 1));
-    int halves = before.oddHalves() ? 1 : 0;
+    const Layout l(codes);
+    const int per = l.perWord();
+    int halves = WordSum::of(l, from).oddHalves() ? 1 : 0;
     for (int k = from; k < to;) {
-        if ((k & 31) == 0 && k + 32 <= to && w[k >> 5] == 0) {
-            builder.pushAscii(32);
-            k += 32;
+        if (k % per == 0 && k + per <= to && l.w[k / per] == 0) {
+            builder.pushAscii(per);
+            k += per;
             continue;
         }
-        const int code = int((w[k >> 5] >> (2 * (k & 31))) & 3);
+        const int code = l.code(k);
         if (code == 3)
             builder.push((halves++ & 1) ? Low : High);
         else

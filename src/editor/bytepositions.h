@@ -14,10 +14,11 @@ namespace qv {
 // The text is cut into blocks of about kBlockUnits characters; each block holds where it
 // starts (in characters and in bytes) and, unless it is all ASCII, two bits a character that
 // tell its width (1, 2 or 3 bytes, or one half of a surrogate pair, the two halves taking
-// four bytes together). So a map costs a quarter of a byte a character at most, nothing for
-// plain ASCII, a lookup reads one block, and an edit rewrites the blocks it falls in and moves
-// the starts of the blocks after it. A position inside a surrogate pair maps to the pair's
-// first byte.
+// four bytes together), or one bit a character where all beyond ASCII are of one width (a
+// script of one alphabet). So a map costs about a fifth of a byte a character for Cyrillic,
+// a third at most, nothing for plain ASCII; a lookup reads one block, and an edit rewrites the
+// blocks it falls in and moves the starts of the blocks after it. A position inside a
+// surrogate pair maps to the pair's first byte.
 class BytePositions {
 public:
     explicit BytePositions(const QString &text);

@@ -326,13 +326,28 @@ std::vector<int> byteOffsets(const QString &text)
     return ::testing::AssertionSuccess();
 }
 
-// A text of many blocks edited where the blocks meet, inside surrogate pairs, over whole
-// blocks, down to nothing and back, and to plain ASCII: after each edit the map, updated from
-// the text as characters and as UTF-8, gives every offset worked out anew.
+void followEditsOverBlocks(const QString &line);
+
+// Texts of many blocks (of characters of all widths, and of ASCII with characters of one
+// width only) edited where the blocks meet, inside surrogate pairs, over whole blocks, down to
+// nothing and back, and to plain ASCII: after each edit the map, updated from the text as
+// characters and as UTF-8, gives every offset worked out anew.
 TEST(SqlLexerAdapter, BytePositionsFollowEditsOverBlocks)
 {
-    QString line = QStringLiteral("select '\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440' as \u043f\u043e\u043b\u0435, "
-                                  "'\u65e5\u672c' \U0001F600\U0001F600x;\n");
+    const QString lines[] = {
+        QStringLiteral("select '\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440' as \u043f\u043e\u043b\u0435, "
+                       "'\u65e5\u672c' \U0001F600\U0001F600x;\n"),
+        QStringLiteral("select '\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440' as \u043f\u043e\u043b\u0435;\n"),
+        QStringLiteral("select '\u65e5\u672c\u8a9e' as x;\n"),
+        QStringLiteral("select '\U0001F600\U0001F600 \U0001F600' as y;\n"),
+    };
+    for (const QString &line : lines)
+        ASSERT_NO_FATAL_FAILURE(followEditsOverBlocks(line)) << line.toStdString();
+}
+
+// The map of a text made of `line` over and over, edited as above.
+void followEditsOverBlocks(const QString &line)
+{
     QString text;
     while (text.size() < 6 * BytePositions::kBlockUnits)
         text += line;
@@ -340,7 +355,10 @@ TEST(SqlLexerAdapter, BytePositionsFollowEditsOverBlocks)
     // where an edit goes: a fixed place, or a surrogate pair's first half after a place and so on
     auto at = [](int pos) { return [pos](const QString &) { return pos; }; };
     auto pairAfter = [](int pos, int offset) {
-        return [pos, offset](const QString &t) { return int(t.indexOf(QChar(0xD83D), pos)) + offset; };
+        return [pos, offset](const QString &t) {
+            const int pair = int(t.indexOf(QChar(0xD83D), pos));
+            return pair < 0 ? pos : pair + offset;   // (a text without pairs: a place as any)
+        };
     };
     struct Edit {
         const char *what;
@@ -383,19 +401,20 @@ TEST(SqlLexerAdapter, BytePositionsFollowEditsOverBlocks)
     }
 }
 
-// The map takes a small part of a byte a character, nothing to speak of for ASCII.
+// The map takes a small part of a byte a character (less than a quarter for a script of one
+// alphabet), nothing to speak of for ASCII.
 TEST(SqlLexerAdapter, BytePositionsAreCompact)
 {
     const QString wide = QStringLiteral("select '\u041f\u0440\u0438\u0432\u0435\u0442' as \u043f\u043e\u043b\u0435;\n").repeated(40000);
     const QString ascii = QStringLiteral("select 'hello' as field;\n").repeated(40000);
     const BytePositions w(wide), a(ascii);
-    EXPECT_LT(w.memoryBytes(), wide.size() / 3);
+    EXPECT_LT(w.memoryBytes(), wide.size() / 4);
     EXPECT_LT(a.memoryBytes(), ascii.size() / 20);
     BytePositions grown{QString()};
     for (int k = 0; k < 40000; ++k)   // typed a line at a time at the end
         grown.update(grown.length(), 0, wide.left(26));
     EXPECT_TRUE(mapsText(grown, wide.left(26).repeated(40000)));
-    EXPECT_LT(grown.memoryBytes(), grown.length() / 3);
+    EXPECT_LT(grown.memoryBytes(), grown.length() / 4);
 }
 
 // Everything an analysis holds, as comparable text.
