@@ -1,0 +1,155 @@
+// Very long lines in the editor: the caret's column and character index are counted exactly
+// wherever the caret stands (the count reads runs of ASCII at once), a line is laid out only up
+// to a bound, beyond which the caret stands at the cut, and nothing of the line is lost by it.
+#include "editor/fraecsql.h"
+
+#include "common/iformppal.h"
+#include "support/scriptedprompter.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using SB = QsciScintillaBase;
+
+namespace {
+
+class TestMain : public IFormPpal {};
+
+struct LongLinesFixture : ::testing::Test {
+    TestMain main;
+    test::ScriptedPrompter prompter;
+    void SetUp() override
+    {
+        formppal = &main;
+        setPrompter(&prompter);
+    }
+    void TearDown() override
+    {
+        setPrompter(nullptr);
+        formppal = nullptr;
+    }
+};
+
+// What the editor must answer for a caret before character `chars` of `line`: the characters
+// before it (a character beyond the 16-bit range is one) and the column, tabs expanded.
+struct Expected {
+    int index = 0;
+    int column = 0;
+};
+
+Expected expectedAt(const QString &line, int chars, int tabWidth)
+{
+    Expected e;
+    for (int i = 0; i < chars; ++i) {
+        if (line.at(i).isLowSurrogate())
+            continue;
+        ++e.index;
+        e.column = line.at(i) == QLatin1Char('\t') ? (e.column / tabWidth + 1) * tabWidth : e.column + 1;
+    }
+    return e;
+}
+
+// Each caret place of lines that mix runs of plain ASCII with tabs, control characters, DEL,
+// characters of two, three and four bytes, with the buffer's gap moved into the line: the index
+// QScintilla reports and the document's column are the ones counted character by character.
+TEST_F(LongLinesFixture, TheCaretIsCountedExactlyWhereverItStands)
+{
+    const QString mixed = QStringLiteral("select\t'ab\x01\x7f' || 'жé€") + QString::fromUcs4(U"\U0001F600") +
+                          QStringLiteral("' as long_name_for_a_run_of_ascii, x\t\t/* 0123456789 */ y;");
+    QsciScintilla ed;
+    ed.setUtf8(true);
+    const int tabWidth = int(ed.SendScintilla(SB::SCI_GETTABWIDTH));
+    struct Case {
+        const char *name;
+        QString line;
+        bool moveGap;
+    } cases[] = {
+        {"mixed", mixed, false},
+        {"mixed, gap inside", mixed, true},
+        {"after a long ASCII run", QString(300000, QLatin1Char('a')) + mixed, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ed.setText(QStringLiteral("-- first line\n") + c.line + QStringLiteral("\nselect 2;"));
+        const long lineStart = ed.SendScintilla(SB::SCI_POSITIONFROMLINE, 1L);
+        if (c.moveGap) {   // an edit in the middle of the line leaves the gap there
+            const long middle = lineStart + long(c.line.left(c.line.size() / 2).toUtf8().size());
+            ed.SendScintilla(SB::SCI_INSERTTEXT, middle, "");
+            ed.SendScintilla(SB::SCI_INSERTTEXT, middle, "+");
+            ed.SendScintilla(SB::SCI_DELETERANGE, middle, 1L);
+        }
+        ASSERT_EQ(ed.text(1), c.line + QLatin1Char('\n'));
+        const int first = std::max(0, int(c.line.size()) - int(mixed.size()) - 3);
+        for (int chars = first; chars <= c.line.size(); ++chars) {
+            if (chars < c.line.size() && c.line.at(chars).isLowSurrogate())
+                continue;
+            const long pos = lineStart + long(c.line.left(chars).toUtf8().size());
+            ed.SendScintilla(SB::SCI_GOTOPOS, pos);
+            const Expected want = expectedAt(c.line, chars, tabWidth);
+            int line = -1, index = -1;
+            ed.getCursorPosition(&line, &index);
+            EXPECT_EQ(line, 1);
+            EXPECT_EQ(index, want.index) << "before character " << chars;
+            EXPECT_EQ(ed.SendScintilla(SB::SCI_GETCOLUMN, pos), want.column) << "before character " << chars;
+            EXPECT_EQ(ed.SendScintilla(SB::SCI_COUNTCHARACTERS, lineStart, pos), want.index) << "before character " << chars;
+        }
+    }
+}
+
+// A line longer than what is laid out is drawn up to a cut: the text beyond stands at the
+// cut's place, the caret there too, and typing at its end or reading the caret's word keeps
+// and finds the whole line.
+TEST_F(LongLinesFixture, ALineIsLaidOutUpToACutAndKeptWhole)
+{
+    QMainWindow window;
+    auto *frame = new TframeecSQL(&window);
+    window.setCentralWidget(frame);
+    window.resize(600, 400);
+    window.show();
+    QCoreApplication::processEvents();
+    QsciScintilla *ed = frame->SynecSQL;
+    QString line;
+    while (line.size() < 400000)
+        line += QStringLiteral("select 'é' as x, 12345 from t; ");
+    line += QStringLiteral("sel");
+    ed->setText(line + QStringLiteral("\nselect 2;"));
+    ed->viewport()->repaint();
+    const long end = ed->SendScintilla(SB::SCI_GETLINEENDPOSITION, 0L);
+    auto xOf = [&](long pos) { return ed->SendScintilla(SB::SCI_POINTXFROMPOSITION, 0UL, pos); };
+    const long shown = xOf(1000);
+    EXPECT_GT(shown, xOf(10));
+    EXPECT_GT(xOf(end / 2), shown);                 // laid out up to a cut ...
+    EXPECT_EQ(xOf(end / 2), xOf(end));              // ... beyond which all stands at the cut
+    EXPECT_EQ(xOf(end / 2 + 1), xOf(end));
+
+    const long farX = xOf(end);   // with the view at the line's start
+    ed->setFocus();
+    QTest::keyClick(ed, Qt::Key_End);
+    EXPECT_EQ(ed->SendScintilla(SB::SCI_GETCURRENTPOS), end);
+    QCoreApplication::processEvents();
+    EXPECT_GT(ed->SendScintilla(SB::SCI_GETXOFFSET), farX - ed->width());   // the view followed the caret
+    EXPECT_GT(xOf(end), 0);
+    int lineNo = -1, index = -1;
+    ed->getCursorPosition(&lineNo, &index);
+    EXPECT_EQ(index, line.size());
+    // what a word at the caret is read from: the line about the caret, not all of it
+    int from = -1;
+    const QString about = frame->caretLine(&from);
+    EXPECT_TRUE(about.endsWith(QStringLiteral("as x, 12345 from t; sel")));
+    EXPECT_EQ(from + about.size(), frame->caretChar());
+    EXPECT_LT(about.size(), line.size() / 2);
+    EXPECT_EQ(about, line.right(about.size()));
+    QTest::keyClicks(ed, QStringLiteral("ect"));
+    EXPECT_EQ(ed->text(0), line + QStringLiteral("ect\n"));
+    ed->SendScintilla(SB::SCI_GOTOPOS, 5L);
+    QTest::keyClick(ed, Qt::Key_Down);
+    QTest::keyClick(ed, Qt::Key_Up);
+    EXPECT_EQ(ed->text(), line + QStringLiteral("ect\nselect 2;"));
+}
+
+} // namespace
