@@ -84,20 +84,59 @@ TEST_F(LongLinesFixture, TheCaretIsCountedExactlyWhereverItStands)
             ed.SendScintilla(SB::SCI_DELETERANGE, middle, 1L);
         }
         ASSERT_EQ(ed.text(1), c.line + QLatin1Char('\n'));
-        const int first = std::max(0, int(c.line.size()) - int(mixed.size()) - 3);
-        for (int chars = first; chars <= c.line.size(); ++chars) {
-            if (chars < c.line.size() && c.line.at(chars).isLowSurrogate())
-                continue;
-            const long pos = lineStart + long(c.line.left(chars).toUtf8().size());
+        auto checkAt = [&](const QString &text, int chars) {
+            const long pos = lineStart + long(text.left(chars).toUtf8().size());
             ed.SendScintilla(SB::SCI_GOTOPOS, pos);
-            const Expected want = expectedAt(c.line, chars, tabWidth);
+            const Expected want = expectedAt(text, chars, tabWidth);
             int line = -1, index = -1;
             ed.getCursorPosition(&line, &index);
             EXPECT_EQ(line, 1);
             EXPECT_EQ(index, want.index) << "before character " << chars;
             EXPECT_EQ(ed.SendScintilla(SB::SCI_GETCOLUMN, pos), want.column) << "before character " << chars;
             EXPECT_EQ(ed.SendScintilla(SB::SCI_COUNTCHARACTERS, lineStart, pos), want.index) << "before character " << chars;
-        }
+        };
+        auto startsCharacter = [](const QString &text, int chars) {
+            return chars >= text.size() || !text.at(chars).isLowSurrogate();
+        };
+        const int first = std::max(0, int(c.line.size()) - int(mixed.size()) - 3);
+        for (int chars = first; chars <= c.line.size(); ++chars)
+            if (startsCharacter(c.line, chars))
+                checkAt(c.line, chars);
+        for (int chars = int(c.line.size()); chars >= first; --chars)   // and back again
+            if (startsCharacter(c.line, chars))
+                checkAt(c.line, chars);
+        // an edit before the place last counted, and its undo, change what is counted there
+        checkAt(c.line, int(c.line.size()));
+        ed.SendScintilla(SB::SCI_INSERTTEXT, lineStart, "\t\xc3\xa9");
+        checkAt(QStringLiteral("\té") + c.line, int(c.line.size()) + 2);
+        ed.undo();
+        checkAt(c.line, int(c.line.size()));
+        ed.SendScintilla(SB::SCI_DELETERANGE, lineStart, 1L);
+        checkAt(c.line.mid(1), int(c.line.size()) - 1);
+    }
+}
+
+// Bytes that are no UTF-8 (a file's, pasted raw) are one character each, as the editor steps
+// over them: the counts agree with stepping from the line's start one character at a time.
+TEST_F(LongLinesFixture, BytesThatAreNoUtf8AreCountedAsTheEditorStepsOverThem)
+{
+    QsciScintilla ed;
+    ed.setUtf8(true);
+    const QByteArray line = QByteArray("ab\xff\xfe\xc3\xa9-\xc3x\xe2\x82yz\xf0\x9f\x98\x80") + QByteArray(40, 'q') +
+                            QByteArray("\x80\xbf\xed\xa0\x80\xc0\xaf" "end");
+    ed.SendScintilla(SB::SCI_ADDTEXT, long(line.size()), line.constData());
+    ed.SendScintilla(SB::SCI_INSERTTEXT, 5L, "");   // the buffer's gap inside the line
+    QVector<long> starts;   // where each character starts, stepped over one at a time
+    for (long pos = 0; starts.isEmpty() || starts.last() < line.size(); pos = ed.SendScintilla(SB::SCI_POSITIONAFTER, pos))
+        starts.append(pos);
+    for (int steps = 0; steps < starts.size(); ++steps) {
+        const long pos = starts[steps];
+        ed.SendScintilla(SB::SCI_GETCOLUMN, 0L);   // a count at the line's start: the next walks from there
+        ed.SendScintilla(SB::SCI_GOTOPOS, pos);
+        int lineNo = -1, index = -1;
+        ed.getCursorPosition(&lineNo, &index);
+        EXPECT_EQ(index, steps) << "at byte " << pos;
+        EXPECT_EQ(ed.SendScintilla(SB::SCI_GETCOLUMN, pos), steps) << "at byte " << pos;
     }
 }
 
