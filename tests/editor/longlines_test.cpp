@@ -3,8 +3,7 @@
 // to a bound, beyond which the caret stands at the cut, and nothing of the line is lost by it.
 #include "editor/fraecsql.h"
 
-#include "common/iformppal.h"
-#include "support/scriptedprompter.h"
+#include "support/promptedmain.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -18,22 +17,7 @@ using SB = QsciScintillaBase;
 
 namespace {
 
-class TestMain : public IFormPpal {};
-
-struct LongLinesFixture : ::testing::Test {
-    TestMain main;
-    test::ScriptedPrompter prompter;
-    void SetUp() override
-    {
-        formppal = &main;
-        setPrompter(&prompter);
-    }
-    void TearDown() override
-    {
-        setPrompter(nullptr);
-        formppal = nullptr;
-    }
-};
+using LongLinesFixture = test::PromptedMainFixture;
 
 // What the editor must answer for a caret before character `chars` of `line`: the characters
 // before it (a character beyond the 16-bit range is one) and the column, tabs expanded.
