@@ -136,6 +136,17 @@ TframeecSQL::TframeecSQL(QWidget *parent, lexer::RuleSetId ruleSet) : QWidget(pa
         guarded([&] { openLinkAt(toChar(position)); });
     });
     connect(SynecSQL, &QsciScintilla::cursorPositionChanged, this, [this] { guarded([&] { updateCaretHighlights(); }); });
+    connect(SynecSQL, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        guarded([&] {
+            // the word marks of a large text follow the view
+            if (!hlhMarkKeyword->attached || m_wordMarksBytes.first < 0 ||
+                !(updated & (SB::SC_UPDATE_V_SCROLL | SB::SC_UPDATE_H_SCROLL)))
+                return;
+            const auto [from, to] = shownBytes();
+            if (from < m_wordMarksBytes.first || to > m_wordMarksBytes.second)
+                findWordMarks();
+        });
+    });
 }
 
 TframeecSQL::~TframeecSQL()
