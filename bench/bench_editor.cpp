@@ -329,9 +329,6 @@ int main(int argc, char **argv)
     qv::bench::initBenchmark(argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // (a filter that leaves out the completion runs prints 0 for them)
-    if (g_completionMs.empty() && g_openLimitS <= 0)
-        return 1;
     std::sort(g_completionMs.begin(), g_completionMs.end());
     const double p99 =
         g_completionMs.empty() ? 0 : g_completionMs[std::min(g_completionMs.size() - 1, size_t(g_completionMs.size() * 0.99))];

@@ -129,7 +129,11 @@ public:
     QVector<QPair<int, int>> aliasMarks() const { return AliasHighloghter->ranges; }
     QVector<QPair<int, int>> wordMarks() const { return hlhMarkKeyword->attached ? hlhMarkKeyword->ranges : QVector<QPair<int, int>>(); }
     QVector<QPair<int, QString>> links() const { return m_links; }
+    // Marks the word at charPos wherever it stands as a whole word, in any case; in a text
+    // coloured in slices (a large file) only about the view, found again as the view moves on.
     void markWordAt(int charPos);
+    static constexpr long kWordMarkReach = 1 << 16;   // bytes marked beyond each end of the view
+    static constexpr long kWordMarkSpan = 1 << 20;    // of the view's long lines, the bytes marked at most
     void openLinkAt(int charPos);
 
     // Character offset of the caret, and conversions of the memo's byte positions.
@@ -141,6 +145,10 @@ public:
     // read without copying the whole text, which in a long file takes longer than a key may.
     QString charRange(int from, int to) const;
     QString caretLine(int *lineStartChar) const;
+    // Of a line longer than this many bytes before or after the caret, caretLine gives only
+    // that much on each side: a word or a name at the caret never needs more, and a key in a
+    // very long line copies no more.
+    static constexpr long kCaretLineReach = 1 << 16;
     // The selected text as the memo holds it now. QScintilla's own flag stays set when typing
     // replaces a selection, so this asks the editor itself.
     QString currentSelection() const;
@@ -234,6 +242,8 @@ private:
     void scanLinks();
     void fillIndicator(int indicator, const QVector<QPair<int, int>> &ranges);
     void drawHighlighter(TEditorHighlighter *h);
+    void findWordMarks();
+    QPair<long, long> shownBytes() const;
     void updateCaretHighlights();
     void markSeparators();
     void toggleFoldWithText(int line);
@@ -267,6 +277,7 @@ private:
     bool m_autoReplace = false;
     // marks
     bool m_markObject = false;
+    QPair<long, long> m_wordMarksBytes{-1, -1};   // of a large text: the bytes the word marks were found in
     QVector<QPair<int, QString>> m_links;   // start, address (with the scheme added)
     QVector<int> m_linkLengths;
     bool m_hasCaretRanges = false;   // the lexer has ranges highlighted around the caret

@@ -109,28 +109,64 @@ void TframeecSQL::openLinkAt(int charPos)
 
 void TframeecSQL::markWordAt(int charPos)
 {
-    const QString text = SynecSQL->text();
-    int start = charPos, end = charPos;
-    while (start > 0 && isWordChar(text.at(start - 1)))
+    // the word is read from about the place, never from the whole text
+    const int length = SyntAnalyzer->currentPositions().length();
+    const int from = std::max(0, charPos - int(kWordMarkReach));
+    const QString around = charRange(from, std::min(length, charPos + int(kWordMarkReach)));
+    int start = charPos - from, end = charPos - from;
+    while (start > 0 && isWordChar(around.at(start - 1)))
         --start;
-    while (end < text.size() && isWordChar(text.at(end)))
+    while (end < around.size() && isWordChar(around.at(end)))
         ++end;
-    const QString word = text.mid(start, end - start).toUpper();
+    const QString word = around.mid(start, end - start).toUpper();
     // detach, set the rule's expression, attach again only for a word
     hlhMarkKeyword->attached = false;
     hlhMarkKeyword->expression = QRegularExpression::escape(word);
     hlhMarkKeyword->ruleEnabled = !word.isEmpty();
     hlhMarkKeyword->ranges.clear();
-    if (hlhMarkKeyword->ruleEnabled) {
-        // whole words, without regard to case
-        const QRegularExpression re(QStringLiteral("(?<![\\w$])%1(?![\\w$])").arg(hlhMarkKeyword->expression),
-                                    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-        auto it = re.globalMatch(text);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            hlhMarkKeyword->ranges.append({int(m.capturedStart()), int(m.capturedLength())});
-        }
-        hlhMarkKeyword->attached = true;
+    m_wordMarksBytes = {-1, -1};
+    hlhMarkKeyword->attached = hlhMarkKeyword->ruleEnabled;
+    if (hlhMarkKeyword->attached)
+        findWordMarks();
+    else
+        drawHighlighter(hlhMarkKeyword);
+}
+
+// The bytes the view shows: from the start of its first line to the end of its last, of long
+// lines at most kWordMarkSpan.
+QPair<long, long> TframeecSQL::shownBytes() const
+{
+    const long firstVisible = SynecSQL->SendScintilla(SB::SCI_GETFIRSTVISIBLELINE);
+    const long first = SynecSQL->SendScintilla(SB::SCI_DOCLINEFROMVISIBLE, firstVisible);
+    const long last = SynecSQL->SendScintilla(SB::SCI_DOCLINEFROMVISIBLE, firstVisible + SynecSQL->SendScintilla(SB::SCI_LINESONSCREEN));
+    const long from = SynecSQL->SendScintilla(SB::SCI_POSITIONFROMLINE, first);
+    return {from, std::min(SynecSQL->SendScintilla(SB::SCI_GETLINEENDPOSITION, last), from + kWordMarkSpan)};
+}
+
+void TframeecSQL::findWordMarks()
+{
+    // whole words, without regard to case
+    const QRegularExpression re(QStringLiteral("(?<![\\w$])%1(?![\\w$])").arg(hlhMarkKeyword->expression),
+                                QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    int fromChar = 0;
+    QString text;
+    if (SyntAnalyzer->sliced()) {
+        const auto [shownFrom, shownTo] = shownBytes();
+        const long length = SynecSQL->SendScintilla(SB::SCI_GETLENGTH);
+        // each end where a character starts
+        const long from = SynecSQL->SendScintilla(SB::SCI_POSITIONBEFORE, std::max(0L, shownFrom - kWordMarkReach) + 1);
+        const long to = SynecSQL->SendScintilla(SB::SCI_POSITIONBEFORE, std::min(length, shownTo + kWordMarkReach) + 1);
+        m_wordMarksBytes = {from, to};
+        fromChar = toChar(int(from));
+        text = to > from ? SynecSQL->text(int(from), int(to)) : QString();
+    } else {
+        text = SynecSQL->text();
+    }
+    hlhMarkKeyword->ranges.clear();
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        hlhMarkKeyword->ranges.append({fromChar + int(m.capturedStart()), int(m.capturedLength())});
     }
     drawHighlighter(hlhMarkKeyword);
 }

@@ -4,10 +4,9 @@
 #include "editor/editorfilereader.h"
 #include "editor/fraecsql.h"
 
-#include "common/iformppal.h"
 #include "platform/store/atomicfile.h"
 #include "platform/store/programfolder.h"
-#include "support/scriptedprompter.h"
+#include "support/promptedmain.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -21,21 +20,7 @@ using SB = QsciScintillaBase;
 
 namespace {
 
-class TestMain : public IFormPpal {};
-
-struct FilesFixture : ::testing::Test {
-    TestMain main;
-    test::ScriptedPrompter prompter;
-    void SetUp() override
-    {
-        formppal = &main;
-        setPrompter(&prompter);
-    }
-    void TearDown() override
-    {
-        setPrompter(nullptr);
-        formppal = nullptr;
-    }
+struct FilesFixture : test::PromptedMainFixture {
     static QString path(const char *name) { return programFolder() + QLatin1Char('/') + QLatin1String(name); }
     static void write(const QString &file, const QByteArray &bytes)
     {
@@ -335,6 +320,43 @@ TEST_F(FilesFixture, AScriptOnOneLineIsColouredWhereItIsShown)
 
     colourAll(sliced);
     EXPECT_TRUE(stylesOf(*sliced.SynecSQL) == wholeStyles);
+}
+
+// A word double-clicked in a large text is marked where the view is and a stretch about it, not
+// in all of the text (a word in every line of a large file took minutes and gigabytes), and the
+// marks follow the view as it moves.
+TEST_F(FilesFixture, AWordInALargeTextIsMarkedAboutTheView)
+{
+    QString script;
+    for (int i = 0; i < 40000; ++i)
+        script += QStringLiteral("select total from orders where id = %1;\n").arg(i);
+    TframeecSQL frame;
+    frame.SyntAnalyzer->setSlicedBytes(64 * 1024);
+    frame.resize(600, 400);
+    frame.show();
+    QCoreApplication::processEvents();
+    frame.SynecSQL->setText(script);
+    ASSERT_TRUE(frame.SyntAnalyzer->sliced());
+    frame.markWordAt(9);   // "total"
+    const QVector<QPair<int, int>> near = frame.wordMarks();
+    ASSERT_FALSE(near.isEmpty());
+    EXPECT_LT(near.size(), 40000 / 4);
+    for (const auto &mark : near)
+        ASSERT_EQ(script.mid(mark.first, mark.second), QStringLiteral("total"));
+    EXPECT_EQ(near.first().first, 7);
+
+    frame.SynecSQL->SendScintilla(SB::SCI_DOCUMENTEND);
+    QCoreApplication::processEvents();
+    const QVector<QPair<int, int>> atEnd = frame.wordMarks();
+    ASSERT_FALSE(atEnd.isEmpty());
+    EXPECT_EQ(atEnd.last().first, script.lastIndexOf(QStringLiteral("total")));
+    for (const auto &mark : atEnd)
+        ASSERT_EQ(script.mid(mark.first, mark.second), QStringLiteral("total"));
+    auto indicatorAt = [&](qsizetype charPos) {
+        return frame.SynecSQL->SendScintilla(SB::SCI_INDICATORVALUEAT, long(frame.hlhMarkKeyword->indicator), long(charPos));
+    };
+    EXPECT_NE(indicatorAt(atEnd.last().first), 0);   // drawn where the view is
+    EXPECT_EQ(indicatorAt(7), 0);                    // and no longer at the start
 }
 
 } // namespace
