@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 
 namespace qv {
@@ -78,6 +79,12 @@ FileEncoding EditorFileReader::encoding() const
     return m_encoding;
 }
 
+qint64 EditorFileReader::lineBreaks() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lineBreaks;
+}
+
 bool EditorFileReader::stopped()
 {
     std::lock_guard lock(m_mutex);
@@ -118,6 +125,23 @@ std::optional<FileEncoding> EditorFileReader::exactEncoding(QFile &file, const Q
     return candidates.last();
 }
 
+std::optional<qint64> EditorFileReader::countLineBreaks(QFile &file)
+{
+    if (!file.seek(0))
+        return std::nullopt;
+    qint64 lf = 0, cr = 0;
+    while (!file.atEnd()) {
+        if (stopped())
+            return std::nullopt;
+        const QByteArray piece = file.read(kPieceBytes);
+        if (piece.isEmpty() && file.error() != QFileDevice::NoError)
+            throw FileError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(m_path, file.errorString()).toStdString());
+        lf += std::count(piece.cbegin(), piece.cend(), '\n');
+        cr += std::count(piece.cbegin(), piece.cend(), '\r');
+    }
+    return std::max(lf, cr);
+}
+
 void EditorFileReader::run()
 {
     try {
@@ -125,11 +149,13 @@ void EditorFileReader::run()
         if (!file.open(QIODevice::ReadOnly))
             throw FileError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(m_path, file.errorString()).toStdString());
         const std::optional<FileEncoding> found = exactEncoding(file, m_codec.candidates(file.peek(4)));
-        if (!found || !file.seek(0))
+        const std::optional<qint64> lineBreaks = found ? countLineBreaks(file) : std::nullopt;
+        if (!found || !lineBreaks || !file.seek(0))
             throw FileError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(m_path, file.errorString()).toStdString());
         {
             std::lock_guard lock(m_mutex);
             m_encoding = *found;
+            m_lineBreaks = *lineBreaks;
         }
         const bool raw = found->kind == FileEncoding::Utf8;   // UTF-8 read exactly is the editor's own form
         if (raw && found->bom)

@@ -32,6 +32,9 @@ public:
     std::optional<QByteArray> next();
     // What the file is read as (known once the first piece, or the end, was handed over).
     FileEncoding encoding() const;
+    // About how many line breaks the file has (its bytes LF or CR, whichever more; known with
+    // the encoding): the room the editor reserves for the starts of its lines.
+    qint64 lineBreaks() const;
 
     static constexpr qsizetype kPieceBytes = 1 << 20;
 
@@ -40,6 +43,7 @@ private:
     bool push(QByteArray piece);   // false when stopped
     bool stopped();
     std::optional<FileEncoding> exactEncoding(QFile &file, const QVector<FileEncoding> &candidates);
+    std::optional<qint64> countLineBreaks(QFile &file);
 
     const QString m_path;
     const EditorTextCodec m_codec;
@@ -47,6 +51,7 @@ private:
     std::condition_variable m_changed;
     std::deque<QByteArray> m_pieces;
     FileEncoding m_encoding;
+    qint64 m_lineBreaks = 0;
     QString m_error;
     bool m_done = false, m_stop = false;
     QElapsedTimer m_sinceEvents;   // the window's events were last let through (the caller's thread)

@@ -135,6 +135,12 @@ void TframeecSQL::loadFromFile(const QString &path)
     SyntAnalyzer->beginBulkInsert(textBytes);
     SynecSQL->SendScintilla(SB::SCI_CLEARALL);
     SynecSQL->SendScintilla(SB::SCI_ALLOCATE, long(textBytes + textBytes / 8 + (1 << 20)));
+    // And for the starts of its lines, those of the file and more to come (a file of short lines
+    // has more than the room above counts on): the index of a file of 200 million empty lines
+    // growing by copying itself would hold the window for seconds and briefly take twice its
+    // memory.
+    const qint64 lines = reader.lineBreaks() + 1;
+    SynecSQL->SendScintilla(SB::SCI_ALLOCATELINES, long(lines + lines / 8 + (1 << 16)));
     for (; piece; piece = reader.next())
         SynecSQL->SendScintilla(SB::SCI_APPENDTEXT, long(piece->size()), piece->constData());
     SyntAnalyzer->endBulkInsert();
