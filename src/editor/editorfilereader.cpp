@@ -52,10 +52,7 @@ EditorFileReader::~EditorFileReader()
 std::optional<QByteArray> EditorFileReader::next()
 {
     for (;;) {
-        if (m_sinceEvents.hasExpired(kEventsEveryMs)) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            m_sinceEvents.restart();
-        }
+        letEventsThrough();
         std::unique_lock lock(m_mutex);
         if (!m_pieces.empty()) {
             QByteArray piece = std::move(m_pieces.front());
@@ -70,6 +67,14 @@ std::optional<QByteArray> EditorFileReader::next()
             return std::nullopt;
         }
         m_changed.wait_for(lock, std::chrono::milliseconds(10));
+    }
+}
+
+void EditorFileReader::letEventsThrough()
+{
+    if (m_sinceEvents.hasExpired(kEventsEveryMs)) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_sinceEvents.restart();
     }
 }
 

@@ -30,6 +30,9 @@ public:
     // after the last. While it waits, the event loop runs (user input is held back until the
     // reading is over). Throws FileError when the file cannot be read.
     std::optional<QByteArray> next();
+    // Lets the window's events through (user input held back) when they last were a while ago:
+    // between the parts of a piece that the caller takes more than one step over.
+    void letEventsThrough();
     // What the file is read as (known once the first piece, or the end, was handed over).
     FileEncoding encoding() const;
     // About how many line breaks the file has (its bytes LF or CR, whichever more; known with

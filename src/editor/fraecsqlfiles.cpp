@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 
+#include <algorithm>
+
 namespace qv {
 
 using SB = QsciScintillaBase;
@@ -31,6 +33,10 @@ QString mainOrOption(const QString &mainValue, const char *option, const char *d
         return mainValue;
     return ReadUserString(QString::fromLatin1(option), QString::fromLatin1(def), kOptionsKey);
 }
+
+// A piece of the file is appended in parts of at most this many lines, with the window's events
+// let through between them: each line added costs the editor about as much as 20 bytes of text.
+constexpr qsizetype kLinesAtOnce = 1 << 17;
 
 } // namespace
 
@@ -142,10 +148,33 @@ void TframeecSQL::loadFromFile(const QString &path)
     const qint64 lines = reader.lineBreaks() + 1;
     SynecSQL->SendScintilla(SB::SCI_ALLOCATELINES, long(lines + lines / 8 + (1 << 16)));
     for (; piece; piece = reader.next())
-        SynecSQL->SendScintilla(SB::SCI_APPENDTEXT, long(piece->size()), piece->constData());
+        appendInParts(*piece, reader);
     SyntAnalyzer->endBulkInsert();
     m_fileEncoding = reader.encoding();
     followFileLineBreaks();
+}
+
+// Appends a piece read from a file; one of very many short lines in parts, each ending after a
+// line break (never inside a character; LF, or CR in a file of CR line breaks).
+void TframeecSQL::appendInParts(const QByteArray &piece, EditorFileReader &reader)
+{
+    qsizetype from = 0;
+    const qsizetype lf = piece.count('\n'), cr = piece.count('\r');
+    const char lineBreak = lf >= cr ? '\n' : '\r';
+    if (std::max(lf, cr) > kLinesAtOnce) {
+        const char *bytes = piece.constData();
+        qsizetype lines = 0;
+        for (qsizetype at = 0; at < piece.size(); ++at) {
+            if (bytes[at] != lineBreak || ++lines < kLinesAtOnce)
+                continue;
+            SynecSQL->SendScintilla(SB::SCI_APPENDTEXT, long(at + 1 - from), piece.constData() + from);
+            from = at + 1;
+            lines = 0;
+            reader.letEventsThrough();
+        }
+    }
+    if (from < piece.size())
+        SynecSQL->SendScintilla(SB::SCI_APPENDTEXT, long(piece.size() - from), piece.constData() + from);
 }
 
 // With line breaks "as typed", a new line gets the break the file's first line ends with.
