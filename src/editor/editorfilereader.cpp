@@ -33,6 +33,18 @@ qsizetype wholeUtf8Prefix(const QByteArray &bytes)
 
 } // namespace
 
+void LineBreakCount::add(QByteArrayView bytes)
+{
+    // one pass, both counts, in a form the compiler turns into vector instructions
+    quint32 n = 0, r = 0;   // a piece is far below 4 GB
+    for (const char c : bytes) {
+        n += c == '\n';
+        r += c == '\r';
+    }
+    lf += n;
+    cr += r;
+}
+
 EditorFileReader::EditorFileReader(const QString &path, const EditorTextCodec &codec)
     : m_path(path), m_codec(codec), m_worker([this] { run(); })
 {
@@ -108,13 +120,16 @@ bool EditorFileReader::push(QByteArray piece)
     return true;
 }
 
-// The first candidate that reads every byte of the file (the last one always does).
-std::optional<FileEncoding> EditorFileReader::exactEncoding(QFile &file, const QVector<FileEncoding> &candidates)
+// The first candidate that reads every byte of the file (the last one always does); with one
+// that was read whole, the file's line breaks counted on the way.
+std::optional<FileEncoding> EditorFileReader::exactEncoding(QFile &file, const QVector<FileEncoding> &candidates,
+                                                            std::optional<qint64> &lineBreaks)
 {
     for (qsizetype i = 0; i + 1 < candidates.size(); ++i) {
         if (!file.seek(0))
             break;
         ExactDecoder decoder(candidates[i]);
+        LineBreakCount count;
         while (decoder.exact() && !file.atEnd()) {
             if (stopped())
                 return std::nullopt;
@@ -122,10 +137,13 @@ std::optional<FileEncoding> EditorFileReader::exactEncoding(QFile &file, const Q
             if (piece.isEmpty() && file.error() != QFileDevice::NoError)
                 throw FileError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(m_path, file.errorString()).toStdString());
             decoder.check(piece);
+            count.add(piece);
         }
         decoder.finish();
-        if (decoder.exact())
+        if (decoder.exact()) {
+            lineBreaks = count.total();
             return candidates[i];
+        }
     }
     return candidates.last();
 }
@@ -134,17 +152,16 @@ std::optional<qint64> EditorFileReader::countLineBreaks(QFile &file)
 {
     if (!file.seek(0))
         return std::nullopt;
-    qint64 lf = 0, cr = 0;
+    LineBreakCount count;
     while (!file.atEnd()) {
         if (stopped())
             return std::nullopt;
         const QByteArray piece = file.read(kPieceBytes);
         if (piece.isEmpty() && file.error() != QFileDevice::NoError)
             throw FileError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(m_path, file.errorString()).toStdString());
-        lf += std::count(piece.cbegin(), piece.cend(), '\n');
-        cr += std::count(piece.cbegin(), piece.cend(), '\r');
+        count.add(piece);
     }
-    return std::max(lf, cr);
+    return count.total();
 }
 
 void EditorFileReader::run()
@@ -153,8 +170,10 @@ void EditorFileReader::run()
         QFile file(m_path);
         if (!file.open(QIODevice::ReadOnly))
             throw FileError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(m_path, file.errorString()).toStdString());
-        const std::optional<FileEncoding> found = exactEncoding(file, m_codec.candidates(file.peek(4)));
-        const std::optional<qint64> lineBreaks = found ? countLineBreaks(file) : std::nullopt;
+        std::optional<qint64> lineBreaks;
+        const std::optional<FileEncoding> found = exactEncoding(file, m_codec.candidates(file.peek(4)), lineBreaks);
+        if (found && !lineBreaks)
+            lineBreaks = countLineBreaks(file);
         if (!found || !lineBreaks || !file.seek(0))
             throw FileError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(m_path, file.errorString()).toStdString());
         {

@@ -15,6 +15,13 @@ class QFile;
 
 namespace qv {
 
+// The line breaks of some bytes: LF and CR, counted apart.
+struct LineBreakCount {
+    qint64 lf = 0, cr = 0;
+    void add(QByteArrayView bytes);
+    qint64 total() const { return lf > cr ? lf : cr; }
+};
+
 // Reads a script file on a worker thread: first finds the encoding that reads every byte of
 // it (the codec's candidates, in order), then hands the text over as UTF-8 in pieces, so that
 // neither the reading nor the decoding of a large file holds up the event loop and no more
@@ -45,7 +52,8 @@ private:
     void run();
     bool push(QByteArray piece);   // false when stopped
     bool stopped();
-    std::optional<FileEncoding> exactEncoding(QFile &file, const QVector<FileEncoding> &candidates);
+    std::optional<FileEncoding> exactEncoding(QFile &file, const QVector<FileEncoding> &candidates,
+                                              std::optional<qint64> &lineBreaks);
     std::optional<qint64> countLineBreaks(QFile &file);
 
     const QString m_path;

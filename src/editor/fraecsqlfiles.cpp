@@ -159,9 +159,10 @@ void TframeecSQL::loadFromFile(const QString &path)
 void TframeecSQL::appendInParts(const QByteArray &piece, EditorFileReader &reader)
 {
     qsizetype from = 0;
-    const qsizetype lf = piece.count('\n'), cr = piece.count('\r');
-    const char lineBreak = lf >= cr ? '\n' : '\r';
-    if (std::max(lf, cr) > kLinesAtOnce) {
+    LineBreakCount breaks;
+    breaks.add(piece);
+    const char lineBreak = breaks.lf >= breaks.cr ? '\n' : '\r';
+    if (breaks.total() > kLinesAtOnce) {
         const char *bytes = piece.constData();
         qsizetype lines = 0;
         for (qsizetype at = 0; at < piece.size(); ++at) {
