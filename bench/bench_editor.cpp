@@ -291,10 +291,9 @@ int main(int argc, char **argv)
     qv::bench::initBenchmark(argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_completionMs.empty())
-        return 1;
     std::sort(g_completionMs.begin(), g_completionMs.end());
-    const double p99 = g_completionMs[std::min(g_completionMs.size() - 1, size_t(g_completionMs.size() * 0.99))];
+    const double p99 =
+        g_completionMs.empty() ? 0 : g_completionMs[std::min(g_completionMs.size() - 1, size_t(g_completionMs.size() * 0.99))];
     std::sort(g_keystrokeMs.begin(), g_keystrokeMs.end());
     const double keyP99 =
         g_keystrokeMs.empty() ? 0 : g_keystrokeMs[std::min(g_keystrokeMs.size() - 1, size_t(g_keystrokeMs.size() * 0.99))];

@@ -189,11 +189,17 @@ QString TframeecSQL::charRange(int from, int to) const { return to > from ? Syne
 
 QString TframeecSQL::caretLine(int *lineStartChar) const
 {
-    const long line = SynecSQL->SendScintilla(SB::SCI_LINEFROMPOSITION, SynecSQL->SendScintilla(SB::SCI_GETCURRENTPOS));
-    const int from = int(SynecSQL->SendScintilla(SB::SCI_POSITIONFROMLINE, line));
-    const int to = int(SynecSQL->SendScintilla(SB::SCI_GETLINEENDPOSITION, line));
-    *lineStartChar = toChar(from);
-    return to > from ? SynecSQL->text(from, to) : QString();
+    const long caret = SynecSQL->SendScintilla(SB::SCI_GETCURRENTPOS);
+    const long line = SynecSQL->SendScintilla(SB::SCI_LINEFROMPOSITION, caret);
+    long from = SynecSQL->SendScintilla(SB::SCI_POSITIONFROMLINE, line);
+    long to = SynecSQL->SendScintilla(SB::SCI_GETLINEENDPOSITION, line);
+    // of a very long line, the part about the caret (each end where a character starts)
+    if (from < caret - kCaretLineReach)
+        from = SynecSQL->SendScintilla(SB::SCI_POSITIONBEFORE, caret - kCaretLineReach + 1);
+    if (to > caret + kCaretLineReach)
+        to = SynecSQL->SendScintilla(SB::SCI_POSITIONBEFORE, caret + kCaretLineReach + 1);
+    *lineStartChar = toChar(int(from));
+    return to > from ? SynecSQL->text(int(from), int(to)) : QString();
 }
 
 QString TframeecSQL::currentSelection() const

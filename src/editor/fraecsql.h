@@ -142,6 +142,10 @@ public:
     // read without copying the whole text, which in a long file takes longer than a key may.
     QString charRange(int from, int to) const;
     QString caretLine(int *lineStartChar) const;
+    // Of a line longer than this many bytes before or after the caret, caretLine gives only
+    // that much on each side: a word or a name at the caret never needs more, and a key in a
+    // very long line copies no more.
+    static constexpr long kCaretLineReach = 1 << 16;
     // The selected text as the memo holds it now. QScintilla's own flag stays set when typing
     // replaces a selection, so this asks the editor itself.
     QString currentSelection() const;

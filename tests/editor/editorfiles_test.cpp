@@ -4,10 +4,9 @@
 #include "editor/editorfilereader.h"
 #include "editor/fraecsql.h"
 
-#include "common/iformppal.h"
 #include "platform/store/atomicfile.h"
 #include "platform/store/programfolder.h"
-#include "support/scriptedprompter.h"
+#include "support/promptedmain.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -21,21 +20,7 @@ using SB = QsciScintillaBase;
 
 namespace {
 
-class TestMain : public IFormPpal {};
-
-struct FilesFixture : ::testing::Test {
-    TestMain main;
-    test::ScriptedPrompter prompter;
-    void SetUp() override
-    {
-        formppal = &main;
-        setPrompter(&prompter);
-    }
-    void TearDown() override
-    {
-        setPrompter(nullptr);
-        formppal = nullptr;
-    }
+struct FilesFixture : test::PromptedMainFixture {
     static QString path(const char *name) { return programFolder() + QLatin1Char('/') + QLatin1String(name); }
     static void write(const QString &file, const QByteArray &bytes)
     {

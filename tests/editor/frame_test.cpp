@@ -10,7 +10,7 @@
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquote.h"
 #include "platform/store/programfolder.h"
-#include "support/scriptedprompter.h"
+#include "support/promptedmain.h"
 #include "support/pgtestdb.h"
 
 #include <QFontInfo>
@@ -38,20 +38,10 @@ using namespace qv;
 
 namespace {
 
-class TestMain : public IFormPpal {};
-
-struct FrameFixture : ::testing::Test {
-    TestMain main;
-    test::ScriptedPrompter prompter;
-    void SetUp() override
-    {
-        formppal = &main;
-        setPrompter(&prompter);
-    }
+struct FrameFixture : test::PromptedMainFixture {
     void TearDown() override
     {
-        setPrompter(nullptr);
-        formppal = nullptr;
+        PromptedMainFixture::TearDown();
         setEditorFormatter(nullptr);
     }
 };

@@ -1,0 +1,178 @@
+// Very long lines in the editor: the caret's column and character index are counted exactly
+// wherever the caret stands (the count reads runs of ASCII at once), a line is laid out only up
+// to a bound, beyond which the caret stands at the cut, and nothing of the line is lost by it.
+#include "editor/fraecsql.h"
+
+#include "support/promptedmain.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using SB = QsciScintillaBase;
+
+namespace {
+
+using LongLinesFixture = test::PromptedMainFixture;
+
+// What the editor must answer for a caret before character `chars` of `line`: the characters
+// before it (a character beyond the 16-bit range is one) and the column, tabs expanded.
+struct Expected {
+    int index = 0;
+    int column = 0;
+};
+
+Expected expectedAt(const QString &line, int chars, int tabWidth)
+{
+    Expected e;
+    for (int i = 0; i < chars; ++i) {
+        if (line.at(i).isLowSurrogate())
+            continue;
+        ++e.index;
+        e.column = line.at(i) == QLatin1Char('\t') ? (e.column / tabWidth + 1) * tabWidth : e.column + 1;
+    }
+    return e;
+}
+
+// Each caret place of lines that mix runs of plain ASCII with tabs, control characters, DEL,
+// characters of two, three and four bytes, with the buffer's gap moved into the line: the index
+// QScintilla reports and the document's column are the ones counted character by character.
+TEST_F(LongLinesFixture, TheCaretIsCountedExactlyWhereverItStands)
+{
+    const QString mixed = QStringLiteral("select\t'ab\x01\x7f' || 'жé€") + QString::fromUcs4(U"\U0001F600") +
+                          QStringLiteral("' as long_name_for_a_run_of_ascii, x\t\t/* 0123456789 */ y;");
+    QsciScintilla ed;
+    ed.setUtf8(true);
+    const int tabWidth = int(ed.SendScintilla(SB::SCI_GETTABWIDTH));
+    struct Case {
+        const char *name;
+        QString line;
+        bool moveGap;
+    } cases[] = {
+        {"mixed", mixed, false},
+        {"mixed, gap inside", mixed, true},
+        {"after a long ASCII run", QString(300000, QLatin1Char('a')) + mixed, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ed.setText(QStringLiteral("-- first line\n") + c.line + QStringLiteral("\nselect 2;"));
+        const long lineStart = ed.SendScintilla(SB::SCI_POSITIONFROMLINE, 1L);
+        if (c.moveGap) {   // an edit in the middle of the line leaves the gap there
+            const long middle = lineStart + long(c.line.left(c.line.size() / 2).toUtf8().size());
+            ed.SendScintilla(SB::SCI_INSERTTEXT, middle, "");
+            ed.SendScintilla(SB::SCI_INSERTTEXT, middle, "+");
+            ed.SendScintilla(SB::SCI_DELETERANGE, middle, 1L);
+        }
+        ASSERT_EQ(ed.text(1), c.line + QLatin1Char('\n'));
+        auto checkAt = [&](const QString &text, int chars) {
+            const long pos = lineStart + long(text.left(chars).toUtf8().size());
+            ed.SendScintilla(SB::SCI_GOTOPOS, pos);
+            const Expected want = expectedAt(text, chars, tabWidth);
+            int line = -1, index = -1;
+            ed.getCursorPosition(&line, &index);
+            EXPECT_EQ(line, 1);
+            EXPECT_EQ(index, want.index) << "before character " << chars;
+            EXPECT_EQ(ed.SendScintilla(SB::SCI_GETCOLUMN, pos), want.column) << "before character " << chars;
+            EXPECT_EQ(ed.SendScintilla(SB::SCI_COUNTCHARACTERS, lineStart, pos), want.index) << "before character " << chars;
+        };
+        auto startsCharacter = [](const QString &text, int chars) {
+            return chars >= text.size() || !text.at(chars).isLowSurrogate();
+        };
+        const int first = std::max(0, int(c.line.size()) - int(mixed.size()) - 3);
+        for (int chars = first; chars <= c.line.size(); ++chars)
+            if (startsCharacter(c.line, chars))
+                checkAt(c.line, chars);
+        for (int chars = int(c.line.size()); chars >= first; --chars)   // and back again
+            if (startsCharacter(c.line, chars))
+                checkAt(c.line, chars);
+        // an edit before the place last counted, and its undo, change what is counted there
+        checkAt(c.line, int(c.line.size()));
+        ed.SendScintilla(SB::SCI_INSERTTEXT, lineStart, "\t\xc3\xa9");
+        checkAt(QStringLiteral("\té") + c.line, int(c.line.size()) + 2);
+        ed.undo();
+        checkAt(c.line, int(c.line.size()));
+        ed.SendScintilla(SB::SCI_DELETERANGE, lineStart, 1L);
+        checkAt(c.line.mid(1), int(c.line.size()) - 1);
+    }
+}
+
+// Bytes that are no UTF-8 (a file's, pasted raw) are one character each, as the editor steps
+// over them: the counts agree with stepping from the line's start one character at a time.
+TEST_F(LongLinesFixture, BytesThatAreNoUtf8AreCountedAsTheEditorStepsOverThem)
+{
+    QsciScintilla ed;
+    ed.setUtf8(true);
+    const QByteArray line = QByteArray("ab\xff\xfe\xc3\xa9-\xc3x\xe2\x82yz\xf0\x9f\x98\x80") + QByteArray(40, 'q') +
+                            QByteArray("\x80\xbf\xed\xa0\x80\xc0\xaf" "end");
+    ed.SendScintilla(SB::SCI_ADDTEXT, long(line.size()), line.constData());
+    ed.SendScintilla(SB::SCI_INSERTTEXT, 5L, "");   // the buffer's gap inside the line
+    QVector<long> starts;   // where each character starts, stepped over one at a time
+    for (long pos = 0; starts.isEmpty() || starts.last() < line.size(); pos = ed.SendScintilla(SB::SCI_POSITIONAFTER, pos))
+        starts.append(pos);
+    for (int steps = 0; steps < starts.size(); ++steps) {
+        const long pos = starts[steps];
+        ed.SendScintilla(SB::SCI_GETCOLUMN, 0L);   // a count at the line's start: the next walks from there
+        ed.SendScintilla(SB::SCI_GOTOPOS, pos);
+        int lineNo = -1, index = -1;
+        ed.getCursorPosition(&lineNo, &index);
+        EXPECT_EQ(index, steps) << "at byte " << pos;
+        EXPECT_EQ(ed.SendScintilla(SB::SCI_GETCOLUMN, pos), steps) << "at byte " << pos;
+    }
+}
+
+// A line longer than what is laid out is drawn up to a cut: the text beyond stands at the
+// cut's place, the caret there too, and typing at its end or reading the caret's word keeps
+// and finds the whole line.
+TEST_F(LongLinesFixture, ALineIsLaidOutUpToACutAndKeptWhole)
+{
+    QMainWindow window;
+    auto *frame = new TframeecSQL(&window);
+    window.setCentralWidget(frame);
+    window.resize(600, 400);
+    window.show();
+    QCoreApplication::processEvents();
+    QsciScintilla *ed = frame->SynecSQL;
+    QString line;
+    while (line.size() < 400000)
+        line += QStringLiteral("select 'é' as x, 12345 from t; ");
+    line += QStringLiteral("sel");
+    ed->setText(line + QStringLiteral("\nselect 2;"));
+    ed->viewport()->repaint();
+    const long end = ed->SendScintilla(SB::SCI_GETLINEENDPOSITION, 0L);
+    auto xOf = [&](long pos) { return ed->SendScintilla(SB::SCI_POINTXFROMPOSITION, 0UL, pos); };
+    const long shown = xOf(1000);
+    EXPECT_GT(shown, xOf(10));
+    EXPECT_GT(xOf(end / 2), shown);                 // laid out up to a cut ...
+    EXPECT_EQ(xOf(end / 2), xOf(end));              // ... beyond which all stands at the cut
+    EXPECT_EQ(xOf(end / 2 + 1), xOf(end));
+
+    const long farX = xOf(end);   // with the view at the line's start
+    ed->setFocus();
+    QTest::keyClick(ed, Qt::Key_End);
+    EXPECT_EQ(ed->SendScintilla(SB::SCI_GETCURRENTPOS), end);
+    QCoreApplication::processEvents();
+    EXPECT_GT(ed->SendScintilla(SB::SCI_GETXOFFSET), farX - ed->width());   // the view followed the caret
+    EXPECT_GT(xOf(end), 0);
+    int lineNo = -1, index = -1;
+    ed->getCursorPosition(&lineNo, &index);
+    EXPECT_EQ(index, line.size());
+    // what a word at the caret is read from: the line about the caret, not all of it
+    int from = -1;
+    const QString about = frame->caretLine(&from);
+    EXPECT_TRUE(about.endsWith(QStringLiteral("as x, 12345 from t; sel")));
+    EXPECT_EQ(from + about.size(), frame->caretChar());
+    EXPECT_LT(about.size(), line.size() / 2);
+    EXPECT_EQ(about, line.right(about.size()));
+    QTest::keyClicks(ed, QStringLiteral("ect"));
+    EXPECT_EQ(ed->text(0), line + QStringLiteral("ect\n"));
+    ed->SendScintilla(SB::SCI_GOTOPOS, 5L);
+    QTest::keyClick(ed, Qt::Key_Down);
+    QTest::keyClick(ed, Qt::Key_Up);
+    EXPECT_EQ(ed->text(), line + QStringLiteral("ect\nselect 2;"));
+}
+
+} // namespace
