@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 
 namespace qv {
@@ -32,6 +33,18 @@ qsizetype wholeUtf8Prefix(const QByteArray &bytes)
 
 } // namespace
 
+void LineBreakCount::add(QByteArrayView bytes)
+{
+    // one pass, both counts, in a form the compiler turns into vector instructions
+    quint32 n = 0, r = 0;   // a piece is far below 4 GB
+    for (const char c : bytes) {
+        n += c == '\n';
+        r += c == '\r';
+    }
+    lf += n;
+    cr += r;
+}
+
 EditorFileReader::EditorFileReader(const QString &path, const EditorTextCodec &codec)
     : m_path(path), m_codec(codec), m_worker([this] { run(); })
 {
@@ -51,10 +64,7 @@ EditorFileReader::~EditorFileReader()
 std::optional<QByteArray> EditorFileReader::next()
 {
     for (;;) {
-        if (m_sinceEvents.hasExpired(kEventsEveryMs)) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            m_sinceEvents.restart();
-        }
+        letEventsThrough();
         std::unique_lock lock(m_mutex);
         if (!m_pieces.empty()) {
             QByteArray piece = std::move(m_pieces.front());
@@ -72,10 +82,24 @@ std::optional<QByteArray> EditorFileReader::next()
     }
 }
 
+void EditorFileReader::letEventsThrough()
+{
+    if (m_sinceEvents.hasExpired(kEventsEveryMs)) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_sinceEvents.restart();
+    }
+}
+
 FileEncoding EditorFileReader::encoding() const
 {
     std::lock_guard lock(m_mutex);
     return m_encoding;
+}
+
+qint64 EditorFileReader::lineBreaks() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lineBreaks;
 }
 
 bool EditorFileReader::stopped()
@@ -96,13 +120,16 @@ bool EditorFileReader::push(QByteArray piece)
     return true;
 }
 
-// The first candidate that reads every byte of the file (the last one always does).
-std::optional<FileEncoding> EditorFileReader::exactEncoding(QFile &file, const QVector<FileEncoding> &candidates)
+// The first candidate that reads every byte of the file (the last one always does); with one
+// that was read whole, the file's line breaks counted on the way.
+std::optional<FileEncoding> EditorFileReader::exactEncoding(QFile &file, const QVector<FileEncoding> &candidates,
+                                                            std::optional<qint64> &lineBreaks)
 {
     for (qsizetype i = 0; i + 1 < candidates.size(); ++i) {
         if (!file.seek(0))
             break;
         ExactDecoder decoder(candidates[i]);
+        LineBreakCount count;
         while (decoder.exact() && !file.atEnd()) {
             if (stopped())
                 return std::nullopt;
@@ -110,12 +137,31 @@ std::optional<FileEncoding> EditorFileReader::exactEncoding(QFile &file, const Q
             if (piece.isEmpty() && file.error() != QFileDevice::NoError)
                 throw FileError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(m_path, file.errorString()).toStdString());
             decoder.check(piece);
+            count.add(piece);
         }
         decoder.finish();
-        if (decoder.exact())
+        if (decoder.exact()) {
+            lineBreaks = count.total();
             return candidates[i];
+        }
     }
     return candidates.last();
+}
+
+std::optional<qint64> EditorFileReader::countLineBreaks(QFile &file)
+{
+    if (!file.seek(0))
+        return std::nullopt;
+    LineBreakCount count;
+    while (!file.atEnd()) {
+        if (stopped())
+            return std::nullopt;
+        const QByteArray piece = file.read(kPieceBytes);
+        if (piece.isEmpty() && file.error() != QFileDevice::NoError)
+            throw FileError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(m_path, file.errorString()).toStdString());
+        count.add(piece);
+    }
+    return count.total();
 }
 
 void EditorFileReader::run()
@@ -124,12 +170,16 @@ void EditorFileReader::run()
         QFile file(m_path);
         if (!file.open(QIODevice::ReadOnly))
             throw FileError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(m_path, file.errorString()).toStdString());
-        const std::optional<FileEncoding> found = exactEncoding(file, m_codec.candidates(file.peek(4)));
-        if (!found || !file.seek(0))
+        std::optional<qint64> lineBreaks;
+        const std::optional<FileEncoding> found = exactEncoding(file, m_codec.candidates(file.peek(4)), lineBreaks);
+        if (found && !lineBreaks)
+            lineBreaks = countLineBreaks(file);
+        if (!found || !lineBreaks || !file.seek(0))
             throw FileError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(m_path, file.errorString()).toStdString());
         {
             std::lock_guard lock(m_mutex);
             m_encoding = *found;
+            m_lineBreaks = *lineBreaks;
         }
         const bool raw = found->kind == FileEncoding::Utf8;   // UTF-8 read exactly is the editor's own form
         if (raw && found->bom)

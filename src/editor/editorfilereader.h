@@ -15,6 +15,13 @@ class QFile;
 
 namespace qv {
 
+// The line breaks of some bytes: LF and CR, counted apart.
+struct LineBreakCount {
+    qint64 lf = 0, cr = 0;
+    void add(QByteArrayView bytes);
+    qint64 total() const { return lf > cr ? lf : cr; }
+};
+
 // Reads a script file on a worker thread: first finds the encoding that reads every byte of
 // it (the codec's candidates, in order), then hands the text over as UTF-8 in pieces, so that
 // neither the reading nor the decoding of a large file holds up the event loop and no more
@@ -30,8 +37,14 @@ public:
     // after the last. While it waits, the event loop runs (user input is held back until the
     // reading is over). Throws FileError when the file cannot be read.
     std::optional<QByteArray> next();
+    // Lets the window's events through (user input held back) when they last were a while ago:
+    // between the parts of a piece that the caller takes more than one step over.
+    void letEventsThrough();
     // What the file is read as (known once the first piece, or the end, was handed over).
     FileEncoding encoding() const;
+    // About how many line breaks the file has (its bytes LF or CR, whichever more; known with
+    // the encoding): the room the editor reserves for the starts of its lines.
+    qint64 lineBreaks() const;
 
     static constexpr qsizetype kPieceBytes = 1 << 20;
 
@@ -39,7 +52,9 @@ private:
     void run();
     bool push(QByteArray piece);   // false when stopped
     bool stopped();
-    std::optional<FileEncoding> exactEncoding(QFile &file, const QVector<FileEncoding> &candidates);
+    std::optional<FileEncoding> exactEncoding(QFile &file, const QVector<FileEncoding> &candidates,
+                                              std::optional<qint64> &lineBreaks);
+    std::optional<qint64> countLineBreaks(QFile &file);
 
     const QString m_path;
     const EditorTextCodec m_codec;
@@ -47,6 +62,7 @@ private:
     std::condition_variable m_changed;
     std::deque<QByteArray> m_pieces;
     FileEncoding m_encoding;
+    qint64 m_lineBreaks = 0;
     QString m_error;
     bool m_done = false, m_stop = false;
     QElapsedTimer m_sinceEvents;   // the window's events were last let through (the caller's thread)

@@ -49,6 +49,8 @@ TframeecSQL::TframeecSQL(QWidget *parent, lexer::RuleSetId ruleSet) : QWidget(pa
     SynecSQL->SendScintilla(SB::SCI_SETMULTIPLESELECTION, 0L);
     SynecSQL->SendScintilla(SB::SCI_SETSELECTIONMODE, long(SB::SC_SEL_STREAM));
     SynecSQL->setEolMode(QsciScintilla::EolUnix);
+    // no annotations are shown: with them on, every line an edit adds has its height worked out
+    SynecSQL->setAnnotationDisplay(QsciScintilla::AnnotationHidden);
     SynecSQL->setMarginType(0, QsciScintilla::NumberMargin);
     showLineNumbers(*SynecSQL, true);
     SynecSQL->setMarginType(kBookmarkMargin, QsciScintilla::SymbolMargin);

@@ -24,6 +24,7 @@ class QsciScintilla;
 namespace qv {
 
 class EditorBookmarks;
+class EditorFileReader;
 
 // The user chose not to save a text in UTF-8 that its file's encoding cannot hold: nothing
 // was written.
@@ -268,6 +269,7 @@ private:
     EditorTextCodec m_codec;
     std::optional<FileEncoding> m_fileEncoding;
     void followFileLineBreaks();
+    void appendInParts(const QByteArray &piece, EditorFileReader &reader);
     // completion
     QStringList m_objectNames, m_objectKinds;
     QStringList m_aliasSet;

@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 
+#include <algorithm>
+
 namespace qv {
 
 using SB = QsciScintillaBase;
@@ -31,6 +33,10 @@ QString mainOrOption(const QString &mainValue, const char *option, const char *d
         return mainValue;
     return ReadUserString(QString::fromLatin1(option), QString::fromLatin1(def), kOptionsKey);
 }
+
+// A piece of the file is appended in parts of at most this many lines, with the window's events
+// let through between them: each line added costs the editor about as much as 20 bytes of text.
+constexpr qsizetype kLinesAtOnce = 1 << 17;
 
 } // namespace
 
@@ -135,11 +141,41 @@ void TframeecSQL::loadFromFile(const QString &path)
     SyntAnalyzer->beginBulkInsert(textBytes);
     SynecSQL->SendScintilla(SB::SCI_CLEARALL);
     SynecSQL->SendScintilla(SB::SCI_ALLOCATE, long(textBytes + textBytes / 8 + (1 << 20)));
+    // And for the starts of its lines, those of the file and more to come (a file of short lines
+    // has more than the room above counts on): the index of a file of 200 million empty lines
+    // growing by copying itself would hold the window for seconds and briefly take twice its
+    // memory.
+    const qint64 lines = reader.lineBreaks() + 1;
+    SynecSQL->SendScintilla(SB::SCI_ALLOCATELINES, long(lines + lines / 8 + (1 << 16)));
     for (; piece; piece = reader.next())
-        SynecSQL->SendScintilla(SB::SCI_APPENDTEXT, long(piece->size()), piece->constData());
+        appendInParts(*piece, reader);
     SyntAnalyzer->endBulkInsert();
     m_fileEncoding = reader.encoding();
     followFileLineBreaks();
+}
+
+// Appends a piece read from a file; one of very many short lines in parts, each ending after a
+// line break (never inside a character; LF, or CR in a file of CR line breaks).
+void TframeecSQL::appendInParts(const QByteArray &piece, EditorFileReader &reader)
+{
+    qsizetype from = 0;
+    LineBreakCount breaks;
+    breaks.add(piece);
+    const char lineBreak = breaks.lf >= breaks.cr ? '\n' : '\r';
+    if (breaks.total() > kLinesAtOnce) {
+        const char *bytes = piece.constData();
+        qsizetype lines = 0;
+        for (qsizetype at = 0; at < piece.size(); ++at) {
+            if (bytes[at] != lineBreak || ++lines < kLinesAtOnce)
+                continue;
+            SynecSQL->SendScintilla(SB::SCI_APPENDTEXT, long(at + 1 - from), piece.constData() + from);
+            from = at + 1;
+            lines = 0;
+            reader.letEventsThrough();
+        }
+    }
+    if (from < piece.size())
+        SynecSQL->SendScintilla(SB::SCI_APPENDTEXT, long(piece.size() - from), piece.constData() + from);
 }
 
 // With line breaks "as typed", a new line gets the break the file's first line ends with.

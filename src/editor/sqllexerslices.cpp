@@ -17,13 +17,16 @@ using SB = QsciScintillaBase;
 namespace {
 
 // Where a slice's analysis may end: the start of the line after the last ";" that ends its
-// line, or else after the last line break between two tokens, or else at the start of the
-// token after the last ";" (statements on one line), or else at the start of the last token
-// (inside strings opened by an odd quote there may be no line break between tokens); -1
-// where the slice holds one token only. The token rules, matched again from such
-// a place, find the tokens a match from the start finds.
+// line, or else after the last line break between two tokens, or else after the last line
+// break that follows the last token (a slice of blank lines has no token, or one), or else
+// at the start of the token after the last ";" (statements on one line), or else at the
+// start of the last token (inside strings opened by an odd quote there may be no line break
+// between tokens); -1 where the slice holds one token only. The token rules, matched again
+// from such a place, find the tokens a match from the start finds.
 int sliceCut(const lexer::Analysis &a)
 {
+    if (a.tokens.isEmpty())   // blanks only: any place ends it
+        return int(a.text.size());
     int fallback = -1;
     int afterSemicolon = -1;
     // the line breaks, found once: the first one after a token is looked up, not searched for
@@ -44,6 +47,12 @@ int sliceCut(const lexer::Analysis &a)
             return gap + 1;
         if (fallback < 0)
             fallback = gap + 1;
+    }
+    if (fallback < 0) {
+        // blank lines after the last token: the token ends before them, however the text goes on
+        const qsizetype lastBreak = a.text.lastIndexOf(QLatin1Char('\n'));
+        if (lastBreak >= a.tokens.last().end())
+            fallback = int(lastBreak) + 1;
     }
     if (fallback < 0)
         fallback = afterSemicolon;

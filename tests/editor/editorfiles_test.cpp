@@ -284,6 +284,48 @@ TEST_F(FilesFixture, SlicesColourALongTextAsAWholeAnalysisDoes)
     EXPECT_EQ(sliced.documentText(), whole.documentText());
 }
 
+// Files of many empty or short lines (more in a piece of the reader than the editor takes at
+// once), with each kind of line break: read whole, line for line, and written back byte-equal.
+TEST_F(FilesFixture, AFileOfManyShortLinesIsReadWholeAndWrittenBackAsItWas)
+{
+    struct Case {
+        const char *line;
+        int lines;
+    };
+    const Case cases[] = {{"\n", 700000}, {"\r\n", 700000}, {"\r", 700000}, {"a;\n", 500000}, {"x\r\n", 500000}};
+    for (const Case &c : cases) {
+        const QByteArray bytes = QByteArray(c.line).repeated(c.lines) + "select 1;";
+        const QString file = path("lines.sql");
+        write(file, bytes);
+        TframeecSQL frame;
+        frame.InitEditorCharset();
+        frame.loadFromFile(file);
+        EXPECT_EQ(frame.SynecSQL->lines(), c.lines + 1) << QByteArray(c.line).toHex().toStdString();
+        EXPECT_TRUE(frame.documentText() == QString::fromLatin1(bytes)) << QByteArray(c.line).toHex().toStdString();
+        frame.saveToFile(file + QStringLiteral(".saved"));
+        EXPECT_TRUE(readWholeFile(file + QStringLiteral(".saved")) == bytes) << QByteArray(c.line).toHex().toStdString();
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral(".saved"));
+    }
+}
+
+// Long stretches of blank lines (more than a slice), after a statement, inside a string and
+// after a comment that spans them, coloured in slices: the colours of one analysis of the whole.
+TEST_F(FilesFixture, BlankLinesAreColouredInSlicesAsAWholeAnalysisDoes)
+{
+    const QString script = QStringLiteral("select 1;\n") + QStringLiteral("\n").repeated(400000) +
+                           QStringLiteral("select 'a\n") + QStringLiteral("\n").repeated(100000) +
+                           QStringLiteral("b' from t; /* c\n") + QStringLiteral("\r\n").repeated(100000) +
+                           QStringLiteral("*/\n") + QStringLiteral("\n").repeated(800000) + QStringLiteral("select x from y;");
+    SlicedAndWhole frames(script);
+    TframeecSQL &sliced = frames.sliced, &whole = frames.whole;
+    ASSERT_TRUE(sliced.SyntAnalyzer->sliced());
+    colourAll(sliced);
+    colourAll(whole);
+    EXPECT_TRUE(stylesOf(*sliced.SynecSQL) == stylesOf(*whole.SynecSQL));
+    EXPECT_EQ(sliced.SynecSQL->lines(), whole.SynecSQL->lines());
+}
+
 // A script on one line longer than what is coloured at once: what the window shows of it, its
 // start and the stretch about the caret, is coloured on the first paint without the rest of
 // the line, which the slices colour as one analysis of the whole does.

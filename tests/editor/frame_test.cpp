@@ -569,6 +569,44 @@ TEST_F(FrameFixture, BookmarksMacrosAndWordMarks)
     EXPECT_EQ(frame.wordMarks().size(), 3);   // whole words, any case
 }
 
+// Bookmarks stay with the lines they are on while lines are added above them; one on deleted
+// lines moves to the line the deletion leaves; the editor finds each by its number and mask.
+TEST_F(FrameFixture, BookmarksFollowTheirLinesThroughEdits)
+{
+    TframeecSQL frame;
+    QsciScintilla *ed = frame.SynecSQL;
+    QString text;
+    for (int i = 0; i < 1000; ++i)
+        text += QStringLiteral("L") + QString::number(i) + (i < 999 ? QStringLiteral("\n") : QString());
+    ed->setText(text);
+    const int marked[][2] = {{1, 0}, {2, 10}, {3, 500}, {4, 999}};   // bookmark, line
+    for (const auto &m : marked) {
+        ed->setCursorPosition(m[1], 0);
+        frame.toggleBookmark(m[0]);
+    }
+    auto lineOf = [&](const QString &lineText) { return int(ed->text().split(QLatin1Char('\n')).indexOf(lineText)); };
+    ed->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 10L), "x\ny\n");
+    EXPECT_EQ(frame.bookmarkLine(1), 0);
+    EXPECT_EQ(frame.bookmarkLine(2), lineOf(QStringLiteral("L10")));
+    EXPECT_EQ(frame.bookmarkLine(3), lineOf(QStringLiteral("L500")));
+    EXPECT_EQ(frame.bookmarkLine(4), lineOf(QStringLiteral("L999")));
+    // the lines L400 to L600 deleted: bookmark 3 goes to the line that follows them
+    const long from = long(ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, long(lineOf(QStringLiteral("L400")))));
+    const long to = long(ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, long(lineOf(QStringLiteral("L601")))));
+    ed->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, from, to - from);
+    const int after = lineOf(QStringLiteral("L601"));
+    EXPECT_EQ(frame.bookmarkLine(3), after);
+    EXPECT_EQ(frame.bookmarkLine(4), lineOf(QStringLiteral("L999")));
+    EXPECT_EQ(int(ed->SendScintilla(QsciScintillaBase::SCI_MARKERNEXT, 1L, long(1 << 3))), after);
+    EXPECT_EQ(int(ed->SendScintilla(QsciScintillaBase::SCI_MARKERNEXT, long(after + 1), long(1 << 3))), -1);
+    EXPECT_TRUE(ed->markersAtLine(after) & (1u << 3));
+    ed->setCursorPosition(after, 0);
+    frame.toggleBookmark(3);
+    EXPECT_EQ(frame.bookmarkLine(3), -1);
+    EXPECT_EQ(ed->markersAtLine(after) & (1u << 3), 0u);
+    EXPECT_EQ(frame.bookmarkLine(2), lineOf(QStringLiteral("L10")));
+}
+
 TEST_F(FrameFixture, LinksOpenOnlyWebAndMailAddresses)
 {
     QList<QUrl> opened;
