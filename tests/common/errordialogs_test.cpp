@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <vector>
-#include <atomic>
 #include <thread>
 #include <QThread>
 
@@ -155,14 +155,14 @@ TEST(ErrorManager, AWorkerThreadsMessageIsShownByTheUserInterfaceThread)
         shownOn = QThread::currentThread();
         return QDialog::Accepted;
     });
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        ShowErrorDialog("from a worker");
-        done = true;
-    });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::thread worker([&] { ShowErrorDialog("from a worker"); });
     worker.join();
+    // the worker went on at once; the dialog comes when the user-interface thread takes its
+    // events, within this test (left to a later one it would meet no scripted answer there)
+    QElapsedTimer waited;
+    waited.start();
+    while (!shownOn && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(shownOn, QCoreApplication::instance()->thread());
 }
 
