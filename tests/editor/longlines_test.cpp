@@ -191,4 +191,34 @@ TEST_F(LongLinesFixture, ALineIsLaidOutUpToACutAndKeptWhole)
     EXPECT_EQ(ed->text(), line + QStringLiteral("ect\nselect 2;"));
 }
 
+// The ellipsis drawn at a cut leaves the text that follows it in the line clipped to the text's
+// area: with the view scrolled along a cut line, nothing of it is drawn over the margin, whose
+// row of that line looks as the row of an empty line does.
+TEST_F(LongLinesFixture, TheTextOfACutLineStaysOutOfTheMargin)
+{
+    QsciScintilla ed;
+    ed.setUtf8(true);
+    ed.resize(500, 200);
+    ed.setMarginWidth(0, 0);
+    ed.setMarginWidth(1, 60);   // a margin of one colour only: no numbers, no markers
+    ed.show();
+    QCoreApplication::processEvents();
+    const QString cases[] = {QString(20000, QLatin1Char('a')), QString(9000, QChar(0x0416))};
+    for (const QString &line : cases) {
+        SCOPED_TRACE(line.size());
+        ed.setText(line + QStringLiteral("\n\n"));
+        ed.SendScintilla(SB::SCI_GOTOPOS, ed.SendScintilla(SB::SCI_GETLINEENDPOSITION, 0L));
+        ed.SendScintilla(SB::SCI_SCROLLCARET);
+        QCoreApplication::processEvents();
+        ASSERT_GT(ed.SendScintilla(SB::SCI_GETXOFFSET), 1000);
+        const QImage shot = ed.viewport()->grab().toImage();
+        const int lineHeight = int(ed.SendScintilla(SB::SCI_TEXTHEIGHT, 0L));
+        int differing = 0;
+        for (int y = 0; y < lineHeight; ++y)
+            for (int x = 0; x < 50; ++x)
+                differing += shot.pixel(x, y) != shot.pixel(x, y + 2 * lineHeight);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 } // namespace
