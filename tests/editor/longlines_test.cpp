@@ -221,4 +221,42 @@ TEST_F(LongLinesFixture, TheTextOfACutLineStaysOutOfTheMargin)
     }
 }
 
+// A line whose text fits in what is laid out is not cut, even when its line end lies past the
+// bound: with line ends shown, the end of such a line is drawn as a short line's is (CR then LF,
+// each a blob of its own), not split between them, not left out, and no ellipsis stands for more.
+TEST_F(LongLinesFixture, ALineEndPastTheBoundIsLaidOutWithItsLine)
+{
+    QsciScintilla ed;
+    ed.setUtf8(true);
+    ed.resize(500, 200);
+    ed.show();
+    ed.SendScintilla(SB::SCI_SETVIEWEOL, 1L);
+    // the pixels of the line end's blobs, those of the first line's row that differ from its
+    // background, from where the line end stands on
+    auto lineEndInk = [&](int textLength) {
+        ed.setText(QString(textLength, QLatin1Char('a')) + QStringLiteral("\r\n\r\nshort\r\n"));
+        ed.SendScintilla(SB::SCI_GOTOPOS, ed.SendScintilla(SB::SCI_POSITIONFROMLINE, 1L));
+        ed.SendScintilla(SB::SCI_SETXOFFSET, 0L);
+        ed.viewport()->repaint();
+        const long cr = ed.SendScintilla(SB::SCI_GETLINEENDPOSITION, 0L);
+        const long x = ed.SendScintilla(SB::SCI_POINTXFROMPOSITION, 0UL, cr);
+        ed.SendScintilla(SB::SCI_SETXOFFSET, std::max(0L, x - 200));
+        QCoreApplication::processEvents();
+        const QImage shot = ed.viewport()->grab().toImage();
+        const int from = int(ed.SendScintilla(SB::SCI_POINTXFROMPOSITION, 0UL, cr));
+        const int lineHeight = int(ed.SendScintilla(SB::SCI_TEXTHEIGHT, 0L));
+        int ink = 0;
+        for (int y = 0; y < lineHeight; ++y)
+            for (int dx = 0; dx < 100; ++dx)
+                ink += shot.pixel(from + dx, y) != shot.pixel(from + 150, y);
+        return ink;
+    };
+    const int shortLine = lineEndInk(10);
+    ASSERT_GT(shortLine, 0);
+    for (const int textLength : {16382, 16383, 16384}) {   // the same blobs, at another fraction of a pixel
+        const int ink = lineEndInk(textLength);
+        EXPECT_GT(ink, shortLine * 3 / 4) << "a line of " << textLength;
+        EXPECT_LT(ink, shortLine * 5 / 4) << "a line of " << textLength;
+    }
+}
 } // namespace
