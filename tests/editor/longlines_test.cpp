@@ -9,7 +9,9 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QMainWindow>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -259,4 +261,30 @@ TEST_F(LongLinesFixture, ALineEndPastTheBoundIsLaidOutWithItsLine)
         EXPECT_LT(ink, shortLine * 5 / 4) << "a line of " << textLength;
     }
 }
+// Printing lays a long line out whole: page after page takes up where the last ended, and no page
+// leaps over text, neither past what the screen lays out nor as much as the pages before it held.
+TEST_F(LongLinesFixture, APrintedLineIsPrintedWhole)
+{
+    QsciScintilla ed;
+    ed.setUtf8(true);
+    QString line;
+    while (line.size() < 60000)
+        line += QStringLiteral("select 'é' as x, 12345 from t; ");
+    ed.setText(line + QStringLiteral("\nend;\n"));
+    const long end = ed.SendScintilla(SB::SCI_GETLENGTH);
+    QImage page(500, 700, QImage::Format_RGB32);
+    QPainter painter(&page);
+    QVector<long> steps;
+    for (long pos = 0; pos < end && steps.size() < 1000;) {
+        const long next = ed.SendScintilla(SB::SCI_FORMATRANGE, 1UL, &painter, QRect(0, 0, 500, 700), pos, end);
+        ASSERT_GT(next, pos);
+        steps.append(next - pos);
+        pos = next;
+    }
+    ASSERT_GT(steps.size(), 2);
+    const long pageFull = steps.first();   // what one page holds of the line
+    for (int i = 0; i < steps.size(); ++i)
+        EXPECT_LE(steps[i], pageFull + 100) << "page " << i + 1;
+}
+
 } // namespace
