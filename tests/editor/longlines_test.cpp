@@ -8,7 +8,9 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QMainWindow>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -173,6 +175,100 @@ TEST_F(LongLinesFixture, ALineIsLaidOutUpToACutAndKeptWhole)
     QTest::keyClick(ed, Qt::Key_Down);
     QTest::keyClick(ed, Qt::Key_Up);
     EXPECT_EQ(ed->text(), line + QStringLiteral("ect\nselect 2;"));
+}
+
+// The ellipsis drawn at a cut leaves the text that follows it in the line clipped to the text's
+// area: with the view scrolled along a cut line, nothing of it is drawn over the margin, whose
+// row of that line looks as the row of an empty line does.
+TEST_F(LongLinesFixture, TheTextOfACutLineStaysOutOfTheMargin)
+{
+    QsciScintilla ed;
+    ed.setUtf8(true);
+    ed.resize(500, 200);
+    ed.setMarginWidth(0, 0);
+    ed.setMarginWidth(1, 60);   // a margin of one colour only: no numbers, no markers
+    ed.show();
+    QCoreApplication::processEvents();
+    const QString cases[] = {QString(20000, QLatin1Char('a')), QString(9000, QChar(0x0416))};
+    for (const QString &line : cases) {
+        SCOPED_TRACE(line.size());
+        ed.setText(line + QStringLiteral("\n\n"));
+        ed.SendScintilla(SB::SCI_GOTOPOS, ed.SendScintilla(SB::SCI_GETLINEENDPOSITION, 0L));
+        ed.SendScintilla(SB::SCI_SCROLLCARET);
+        QCoreApplication::processEvents();
+        ASSERT_GT(ed.SendScintilla(SB::SCI_GETXOFFSET), 1000);
+        const QImage shot = ed.viewport()->grab().toImage();
+        const int lineHeight = int(ed.SendScintilla(SB::SCI_TEXTHEIGHT, 0L));
+        int differing = 0;
+        for (int y = 0; y < lineHeight; ++y)
+            for (int x = 0; x < 50; ++x)
+                differing += shot.pixel(x, y) != shot.pixel(x, y + 2 * lineHeight);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// A line whose text fits in what is laid out is not cut, even when its line end lies past the
+// bound: with line ends shown, the end of such a line is drawn as a short line's is (CR then LF,
+// each a blob of its own), not split between them, not left out, and no ellipsis stands for more.
+TEST_F(LongLinesFixture, ALineEndPastTheBoundIsLaidOutWithItsLine)
+{
+    QsciScintilla ed;
+    ed.setUtf8(true);
+    ed.resize(500, 200);
+    ed.show();
+    ed.SendScintilla(SB::SCI_SETVIEWEOL, 1L);
+    // the pixels of the line end's blobs, those of the first line's row that differ from its
+    // background, from where the line end stands on
+    auto lineEndInk = [&](int textLength) {
+        ed.setText(QString(textLength, QLatin1Char('a')) + QStringLiteral("\r\n\r\nshort\r\n"));
+        ed.SendScintilla(SB::SCI_GOTOPOS, ed.SendScintilla(SB::SCI_POSITIONFROMLINE, 1L));
+        ed.SendScintilla(SB::SCI_SETXOFFSET, 0L);
+        ed.viewport()->repaint();
+        const long cr = ed.SendScintilla(SB::SCI_GETLINEENDPOSITION, 0L);
+        const long x = ed.SendScintilla(SB::SCI_POINTXFROMPOSITION, 0UL, cr);
+        ed.SendScintilla(SB::SCI_SETXOFFSET, std::max(0L, x - 200));
+        QCoreApplication::processEvents();
+        const QImage shot = ed.viewport()->grab().toImage();
+        const int from = int(ed.SendScintilla(SB::SCI_POINTXFROMPOSITION, 0UL, cr));
+        const int lineHeight = int(ed.SendScintilla(SB::SCI_TEXTHEIGHT, 0L));
+        int ink = 0;
+        for (int y = 0; y < lineHeight; ++y)
+            for (int dx = 0; dx < 100; ++dx)
+                ink += shot.pixel(from + dx, y) != shot.pixel(from + 150, y);
+        return ink;
+    };
+    const int shortLine = lineEndInk(10);
+    ASSERT_GT(shortLine, 0);
+    for (const int textLength : {16382, 16383, 16384}) {   // the same blobs, at another fraction of a pixel
+        const int ink = lineEndInk(textLength);
+        EXPECT_GT(ink, shortLine * 3 / 4) << "a line of " << textLength;
+        EXPECT_LT(ink, shortLine * 5 / 4) << "a line of " << textLength;
+    }
+}
+// Printing lays a long line out whole: page after page takes up where the last ended, and no page
+// leaps over text, neither past what the screen lays out nor as much as the pages before it held.
+TEST_F(LongLinesFixture, APrintedLineIsPrintedWhole)
+{
+    QsciScintilla ed;
+    ed.setUtf8(true);
+    QString line;
+    while (line.size() < 60000)
+        line += QStringLiteral("select 'é' as x, 12345 from t; ");
+    ed.setText(line + QStringLiteral("\nend;\n"));
+    const long end = ed.SendScintilla(SB::SCI_GETLENGTH);
+    QImage page(500, 700, QImage::Format_RGB32);
+    QPainter painter(&page);
+    QVector<long> steps;
+    for (long pos = 0; pos < end && steps.size() < 1000;) {
+        const long next = ed.SendScintilla(SB::SCI_FORMATRANGE, 1UL, &painter, QRect(0, 0, 500, 700), pos, end);
+        ASSERT_GT(next, pos);
+        steps.append(next - pos);
+        pos = next;
+    }
+    ASSERT_GT(steps.size(), 2);
+    const long pageFull = steps.first();   // what one page holds of the line
+    for (int i = 0; i < steps.size(); ++i)
+        EXPECT_LE(steps[i], pageFull + 100) << "page " << i + 1;
 }
 
 } // namespace
