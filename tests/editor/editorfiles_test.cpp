@@ -207,6 +207,13 @@ struct SlicedAndWhole {
         sliced.SynecSQL->setText(script);
         whole.SynecSQL->setText(script);
     }
+    // Both coloured to the end: whether the slices gave the colours of the whole analysis.
+    bool sameColours()
+    {
+        colourAll(sliced);
+        colourAll(whole);
+        return stylesOf(*sliced.SynecSQL) == stylesOf(*whole.SynecSQL);
+    }
 };
 
 // A string or comment left open in a long text without another quote runs on over many slices,
@@ -238,9 +245,7 @@ TEST_F(FilesFixture, ATokenLeftOpenIsColouredOnAcrossSlices)
         }
         sliced.SynecSQL->ensureLineVisible(line);
         QCoreApplication::processEvents();
-        colourAll(sliced);
-        colourAll(whole);
-        EXPECT_TRUE(stylesOf(*sliced.SynecSQL) == stylesOf(*whole.SynecSQL)) << e.text << " at " << e.at;
+        EXPECT_TRUE(frames.sameColours()) << e.text << " at " << e.at;
     }
     EXPECT_EQ(sliced.documentText(), script);
 }
@@ -266,9 +271,7 @@ TEST_F(FilesFixture, SlicesColourALongTextAsAWholeAnalysisDoes)
     SlicedAndWhole frames(script);
     TframeecSQL &sliced = frames.sliced, &whole = frames.whole;
     ASSERT_TRUE(sliced.SyntAnalyzer->sliced());
-    colourAll(sliced);
-    colourAll(whole);
-    EXPECT_TRUE(stylesOf(*sliced.SynecSQL) == stylesOf(*whole.SynecSQL));
+    EXPECT_TRUE(frames.sameColours());
     for (const Edit &e : edits) {
         const int line = int(sliced.SynecSQL->lines() * e.at);
         for (TframeecSQL *frame : {&sliced, &whole}) {
@@ -277,9 +280,7 @@ TEST_F(FilesFixture, SlicesColourALongTextAsAWholeAnalysisDoes)
         }
         sliced.SynecSQL->ensureLineVisible(line);
         QCoreApplication::processEvents();
-        colourAll(sliced);
-        colourAll(whole);
-        EXPECT_TRUE(stylesOf(*sliced.SynecSQL) == stylesOf(*whole.SynecSQL)) << e.text << " at " << e.at;
+        EXPECT_TRUE(frames.sameColours()) << e.text << " at " << e.at;
     }
     EXPECT_EQ(sliced.documentText(), whole.documentText());
 }
@@ -320,9 +321,7 @@ TEST_F(FilesFixture, BlankLinesAreColouredInSlicesAsAWholeAnalysisDoes)
     SlicedAndWhole frames(script);
     TframeecSQL &sliced = frames.sliced, &whole = frames.whole;
     ASSERT_TRUE(sliced.SyntAnalyzer->sliced());
-    colourAll(sliced);
-    colourAll(whole);
-    EXPECT_TRUE(stylesOf(*sliced.SynecSQL) == stylesOf(*whole.SynecSQL));
+    EXPECT_TRUE(frames.sameColours());
     EXPECT_EQ(sliced.SynecSQL->lines(), whole.SynecSQL->lines());
 }
 
