@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <algorithm>
 #include <chrono>
 
 namespace qv {
@@ -120,6 +119,20 @@ bool EditorFileReader::push(QByteArray piece)
     return true;
 }
 
+FileError EditorFileReader::cannotRead(const QFile &file) const
+{
+    return FileError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(m_path, file.errorString()).toStdString());
+}
+
+// The next piece of the file; throws FileError when it cannot be read.
+QByteArray EditorFileReader::readPiece(QFile &file) const
+{
+    QByteArray piece = file.read(kPieceBytes);
+    if (piece.isEmpty() && file.error() != QFileDevice::NoError)
+        throw cannotRead(file);
+    return piece;
+}
+
 // The first candidate that reads every byte of the file (the last one always does); with one
 // that was read whole, the file's line breaks counted on the way.
 std::optional<FileEncoding> EditorFileReader::exactEncoding(QFile &file, const QVector<FileEncoding> &candidates,
@@ -133,9 +146,7 @@ std::optional<FileEncoding> EditorFileReader::exactEncoding(QFile &file, const Q
         while (decoder.exact() && !file.atEnd()) {
             if (stopped())
                 return std::nullopt;
-            const QByteArray piece = file.read(kPieceBytes);
-            if (piece.isEmpty() && file.error() != QFileDevice::NoError)
-                throw FileError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(m_path, file.errorString()).toStdString());
+            const QByteArray piece = readPiece(file);
             decoder.check(piece);
             count.add(piece);
         }
@@ -156,9 +167,7 @@ std::optional<qint64> EditorFileReader::countLineBreaks(QFile &file)
     while (!file.atEnd()) {
         if (stopped())
             return std::nullopt;
-        const QByteArray piece = file.read(kPieceBytes);
-        if (piece.isEmpty() && file.error() != QFileDevice::NoError)
-            throw FileError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(m_path, file.errorString()).toStdString());
+        const QByteArray piece = readPiece(file);
         count.add(piece);
     }
     return count.total();
@@ -169,13 +178,13 @@ void EditorFileReader::run()
     try {
         QFile file(m_path);
         if (!file.open(QIODevice::ReadOnly))
-            throw FileError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(m_path, file.errorString()).toStdString());
+            throw cannotRead(file);
         std::optional<qint64> lineBreaks;
         const std::optional<FileEncoding> found = exactEncoding(file, m_codec.candidates(file.peek(4)), lineBreaks);
         if (found && !lineBreaks)
             lineBreaks = countLineBreaks(file);
         if (!found || !lineBreaks || !file.seek(0))
-            throw FileError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(m_path, file.errorString()).toStdString());
+            throw cannotRead(file);
         {
             std::lock_guard lock(m_mutex);
             m_encoding = *found;
@@ -187,9 +196,7 @@ void EditorFileReader::run()
         ExactDecoder decoder(*found);
         QByteArray carried;
         while (!file.atEnd()) {
-            QByteArray bytes = file.read(kPieceBytes);
-            if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
-                throw FileError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(m_path, file.errorString()).toStdString());
+            QByteArray bytes = readPiece(file);
             QByteArray piece;
             if (raw) {
                 piece = carried + bytes;

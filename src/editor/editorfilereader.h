@@ -14,6 +14,10 @@
 class QFile;
 
 namespace qv {
+class FileError;
+}
+
+namespace qv {
 
 // The line breaks of some bytes: LF and CR, counted apart.
 struct LineBreakCount {
@@ -55,6 +59,8 @@ private:
     std::optional<FileEncoding> exactEncoding(QFile &file, const QVector<FileEncoding> &candidates,
                                               std::optional<qint64> &lineBreaks);
     std::optional<qint64> countLineBreaks(QFile &file);
+    QByteArray readPiece(QFile &file) const;
+    FileError cannotRead(const QFile &file) const;
 
     const QString m_path;
     const EditorTextCodec m_codec;

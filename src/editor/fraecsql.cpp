@@ -198,17 +198,19 @@ int TframeecSQL::caretChar() const { return toChar(int(SynecSQL->SendScintilla(S
 
 QString TframeecSQL::charRange(int from, int to) const { return to > from ? SynecSQL->text(toByte(from), toByte(to)) : QString(); }
 
+long TframeecSQL::characterStart(long bytePos) const { return SynecSQL->SendScintilla(SB::SCI_POSITIONBEFORE, bytePos + 1); }
+
 QString TframeecSQL::caretLine(int *lineStartChar) const
 {
     const long caret = SynecSQL->SendScintilla(SB::SCI_GETCURRENTPOS);
     const long line = SynecSQL->SendScintilla(SB::SCI_LINEFROMPOSITION, caret);
     long from = SynecSQL->SendScintilla(SB::SCI_POSITIONFROMLINE, line);
     long to = SynecSQL->SendScintilla(SB::SCI_GETLINEENDPOSITION, line);
-    // of a very long line, the part about the caret (each end where a character starts)
+    // of a very long line, the part about the caret
     if (from < caret - kCaretLineReach)
-        from = SynecSQL->SendScintilla(SB::SCI_POSITIONBEFORE, caret - kCaretLineReach + 1);
+        from = characterStart(caret - kCaretLineReach);
     if (to > caret + kCaretLineReach)
-        to = SynecSQL->SendScintilla(SB::SCI_POSITIONBEFORE, caret + kCaretLineReach + 1);
+        to = characterStart(caret + kCaretLineReach);
     *lineStartChar = toChar(int(from));
     return to > from ? SynecSQL->text(int(from), int(to)) : QString();
 }

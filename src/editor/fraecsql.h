@@ -146,6 +146,8 @@ public:
     // read without copying the whole text, which in a long file takes longer than a key may.
     QString charRange(int from, int to) const;
     QString caretLine(int *lineStartChar) const;
+    // The byte where the character holding `bytePos` starts (`bytePos` itself between characters).
+    long characterStart(long bytePos) const;
     // Of a line longer than this many bytes before or after the caret, caretLine gives only
     // that much on each side: a word or a name at the caret never needs more, and a key in a
     // very long line copies no more.

@@ -19,7 +19,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 
-#include <algorithm>
 
 namespace qv {
 

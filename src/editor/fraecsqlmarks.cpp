@@ -153,9 +153,8 @@ void TframeecSQL::findWordMarks()
     if (SyntAnalyzer->sliced()) {
         const auto [shownFrom, shownTo] = shownBytes();
         const long length = SynecSQL->SendScintilla(SB::SCI_GETLENGTH);
-        // each end where a character starts
-        const long from = SynecSQL->SendScintilla(SB::SCI_POSITIONBEFORE, std::max(0L, shownFrom - kWordMarkReach) + 1);
-        const long to = SynecSQL->SendScintilla(SB::SCI_POSITIONBEFORE, std::min(length, shownTo + kWordMarkReach) + 1);
+        const long from = characterStart(std::max(0L, shownFrom - kWordMarkReach));
+        const long to = characterStart(std::min(length, shownTo + kWordMarkReach));
         m_wordMarksBytes = {from, to};
         fromChar = toChar(int(from));
         text = to > from ? SynecSQL->text(int(from), int(to)) : QString();
