@@ -11,6 +11,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <gtest/gtest.h>
@@ -283,6 +284,26 @@ TEST_F(FilesFixture, SlicesColourALongTextAsAWholeAnalysisDoes)
         EXPECT_TRUE(frames.sameColours()) << e.text << " at " << e.at;
     }
     EXPECT_EQ(sliced.documentText(), whole.documentText());
+}
+
+// A file that cannot be read (here a folder) is refused with its name and the reason, and the
+// editor keeps the text it had.
+TEST_F(FilesFixture, AFileThatCannotBeReadIsRefusedAndTheTextKept)
+{
+    const QString folder = path("a folder.sql");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TframeecSQL frame;
+    frame.SynecSQL->setText(QStringLiteral("select 'kept';"));
+    try {
+        frame.loadFromFile(folder);
+        ADD_FAILURE() << "a folder was read as a file";
+    } catch (const FileError &e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The file \"%1\" cannot be read: ").arg(folder))) << e.what();
+        EXPECT_GT(message.size(), QStringLiteral("The file \"%1\" cannot be read: ").arg(folder).size()) << e.what();
+    }
+    EXPECT_EQ(frame.SynecSQL->text(), QStringLiteral("select 'kept';"));
+    QDir(folder).removeRecursively();
 }
 
 // Files of many empty or short lines (more in a piece of the reader than the editor takes at
