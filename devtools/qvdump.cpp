@@ -84,6 +84,7 @@ int main(int argc, char **argv)
         dumper.GenerateHeader = false;
         dumper.AddDrop = true;
         dumper.CreateConstraints = true;
+        dumper.WarnNeedsOutside = true;
         QFile out;
         if (!out.open(stdout, QIODevice::WriteOnly))
             throw std::runtime_error("cannot write to standard output");

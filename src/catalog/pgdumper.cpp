@@ -147,6 +147,49 @@ const QString kDependencies = QStringLiteral(
     "SELECT d.classid::pg_catalog.regclass::text, d.objid, d.refclassid::pg_catalog.regclass::text, d.refobjid"
     " FROM pg_catalog.pg_depend d WHERE d.deptype IN ('n', 'a') AND d.objid >= 16384 AND d.refobjid >= 16384");
 
+// What the objects of the dumped schemas need from schemas the dump leaves out: the type of a
+// column, a parent table, a function or sequence a default or check calls, a relation a view
+// reads, a trigger's function. Foreign keys are named on their own; an extension's objects come
+// with the extension the dump makes. Names are written whole, whatever the search path. Each
+// row: the catalog key of the dumped object the need belongs to, whether that object comes
+// after the rows, what needs it, the schema left out and what it needs there.
+const QString kNeedsOutside = QStringLiteral(
+    "WITH o(cat, oid, nsp, owner, post, what) AS ("
+    " SELECT 'pg_catalog.pg_class'::pg_catalog.regclass, c.oid, c.relnamespace,"
+    "   'pg_class:' || COALESCE(i.indrelid, c.oid), c.relkind IN ('i', 'I'), NULL::pg_catalog.text"
+    "   FROM pg_catalog.pg_class c LEFT JOIN pg_catalog.pg_index i ON i.indexrelid = c.oid"
+    " UNION ALL SELECT 'pg_catalog.pg_type'::pg_catalog.regclass, t.oid, t.typnamespace, 'pg_type:' || t.oid, false, NULL"
+    "   FROM pg_catalog.pg_type t"
+    " UNION ALL SELECT 'pg_catalog.pg_proc'::pg_catalog.regclass, p.oid, p.pronamespace, 'pg_proc:' || p.oid, false, NULL"
+    "   FROM pg_catalog.pg_proc p"
+    " UNION ALL SELECT 'pg_catalog.pg_operator'::pg_catalog.regclass, p.oid, p.oprnamespace, 'pg_operator:' || p.oid, false, NULL"
+    "   FROM pg_catalog.pg_operator p"
+    " UNION ALL SELECT 'pg_catalog.pg_collation'::pg_catalog.regclass, l.oid, l.collnamespace, NULL, false, NULL"
+    "   FROM pg_catalog.pg_collation l"
+    " UNION ALL SELECT 'pg_catalog.pg_attrdef'::pg_catalog.regclass, d.oid, c.relnamespace, 'pg_class:' || d.adrelid, false, NULL"
+    "   FROM pg_catalog.pg_attrdef d JOIN pg_catalog.pg_class c ON c.oid = d.adrelid"
+    " UNION ALL SELECT 'pg_catalog.pg_constraint'::pg_catalog.regclass, k.oid, k.connamespace,"
+    "   CASE WHEN k.conrelid <> 0 THEN 'pg_class:' || k.conrelid ELSE 'pg_type:' || k.contypid END, k.conrelid <> 0, NULL"
+    "   FROM pg_catalog.pg_constraint k WHERE k.contype <> 'f'"
+    " UNION ALL SELECT 'pg_catalog.pg_rewrite'::pg_catalog.regclass, r.oid, c.relnamespace, 'pg_class:' || r.ev_class, false,"
+    "   (SELECT i.type || ' ' || i.identity"
+    "    FROM pg_catalog.pg_identify_object('pg_catalog.pg_class'::pg_catalog.regclass, r.ev_class, 0) i)"
+    "   FROM pg_catalog.pg_rewrite r JOIN pg_catalog.pg_class c ON c.oid = r.ev_class"
+    " UNION ALL SELECT 'pg_catalog.pg_trigger'::pg_catalog.regclass, g.oid, c.relnamespace, 'pg_class:' || g.tgrelid, true, NULL"
+    "   FROM pg_catalog.pg_trigger g JOIN pg_catalog.pg_class c ON c.oid = g.tgrelid WHERE NOT g.tgisinternal)"
+    " SELECT DISTINCT x.owner, x.post,"
+    "   COALESCE(x.what, (SELECT i.type || ' ' || i.identity FROM pg_catalog.pg_identify_object(d.classid, d.objid, d.objsubid) i)),"
+    "   b.nspname, (SELECT i.type || ' ' || i.identity FROM pg_catalog.pg_identify_object(d.refclassid, d.refobjid, 0) i)"
+    " FROM pg_catalog.pg_depend d"
+    " JOIN o x ON x.cat = d.classid AND x.oid = d.objid JOIN o y ON y.cat = d.refclassid AND y.oid = d.refobjid"
+    " JOIN pg_catalog.pg_namespace a ON a.oid = x.nsp JOIN pg_catalog.pg_namespace b ON b.oid = y.nsp"
+    " WHERE d.deptype IN ('n', 'a') AND x.owner IS NOT NULL"
+    " AND a.nspname = ANY (:schemas::pg_catalog.text[]) AND NOT b.nspname = ANY (:schemas::pg_catalog.text[])"
+    " AND b.nspname NOT IN ('pg_catalog', 'information_schema') AND b.nspname NOT LIKE 'pg\\_toast%'"
+    " AND NOT EXISTS (SELECT FROM pg_catalog.pg_depend e WHERE e.classid = d.refclassid AND e.objid = d.refobjid"
+    "   AND e.deptype = 'e')"
+    " ORDER BY 4, 3, 5");
+
 struct Placed {
     int model;
     const CatalogObject *object;
@@ -654,6 +697,29 @@ void PgDumper::BackupAroundRows(QString &beforeRows, QString &afterRows)
         session->end();
 }
 
+// What the dumped objects need from schemas the dump leaves out (foreign keys aside), one
+// sentence each, for the objects of the sections written.
+QStringList PgDumper::needsOutside(const QStringList &schemas, const QVector<CatalogModel> &models, bool before,
+                                   bool after) const
+{
+    QSet<QString> made;
+    for (const CatalogModel &model : models)
+        for (const CatalogObject &o : model.objects())
+            for (const QString &k : o.keys)
+                made.insert(k);
+    QStringList texts;
+    for (const QStringList &r :
+         ReadCatalogRows(m_connection, m_catalog.get(), kNeedsOutside, {{QStringLiteral("schemas"), textArrayLiteral(schemas)}})) {
+        const bool post = r[1] == QLatin1String("t");
+        if (!made.contains(r[0]) || !(post ? after : before))
+            continue;
+        texts << r[2] + QStringLiteral(" needs ") + r[4] + QStringLiteral(" of schema ") + quoteIdent(r[3]) +
+                     QStringLiteral(", which this dump does not make: the script loads only where that schema and its "
+                                    "objects exist");
+    }
+    return texts;
+}
+
 void PgDumper::writeScript(QIODevice &device, DumpSession *session, const QStringList &schemas,
                            const QVector<CatalogModel> &models, TDumpMode mode, TDumpSection section,
                            const std::function<void(const QString &)> &progress)
@@ -669,21 +735,26 @@ void PgDumper::writeScript(QIODevice &device, DumpSession *session, const QStrin
     if (ObjectTypes.testFlag(doDatabase))
         out.write(QStringLiteral("-- Database: %1\n\n").arg(quoteIdent(m_connection.databaseName())));
 
-    // A foreign key to a table of a schema the dump does not make stops the script where that
-    // schema is missing: said before anything runs.
+    // What the script makes that needs an object of a schema the dump does not make stops the
+    // script where that schema is missing: said before anything runs.
+    auto warnAtTop = [&](const QString &text) {
+        Warnings << text;
+        out.write(QStringLiteral("-- Warning: ") + QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
+                  QStringLiteral("\n\n"));
+    };
     if (schemaPart && after && !ReferencesStayInSource)
         for (qsizetype m = 0; m < models.size(); ++m)
             for (const CatalogObject &o : models[m].objects())
-                if (o.kind == CatalogKind::ForeignKey && !schemas.contains(o.referencedSchema)) {
-                    const QString text = QStringLiteral("foreign key ") + quoteIdent(o.name) + QStringLiteral(" of table ") +
-                                         qualified(schemas[m], o.table) + QStringLiteral(" references table ") +
-                                         qualified(o.referencedSchema, o.referencedTable) + QStringLiteral(" of schema ") +
-                                         quoteIdent(o.referencedSchema) +
-                                         QStringLiteral(", which this dump does not make: the script loads only where that "
-                                                        "schema and its table exist");
-                    Warnings << text;
-                    out.write(QStringLiteral("-- Warning: ") + text + QStringLiteral("\n\n"));
-                }
+                if (o.kind == CatalogKind::ForeignKey && !schemas.contains(o.referencedSchema))
+                    warnAtTop(QStringLiteral("foreign key ") + quoteIdent(o.name) + QStringLiteral(" of table ") +
+                              qualified(schemas[m], o.table) + QStringLiteral(" references table ") +
+                              qualified(o.referencedSchema, o.referencedTable) + QStringLiteral(" of schema ") +
+                              quoteIdent(o.referencedSchema) +
+                              QStringLiteral(", which this dump does not make: the script loads only where that "
+                                             "schema and its table exist"));
+    if (schemaPart && WarnNeedsOutside && !ReferencesStayInSource)
+        for (const QString &text : needsOutside(schemas, models, before, after))
+            warnAtTop(text);
 
     // A function body may name objects created after it (a view, another function): the
     // server checks those only when the function runs, as it does for a restored dump.

@@ -95,6 +95,10 @@ public:
     // in the same database); otherwise they name tables of the target schema (a copy of the
     // schema somewhere else).
     bool ReferencesStayInSource = false;
+    // Scripts meant to load elsewhere (a dump, an export): name at their top every object of a
+    // schema the dump does not make that a written object needs (a column's type, a parent
+    // table, a function or sequence of a default or check, a relation a view reads).
+    bool WarnNeedsOutside = false;
 
     // The schemas are every user schema of the database: the dump also holds the database's own
     // default privileges (after everything else) and names the database objects it cannot write.
@@ -105,7 +109,7 @@ public:
     // The script names them in a comment at its end too.
     QStringList LeftOut;
     // After Backup: what may not load, or was not written: foreign keys to tables of schemas
-    // the dump does not make; into tables that have their foreign keys (rows only), tables whose
+    // the dump does not make, and with WarnNeedsOutside any other object needed from them; into tables that have their foreign keys (rows only), tables whose
     // foreign keys form a cycle and rows of a table (or of a partition tree) that reference each
     // other in a cycle; rows of partitions a dump of a partitioned table does not make. The
     // script says the same in comments.
@@ -161,6 +165,7 @@ private:
     QVector<CatalogModel> startDump(DumpSession &session, const QStringList &requested, QStringList &schemas);
     bool withRows(TDumpMode mode) const;
     int stepsOf(const QVector<CatalogModel> &models, TDumpMode mode, TDumpSection section) const;
+    QStringList needsOutside(const QStringList &schemas, const QVector<CatalogModel> &models, bool before, bool after) const;
     void writeScript(QIODevice &device, DumpSession *session, const QStringList &schemas, const QVector<CatalogModel> &models,
                      TDumpMode mode, TDumpSection section, const std::function<void(const QString &)> &progress);
 

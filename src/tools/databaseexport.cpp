@@ -51,6 +51,7 @@ void runDatabaseExport(PgToolJob &job, const PgConnectParams &params, const Data
     dump.GenerateHeader = false;
     dump.CompleteInserts = order.completeInserts;
     dump.CreateConstraints = order.createConstraints;
+    dump.WarnNeedsOutside = true;
     dump.SchemaNames = QStringList{order.schema};
     dump.TableNames = order.everyTable ? QStringList() : order.tables;
     dump.OnBackupProgress = [&](const QString &name, int percent) {

@@ -317,6 +317,71 @@ TEST(DumpRoundTrip, AKeyIntoASchemaLeftOutIsNamed)
     }
 }
 
+// A schema whose objects need objects of a schema left out of the dump (a column's domain, a
+// parent table, a default's sequence and function, a check's function, a view's table): each is
+// named before anything runs, the script and the tool alike; with both schemas, or rows alone,
+// nothing is said.
+TEST(DumpRoundTrip, WhatASchemaLeftOutHoldsIsNamed)
+{
+    const QString source = qv::test::runDatabaseName(QStringLiteral("qvt_roundtrip_needs"));
+    recreateDatabase(source);
+    auto c = connectTo(source, true);
+    runScript(*c, QStringLiteral(
+                      "CREATE SCHEMA \"Ty pes\"; CREATE SCHEMA a;"
+                      "CREATE DOMAIN \"Ty pes\".short3 AS varchar(3);"
+                      "CREATE TABLE \"Ty pes\".parent (p integer);"
+                      "CREATE SEQUENCE \"Ty pes\".s;"
+                      "CREATE FUNCTION \"Ty pes\".f() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 7';"
+                      "CREATE FUNCTION \"Ty pes\".g() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 100';"
+                      "CREATE TABLE \"Ty pes\".src (x integer);"
+                      "CREATE TABLE a.t (code \"Ty pes\".short3, n bigint DEFAULT nextval('\"Ty pes\".s'),"
+                      " m integer DEFAULT \"Ty pes\".f(), CHECK (m < \"Ty pes\".g())) INHERITS (\"Ty pes\".parent);"
+                      "CREATE VIEW a.v AS SELECT x FROM \"Ty pes\".src;"
+                      "CREATE FUNCTION \"Ty pes\".trf() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN RETURN NEW; END';"
+                      "CREATE TRIGGER tr BEFORE INSERT ON a.t FOR EACH ROW EXECUTE FUNCTION \"Ty pes\".trf();"
+                      "CREATE TABLE a.own (id integer)"));
+    const QStringList needed = {
+        QStringLiteral("table column a.t.code needs type \"Ty pes\".short3 of schema \"Ty pes\""),
+        QStringLiteral("table a.t needs table \"Ty pes\".parent of schema \"Ty pes\""),
+        QStringLiteral("default value for a.t.n needs sequence \"Ty pes\".s of schema \"Ty pes\""),
+        QStringLiteral("default value for a.t.m needs function \"Ty pes\".f() of schema \"Ty pes\""),
+        QStringLiteral("table constraint t_m_check on a.t needs function \"Ty pes\".g() of schema \"Ty pes\""),
+        QStringLiteral("view a.v needs table \"Ty pes\".src of schema \"Ty pes\""),
+        QStringLiteral("trigger tr on a.t needs function \"Ty pes\".trf() of schema \"Ty pes\"")};
+    const QString a = QStringLiteral("a"), types = QStringLiteral("Ty pes");
+    struct Case {
+        QStringList arguments;
+        bool warned;
+    };
+    for (const Case &k : {Case{{QStringLiteral("--schema"), a}, true},
+                          Case{{QStringLiteral("--schema-only"), QStringLiteral("--schema"), a}, true},
+                          Case{{QStringLiteral("--data-only"), QStringLiteral("--schema"), a}, false},
+                          Case{{QStringLiteral("--schema"), a, QStringLiteral("--schema"), types}, false}}) {
+        const ToolRun dump = run(QStringLiteral(QV_QVDUMP), QStringList(k.arguments) << conninfo(source));
+        ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+        const std::string label = k.arguments.join(QLatin1Char(' ')).toStdString();
+        const QString err = QString::fromUtf8(dump.err), out = QString::fromUtf8(dump.out);
+        for (const QString &need : needed) {
+            EXPECT_EQ(err.contains(QStringLiteral("qvdump: warning: ") + need + QStringLiteral(", which this dump does not make")),
+                      k.warned)
+                << label << ": " << need.toStdString() << "\n" << dump.err.toStdString();
+            const qsizetype said = out.indexOf(QStringLiteral("-- Warning: ") + need);
+            EXPECT_EQ(said >= 0, k.warned) << label << ": " << need.toStdString();
+            if (k.warned) {
+                EXPECT_LT(said, out.indexOf(QStringLiteral("CREATE TABLE"))) << label;
+            }
+        }
+        EXPECT_FALSE(err.contains(QStringLiteral("a.own"))) << label << ": " << dump.err.toStdString();
+    }
+    // a dump of some tables names only what those tables need
+    PgDumper some(*c);
+    some.WarnNeedsOutside = true;
+    some.SchemaNames = {a};
+    some.TableNames = {QStringLiteral("own")};
+    some.Backup();
+    EXPECT_TRUE(some.Warnings.isEmpty()) << some.Warnings.join(QLatin1Char('\n')).toStdString();
+}
+
 // The demo database: a view grouped by its table's key needs that key before the view.
 TEST(DumpRoundTrip, TheDemoDatabaseComesBackTheSame)
 {
