@@ -366,9 +366,13 @@ void YPrinter::placeComments(quint32 key)
         return;
     const YCommentList *inlines = unplaced(m_tree->cmntInline, m_placedInline, key);
     if (inlines && !inlines->isEmpty()) {
-        PrintText(QString(), true, false);
-        for (const YComment &c : *inlines)
-            PrintText(c.data, false, true);
+        // never moved to a new line at the margin: a comment that starts a line is read as a
+        // comment of its own line by the next format, which places it elsewhere
+        Pad(1);
+        for (const YComment &c : *inlines) {
+            WriteRaw(c.data);
+            Pad(1);
+        }
     }
     if (const YCommentList *between = unplaced(m_tree->cmntBetween, m_placedBetween, key))
         for (const YComment &c : *between)
