@@ -68,7 +68,7 @@ struct EditorFixture : ::testing::Test {
     void SetUp() override
     {
         connection.open(test::serverParams(false, test::freshDatabase(kDatabase)));
-        connection.executeCommand(QStringLiteral("DROP TABLE IF EXISTS t"));
+        connection.executeCommand(QStringLiteral("DROP TABLE IF EXISTS t CASCADE"));   // with routines whose bodies use it
         connection.executeCommand(QStringLiteral("CREATE TABLE t (id int PRIMARY KEY, name text)"));
         main.PgConn = &connection;
         main.TraceSQL = &history;
@@ -484,6 +484,13 @@ TEST_F(EditorFixture, ScriptSendsEveryStatement)
         {"-- a note\nfoo;\ninsert into t values (1, 'a'); -- done", {"foo"}, "1", false},
         {"/* first */ x;\n\ny 'a;b';\ninsert into t values (1, 'a');", {"x", "y"}, "1", false},
         {"begin;\ninsert into t values (1, 'a');\ncomit;", {"comit"}, "", true},
+        // a ';' inside a procedure's body or a rule's action list ends nothing
+        {"insert into t values (1, 'a');\ncreate or replace procedure purge_t() language sql\nbegin atomic\n"
+         "  insert into t values (3, 'c');\n  delete from t;\nend;\ninsert into t values (2, 'b');",
+         {}, "1,2", false},
+        {"create rule t_note as on update to t do also (\n  insert into t values (5, 'e');\n  delete from t;\n);\n"
+         "insert into t values (1, 'a');",
+         {}, "1", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
