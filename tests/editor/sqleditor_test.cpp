@@ -152,6 +152,14 @@ TEST(CurrentBlock, FindsTheCaretsBlock)
         {{"select 1\n", "\n", ""}, 2, -1, -1, ""},   // two blank lines: nothing
         {{"x\n", "y\n", "\n", ""}, 4, -1, -1, ""},   // the caret below the end: nothing
         {{""}, 0, -1, -1, ""},
+        // a blank line inside a token does not end a block
+        {{"select 1\n", "\n", "do $$\n", "begin\n", "\n", "  perform 1;\n", "\n", "end $$;\n", "\n", "x"}, 5, 2, 7,
+         "do $$\nbegin\n\n  perform 1;\n\nend $$;\n"},
+        {{"/* a\n", "  \n", "b */ select 1;\n", "\n", "x"}, 0, 0, 2, "/* a\n  \nb */ select 1;\n"},
+        {{"select 'a\r\n", "\r\n", "b'\r\n", "\r\n"}, 3, 0, 2, "select 'a\r\n\r\nb'\r\n"},
+        {{"select 1 as \"a\n", "\n", "b\"\n"}, 1, 0, 2, "select 1 as \"a\n\nb\"\n"},
+        {{"select 1 -- a 'note\n", "\n", "x"}, 2, 2, 2, "x"},                   // a line comment ends at its line
+        {{"select $$open\n", "\n", "x\n", "\n", "y"}, 4, 0, 4, "select $$open\n\nx\n\ny"},   // to the end
     };
     for (const Case &c : cases) {
         const auto block = TformSQLEditor::FindCurrentBlock(c.lines, c.caret);
@@ -450,6 +458,59 @@ TEST_F(EditorFixture, CurrentBlockAtEachCaretLine)
                 EXPECT_EQ(editor->stbaSQL->currentMessage(), TformSQLEditor::kNothingToRun);
             }
         }
+    }
+    EXPECT_TRUE(prompter.records().empty());
+}
+
+// Shift+Enter anywhere in a statement whose string, dollar-quoted body or comment holds blank
+// lines runs the whole statement: the DELETE inside the body never runs on its own.
+TEST_F(EditorFixture, CurrentBlockHoldsBlankLinesInsideTokens)
+{
+    const QString function = QStringLiteral(
+        "create or replace function purge_keep(p_id int) returns void\n"
+        "language plpgsql as $$\n"
+        "begin\n"
+        "\n"
+        "  delete from t;\n"
+        "\n"
+        "end $$;\n");
+    const QString comment = QStringLiteral(
+        "/* clean up:\n"
+        "\n"
+        "delete from t;\n"
+        "\n"
+        "*/ insert into t values (7, 'seven');\n");
+    const QString literal = QStringLiteral(
+        "insert into t values (8, 'first\n"
+        "\n"
+        "delete from t;\n"
+        "\n"
+        "last');\n");
+    struct Case {
+        QString text;
+        int caretLine;
+        QString ids;   // the rows of t afterwards
+        bool madeFunction;
+    } cases[] = {
+        {function, 4, "1,2", true}, {function, 3, "1,2", true}, {function, 0, "1,2", true}, {function, 6, "1,2", true},
+        {comment, 2, "1,2,7", false}, {comment, 1, "1,2,7", false},
+        {literal, 2, "1,2,8", false}, {literal, 3, "1,2,8", false},
+    };
+    QsciScintilla *memo = showWithMemoFocused();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.left(20).toStdString() + " caret line " + std::to_string(c.caretLine));
+        connection.executeCommand(QStringLiteral("TRUNCATE t"));
+        connection.executeCommand(QStringLiteral("INSERT INTO t VALUES (1, 'one'), (2, 'two')"));
+        connection.executeCommand(QStringLiteral("DROP FUNCTION IF EXISTS purge_keep(int)"));
+        setText(c.text);
+        memo->setCursorPosition(c.caretLine, 0);
+        QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
+        waitForRun();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from pg_proc where proname = 'purge_keep'")), c.madeFunction ? 1 : 0);
+        PgQuery q(&connection);
+        q.setSQL(QStringLiteral("select string_agg(id::text, ',' order by id) from t"));
+        q.open();
+        EXPECT_EQ(q.fieldText(0), c.ids);
     }
     EXPECT_TRUE(prompter.records().empty());
 }
