@@ -15,9 +15,11 @@
 // Cyrillic script at the limit: an edit in its middle.
 // QV_BENCH_LARGE_MB sets another size of that script (the smoke run: 20 MB); QV_BENCH_LARGE_FILE
 // opens the file it names instead (other shapes: long lines, text beyond ASCII, empty lines).
+// A file of one line as large as the limit: the longest block while delimiters are typed at its
+// end (auto replace reads the word before each one).
 // Prints: completion_p99_ms=... colour_100k_ms=... recolour_keystroke_ms=... colour_stock_100k_ms=...
 //         colour_ratio_vs_stock=<colour_100k_ms / colour_stock_100k_ms> limit_mb=... open_limit_s=...
-//         block_limit_ms=... rss_limit_mb=...
+//         block_limit_ms=... rss_limit_mb=... long_line_key_ms=...
 
 #include "common/iformppal.h"
 #include "editor/bytepositions.h"
@@ -49,6 +51,7 @@ std::vector<double> g_keystrokeMs;
 double g_openLimitS = 0;
 double g_blockLimitMs = 0;
 double g_rssLimitMb = 0;
+double g_longLineKeyMs = 0;
 
 QString script100k()
 {
@@ -320,6 +323,47 @@ void BM_OpenAtTheLimit(benchmark::State &state)
 }
 BENCHMARK(BM_OpenAtTheLimit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A file of one line as large as the file-size limit (the smoke run: 20 MB), opened in a shown
+// frame with auto replace on: the longest the event loop is held while delimiters (space, '-',
+// ';', '(' and ',') and a few letters are typed at the line's end.
+void BM_LongLineKeys(benchmark::State &state)
+{
+    const qint64 size = qEnvironmentVariableIsSet("QV_BENCH_SMOKE") ? 20LL * 1024 * 1024 : qv::TframeecSQL::kMaxFileBytes - 4096;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("oneline.sql"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return state.SkipWithError("the script cannot be written");
+        QByteArray block;
+        for (int i = 0; block.size() < (1 << 20); ++i)
+            block += QByteArray("select ") + QByteArray::number(i) + " as n, 'Müller' as name; ";
+        for (qint64 written = 0; written + block.size() <= size; written += block.size())
+            file.write(block);
+    }
+    for (auto _ : state) {
+        auto frame = std::make_unique<qv::TframeecSQL>();
+        frame->InitAutoComplet();
+        frame->resize(1000, 700);
+        frame->show();
+        frame->loadFromFile(path);
+        frame->SynecSQL->setFocus();
+        QTest::keyClick(frame->SynecSQL, Qt::Key_End, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        BlockProbe probe;
+        for (const char *typed : {"x -- y; ", "select (a, b); ", "; - ;"}) {
+            for (const char *c = typed; *c; ++c) {
+                QTest::keyClicks(frame->SynecSQL, QString(QLatin1Char(*c)));
+                probe.runEventsFor(20);
+            }
+        }
+        probe.runEventsFor(200);
+        g_longLineKeyMs = probe.longestMs();
+        state.SetIterationTime(g_longLineKeyMs / 1000.0);
+    }
+}
+BENCHMARK(BM_LongLineKeys)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -336,8 +380,10 @@ int main(int argc, char **argv)
     const double keyP99 =
         g_keystrokeMs.empty() ? 0 : g_keystrokeMs[std::min(g_keystrokeMs.size() - 1, size_t(g_keystrokeMs.size() * 0.99))];
     std::printf("completion_p99_ms=%.2f colour_100k_ms=%.1f recolour_keystroke_ms=%.2f colour_stock_100k_ms=%.1f "
-                "colour_ratio_vs_stock=%.2f limit_mb=%lld open_limit_s=%.2f block_limit_ms=%.1f rss_limit_mb=%.0f\n",
+                "colour_ratio_vs_stock=%.2f limit_mb=%lld open_limit_s=%.2f block_limit_ms=%.1f rss_limit_mb=%.0f "
+                "long_line_key_ms=%.1f\n",
                 p99, g_colourMs, keyP99, g_stockColourMs, g_stockColourMs > 0 ? g_colourMs / g_stockColourMs : 0.0,
-                qv::TframeecSQL::kMaxFileBytes / (1024LL * 1024), g_openLimitS, g_blockLimitMs, g_rssLimitMb);
+                qv::TframeecSQL::kMaxFileBytes / (1024LL * 1024), g_openLimitS, g_blockLimitMs, g_rssLimitMb,
+                g_longLineKeyMs);
     return 0;
 }

@@ -273,11 +273,14 @@ void TframeecSQL::toggleFoldWithText(int line)
 
 void TframeecSQL::autoReplaceBefore(int delimiterPos)
 {
-    // the word is on the delimiter's line: only that line is read, never the whole text
+    // the word is on the delimiter's line, just before it: only a bounded stretch of that line
+    // is read, never the whole text nor the whole of a very long line
     const int delimiterByte = toByte(delimiterPos);
-    const long lineStart = SynecSQL->SendScintilla(SB::SCI_POSITIONFROMLINE,
-                                                   SynecSQL->SendScintilla(SB::SCI_LINEFROMPOSITION, long(delimiterByte)));
-    const QString before = SynecSQL->text(int(lineStart), delimiterByte);
+    long from = SynecSQL->SendScintilla(SB::SCI_POSITIONFROMLINE,
+                                        SynecSQL->SendScintilla(SB::SCI_LINEFROMPOSITION, long(delimiterByte)));
+    if (from < delimiterByte - kCaretLineReach)
+        from = characterStart(delimiterByte - kCaretLineReach);
+    const QString before = SynecSQL->text(int(from), delimiterByte);
     const int start = delimiterPos - int(before.size()) + wordStart(before, int(before.size()));
     if (start >= delimiterPos)
         return;

@@ -16,6 +16,7 @@
 #include "platform/db/pgerror.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgscript.h"
+#include "platform/db/pgsqlscan.h"
 #include "platform/ui/prompts.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -418,9 +419,36 @@ void TformSQLEditor::actExplainQueryExecute()
     runAfterPendingEdit([this, text] { RunStatement(QStringLiteral("EXPLAIN ") + text, true); });
 }
 
+namespace {
+
+// For each line, whether it begins inside a string, quoted name, dollar-quoted text or block
+// comment that an earlier line opened: a block never starts or ends there.
+QVector<bool> linesStartingInsideAToken(const QStringList &lines)
+{
+    const QString text = lines.join(QString());
+    const QVector<CodeSpan> code = codeSpans(text);
+    QVector<bool> inside(lines.size(), false);
+    int span = 0;
+    int lineEnd = -1;   // the last character (the line feed) of the line before
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            while (span < code.size() && code[span].end <= lineEnd)
+                ++span;
+            inside[i] = lineEnd >= 0 && !(span < code.size() && code[span].begin <= lineEnd);
+        }
+        lineEnd += int(lines[i].size());
+    }
+    return inside;
+}
+
+} // namespace
+
 TformSQLEditor::CurrentBlock TformSQLEditor::FindCurrentBlock(const QStringList &lines, int caretLine)
 {
-    auto blank = [&](int n) { return n < 0 || n >= lines.size() || lines.at(n).trimmed().isEmpty(); };
+    const QVector<bool> insideToken = linesStartingInsideAToken(lines);
+    auto blank = [&](int n) {
+        return n < 0 || n >= lines.size() || (lines.at(n).trimmed().isEmpty() && !insideToken[n]);
+    };
     CurrentBlock block;
     if (!blank(caretLine))
         block.end = caretLine;

@@ -55,7 +55,8 @@ public:
 
     // The block that "Execute current SQL" runs for the caret on line `caretLine`: the
     // non-blank lines around the caret's line, or, on a blank line, the block ending just above
-    // it. `lines` are the document's lines with their line ends.
+    // it. A blank line inside a string, quoted name, dollar-quoted text or block comment does
+    // not end a block. `lines` are the document's lines with their line ends.
     struct CurrentBlock {
         int start = -1;             // the first line of the block; -1: there is none
         int end = -1;               // its last line

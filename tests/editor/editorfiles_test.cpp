@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -90,30 +91,53 @@ TEST_F(FilesFixture, AFileIsWrittenBackAsItWasRead)
     }
 }
 
+// A typed character the file's code page lacks is never written as a substitute: the save asks
+// first (windows-1252 has an encoder of its own; windows-1251 goes through the system's, whose
+// substitute only reading the bytes back reveals).
 TEST_F(FilesFixture, ACharacterTheFileCannotHoldIsWrittenOnlyWhenTheUserSaysSo)
 {
-    const QString file = path("latin1-typed.sql");
-    const QByteArray original("select 'caf\xe9';\n");
-    write(file, original);
-    TframeecSQL frame;
-    frame.InitEditorCharset();
-    frame.loadFromFile(file);
-    frame.SynecSQL->SendScintilla(SB::SCI_DOCUMENTEND);
-    frame.SynecSQL->insert(QStringLiteral("-- Жизнь"));   // not in windows-1252
+    struct Case {
+        const char *charset;   // the editor's option
+        QByteArray original;
+        QString typed;
+        QString encoding;
+        QByteArray asUtf8;     // the file once the user says to write UTF-8
+    } cases[] = {
+        {"Default", QByteArray("select 'caf\xe9';\n"), QStringLiteral("-- Жизнь"), QStringLiteral("windows-1252"),
+         QByteArray("select 'caf\xc3\xa9';\n-- \xd0\x96\xd0\xb8\xd0\xb7\xd0\xbd\xd1\x8c")},
+        {"Russian", QByteArray("select '\xc6\xe8\xe7\xed\xfc';\n"), QStringLiteral("é"), QStringLiteral("windows-1251"),
+         QByteArray("select '\xd0\x96\xd0\xb8\xd0\xb7\xd0\xbd\xd1\x8c';\n\xc3\xa9")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.charset);
+        main.edCharset = QString::fromLatin1(c.charset);
+        prompter.clearRecords();
+        const QString file = path("code-page-typed.sql");
+        write(file, c.original);
+        TframeecSQL frame;
+        frame.InitEditorCharset();
+        frame.loadFromFile(file);
+        ASSERT_EQ(frame.fileEncoding()->name(), c.encoding);
+        frame.SynecSQL->SendScintilla(SB::SCI_DOCUMENTEND);
+        frame.SynecSQL->setFocus();
+        for (const QChar ch : c.typed)   // keyClicks takes Latin-1 letters only
+            QTest::sendKeyEvent(QTest::Click, frame.SynecSQL, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        ASSERT_TRUE(frame.documentText().endsWith(c.typed));
 
-    prompter.answerMessage(QMessageBox::No);
-    EXPECT_THROW(frame.saveToFile(file), SaveDeclined);
-    EXPECT_EQ(readWholeFile(file), original);
-    ASSERT_EQ(prompter.records().size(), 1u);
-    EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("windows-1252"))) << prompter.records().back().text.toStdString();
+        prompter.answerMessage(QMessageBox::No);
+        EXPECT_THROW(frame.saveToFile(file), SaveDeclined);
+        EXPECT_EQ(readWholeFile(file), c.original);
+        ASSERT_EQ(prompter.records().size(), 1u);
+        EXPECT_TRUE(prompter.records().back().text.contains(c.encoding)) << prompter.records().back().text.toStdString();
 
-    prompter.answerMessage(QMessageBox::Yes);
-    frame.saveToFile(file);
-    EXPECT_EQ(readWholeFile(file), QByteArray("select 'caf\xc3\xa9';\n-- \xd0\x96\xd0\xb8\xd0\xb7\xd0\xbd\xd1\x8c"));
-    EXPECT_EQ(frame.fileEncoding()->name(), QStringLiteral("UTF-8"));
-    frame.saveToFile(file);   // UTF-8 from now on: no question
-    EXPECT_EQ(prompter.records().size(), 2u);
-    QFile::remove(file);
+        prompter.answerMessage(QMessageBox::Yes);
+        frame.saveToFile(file);
+        EXPECT_EQ(readWholeFile(file), c.asUtf8);
+        EXPECT_EQ(frame.fileEncoding()->name(), QStringLiteral("UTF-8"));
+        frame.saveToFile(file);   // UTF-8 from now on: no question
+        EXPECT_EQ(prompter.records().size(), 2u);
+        QFile::remove(file);
+    }
 }
 
 // The quick check of UTF-8 a file's encoding is chosen by says what a decoder that writes the

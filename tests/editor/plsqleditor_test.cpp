@@ -112,6 +112,27 @@ TEST_F(PlsqlEditor, ARunShowsEveryErrorInTheOutputPaneAndGoesOn)
     EXPECT_EQ(w->outputPaneHeight(), 0);
 }
 
+// A procedure's BEGIN ATOMIC body is one statement with the CREATE: its DELETE never runs alone.
+TEST_F(PlsqlEditor, AnAtomicBodyRunsWithItsCreate)
+{
+    connection.executeCommand("DROP TABLE IF EXISTS staging, archive");
+    connection.executeCommand("DROP PROCEDURE IF EXISTS archive_staging()");
+    connection.executeCommand("CREATE TABLE staging (id int)");
+    connection.executeCommand("CREATE TABLE archive (id int)");
+    connection.executeCommand("INSERT INTO staging SELECT generate_series(1, 10)");
+    TformPgSQLEditor *w = newWindow("create procedure archive_staging()\n"
+                                    "language sql\n"
+                                    "begin atomic\n"
+                                    "  insert into archive select * from staging;\n"
+                                    "  delete from staging;\n"
+                                    "end;\n");
+    w->tbiRunSQL->trigger();
+    waitForRun(w);
+    EXPECT_EQ(w->outputText(), "");
+    EXPECT_EQ(scalar("SELECT count(*) FROM staging"), "10");
+    EXPECT_EQ(scalar("SELECT to_regprocedure('archive_staging()') IS NOT NULL"), "t");
+}
+
 // A statement without a word the server knows is sent like any other, and its error shown.
 TEST_F(PlsqlEditor, AKeywordlessStatementIsSentAndItsErrorShown)
 {

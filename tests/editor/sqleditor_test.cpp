@@ -68,7 +68,7 @@ struct EditorFixture : ::testing::Test {
     void SetUp() override
     {
         connection.open(test::serverParams(false, test::freshDatabase(kDatabase)));
-        connection.executeCommand(QStringLiteral("DROP TABLE IF EXISTS t"));
+        connection.executeCommand(QStringLiteral("DROP TABLE IF EXISTS t CASCADE"));   // with routines whose bodies use it
         connection.executeCommand(QStringLiteral("CREATE TABLE t (id int PRIMARY KEY, name text)"));
         main.PgConn = &connection;
         main.TraceSQL = &history;
@@ -152,6 +152,14 @@ TEST(CurrentBlock, FindsTheCaretsBlock)
         {{"select 1\n", "\n", ""}, 2, -1, -1, ""},   // two blank lines: nothing
         {{"x\n", "y\n", "\n", ""}, 4, -1, -1, ""},   // the caret below the end: nothing
         {{""}, 0, -1, -1, ""},
+        // a blank line inside a token does not end a block
+        {{"select 1\n", "\n", "do $$\n", "begin\n", "\n", "  perform 1;\n", "\n", "end $$;\n", "\n", "x"}, 5, 2, 7,
+         "do $$\nbegin\n\n  perform 1;\n\nend $$;\n"},
+        {{"/* a\n", "  \n", "b */ select 1;\n", "\n", "x"}, 0, 0, 2, "/* a\n  \nb */ select 1;\n"},
+        {{"select 'a\r\n", "\r\n", "b'\r\n", "\r\n"}, 3, 0, 2, "select 'a\r\n\r\nb'\r\n"},
+        {{"select 1 as \"a\n", "\n", "b\"\n"}, 1, 0, 2, "select 1 as \"a\n\nb\"\n"},
+        {{"select 1 -- a 'note\n", "\n", "x"}, 2, 2, 2, "x"},                   // a line comment ends at its line
+        {{"select $$open\n", "\n", "x\n", "\n", "y"}, 4, 0, 4, "select $$open\n\nx\n\ny"},   // to the end
     };
     for (const Case &c : cases) {
         const auto block = TformSQLEditor::FindCurrentBlock(c.lines, c.caret);
@@ -454,6 +462,59 @@ TEST_F(EditorFixture, CurrentBlockAtEachCaretLine)
     EXPECT_TRUE(prompter.records().empty());
 }
 
+// Shift+Enter anywhere in a statement whose string, dollar-quoted body or comment holds blank
+// lines runs the whole statement: the DELETE inside the body never runs on its own.
+TEST_F(EditorFixture, CurrentBlockHoldsBlankLinesInsideTokens)
+{
+    const QString function = QStringLiteral(
+        "create or replace function purge_keep(p_id int) returns void\n"
+        "language plpgsql as $$\n"
+        "begin\n"
+        "\n"
+        "  delete from t;\n"
+        "\n"
+        "end $$;\n");
+    const QString comment = QStringLiteral(
+        "/* clean up:\n"
+        "\n"
+        "delete from t;\n"
+        "\n"
+        "*/ insert into t values (7, 'seven');\n");
+    const QString literal = QStringLiteral(
+        "insert into t values (8, 'first\n"
+        "\n"
+        "delete from t;\n"
+        "\n"
+        "last');\n");
+    struct Case {
+        QString text;
+        int caretLine;
+        QString ids;   // the rows of t afterwards
+        bool madeFunction;
+    } cases[] = {
+        {function, 4, "1,2", true}, {function, 3, "1,2", true}, {function, 0, "1,2", true}, {function, 6, "1,2", true},
+        {comment, 2, "1,2,7", false}, {comment, 1, "1,2,7", false},
+        {literal, 2, "1,2,8", false}, {literal, 3, "1,2,8", false},
+    };
+    QsciScintilla *memo = showWithMemoFocused();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.left(20).toStdString() + " caret line " + std::to_string(c.caretLine));
+        connection.executeCommand(QStringLiteral("TRUNCATE t"));
+        connection.executeCommand(QStringLiteral("INSERT INTO t VALUES (1, 'one'), (2, 'two')"));
+        connection.executeCommand(QStringLiteral("DROP FUNCTION IF EXISTS purge_keep(int)"));
+        setText(c.text);
+        memo->setCursorPosition(c.caretLine, 0);
+        QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
+        waitForRun();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from pg_proc where proname = 'purge_keep'")), c.madeFunction ? 1 : 0);
+        PgQuery q(&connection);
+        q.setSQL(QStringLiteral("select string_agg(id::text, ',' order by id) from t"));
+        q.open();
+        EXPECT_EQ(q.fieldText(0), c.ids);
+    }
+    EXPECT_TRUE(prompter.records().empty());
+}
+
 // A text without a word the server knows goes to the server like any other; its error shows.
 TEST_F(EditorFixture, AKeywordlessStatementIsSentAndItsErrorShown)
 {
@@ -484,6 +545,13 @@ TEST_F(EditorFixture, ScriptSendsEveryStatement)
         {"-- a note\nfoo;\ninsert into t values (1, 'a'); -- done", {"foo"}, "1", false},
         {"/* first */ x;\n\ny 'a;b';\ninsert into t values (1, 'a');", {"x", "y"}, "1", false},
         {"begin;\ninsert into t values (1, 'a');\ncomit;", {"comit"}, "", true},
+        // a ';' inside a procedure's body or a rule's action list ends nothing
+        {"insert into t values (1, 'a');\ncreate or replace procedure purge_t() language sql\nbegin atomic\n"
+         "  insert into t values (3, 'c');\n  delete from t;\nend;\ninsert into t values (2, 'b');",
+         {}, "1,2", false},
+        {"create rule t_note as on update to t do also (\n  insert into t values (5, 'e');\n  delete from t;\n);\n"
+         "insert into t values (1, 'a');",
+         {}, "1", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);

@@ -279,6 +279,23 @@ const char *const kKeywordColumns = R"sql(
                           UNIQUE (x, "not null"));
 )sql";
 
+// Bodies whose ';' end no statement: a function's BEGIN ATOMIC body (CASE ... END and
+// parentheses inside it) and a rule's list of actions.
+const char *const kBodies = R"sql(
+    CREATE SCHEMA "S p";
+    CREATE TABLE "S p".staging (id integer);
+    CREATE TABLE "S p".archive (id integer);
+    CREATE FUNCTION "S p".purge_over(p integer) RETURNS integer LANGUAGE sql
+    BEGIN ATOMIC
+      DELETE FROM "S p".staging WHERE id > (SELECT (max(id) + (p)) FROM "S p".staging);
+      SELECT CASE WHEN p > 0 THEN CASE p WHEN 1 THEN 1 ELSE 2 END ELSE (0) END;
+    END;
+    CREATE RULE archive_note AS ON INSERT TO "S p".archive DO ALSO (
+      DELETE FROM "S p".staging WHERE id = new.id;
+      UPDATE "S p".staging SET id = id WHERE id < 0;
+    );
+)sql";
+
 const Case kCases[] = {
     {"whole-database target script: other schemas stay as they are", Mode::OnlineToOffline, Dump::QvWhole, Dump::QvWhole,
      false, QStringLiteral("S p"), QStringLiteral("S p"),
@@ -386,6 +403,9 @@ const Case kCases[] = {
            INSERT INTO "C c".b VALUES (1, 'kept');
            CREATE VIEW "C c".vb AS SELECT b.id, b.v, "MiXed".b FROM "C c".b JOIN "C c"."MiXed" USING (id);)sql",
      -1},
+    {"a hand-written script with an atomic function body and a rule's actions against the database made from it",
+     Mode::OnlineToOffline, Dump::QvWhole, Dump::AsWritten, false, QStringLiteral("S p"), QStringLiteral("S p"), kBodies,
+     kBodies, 0},
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }

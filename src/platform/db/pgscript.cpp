@@ -5,6 +5,7 @@
 
 #include <libpq-fe.h>
 #include <pg_query.h>
+#include <cctype>
 #include <optional>
 
 namespace qv {
@@ -91,18 +92,110 @@ QVector<ScannedToken> scanTokens(const QByteArray &utf8)
     return tokens;
 }
 
+namespace {
+
+// Where the server ends a statement, as psql finds it: at a ';' outside parentheses and outside
+// the BEGIN ... END body of a CREATE [OR REPLACE] FUNCTION or PROCEDURE (BEGIN ATOMIC, with
+// each CASE inside the body closed by its own END). Parentheses hold a CREATE RULE's action
+// list. A ')' too many never takes the depth below 0.
+class StatementEnds {
+public:
+    explicit StatementEnds(const QByteArray &bytes) : m_bytes(bytes) {}
+
+    // Reads one token that is neither a comment nor a ';'.
+    void read(const ScannedToken &token)
+    {
+        const char first = m_bytes.at(token.start);
+        if (first == '(') {
+            ++m_parens;
+        } else if (first == ')') {
+            if (m_parens > 0)
+                --m_parens;
+        } else if (isPlainWord(token)) {
+            readWord(QByteArrayView(m_bytes.constData() + token.start, token.end - token.start));
+        }
+    }
+
+    // Whether a ';' read now ends the statement.
+    bool semicolonEnds() const { return m_parens == 0 && m_bodyDepth == 0; }
+
+    void restart()
+    {
+        m_words = 0;
+        m_routine = Routine::Unknown;
+        m_parens = m_bodyDepth = 0;
+    }
+
+private:
+    enum class Routine { Unknown, Yes, No };
+
+    bool isPlainWord(const ScannedToken &token) const
+    {
+        for (int i = token.start; i < token.end; ++i) {
+            const auto c = static_cast<unsigned char>(m_bytes.at(i));
+            const bool letter = std::isalpha(c) || c == '_' || c >= 0x80;
+            if (!(letter || (i > token.start && (std::isdigit(c) || c == '$'))))
+                return false;
+        }
+        return token.end > token.start;
+    }
+
+    static bool is(QByteArrayView word, const char *keyword) { return word.compare(keyword, Qt::CaseInsensitive) == 0; }
+
+    void readWord(QByteArrayView word)
+    {
+        if (m_routine == Routine::Unknown)
+            m_routine = routineAfter(word, m_words++);
+        if (m_routine != Routine::Yes || m_parens > 0)
+            return;
+        if (is(word, "begin"))
+            ++m_bodyDepth;
+        else if (is(word, "case") && m_bodyDepth > 0)
+            ++m_bodyDepth;
+        else if (is(word, "end") && m_bodyDepth > 0)
+            --m_bodyDepth;
+    }
+
+    // Whether the statement is a CREATE [OR REPLACE] FUNCTION | PROCEDURE, once its word number
+    // `index` is known.
+    static Routine routineAfter(QByteArrayView word, int index)
+    {
+        const bool routineWord = is(word, "function") || is(word, "procedure");
+        switch (index) {
+        case 0:
+            return is(word, "create") ? Routine::Unknown : Routine::No;
+        case 1:
+            return routineWord ? Routine::Yes : is(word, "or") ? Routine::Unknown : Routine::No;
+        case 2:
+            return is(word, "replace") ? Routine::Unknown : Routine::No;
+        default:
+            return routineWord ? Routine::Yes : Routine::No;
+        }
+    }
+
+    const QByteArray &m_bytes;
+    int m_words = 0;   // the statement's words read so far
+    Routine m_routine = Routine::Unknown;
+    int m_parens = 0;
+    int m_bodyDepth = 0;
+};
+
+} // namespace
+
 QVector<ScriptStatement> splitScript(const QString &script)
 {
     const QByteArray bytes = script.toUtf8();
     const QVector<ScannedToken> tokens = scanTokens(bytes);
-    // Every ';' ends a piece; a piece holding anything but comments is a statement, whether
-    // or not it starts with a word the server knows (the server reports what it cannot read).
+    // A piece ends where the server ends a statement; a piece holding anything but comments is
+    // a statement, whether or not it starts with a word the server knows (the server reports
+    // what it cannot read).
     QVector<ScriptStatement> statements;
     int charsBefore = 0;   // characters up to `bytesBefore`
     int bytesBefore = 0;
     int linesBefore = 0;
     int pieceStart = 0;    // byte offset of the current piece
     bool hasCode = false;
+    StatementEnds ends(bytes);
     auto endPiece = [&](int pieceEnd) {
         if (!hasCode)
             return;
@@ -121,13 +214,15 @@ QVector<ScriptStatement> splitScript(const QString &script)
         statements.append(s);
     };
     for (const ScannedToken &token : tokens) {
-        if (token.start < 0 || token.start >= bytes.size())
+        if (token.start < 0 || token.start >= bytes.size() || isComment(bytes, token))
             continue;
-        if (bytes.at(token.start) == ';') {   // ';' is never part of another token
+        if (bytes.at(token.start) == ';' && ends.semicolonEnds()) {   // ';' is never part of another token
             endPiece(token.start);
             pieceStart = token.end;
             hasCode = false;
-        } else if (!isComment(bytes, token)) {
+            ends.restart();
+        } else {
+            ends.read(token);
             hasCode = true;
         }
     }

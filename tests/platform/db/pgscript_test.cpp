@@ -176,3 +176,63 @@ TEST(PgScript, OneTripStopsAtTheFailingStatementAndTellsWhich)
         EXPECT_EQ(q.fieldText(0), QString::number(c.ran)) << c.label;
     }
 }
+
+// A ';' inside a BEGIN ATOMIC body (with CASE ... END and parentheses in it) or inside a rule's
+// action list does not end the statement: the server gets it whole, and the DELETE in it never
+// runs on its own.
+TEST(PgScript, BodiesAndRuleActionsRunAsOneStatement)
+{
+    struct Case {
+        const char *label;
+        const char *script;
+        const char *made;   // counts the object the script makes
+    } cases[] = {
+        {"procedure, ';' after its END",
+         "create procedure archive_staging() language sql\n"
+         "begin atomic\n"
+         "  insert into archive select * from staging;\n"
+         "  delete from staging;\n"
+         "end;",
+         "select count(*) from pg_proc where proname = 'archive_staging'"},
+        {"function with CASE and parentheses, nothing after its END",
+         "create or replace function purge_over(p int) returns int language sql\n"
+         "begin atomic\n"
+         "  delete from staging where id > (select (max(id) + (p)) from staging);\n"
+         "  select case when p > 0 then case p when 1 then 1 else 2 end else (0) end;\n"
+         "end",
+         "select count(*) from pg_proc where proname = 'purge_over'"},
+        {"rule with an action list",
+         "create rule archive_note as on insert to archive do also (\n"
+         "  insert into archive_log values (new.id);\n"
+         "  delete from staging;\n"
+         ")",
+         "select count(*) from pg_rules where rulename = 'archive_note'"},
+    };
+    for (const Case &c : cases) {
+        auto conn = connectOwn();
+        conn->executeCommand(QStringLiteral("DROP SCHEMA IF EXISTS script_bodies CASCADE"));
+        conn->executeCommand(QStringLiteral("CREATE SCHEMA script_bodies"));
+        conn->setSchema(QStringLiteral("script_bodies"));
+        for (const char *table : {"staging", "archive", "archive_log"})
+            conn->executeCommand(QStringLiteral("CREATE TABLE %1 (id int)").arg(QLatin1String(table)));
+        conn->executeCommand(QStringLiteral("INSERT INTO staging SELECT generate_series(1, 10)"));
+        PgScript script(conn.get());
+        script.setSQL(QString::fromUtf8(c.script));
+        QStringList failures;
+        script.setErrorHandler([&](const ScriptStatement &statement, const PgError &error) {
+            failures << statement.text + QStringLiteral(" -> ") + error.message;
+            return ScriptErrorAction::Continue;   // what Return on the script error dialog answers
+        });
+        EXPECT_TRUE(script.execute()) << c.label;
+        EXPECT_EQ(failures, QStringList()) << c.label;
+        EXPECT_EQ(script.executedCount(), 1) << c.label;
+        PgQuery q(conn.get());
+        q.setSQL(QStringLiteral("select count(*) from staging"));
+        q.open();
+        EXPECT_EQ(q.fieldText(0), QStringLiteral("10")) << c.label;
+        q.close();
+        q.setSQL(QString::fromUtf8(c.made));
+        q.open();
+        EXPECT_EQ(q.fieldText(0), QStringLiteral("1")) << c.label;
+    }
+}

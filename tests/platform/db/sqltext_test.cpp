@@ -130,6 +130,21 @@ TEST(SplitScript, EveryPieceThatIsNotBlankOrCommentsIsAStatement)
         {"select 1; -- done\n/* and; done */ ;;  \n", {"select 1"}, {0}},
         {"é;\r\n(1)", {"é", "(1)"}, {0, 1}},
         {"  ;\n-- only\n", {}, {}},
+        {"select 1); select 2", {"select 1)", "select 2"}, {0, 0}},   // a ')' too many
+        {"select (1; select 2;", {"select (1; select 2;"}, {0}},     // a '(' never closed
+        {"begin;\nend;", {"begin", "end"}, {0, 1}},
+        {"create table begin_log (begin int, \"end\" int); select 1", {"create table begin_log (begin int, \"end\" int)", "select 1"}, {0, 0}},
+        {"create function f(x int) returns int language sql return case when x > 0 then 1 else 0 end; select 2",
+         {"create function f(x int) returns int language sql return case when x > 0 then 1 else 0 end", "select 2"}, {0, 0}},
+        {"CREATE PROCEDURE p() LANGUAGE sql\nBEGIN ATOMIC\n  insert into a select * from s;\n  delete from s;\nEND;\nselect 1",
+         {"CREATE PROCEDURE p() LANGUAGE sql\nBEGIN ATOMIC\n  insert into a select * from s;\n  delete from s;\nEND", "select 1"}, {0, 5}},
+        {"create or replace function f(p int) returns int language sql begin atomic select case when p > (select max(x) "
+         "from (select 1 as x) s) then case p when 1 then 1 end else 0 end; end\n",
+         {"create or replace function f(p int) returns int language sql begin atomic select case when p > (select max(x) "
+          "from (select 1 as x) s) then case p when 1 then 1 end else 0 end; end"},
+         {0}},
+        {"create rule r as on insert to t do also (insert into a values (new.x); delete from s);\nselect 1",
+         {"create rule r as on insert to t do also (insert into a values (new.x); delete from s)", "select 1"}, {0, 1}},
     };
     for (const Case &c : cases) {
         const QString script = QString::fromUtf8(c.script);
