@@ -840,6 +840,11 @@ void Tformppal::showEvent(QShowEvent *event)
 
 void Tformppal::closeEvent(QCloseEvent *event)
 {
+    // a second quit while the edited records are posted: the close goes on once they are written
+    if (m_postingBeforeQuit) {
+        event->ignore();
+        return;
+    }
     bool mayClose = true;
     // a running statement would be cut off together with the user's open transaction, without
     // the question about it (the transaction looks idle while the statement runs)
@@ -879,8 +884,6 @@ void Tformppal::closeEvent(QCloseEvent *event)
 // or cancelled post keeps the program open with the edit in place.
 bool Tformppal::postEditsBeforeQuitting()
 {
-    if (m_postingBeforeQuit)
-        return true;
     QList<TframeCxdbgrid *> edited;
     for (QMdiSubWindow *sub : mdiArea->subWindowList(QMdiArea::CreationOrder))
         for (TframeCxdbgrid *grid : sub->findChildren<TframeCxdbgrid *>())

@@ -209,3 +209,25 @@ TEST_F(QuitTest, EscCancelsAPostHeldByARowLockAndTheProgramStaysOpen)
     ASSERT_TRUE(quits());
     EXPECT_EQ(stored(), QStringLiteral("new 1,old 2,old 3,old 4"));
 }
+
+// Quitting again while the posts run (the X, then File › Exit) neither reports the connection as
+// busy nor stops the quit: the program ends once the record held by a row lock is written.
+TEST_F(QuitTest, QuittingAgainWhileThePostsRunEndsOnceTheyAreWritten)
+{
+    TframeCxdbgrid *table = openTableWindow();
+    edit(table, 1, QStringLiteral("new 1"));
+    auto other = test::connectTo(kDatabase);
+    other->executeCommand(QStringLiteral("BEGIN"));
+    other->executeCommand(QStringLiteral("SELECT * FROM public.edits WHERE id = 1 FOR UPDATE"));
+
+    EXPECT_FALSE(window->close());
+    ASSERT_TRUE(test::waitForRunningStatement(kDatabase, window->PgConn->backendPid(), QStringLiteral("UPDATE")));
+    window->actExit->trigger();
+    EXPECT_TRUE(prompter.records().empty()) << prompter.records().front().text.toStdString();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(table->isWriting());
+
+    other->executeCommand(QStringLiteral("ROLLBACK"));
+    ASSERT_TRUE(quits());
+    EXPECT_EQ(stored(), QStringLiteral("new 1,old 2,old 3,old 4"));
+}
