@@ -231,3 +231,38 @@ TEST_F(QuitTest, QuittingAgainWhileThePostsRunEndsOnceTheyAreWritten)
     ASSERT_TRUE(quits());
     EXPECT_EQ(stored(), QStringLiteral("new 1,old 2,old 3,old 4"));
 }
+
+// The edited record of a minimised table window whose Data page is not shown: quitting shows the
+// window again with its Data page, so Esc reaches the grid while a row lock holds the post.
+TEST_F(QuitTest, AGridOfAMinimisedWindowOnAHiddenPageIsBroughtForward)
+{
+    TframeCxdbgrid *table = openTableWindow();
+    auto *form = qobject_cast<TformTable *>(window->mdiArea->activeSubWindow()->widget());
+    QMdiSubWindow *tableWindow = window->mdiArea->activeSubWindow();
+    edit(table, 1, QStringLiteral("new 1"));
+    form->cxpacoTable->setCurrentIndex(1);   // the Columns page
+    openSqlEditor();
+    tableWindow->showMinimized();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto other = test::connectTo(kDatabase);
+    other->executeCommand(QStringLiteral("BEGIN"));
+    other->executeCommand(QStringLiteral("SELECT * FROM public.edits WHERE id = 1 FOR UPDATE"));
+
+    EXPECT_FALSE(window->close());
+    ASSERT_TRUE(test::waitForRunningStatement(kDatabase, window->PgConn->backendPid(), QStringLiteral("UPDATE")));
+    EXPECT_FALSE(tableWindow->isMinimized());
+    EXPECT_EQ(window->mdiArea->activeSubWindow(), tableWindow);
+    EXPECT_EQ(form->cxpacoTable->currentWidget(), table);
+    ASSERT_EQ(QApplication::focusWidget(), table->cxGridDBTable);
+    QTest::keyClick(table->cxGridDBTable, Qt::Key_Escape);
+    settled({table});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(shown(table, 1), QStringLiteral("new 1"));
+    other->executeCommand(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(stored(), QStringLiteral("old 1,old 2,old 3,old 4"));
+
+    window->close();
+    ASSERT_TRUE(quits());
+    EXPECT_EQ(stored(), QStringLiteral("new 1,old 2,old 3,old 4"));
+}
