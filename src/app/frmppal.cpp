@@ -21,6 +21,7 @@
 #include "browser/objectwindows.h"
 #include "editor/frmblobviewer.h"
 #include "editor/frmpgsqleditor.h"
+#include "grid/fracxdbgrid.h"
 #include "objects/objectwindowfactory.h"
 #include "platform/db/pgconnection.h"
 #include "platform/store/appxmlstorage.h"
@@ -839,6 +840,11 @@ void Tformppal::showEvent(QShowEvent *event)
 
 void Tformppal::closeEvent(QCloseEvent *event)
 {
+    // a second quit while the edited records are posted: the close goes on once they are written
+    if (m_postingBeforeQuit) {
+        event->ignore();
+        return;
+    }
     bool mayClose = true;
     // a running statement would be cut off together with the user's open transaction, without
     // the question about it (the transaction looks idle while the statement runs)
@@ -850,6 +856,10 @@ void Tformppal::closeEvent(QCloseEvent *event)
     });
     if (mayClose)
         guarded([&] { mayClose = CloseToolWindows(); });
+    if (mayClose && postEditsBeforeQuitting()) {
+        event->ignore();
+        return;
+    }
     if (mayClose)
         guarded([&] { mayClose = CloseQueryDocuments(); });
     if (mayClose)   // an open transaction of the main connection: commit or roll back first
@@ -866,6 +876,31 @@ void Tformppal::closeEvent(QCloseEvent *event)
     m_layoutSaved = true;
     event->accept();
     QCoreApplication::quit();   // ends the message loop also while other top-level windows are open
+}
+
+// Ending the program drops the document windows without closing each one, so the edited records
+// of their grids are posted here, one after another, while the windows stay alive (Esc cancels
+// a post held by a row lock). Once every record is written the close is tried again; a refused
+// or cancelled post keeps the program open with the edit in place.
+bool Tformppal::postEditsBeforeQuitting()
+{
+    QList<TframeCxdbgrid *> edited;
+    for (QMdiSubWindow *sub : mdiArea->subWindowList(QMdiArea::CreationOrder))
+        for (TframeCxdbgrid *grid : sub->findChildren<TframeCxdbgrid *>())
+            if (grid->hasPendingEdit())
+                edited.append(grid);
+    if (edited.isEmpty())
+        return false;
+    m_postingBeforeQuit = true;
+    TframeCxdbgrid::PostEditsBeforeClosingThen(
+        edited,
+        [this] {
+            m_postingBeforeQuit = false;
+            // tried again from the event loop: the writer that called back has ended by then
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        },
+        [this] { m_postingBeforeQuit = false; });
+    return true;
 }
 
 // A tool that runs is cancelled by its own window when that closes (its work rolled back, partial

@@ -45,9 +45,11 @@ inline constexpr char kToolWindowProperty[] = "quenvaleToolWindow";
 // toolbar and action. It implements IFormPpal and sets `formppal` to itself while it lives.
 //
 // Document windows (added with addDocumentWindow) take part in two small protocols:
-// - close query: before the main window closes, every document window that has an
-//   invokable `bool CloseQuery()` is asked, in creation order; the first that answers
-//   false stops the close and nothing is closed;
+// - close query: before the main window closes, the edited record of every data grid of the
+//   document windows is posted as closing its window would post it (a refused or cancelled
+//   post stops the close), then every document window that has an invokable
+//   `bool CloseQuery()` is asked, in creation order; the first that answers false stops the
+//   close and nothing is closed;
 // - edit menu: when the active document window changes, the eleven edit actions are
 //   enabled when that window has the property `usesEditMenu` set to true or holds an editor
 //   frame (or the output pane is open), and disabled otherwise.
@@ -237,6 +239,11 @@ private:
     void installSchemaBrowser();
     void installFormatter();
     void leaveSharedKeysToMainWindow(QWidget *window);
+    // Starts posting the edited records of the document windows' grids before the program
+    // ends; true while posts run (the close waits for them and is tried again once each was
+    // written), false when no record is edited.
+    bool postEditsBeforeQuitting();
+    bool m_postingBeforeQuit = false;
 
     // Output pane (frmppaloutput.cpp).
     void createOutputPane(QHBoxLayout *paneLayout);

@@ -335,7 +335,8 @@ bool TframeCxdbgrid::hasPendingEdit()
     return m_model->state() != TGridDataModel::State::Browse;
 }
 
-void TframeCxdbgrid::SettlePendingEditThen(const QString &title, std::function<void()> then)
+void TframeCxdbgrid::SettlePendingEditThen(const QString &title, std::function<void()> then,
+                                           const PendingEditQuestion &question)
 {
     if (!hasPendingEdit()) {
         then();
@@ -343,12 +344,14 @@ void TframeCxdbgrid::SettlePendingEditThen(const QString &title, std::function<v
     }
     if (isWriting())
         throw EGridError(QStringLiteral("The edited record is still being written. Wait for the writing to end, "
-                                        "or cancel it with Escape, then run again."));
+                                        "or cancel it with Escape, then ") +
+                         question.command + QStringLiteral(" again."));
     const auto answer = prompts().messageBox(
         QMessageBox::Question, title,
-        QStringLiteral("The edited record has not been posted yet and running will replace the rows.\n\n"
-                       "Save: post the record, then run.\nDiscard: drop the changes, then run.\n"
-                       "Cancel: keep the edit and do not run."),
+        QStringLiteral("The edited record has not been posted yet and ") + question.effect +
+            QStringLiteral(".\n\nSave: post the record, then ") + question.command +
+            QStringLiteral(".\nDiscard: drop the changes, then ") + question.command +
+            QStringLiteral(".\nCancel: keep the edit and do not ") + question.command + QLatin1Char('.'),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Save) {
         PostThen(std::move(then));

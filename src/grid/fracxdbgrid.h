@@ -45,6 +45,13 @@ private:
     QPointer<PgQuery> m_dataset;
 };
 
+// What a command that replaces or drops the rows asks over an edited record: "The edited
+// record has not been posted yet and <effect>." with "Save: post the record, then <command>.".
+struct PendingEditQuestion {
+    QString effect = QStringLiteral("running will replace the rows");
+    QString command = QStringLiteral("run");
+};
+
 // The data grid frame: a dataset shown in a table view ("Data") and a card view ("&Form"),
 // with the dataset actions, exports, import, printing and the grid clipboard.
 class TframeCxdbgrid : public QFrame {
@@ -138,10 +145,25 @@ public:
     void setCancelButtonShown(bool on);
     // A record is in edit or insert state (an open cell editor hands its text over first).
     bool hasPendingEdit();
-    // Before a run replaces the rows: with an edited record, asks whether to post it (then
-    // runs once it is written; a failure keeps the edit and runs nothing), discard it (then
-    // runs) or stay (Cancel, the default: nothing runs). Without one, runs at once.
-    void SettlePendingEditThen(const QString &title, std::function<void()> then);
+    // Before a command replaces or drops the rows (a run by default): with an edited record,
+    // asks whether to post it (then runs `then` once it is written; a failure keeps the edit
+    // and runs nothing), discard it (then runs `then`) or stay (Cancel, the default: nothing
+    // runs). Without one, runs `then` at once. Throws EGridError while a record is written.
+    void SettlePendingEditThen(const QString &title, std::function<void()> then,
+                               const PendingEditQuestion &question = {});
+    // Before the grid's window closes or the program ends: an edited record is posted as
+    // PostThen posts it, with the grid brought forward so that Esc cancels a write held by
+    // another session's row lock; then `then` runs. A refused or cancelled post keeps the
+    // edit and calls `stopped`. Without an edited record, runs `then` at once.
+    void PostEditBeforeClosingThen(std::function<void()> then, std::function<void()> stopped);
+    // The same for several grids, one post after another (one statement at a time on the
+    // connection): `then` runs once every edited record was written; the first refused or
+    // cancelled post calls `stopped` and leaves the grids after it as they are.
+    static void PostEditsBeforeClosingThen(const QList<TframeCxdbgrid *> &grids, std::function<void()> then,
+                                           std::function<void()> stopped);
+    // Shows the grid to the user: its document window activated, the pages holding it chosen
+    // and the focus in its view, where its keys (Esc) reach it.
+    void bringForward();
 
     // Handlers (each shows its failures).
     void actExportExecute();

@@ -13,9 +13,12 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QItemSelectionModel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStackedWidget>
+#include <QTabWidget>
 
 namespace qv {
 
@@ -65,16 +68,16 @@ protected:
                                  QMessageBox::Ok, QMessageBox::Ok);
             return true;
         }
-        FinishCellEdit(m_frame->cxGridDBTable);
-        FinishCellEdit(m_frame->cxGriddbgrDataCardView);
-        if (m_frame->model()->state() == TGridDataModel::State::Browse)
+        if (!m_frame->hasPendingEdit())
             return false;
         event->ignore();
         QPointer<QWidget> closing = m_watched;
-        m_frame->PostThen([closing] {
-            if (closing)
-                closing->close();
-        });
+        m_frame->PostEditBeforeClosingThen(
+            [closing] {
+                if (closing)
+                    closing->close();
+            },
+            nullptr);
         return true;
     }
 
@@ -83,7 +86,60 @@ private:
     QPointer<QWidget> m_watched;
 };
 
+void postEditsOneAfterAnother(QList<QPointer<TframeCxdbgrid>> left, std::function<void()> then,
+                              std::function<void()> stopped)
+{
+    while (!left.isEmpty() && !left.first())
+        left.removeFirst();   // its window was closed meanwhile
+    if (left.isEmpty()) {
+        if (then)
+            then();
+        return;
+    }
+    TframeCxdbgrid *grid = left.takeFirst();
+    grid->PostEditBeforeClosingThen([left, then, stopped] { postEditsOneAfterAnother(left, then, stopped); },
+                                    stopped);
+}
+
 } // namespace
+
+void TframeCxdbgrid::PostEditBeforeClosingThen(std::function<void()> then, std::function<void()> stopped)
+{
+    if (!hasPendingEdit()) {
+        if (then)
+            then();
+        return;
+    }
+    bringForward();
+    PostThen(std::move(then), std::move(stopped));
+}
+
+void TframeCxdbgrid::PostEditsBeforeClosingThen(const QList<TframeCxdbgrid *> &grids, std::function<void()> then,
+                                                std::function<void()> stopped)
+{
+    postEditsOneAfterAnother(QList<QPointer<TframeCxdbgrid>>(grids.begin(), grids.end()), std::move(then),
+                             std::move(stopped));
+}
+
+void TframeCxdbgrid::bringForward()
+{
+    for (QWidget *widget = this; widget; widget = widget->parentWidget()) {
+        auto *stack = qobject_cast<QStackedWidget *>(widget->parentWidget());
+        if (auto *tabs = qobject_cast<QTabWidget *>(stack ? stack->parentWidget() : nullptr))
+            tabs->setCurrentWidget(widget);
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(widget)) {
+            if (sub->isMinimized())
+                sub->showNormal();
+            if (sub->mdiArea())
+                sub->mdiArea()->setActiveSubWindow(sub);
+        }
+        if (widget->isWindow() && !widget->isActiveWindow()) {
+            widget->raise();
+            widget->activateWindow();
+        }
+    }
+    focusedGrid()->setFocus();
+}
 
 void TframeCxdbgrid::postBeforeWindowCloses()
 {

@@ -655,9 +655,12 @@ void TGridDataModel::finishPost(const GridPendingWrite &write, const GridRow &re
 
 void TGridDataModel::post()
 {
+    PgConnection *conn = connection();
+    if (!conn)   // its connection has gone (the program is ending)
+        throw PgError(QStringLiteral("The database connection is gone: the edited record was not written."));
     const std::optional<GridPendingWrite> write = preparePost();
     if (write)
-        finishPost(*write, ExecuteStatement(*connection(), write->statement));
+        finishPost(*write, ExecuteStatement(*conn, write->statement));
 }
 
 void TGridDataModel::leaveEdit()

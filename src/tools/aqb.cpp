@@ -320,7 +320,14 @@ void Tfrmaq::acQueryBuilderSQLError(const QString &message, int position)
 void Tfrmaq::actExecuteExecute()
 {
     cxGrid->throwIfBuildingText();   // the grid's records are still being copied or exported
-    PgQuery->setSQL(editorText());
+    // the text as it is now runs, also when it runs once an edited record has been written
+    cxGrid->SettlePendingEditThen(windowTitle(), [this, text = editorText()] { executeQuery(text); });
+}
+
+void Tfrmaq::executeQuery(const QString &text)
+{
+    cxGrid->throwIfBuildingText();
+    PgQuery->setSQL(text);
     PgQuery->setTypedText(true);
     cxGrid->DataSource1->setDataSet(PgQuery);
     {

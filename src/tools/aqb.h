@@ -56,6 +56,7 @@ public:
     void actSaveExecute();
     void actTreeSQLExecute(bool on);
     void actFilterExecute();
+    // Runs the text into the Data page; an edited record there is asked about first.
     void actExecuteExecute();
     void actCopyToClipboardExecute();
     void actPasteToClipboardExecute();
@@ -83,6 +84,7 @@ private:
     void handEditorTextToBuilder();
     void setEditorText(const QString &text);
     QString editorText() const;
+    void executeQuery(const QString &text);
 
     QTimer *m_typingTimer;
     bool m_settingEditor = false;

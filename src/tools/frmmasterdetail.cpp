@@ -8,6 +8,7 @@
 #include "grid/fracxdbgrid.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
@@ -35,6 +36,27 @@ void setItems(QComboBox *box, const QStringList &items)
     box->clear();
     box->addItems(items);
     box->setCurrentIndex(-1);
+}
+
+// A grid whose rows a command replaces or drops, and what is asked over its edited record.
+struct ReplacedRows {
+    QPointer<TframeCxdbgrid> grid;
+    PendingEditQuestion question;
+};
+
+// Asks over the edited record of each grid in turn, then runs `then`; Cancel at any of them
+// runs nothing more.
+void settleEachThen(QList<ReplacedRows> left, const QString &title, std::function<void()> then)
+{
+    while (!left.isEmpty() && !left.first().grid)
+        left.removeFirst();
+    if (left.isEmpty()) {
+        then();
+        return;
+    }
+    const ReplacedRows first = left.takeFirst();
+    first.grid->SettlePendingEditThen(
+        title, [left, title, then] { settleEachThen(left, title, then); }, first.question);
 }
 
 } // namespace
@@ -131,11 +153,37 @@ void TformMasterDetail::fraMastercoboTableChange(QComboBox *sender)
     setItems(panel->coboRef, columns);
 }
 
+QString TformMasterDetail::pageName(int page) const
+{
+    return pacoMasterDetail->tabText(page).remove(QLatin1Char('&')).trimmed();
+}
+
 void TformMasterDetail::btnOkClick()
 {
     const int page = pacoMasterDetail->currentIndex();
     TframeMasterDetail *panel = panelAt(page);
     if (!panel)
+        return;
+    // the panel's own rows are replaced, and with a table chosen the next panel's are closed
+    const QString command = QStringLiteral("create the relation");
+    QList<ReplacedRows> replaced{
+        {panel->fraDataMaster,
+         {QStringLiteral("creating the relation will replace the rows of \"%1\"").arg(pageName(page)), command}}};
+    if (page < pacoMasterDetail->count() - 1 && panel->coboTable->currentIndex() >= 0)
+        replaced.append(
+            {panelAt(page + 1)->fraDataMaster,
+             {QStringLiteral("creating the relation will close the rows of \"%1\"").arg(pageName(page + 1)), command}});
+    QPointer<TframeMasterDetail> created = panel;
+    settleEachThen(replaced, windowTitle(), [this, created] {
+        if (created)
+            createRelation(created);
+    });
+}
+
+void TformMasterDetail::createRelation(TframeMasterDetail *panel)
+{
+    const int page = pageOf(panel);
+    if (page < 0)
         return;
     const QString table = panel->coboTable->currentText();
     const bool last = page == pacoMasterDetail->count() - 1;
@@ -175,9 +223,18 @@ void TformMasterDetail::DeleteClick()
     const int count = pacoMasterDetail->count();
     if (count <= 2)
         return;
-    QWidget *page = pacoMasterDetail->widget(count - 1);
-    pacoMasterDetail->removeTab(count - 1);
-    delete page;
+    QPointer<QWidget> page = pacoMasterDetail->widget(count - 1);
+    const PendingEditQuestion question{
+        QStringLiteral("closing the data panel will drop the rows of \"%1\"").arg(pageName(count - 1)),
+        QStringLiteral("close the data panel")};
+    settleEachThen({{panelAt(count - 1)->fraDataMaster, question}}, windowTitle(), [this, page] {
+        // the page closed is the one asked about, while it is still the last of more than two
+        const int index = page ? pacoMasterDetail->indexOf(page) : -1;
+        if (index < 2 || index != pacoMasterDetail->count() - 1)
+            return;
+        pacoMasterDetail->removeTab(index);
+        page->deleteLater();   // this may run in the end of its own grid's write
+    });
 }
 
 } // namespace qv

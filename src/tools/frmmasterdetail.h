@@ -27,8 +27,12 @@ public:
     TframeMasterDetail *panelAt(int page) const;
 
     void fraMastercoboTableChange(QComboBox *sender);
+    // Create relation on the current page; an edited record of its panel, or of the next
+    // panel whose rows it closes, is asked about first.
     void btnOkClick();
     void AddClick();
+    // Close data panel: the last page, when there are more than two; an edited record there
+    // is asked about first.
     void DeleteClick();
 
 private:
@@ -36,6 +40,8 @@ private:
     TframeMasterDetail *addPanel(const QString &caption);
     void wirePanel(TframeMasterDetail *panel);
     int pageOf(const TframeMasterDetail *panel) const;
+    QString pageName(int page) const;   // the page's caption as shown, without its '&'
+    void createRelation(TframeMasterDetail *panel);
 };
 
 } // namespace qv

@@ -540,6 +540,26 @@ TEST_F(EditFixture, ClosingAWindowWritesItsEditWithoutFreezing)
     EXPECT_EQ(table(QStringLiteral("closing")), QStringLiteral("(1,b)"));
 }
 
+// A grid that goes with an edited record after its connection has gone (the program ending)
+// cannot write it: it says so, naming the reason, rather than crashing.
+TEST_F(EditFixture, AnEditLeftWithoutItsConnectionIsReportedNotWritten)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS orphan; CREATE TABLE orphan (id int PRIMARY KEY, v text);"
+                             "INSERT INTO orphan VALUES (1, 'a')"));
+    auto connection = gridConnection();
+    auto grid = std::make_unique<TframeCxdbgrid>();
+    grid->PgQuery->setConnection(connection.get());
+    grid->PgQuery->setSQL(QStringLiteral("SELECT * FROM orphan"));
+    grid->PgQuery->open();
+    grid->GetDefaultColumns(QString());
+    grid->model()->setFieldValue(0, 1, QStringLiteral("b"));
+    connection.reset();
+    expectErrorDialog(prompter, QStringLiteral("not written"));
+    grid.reset();
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    EXPECT_EQ(table(QStringLiteral("orphan")), QStringLiteral("(1,a)"));
+}
+
 // A value too long for a cell editor is refused at once with the reason, whichever editor the
 // column has; nothing goes into edit state and nothing is written.
 TEST_F(EditFixture, AHugeValueIsRefusedByTheCellEditorWithTheReason)

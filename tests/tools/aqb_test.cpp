@@ -250,6 +250,54 @@ TEST_F(AqbFixture, ExecuteWhileTheGridCopiesIsRefusedAndTheCopyEnds)
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
+// Execute over an edited record of the Data page asks first, as a run of the SQL editor does:
+// Save posts the record, then runs; Discard drops it, then runs; Cancel (the default) keeps the
+// edit and the rows as they were.
+TEST_F(AqbFixture, ExecuteOverAnEditedRecordAsksFirst)
+{
+    PgConnection &connection = *main.connection;
+    struct RestoreAtEnd {
+        PgConnection &connection;
+        ~RestoreAtEnd()
+        {
+            connection.executeCommand("UPDATE qb_sales.customer SET name = 'Ann' WHERE id = 1");
+            connection.executeCommand("DELETE FROM qb_sales.customer WHERE id = 99");
+        }
+    } restoreAtEnd{connection};
+    struct Case {
+        QMessageBox::StandardButton answer;
+        QString stored;
+        bool ran;
+    };
+    const Case cases[] = {
+        {QMessageBox::Cancel, "Ann", false},
+        {QMessageBox::Discard, "Ann", true},
+        {QMessageBox::Save, "Anna", true},
+    };
+    TframeCxdbgrid *grid = window->cxGrid;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        window->fraSQL->SynecSQL->setText("select id, name from qb_sales.customer order by id");
+        window->actExecute->trigger();
+        ASSERT_EQ(grid->model()->rowCount(), 2);
+        grid->model()->setFieldValue(0, 1, "Anna");
+        connection.executeCommand("INSERT INTO qb_sales.customer VALUES (99, 'Zed')");
+        prompter.answerMessage(c.answer);
+        window->actExecute->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->isWriting(); }, 30000));
+        ASSERT_EQ(prompter.records().size(), 1u);
+        EXPECT_EQ(prompter.records()[0].defaultButton, QMessageBox::Cancel);
+        prompter.clearRecords();
+        EXPECT_EQ(queryValue(connection, "SELECT name FROM qb_sales.customer WHERE id = 1"), c.stored);
+        EXPECT_EQ(grid->model()->rowCount(), c.ran ? 3 : 2);
+        EXPECT_EQ(grid->model()->state() != TGridDataModel::State::Browse, !c.ran);
+        EXPECT_EQ(grid->model()->displayText(0, 1), c.ran ? c.stored : "Anna");
+        grid->DataSetCancel();
+        connection.executeCommand("UPDATE qb_sales.customer SET name = 'Ann' WHERE id = 1");
+        connection.executeCommand("DELETE FROM qb_sales.customer WHERE id = 99");
+    }
+}
+
 TEST_F(AqbFixture, FilterHidesASchemaAndEntriesStayInStep)
 {
     prompter.answerDialog([](QDialog &d) {

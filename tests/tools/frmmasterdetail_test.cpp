@@ -310,3 +310,143 @@ TEST_F(MasterDetailFixture, TheDetailFollowsTheMasterOnceItsCopyHasEnded)
     EXPECT_TRUE(QTest::qWaitFor([&] { return detailGrid->model()->rowCount() == 0; }, 30000));   // then followed
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
+
+namespace {
+
+// What a master-detail command over an edited record does with each answer: Save posts the
+// record, then runs the command; Discard drops it, then runs it; Cancel (the default) keeps the
+// edit and the rows as they were.
+struct AnswerCase {
+    QMessageBox::StandardButton answer;
+    bool written, ran;
+};
+const AnswerCase kAnswerCases[] = {
+    {QMessageBox::Cancel, false, false},
+    {QMessageBox::Discard, false, true},
+    {QMessageBox::Save, true, true},
+};
+
+int rowOf(TframeCxdbgrid *grid, const QString &id)
+{
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        if (grid->model()->displayText(row, 0) == id)
+            return row;
+    return -1;
+}
+
+} // namespace
+
+// Create relation replaces its own panel's rows and closes the next panel's: an edited record
+// of either is asked about first, and each answer is what reaches the table.
+TEST_F(MasterDetailFixture, CreateRelationAsksOverAnEditedRecordFirst)
+{
+    struct RestoreAtEnd {
+        Tools1Main &main;
+        ~RestoreAtEnd()
+        {
+            main.exec("UPDATE public.md_customer SET name = 'Ann' WHERE id = 1");
+            main.exec("DELETE FROM public.md_customer WHERE id = 4");
+            main.exec("UPDATE public.md_order SET item = 'pen' WHERE id = 10");
+        }
+    } restoreAtEnd{main};
+    TframeCxdbgrid *masterGrid = window->fraMaster->fraDataMaster, *detailGrid = window->fraDetail->fraDataMaster;
+    const auto createBoth = [&] {
+        window->pacoMasterDetail->setCurrentIndex(0);
+        choose(window->fraMaster->coboTable, "md_customer");
+        choose(window->fraMaster->coboRef, "id");
+        window->fraMaster->btnOk->click();
+        window->pacoMasterDetail->setCurrentIndex(1);
+        choose(window->fraDetail->coboTable, "md_order");
+        choose(window->fraDetail->coboKeyFields, "customer_id");
+        window->fraDetail->btnOk->click();
+        window->pacoMasterDetail->setCurrentIndex(0);
+        masterGrid->focusRecord(rowOf(masterGrid, "1"), 1);   // the detail shows Ann's orders
+        ASSERT_GE(rowOf(detailGrid, "10"), 0);
+    };
+    const auto askedOnce = [&](const QString &part) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !masterGrid->isWriting() && !detailGrid->isWriting(); }, 30000));
+        ASSERT_EQ(prompter.records().size(), 1u);
+        EXPECT_EQ(prompter.records()[0].title, "Master detail browser");
+        EXPECT_EQ(prompter.records()[0].defaultButton, QMessageBox::Cancel);
+        EXPECT_TRUE(prompter.records()[0].text.contains(part)) << prompter.records()[0].text.toStdString();
+        prompter.clearRecords();
+    };
+    for (const AnswerCase &c : kAnswerCases) {
+        SCOPED_TRACE(int(c.answer));
+        // the master's own record, its rows reloaded with a customer added meanwhile
+        createBoth();
+        masterGrid->model()->setFieldValue(rowOf(masterGrid, "1"), 1, QStringLiteral("Anna"));
+        main.exec("INSERT INTO public.md_customer VALUES (4, 'Dee')");
+        prompter.answerMessage(c.answer);
+        window->fraMaster->btnOk->click();
+        askedOnce("creating the relation will replace the rows of \"md_customer\"");
+        EXPECT_EQ(main.value("SELECT name FROM public.md_customer WHERE id = 1"), c.written ? "Anna" : "Ann");
+        EXPECT_EQ(masterGrid->model()->rowCount(), c.ran ? 4 : 3);
+        EXPECT_EQ(window->fraDetail->isDataSetOpen(), !c.ran);
+        if (!c.ran) {
+            EXPECT_EQ(masterGrid->model()->state(), TGridDataModel::State::Edit);
+            EXPECT_EQ(masterGrid->model()->displayText(rowOf(masterGrid, "1"), 1), "Anna");
+            masterGrid->DataSetCancel();
+        }
+        main.exec("UPDATE public.md_customer SET name = 'Ann' WHERE id = 1");
+        main.exec("DELETE FROM public.md_customer WHERE id = 4");
+
+        // the detail's record, whose rows the master's Create relation closes
+        createBoth();
+        detailGrid->model()->setFieldValue(rowOf(detailGrid, "10"), 2, QStringLiteral("quill"));
+        prompter.answerMessage(c.answer);
+        window->fraMaster->btnOk->click();
+        askedOnce("creating the relation will close the rows of \"md_order\"");
+        EXPECT_EQ(main.value("SELECT item FROM public.md_order WHERE id = 10"), c.written ? "quill" : "pen");
+        EXPECT_EQ(window->fraDetail->isDataSetOpen(), !c.ran);
+        if (!c.ran) {
+            EXPECT_EQ(detailGrid->model()->state(), TGridDataModel::State::Edit);
+            EXPECT_EQ(detailGrid->model()->displayText(rowOf(detailGrid, "10"), 2), "quill");
+            detailGrid->DataSetCancel();
+        }
+        main.exec("UPDATE public.md_order SET item = 'pen' WHERE id = 10");
+    }
+}
+
+// Close data panel drops the last page with its rows: an edited record there is asked about
+// first, and each answer is what reaches the table.
+TEST_F(MasterDetailFixture, CloseDataPanelAsksOverAnEditedRecordFirst)
+{
+    struct RestoreAtEnd {
+        Tools1Main &main;
+        ~RestoreAtEnd() { main.exec("UPDATE public.md_order SET item = 'pen' WHERE id = 10"); }
+    } restoreAtEnd{main};
+    choose(window->fraMaster->coboTable, "md_customer");
+    window->fraMaster->btnOk->click();
+    for (const AnswerCase &c : kAnswerCases) {
+        SCOPED_TRACE(int(c.answer));
+        window->Add->trigger();
+        ASSERT_EQ(window->pacoMasterDetail->count(), 3);
+        TframeMasterDetail *third = window->panelAt(2);
+        window->pacoMasterDetail->setCurrentIndex(2);
+        choose(third->coboTable, "md_order");
+        third->btnOk->click();
+        QPointer<TframeCxdbgrid> grid = third->fraDataMaster;
+        grid->model()->setFieldValue(rowOf(grid, "10"), 2, QStringLiteral("quill"));
+        prompter.answerMessage(c.answer);
+        window->Delete->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !grid || !grid->isWriting(); }, 30000));
+        ASSERT_EQ(prompter.records().size(), 1u);
+        EXPECT_EQ(prompter.records()[0].defaultButton, QMessageBox::Cancel);
+        EXPECT_TRUE(prompter.records()[0].text.contains("closing the data panel will drop the rows of \"md_order\""))
+            << prompter.records()[0].text.toStdString();
+        prompter.clearRecords();
+        EXPECT_EQ(main.value("SELECT item FROM public.md_order WHERE id = 10"), c.written ? "quill" : "pen");
+        EXPECT_EQ(window->pacoMasterDetail->count(), c.ran ? 2 : 3);
+        if (!c.ran) {
+            ASSERT_TRUE(grid);
+            EXPECT_EQ(grid->model()->state(), TGridDataModel::State::Edit);
+            EXPECT_EQ(grid->model()->displayText(rowOf(grid, "10"), 2), "quill");
+            grid->DataSetCancel();
+            window->Delete->trigger();   // nothing edited: closed without a question
+            EXPECT_EQ(window->pacoMasterDetail->count(), 2);
+            EXPECT_TRUE(prompter.records().empty());
+        }
+        main.exec("UPDATE public.md_order SET item = 'pen' WHERE id = 10");
+    }
+}
