@@ -1,4 +1,5 @@
 #include "platform/ssh/sshclient.h"
+#include "platform/tcpkeepalive.h"
 #include "support/qstringprinter.h"
 #include "support/testenv.h"
 #include "testtools.h"
@@ -9,6 +10,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <libssh/libssh.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace qv;
 using qv::test::runTool;
@@ -218,4 +223,28 @@ TEST_F(TunnelFixture, UnknownHostKeyIsAskedRememberedAndAChangedOneRefused)
     }
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(client.isConnected());
+}
+
+// The session's socket notices a peer that vanished: the keepalive timings every server
+// connection uses are on the socket libssh talks through.
+TEST_F(TunnelFixture, TheSessionSocketKeepsTcpKeepalives)
+{
+    SshOpening opening(passwordLogin(), store);
+    EXPECT_FALSE(opening.reach()) << "the store knows no key yet";
+    EXPECT_EQ(opening.hostKey().sha256, ssh.hostFingerprintEd25519);
+    const int fd = ssh_get_fd(opening.session());
+    ASSERT_GE(fd, 0);
+    auto option = [fd](int level, int name) {
+        int value = -1;
+        socklen_t length = sizeof value;
+        EXPECT_EQ(::getsockopt(fd, level, name, &value, &length), 0);
+        return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), kTcpKeepaliveIdleSeconds);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), kTcpKeepaliveIntervalSeconds);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), kTcpKeepaliveCount);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_USER_TIMEOUT), kTcpUserTimeoutMilliseconds);
+    opening.trustHostKey();
+    opening.logIn();
 }
