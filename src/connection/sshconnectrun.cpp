@@ -45,6 +45,7 @@ void SshConnectRun::runStep(const std::shared_ptr<Attempt> &attempt, Step step)
     attempt->stepRunning = true;
     QPointer<SshConnectRun> self(this);
     std::thread([attempt, step, self] {
+        const SshThreadGuard guard(attempt->abort);
         std::unique_ptr<SshOpening> session;
         {
             std::lock_guard lock(attempt->mutex);

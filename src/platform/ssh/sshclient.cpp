@@ -225,7 +225,8 @@ quint16 SshClient::openForward(const QString &remoteHost, int remotePort)
     tunnel->listenFd = fd;
     m_tunnel = tunnel;
     // the pump owns the session from here on, and ends on its own: nobody waits for it
-    std::thread([tunnel] { tunnel->pump(); }).detach();
+    std::thread([tunnel, guard = std::make_shared<SshThreadGuard>(tunnel->session->abort())] { tunnel->pump(); })
+        .detach();
     return m_tunnel->localPort;
 }
 

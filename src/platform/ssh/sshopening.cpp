@@ -9,7 +9,11 @@
 #include <QFile>
 #include <libssh/libssh.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -19,6 +23,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qv {
 
@@ -49,6 +54,51 @@ void SshAbort::detach()
 {
     std::lock_guard lock(m_mutex);
     m_fd = -1;
+}
+
+namespace {
+
+// The SSH threads alive that nobody waits for. Never freed: a thread may outlive the exit's wait.
+struct LiveSshThreads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::vector<std::shared_ptr<SshAbort>> live;
+
+    static LiveSshThreads &instance()
+    {
+        static LiveSshThreads *threads = [] {
+            auto *made = new LiveSshThreads;
+            std::atexit([] { instance().endAll(); });
+            return made;
+        }();
+        return *threads;
+    }
+    void endAll()
+    {
+        std::unique_lock lock(mutex);
+        for (const auto &abort : live)
+            abort->abort();
+        // an aborted thread fails its call at once and closes its session; a name look-up
+        // still under way cannot be stopped, and is not waited for long
+        ended.wait_for(lock, std::chrono::seconds(2), [this] { return live.empty(); });
+    }
+};
+
+} // namespace
+
+SshThreadGuard::SshThreadGuard(std::shared_ptr<SshAbort> abort) : m_abort(std::move(abort))
+{
+    LiveSshThreads &threads = LiveSshThreads::instance();
+    std::lock_guard lock(threads.mutex);
+    threads.live.push_back(m_abort);
+}
+
+SshThreadGuard::~SshThreadGuard()
+{
+    LiveSshThreads &threads = LiveSshThreads::instance();
+    std::lock_guard lock(threads.mutex);
+    threads.live.erase(std::find(threads.live.begin(), threads.live.end(), m_abort));
+    threads.ended.notify_all();
 }
 
 struct SshOpening::State {
@@ -196,7 +246,7 @@ SshOpening::~SshOpening()
 
 const SshLogin &SshOpening::login() const { return m_state->login; }
 ssh_session_struct *SshOpening::session() const { return m_state->session; }
-SshAbort &SshOpening::abort() const { return *m_state->abort; }
+std::shared_ptr<SshAbort> SshOpening::abort() const { return m_state->abort; }
 const ServerKeyInfo &SshOpening::hostKey() const { return m_state->hostKey; }
 
 bool SshOpening::reach()

@@ -52,6 +52,20 @@ private:
     bool m_aborted = false;
 };
 
+// Held by a thread that owns an SSH session and that nobody waits for (a connect's step, a
+// tunnel's pump) for as long as it runs. At the program's end every such thread still alive is
+// aborted and given a moment to close its session before libssh and OpenSSL are torn down.
+class SshThreadGuard {
+public:
+    explicit SshThreadGuard(std::shared_ptr<SshAbort> abort);
+    ~SshThreadGuard();
+    SshThreadGuard(const SshThreadGuard &) = delete;
+    SshThreadGuard &operator=(const SshThreadGuard &) = delete;
+
+private:
+    std::shared_ptr<SshAbort> m_abort;
+};
+
 // An SSH session being opened, one step at a time. Each step blocks the thread that runs it,
 // and one thread at a time owns the session; every wait on the network is bounded by the
 // login's time-out and ended at once by the abort. Its sockets keep TCP keepalives, so a lost
@@ -76,7 +90,7 @@ public:
     const SshLogin &login() const;
     // The libssh session, for the thread that owns it.
     ssh_session_struct *session() const;
-    SshAbort &abort() const;
+    std::shared_ptr<SshAbort> abort() const;
 
 private:
     struct State;
