@@ -173,23 +173,24 @@ void MainConnection::setAttemptTarget(const TConnectParams &params, bool tunnell
 void MainConnection::sshAttemptFinished(SshConnectRun::Outcome outcome, const QString &failure)
 {
     const TConnectParams params = std::exchange(m_sshAttemptParams, TConnectParams());
-    bool started = false;
+    QString shown = outcome == SshConnectRun::Outcome::Failed ? failure : QString();
     if (outcome == SshConnectRun::Outcome::Succeeded) {
-        started = guarded([&] {
+        try {
             m_ssh.takeOver(m_sshAttempt->takeSession());
             const quint16 port = m_ssh.openForward(buildPgParams(params).host, params.Port);
             startDatabase(params, port);
-        });
+            return;
+        } catch (const std::exception &error) {
+            shown = QString::fromUtf8(error.what());   // shown below, once the busy state has ended
+        }
     }
-    if (started)
-        return;
     DisconnectSSH();
     if (formppal)
         formppal->DSSH = false;
     TrimWorkingSet();
     emit attemptEnded(false);   // the busy state ends before the failure is shown
-    if (outcome == SshConnectRun::Outcome::Failed)
-        ShowErrorDialog(failure);
+    if (!shown.isEmpty())
+        ShowErrorDialog(shown);
 }
 
 void MainConnection::attemptFinished(PgConnectRun::Outcome outcome, const QString &failure, const QString &sqlState)
