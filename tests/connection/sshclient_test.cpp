@@ -4,6 +4,7 @@
 #include "support/testenv.h"
 #include "testtools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -247,4 +248,54 @@ TEST_F(TunnelFixture, TheSessionSocketKeepsTcpKeepalives)
     EXPECT_EQ(option(IPPROTO_TCP, TCP_USER_TIMEOUT), kTcpUserTimeoutMilliseconds);
     opening.trustHostKey();
     opening.logIn();
+}
+
+namespace {
+
+// What /proc/self/fd/<fd> points to ("socket:[1234]"), empty when the descriptor is closed.
+QString descriptorTarget(int fd) { return QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd)); }
+
+// Whether any descriptor of this process still refers to `target`.
+bool anyDescriptorTo(const QString &target)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
+        if (QFile::symLinkTarget(fds.filePath(name)) == target)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// However a session ends (closed once logged in, closed by its tunnel's pump, refused), no
+// descriptor of its TCP connection stays open: the server sees the client go, and a program
+// that connects again and again does not run out of descriptors.
+TEST_F(TunnelFixture, AClosedSessionLeavesNoDescriptorOfItsConnection)
+{
+    enum class End { Closed, ThroughTheTunnel, Refused };
+    for (const End end : {End::Closed, End::ThroughTheTunnel, End::Refused}) {
+        SCOPED_TRACE(int(end));
+        SshLogin login = passwordLogin();
+        if (end == End::Refused)
+            login.password = QStringLiteral("wrong-secret-123");
+        auto opening = std::make_unique<SshOpening>(login, store);
+        if (!opening->reach())
+            opening->trustHostKey();
+        const QString socket = descriptorTarget(ssh_get_fd(opening->session()));
+        ASSERT_TRUE(socket.contains(QStringLiteral("socket:"))) << socket.toStdString();
+        if (end == End::Refused) {
+            EXPECT_THROW(opening->logIn(), SshError);
+            opening.reset();
+        } else {
+            opening->logIn();
+            SshClient client;
+            client.takeOver(std::move(opening));
+            if (end == End::ThroughTheTunnel) {
+                const quint16 port = client.openForward(QStringLiteral("127.0.0.1"), qv::test::pgServer().port);
+                EXPECT_EQ(queryThrough(port, qv::test::pgServer().appPassword), QString());
+            }
+            client.disconnect();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !anyDescriptorTo(socket); }, 10000));
+    }
 }

@@ -106,7 +106,7 @@ struct SshOpening::State {
     SshKeyStore store;
     std::shared_ptr<SshAbort> abort;
     ssh_session session = nullptr;
-    int fd = -1;   // our own descriptor of the socket; libssh closes the duplicate it was given
+    int fd = -1;   // our own descriptor of the socket; libssh talks through a duplicate
     ServerKeyInfo hostKey;
     QByteArray knownHostsEntry;   // the line that remembers the host key
 };
@@ -206,6 +206,19 @@ int connectSocket(const SshLogin &login, SshAbort &abort)
              .arg(login.host, QString::number(login.port), QString::fromUtf8(std::strerror(error))));
 }
 
+// libssh closes the descriptor it was given when the connection breaks, but leaves it open on
+// a clean disconnect (a descriptor set from outside is not its own). Closes `duplicate` when it
+// is still open on the socket of `own`: as long as `own` is open, no other socket can have the
+// same inode, so a descriptor number the system has given to someone else is never touched.
+void closeDuplicate(int duplicate, int own)
+{
+    struct stat a{}, b{};
+    if (duplicate < 0 || own < 0 || duplicate == own || ::fstat(duplicate, &a) != 0 || ::fstat(own, &b) != 0)
+        return;
+    if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        ::close(duplicate);
+}
+
 QString hashText(ssh_key key, ssh_publickey_hash_type type)
 {
     unsigned char *hash = nullptr;
@@ -237,8 +250,10 @@ SshOpening::~SshOpening()
     if (s.fd >= 0)
         s.abort->detach();   // from here on no abort touches the descriptor
     if (s.session) {
+        const int libsshFd = ssh_get_fd(s.session);
         ssh_disconnect(s.session);   // sends its goodbye without waiting for an answer
         ssh_free(s.session);
+        closeDuplicate(libsshFd, s.fd);
     }
     if (s.fd >= 0)
         ::close(s.fd);
