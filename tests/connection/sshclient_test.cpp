@@ -1,6 +1,7 @@
 #include "platform/ssh/sshclient.h"
 #include "platform/tcpkeepalive.h"
 #include "support/qstringprinter.h"
+#include "support/quietrelay.h"
 #include "support/testenv.h"
 #include "testtools.h"
 
@@ -298,4 +299,44 @@ TEST_F(TunnelFixture, AClosedSessionLeavesNoDescriptorOfItsConnection)
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !anyDescriptorTo(socket); }, 10000));
     }
+}
+
+namespace {
+
+int socketDescriptors()
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    int count = 0;
+    for (const QString &name : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
+        count += QFile::symLinkTarget(fds.filePath(name)).contains(QStringLiteral("socket:")) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// A tunnel closed while its pump waits on a quiet network for the SSH server to open a channel
+// lets go of the SSH connection at once, not once the account's Timeout has passed.
+TEST_F(TunnelFixture, ATunnelClosedWhileAChannelOpensOnAQuietNetworkLetsGoOfItsConnection)
+{
+    qv::test::QuietRelay relay(ssh.port);
+    SshLogin login = passwordLogin();
+    login.port = relay.port();
+    login.timeoutSeconds = 180;
+    auto opening = std::make_unique<SshOpening>(login, store);
+    if (!opening->reach())
+        opening->trustHostKey();
+    opening->logIn();
+    const QString socket = descriptorTarget(ssh_get_fd(opening->session()));
+    SshClient client;
+    client.takeOver(std::move(opening));
+    const quint16 port = client.openForward(QStringLiteral("127.0.0.1"), qv::test::pgServer().port);
+    relay.goQuiet();
+    const int before = socketDescriptors();
+    QTcpSocket local;
+    local.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(local.waitForConnected(10000));
+    // the pump has accepted the connection: it waits for its channel
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socketDescriptors() == before + 2; }, 10000));
+    client.disconnect();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !anyDescriptorTo(socket); }, 30000)) << "the Timeout is 180 s";
 }

@@ -20,10 +20,13 @@ namespace qv {
 // listening socket is closed by the pump alone; the client only shuts it down, under the lock.
 struct SshTunnel {
     std::unique_ptr<SshOpening> session;
+    std::shared_ptr<SshAbort> abort;   // the session's, for the client's thread
+
     QString remoteHost;
     int remotePort = 0;
     quint16 localPort = 0;
     std::atomic<bool> stop{false};
+    std::atomic<bool> opening{false};   // the pump waits for the server to open a channel
     std::atomic<bool> running{true};
     mutable std::mutex mutex;   // guards listenFd and error
     int listenFd = -1;
@@ -152,8 +155,12 @@ void SshTunnel::pump()
                 closeRelay(relays[i]);
         }
         std::erase_if(relays, [](const Relay &r) { return r.client < 0; });
-        if (!stop && (fds.front().revents & POLLIN))
-            acceptConnection(*this, listener, relays);
+        if (fds.front().revents & POLLIN) {
+            opening = true;
+            if (!stop)
+                acceptConnection(*this, listener, relays);
+            opening = false;
+        }
     }
     for (Relay &relay : relays)
         closeRelay(relay);
@@ -219,13 +226,14 @@ quint16 SshClient::openForward(const QString &remoteHost, int remotePort)
     }
     auto tunnel = std::make_shared<SshTunnel>();
     tunnel->session = std::move(m_session);
+    tunnel->abort = tunnel->session->abort();
     tunnel->remoteHost = remoteHost;
     tunnel->remotePort = remotePort;
     tunnel->localPort = ntohs(address.sin_port);
     tunnel->listenFd = fd;
     m_tunnel = tunnel;
     // the pump owns the session from here on, and ends on its own: nobody waits for it
-    std::thread([tunnel, guard = std::make_shared<SshThreadGuard>(tunnel->session->abort())] { tunnel->pump(); })
+    std::thread([tunnel, guard = std::make_shared<SshThreadGuard>(tunnel->abort)] { tunnel->pump(); })
         .detach();
     return m_tunnel->localPort;
 }
@@ -235,6 +243,10 @@ void SshClient::disconnect()
     if (m_tunnel) {
         m_tunnel->stop = true;
         m_tunnel->shutDownListener();
+        // a channel that opens waits on the server for up to the Timeout: on a network gone
+        // quiet that wait is given up at once (the pump sees `stop` otherwise)
+        if (m_tunnel->opening)
+            m_tunnel->abort->abort();
         m_tunnel.reset();
     }
     m_session.reset();
