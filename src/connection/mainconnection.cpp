@@ -13,6 +13,7 @@
 #include "platform/ui/prompts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QSignalBlocker>
 #include <utility>
 #include <QDir>
@@ -74,8 +75,7 @@ SshLogin buildSshLogin(const TConnectParams &params)
     login.keyName = params.SSHKey;
     if (login.keyName.isEmpty())
         login.password = params.SSHPass;
-    if (params.Timeout > 15)
-        login.timeoutSeconds = params.Timeout;
+    login.timeoutSeconds = params.Timeout > 0 ? params.Timeout : 15;
     return login;
 }
 
@@ -97,14 +97,17 @@ bool askUnknownHostKey(const ServerKeyInfo &info)
                             .arg(info.host, QString::number(info.port), info.keyType, info.sha256, info.md5));
 }
 
-MainConnection::MainConnection(QObject *parent) : QObject(parent), m_attempt(new PgConnectRun(this))
+MainConnection::MainConnection(QObject *parent)
+    : QObject(parent), m_sshAttempt(new SshConnectRun(this)), m_attempt(new PgConnectRun(this))
 {
+    connect(m_sshAttempt, &SshConnectRun::finished, this, &MainConnection::sshAttemptFinished);
     connect(m_attempt, &PgConnectRun::finished, this, &MainConnection::attemptFinished);
 }
 
 MainConnection::~MainConnection()
 {
-    const QSignalBlocker blocker(m_attempt);   // nobody is left to tell
+    const QSignalBlocker sshBlocker(m_sshAttempt), blocker(m_attempt);   // nobody is left to tell
+    m_sshAttempt->cancel();
     m_attempt->cancel();
     m_ssh.disconnect();
 }
@@ -152,12 +155,42 @@ bool MainConnection::startDatabase(const TConnectParams &params, quint16 tunnelP
     m_attemptParams.Password.clear();
     m_attemptParams.SSHPass.clear();
     m_attemptTunnelPort = tunnelPort;
-    m_attemptTarget = params.Username + QLatin1Char('@') + pg.host + QLatin1Char(':') + QString::number(params.Port);
-    if (params.Tunnel && tunnelPort != 0)
-        m_attemptTarget += QStringLiteral(" through ") + params.SSHServer;
+    setAttemptTarget(params, tunnelPort != 0);
     m_attempt->start(conn, pg);
     emit attemptStarted();
     return true;
+}
+
+void MainConnection::setAttemptTarget(const TConnectParams &params, bool tunnelled)
+{
+    m_attemptTarget = params.Username + QLatin1Char('@') + buildPgParams(params).host + QLatin1Char(':') +
+                      QString::number(params.Port);
+    if (tunnelled)
+        m_attemptTarget += QStringLiteral(" through ") + params.SSHServer;
+}
+
+// The SSH session is up (or not): the database connect through the tunnel follows.
+void MainConnection::sshAttemptFinished(SshConnectRun::Outcome outcome, const QString &failure)
+{
+    const TConnectParams params = std::exchange(m_sshAttemptParams, TConnectParams());
+    QString shown = outcome == SshConnectRun::Outcome::Failed ? failure : QString();
+    if (outcome == SshConnectRun::Outcome::Succeeded) {
+        try {
+            m_ssh.takeOver(m_sshAttempt->takeSession());
+            const quint16 port = m_ssh.openForward(buildPgParams(params).host, params.Port);
+            startDatabase(params, port);
+            return;
+        } catch (const std::exception &error) {
+            shown = QString::fromUtf8(error.what());   // shown below, once the busy state has ended
+        }
+    }
+    DisconnectSSH();
+    if (formppal)
+        formppal->DSSH = false;
+    TrimWorkingSet();
+    emit attemptEnded(false);   // the busy state ends before the failure is shown
+    if (!shown.isEmpty())
+        ShowErrorDialog(shown);
 }
 
 void MainConnection::attemptFinished(PgConnectRun::Outcome outcome, const QString &failure, const QString &sqlState)
@@ -185,15 +218,19 @@ void MainConnection::attemptFinished(PgConnectRun::Outcome outcome, const QStrin
         PgConnError(PgError(shown, sqlState));
 }
 
-bool MainConnection::isConnecting() const { return m_attempt->isRunning(); }
+bool MainConnection::isConnecting() const { return m_sshAttempt->isRunning() || m_attempt->isRunning(); }
 
-void MainConnection::cancelAttempt() { m_attempt->cancel(); }
+void MainConnection::cancelAttempt()
+{
+    m_sshAttempt->cancel();
+    m_attempt->cancel();
+}
 
 bool MainConnection::Connect(const TConnectParams &params)
 {
     bool started = false;
     guarded([&] {
-        if (m_attempt->isRunning())
+        if (isConnecting())
             throw std::runtime_error("A connection is being opened; cancel it first.");
         attach();
         PgConnection *conn = pgConn();
@@ -211,29 +248,34 @@ bool MainConnection::MyConnectSSH(const TConnectParams &params)
 {
     bool started = false;
     guarded([&] {
-        if (m_attempt->isRunning())
+        if (isConnecting())
             throw std::runtime_error("A connection is being opened; cancel it first.");
         attach();
         PgConnection *conn = pgConn();
         if (conn->isConnected())
             conn->close();
-        {
-            WaitCursor wait;
-            if (m_ssh.isConnected())
-                DisconnectSSH();
-            m_ssh.connect(buildSshLogin(params), keyStore(), askUnknownHostKey);
-        }
-        // The SSH session is up: the database connection runs through the tunnel.
+        if (m_ssh.isConnected())
+            DisconnectSSH();
+        // The database connection runs through the tunnel once the SSH session is up.
         formppal->DSSH = true;
         TConnectParams tunnelled = params;
         tunnelled.Tunnel = true;
-        const quint16 port = m_ssh.openForward(buildPgParams(tunnelled).host, params.Port);
-        started = startDatabase(tunnelled, port);
+        setAttemptTarget(tunnelled, true);
+        m_sshAttemptParams = tunnelled;
+        m_sshAttempt->start(buildSshLogin(params), keyStore(), [](const ServerKeyInfo &key) {
+            // the question is the window's; the busy cursor does not hang over it
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+            const bool trusted = askUnknownHostKey(key);
+            QApplication::restoreOverrideCursor();
+            return trusted;
+        });
+        started = true;
+        emit attemptStarted();
     });
-    if (!started && !m_attempt->isRunning() && formppal && formppal->PgConn && !formppal->PgConn->isConnected()) {
-        DisconnectSSH();
-        formppal->DSSH = false;
-        TrimWorkingSet();
+    if (!started) {
+        m_sshAttemptParams = TConnectParams();
+        if (formppal)
+            formppal->DSSH = false;
     }
     return started;
 }

@@ -2,6 +2,7 @@
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgconnectrun.h"
 #include "platform/ssh/sshclient.h"
+#include "sshconnectrun.h"
 
 #include <QObject>
 #include <QString>
@@ -26,8 +27,8 @@ struct TConnectParams {
     bool Tunnel = false;
     QString SSHServer, SSHUsername, SSHPass, SSHKey;
     int SSHPort = 22;
-    int Timeout = 15;                               // seconds: the database connect's bound; the SSH
-                                                    // session's too when above 15
+    int Timeout = 15;                               // seconds: bounds the database connect and
+                                                    // every wait of the SSH session
 };
 
 // The libpq parameters of a connection (built fresh for every connect). With the tunnel, the
@@ -71,8 +72,10 @@ public:
     // it. attemptEnded() follows; failures are shown in the error dialog and leave nothing half
     // open. False when the attempt could not even start (shown too).
     bool Connect(const TConnectParams &params);
-    // Opens the SSH session (which times out on its own), then starts the database connect
-    // through the tunnel as Connect does; a failed or cancelled attempt closes the tunnel.
+    // Starts opening the SSH session off the window's thread (SshConnectRun: the account's
+    // Timeout bounds every wait, cancelAttempt() drops it; an unknown host key is asked here),
+    // then the database connect through the tunnel as Connect does; a failed or cancelled
+    // attempt closes the tunnel.
     bool MyConnectSSH(const TConnectParams &params);
     void DisconnectSSH();
     // A connect started by Connect or MyConnectSSH is under way.
@@ -99,6 +102,7 @@ public:
     void PgConnError(const PgError &error);
 
     SshClient &sshClient() { return m_ssh; }
+    const SshConnectRun &sshAttempt() const { return *m_sshAttempt; }
 
 signals:
     void attemptStarted();
@@ -111,10 +115,14 @@ private:
     void attach();
     bool startDatabase(const TConnectParams &params, quint16 tunnelPort);
     void attemptFinished(PgConnectRun::Outcome outcome, const QString &failure, const QString &sqlState);
+    void sshAttemptFinished(SshConnectRun::Outcome outcome, const QString &failure);
+    void setAttemptTarget(const TConnectParams &params, bool tunnelled);
     // Commit or Rollback: `end` on the open transaction of the main connection.
     void endTransaction(void (PgConnection::*end)());
 
     SshClient m_ssh;
+    SshConnectRun *m_sshAttempt;
+    TConnectParams m_sshAttemptParams;   // what the database side opens with once the session is up
     PgConnectRun *m_attempt;
     TConnectParams m_attemptParams;   // what the attempt under way opens with (no passwords)
     quint16 m_attemptTunnelPort = 0;

@@ -10,6 +10,7 @@
 #include "support/mainconnectwait.h"
 #include "support/scriptedprompter.h"
 #include "support/pgtestdb.h"
+#include "support/quietrelay.h"
 #include "testtools.h"
 
 #include <QAction>
@@ -35,6 +36,20 @@ using qv::test::ScriptedPrompter;
 namespace {
 
 const QString kStartCaption = QStringLiteral(" Quenvale for PostgreSQL 6.0");
+
+// Answers as ScriptedPrompter does; a look at the program set for the next message box runs
+// while that box is up.
+struct LookingPrompter : ScriptedPrompter {
+    std::function<void()> beforeMessage;
+    QMessageBox::StandardButton messageBox(QMessageBox::Icon icon, const QString &title, const QString &text,
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton) override
+    {
+        if (auto look = std::exchange(beforeMessage, nullptr))
+            look();
+        return ScriptedPrompter::messageBox(icon, title, text, buttons, defaultButton);
+    }
+};
 
 // A main window stand-in: the actions the enabling rule works on and the main connection.
 struct TestMain : IFormPpal {
@@ -64,7 +79,7 @@ struct TestMain : IFormPpal {
 
 struct MainConnectionTest : ::testing::Test {
     qv::test::TempProgramFolders folders;
-    ScriptedPrompter prompter;
+    LookingPrompter prompter;
     TestMain main;
     MainConnection connection;
     qv::test::PgServer pg = qv::test::pgServer();
@@ -193,7 +208,7 @@ TEST(ConnectParams, MapToLibpqAndSsh)
 
     p.SSHKey.clear();
     p.SSHPass = QStringLiteral("pw");
-    for (const auto &[timeout, applied] : {std::pair{15, 0}, std::pair{16, 16}, std::pair{180, 180}}) {
+    for (const auto &[timeout, applied] : {std::pair{15, 15}, std::pair{16, 16}, std::pair{180, 180}}) {
         p.Timeout = timeout;
         EXPECT_EQ(buildSshLogin(p).timeoutSeconds, applied);
     }
@@ -325,6 +340,9 @@ TEST_F(MainConnectionTest, ASilentServerNeverFreezesTheWindow)
         EXPECT_TRUE(manager.lblConnecting->text().contains(QString::number(p.Port))) << manager.lblConnecting->text().toStdString();
         EXPECT_FALSE(manager.findChild<QPushButton *>(QStringLiteral("btnOk"))->isEnabled());
         EXPECT_FALSE(manager.cxpacoGeneral->isEnabled());
+        if (c.tunnel) {   // the database side starts once the SSH session is up
+            ASSERT_TRUE(QTest::qWaitFor([&] { return connection.sshClient().isConnected(); }, 30000));
+        }
         const quint16 tunnelPort = connection.sshClient().forwardPort();
         EXPECT_EQ(connection.sshClient().isConnected(), c.tunnel);
 
@@ -353,10 +371,91 @@ TEST_F(MainConnectionTest, ASilentServerNeverFreezesTheWindow)
     }
 }
 
+// The SSH side of a connect holds the window no more than the database side does: against an
+// SSH port that accepts and never answers, and through a relay that goes quiet once the host
+// key was read (while the window asks about it, so the login then waits on the quiet relay),
+// the event loop runs, Cancel and Esc end the attempt, and without them the account's Timeout.
+TEST_F(MainConnectionTest, ASilentSshServerNeverFreezesTheWindow)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    enum class Where { SilentPort, QuietAfterKeyExchange };
+    enum class End { Cancel, ManagerEsc, Timeout };
+    struct Case {
+        const char *name;
+        Where where;
+        End end;
+    };
+    const Case cases[] = {{"silent port, cancelled", Where::SilentPort, End::Cancel},
+                          {"silent port, timed out", Where::SilentPort, End::Timeout},
+                          {"quiet after the key exchange, cancelled", Where::QuietAfterKeyExchange, End::Cancel},
+                          {"quiet after the key exchange, Esc", Where::QuietAfterKeyExchange, End::ManagerEsc},
+                          {"quiet after the key exchange, timed out", Where::QuietAfterKeyExchange, End::Timeout}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        qv::test::QuietRelay relay(qv::test::sshServer().port);
+        TConnectParams p = tunnelledWithPassword();
+        p.SSHPort = c.where == Where::SilentPort ? silent.serverPort() : relay.port();
+        p.Timeout = c.end == End::Timeout ? 15 : 180;
+        bool asked = false, stepRanWhileAsked = true;
+        if (c.where == Where::QuietAfterKeyExchange) {
+            prompter.beforeMessage = [&] {
+                asked = true;
+                stepRanWhileAsked = connection.sshAttempt().stepRunning();
+                relay.goQuiet();
+            };
+            prompter.answerMessage(QMessageBox::Yes);
+        }
+        auto shown = std::make_shared<QString>();
+        if (c.end == End::Timeout)
+            qv::test::answerErrorDialog(prompter, shown);
+        TformRegisterDatabase manager(connection);
+        QSignalSpy ended(&connection, &MainConnection::attemptEnded);
+        ASSERT_TRUE(connection.MyConnectSSH(p));
+        EXPECT_TRUE(connection.isConnecting());
+        EXPECT_TRUE(manager.lblConnecting->isVisibleTo(&manager));
+        EXPECT_TRUE(manager.lblConnecting->text().contains(QStringLiteral(" through ") + p.SSHServer))
+            << manager.lblConnecting->text().toStdString();
+        EXPECT_FALSE(manager.findChild<QPushButton *>(QStringLiteral("btnOk"))->isEnabled());
+        if (c.where == Where::QuietAfterKeyExchange) {
+            // the login runs on the attempt's thread and waits on the quiet relay
+            ASSERT_TRUE(QTest::qWaitFor([&] { return asked && connection.sshAttempt().stepRunning(); }, 30000));
+            EXPECT_FALSE(stepRanWhileAsked);
+        }
+
+        bool tickedWhileConnecting = false;
+        QTimer::singleShot(10, [&] { tickedWhileConnecting = connection.isConnecting(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tickedWhileConnecting; }, 30000));
+        if (c.end == End::Cancel)
+            manager.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+        else if (c.end == End::ManagerEsc)
+            QTest::keyClick(&manager, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 120000));
+        EXPECT_FALSE(ended.first().first().toBool());
+        EXPECT_FALSE(connection.isConnecting());
+        EXPECT_FALSE(manager.lblConnecting->isVisibleTo(&manager));
+        EXPECT_TRUE(manager.findChild<QPushButton *>(QStringLiteral("btnOk"))->isEnabled());
+        EXPECT_NE(manager.result(), int(QDialog::Accepted)) << "the manager stays for another try";
+        if (c.end == End::Timeout) {
+            EXPECT_TRUE(shown->contains(QStringLiteral("did not answer in 15 seconds"))) << shown->toStdString();
+        }
+        EXPECT_TRUE(prompter.allAnswersUsed()) << "a cancel is no error";
+        expectDisconnectedState();
+    }
+}
+
 TEST_F(MainConnectionTest, TunnelWithPasswordAsksTheHostKeyOnceAndClosesWithTheConnection)
 {
+    // the window asks while the attempt waits: no thread of it runs meanwhile
+    bool askedWhileConnecting = false, stepRanWhileAsked = true;
+    prompter.beforeMessage = [&] {
+        askedWhileConnecting = connection.isConnecting();
+        stepRanWhileAsked = connection.sshAttempt().stepRunning();
+    };
     prompter.answerMessage(QMessageBox::Yes);   // trust the unknown host key
     ASSERT_TRUE(qv::test::connectSshNow(connection, tunnelledWithPassword()));
+    EXPECT_TRUE(askedWhileConnecting);
+    EXPECT_FALSE(stepRanWhileAsked);
     ASSERT_EQ(prompter.records().size(), 1u);
     EXPECT_TRUE(prompter.records().front().text.contains(qv::test::sshServer().hostFingerprintEd25519));
     expectConnectedState();

@@ -1,14 +1,21 @@
 #include "platform/ssh/sshclient.h"
+#include "platform/tcpkeepalive.h"
 #include "support/qstringprinter.h"
+#include "support/quietrelay.h"
 #include "support/testenv.h"
 #include "testtools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <libssh/libssh.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace qv;
 using qv::test::runTool;
@@ -218,4 +225,118 @@ TEST_F(TunnelFixture, UnknownHostKeyIsAskedRememberedAndAChangedOneRefused)
     }
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(client.isConnected());
+}
+
+// The session's socket notices a peer that vanished: the keepalive timings every server
+// connection uses are on the socket libssh talks through.
+TEST_F(TunnelFixture, TheSessionSocketKeepsTcpKeepalives)
+{
+    SshOpening opening(passwordLogin(), store);
+    EXPECT_FALSE(opening.reach()) << "the store knows no key yet";
+    EXPECT_EQ(opening.hostKey().sha256, ssh.hostFingerprintEd25519);
+    const int fd = ssh_get_fd(opening.session());
+    ASSERT_GE(fd, 0);
+    auto option = [fd](int level, int name) {
+        int value = -1;
+        socklen_t length = sizeof value;
+        EXPECT_EQ(::getsockopt(fd, level, name, &value, &length), 0);
+        return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), kTcpKeepaliveIdleSeconds);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), kTcpKeepaliveIntervalSeconds);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), kTcpKeepaliveCount);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_USER_TIMEOUT), kTcpUserTimeoutMilliseconds);
+    opening.trustHostKey();
+    opening.logIn();
+}
+
+namespace {
+
+// What /proc/self/fd/<fd> points to ("socket:[1234]"), empty when the descriptor is closed.
+QString descriptorTarget(int fd) { return QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd)); }
+
+// Whether any descriptor of this process still refers to `target`.
+bool anyDescriptorTo(const QString &target)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
+        if (QFile::symLinkTarget(fds.filePath(name)) == target)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// However a session ends (closed once logged in, closed by its tunnel's pump, refused), no
+// descriptor of its TCP connection stays open: the server sees the client go, and a program
+// that connects again and again does not run out of descriptors.
+TEST_F(TunnelFixture, AClosedSessionLeavesNoDescriptorOfItsConnection)
+{
+    enum class End { Closed, ThroughTheTunnel, Refused };
+    for (const End end : {End::Closed, End::ThroughTheTunnel, End::Refused}) {
+        SCOPED_TRACE(int(end));
+        SshLogin login = passwordLogin();
+        if (end == End::Refused)
+            login.password = QStringLiteral("wrong-secret-123");
+        auto opening = std::make_unique<SshOpening>(login, store);
+        if (!opening->reach())
+            opening->trustHostKey();
+        const QString socket = descriptorTarget(ssh_get_fd(opening->session()));
+        ASSERT_TRUE(socket.contains(QStringLiteral("socket:"))) << socket.toStdString();
+        if (end == End::Refused) {
+            EXPECT_THROW(opening->logIn(), SshError);
+            opening.reset();
+        } else {
+            opening->logIn();
+            SshClient client;
+            client.takeOver(std::move(opening));
+            if (end == End::ThroughTheTunnel) {
+                const quint16 port = client.openForward(QStringLiteral("127.0.0.1"), qv::test::pgServer().port);
+                EXPECT_EQ(queryThrough(port, qv::test::pgServer().appPassword), QString());
+            }
+            client.disconnect();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !anyDescriptorTo(socket); }, 10000));
+    }
+}
+
+namespace {
+
+int socketDescriptors()
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    int count = 0;
+    for (const QString &name : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
+        count += QFile::symLinkTarget(fds.filePath(name)).contains(QStringLiteral("socket:")) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// A tunnel closed while its pump waits on a quiet network for the SSH server to open a channel
+// lets go of the SSH connection at once, not once the account's Timeout has passed.
+TEST_F(TunnelFixture, ATunnelClosedWhileAChannelOpensOnAQuietNetworkLetsGoOfItsConnection)
+{
+    qv::test::QuietRelay relay(ssh.port);
+    SshLogin login = passwordLogin();
+    login.port = relay.port();
+    login.timeoutSeconds = 180;
+    auto opening = std::make_unique<SshOpening>(login, store);
+    if (!opening->reach())
+        opening->trustHostKey();
+    opening->logIn();
+    const QString socket = descriptorTarget(ssh_get_fd(opening->session()));
+    SshClient client;
+    client.takeOver(std::move(opening));
+    const quint16 port = client.openForward(QStringLiteral("127.0.0.1"), qv::test::pgServer().port);
+    relay.goQuiet();
+    const int before = socketDescriptors();
+    QTcpSocket local;
+    local.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(local.waitForConnected(10000));
+    // the pump has accepted the connection: it waits for its channel
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socketDescriptors() == before + 2; }, 10000));
+    client.disconnect();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !anyDescriptorTo(socket); }, 30000)) << "the Timeout is 180 s";
 }

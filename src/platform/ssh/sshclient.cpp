@@ -1,30 +1,56 @@
 #include "sshclient.h"
 
-#include "platform/store/atomicfile.h"
-
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <libssh/libssh.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace qv {
 
-struct SshClient::Session {
-    ssh_session session = nullptr;
-    ~Session()
+// A running forward, shared by the client and the pump thread that owns its session. The
+// listening socket is closed by the pump alone; the client only shuts it down, under the lock.
+struct SshTunnel {
+    std::unique_ptr<SshOpening> session;
+    std::shared_ptr<SshAbort> abort;   // the session's, for the client's thread
+
+    QString remoteHost;
+    int remotePort = 0;
+    quint16 localPort = 0;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> opening{false};   // the pump waits for the server to open a channel
+    std::atomic<bool> running{true};
+    mutable std::mutex mutex;   // guards listenFd and error
+    int listenFd = -1;
+    QString error;
+
+    void setError(const QString &text)
     {
-        if (session) {
-            ssh_disconnect(session);
-            ssh_free(session);
-        }
+        std::lock_guard lock(mutex);
+        error = text;
     }
+    // The local port refuses new connections from now on; the pump sees it and ends.
+    void shutDownListener()
+    {
+        std::lock_guard lock(mutex);
+        if (listenFd >= 0)
+            ::shutdown(listenFd, SHUT_RDWR);
+    }
+    void closeListener()
+    {
+        std::lock_guard lock(mutex);
+        ::close(listenFd);
+        listenFd = -1;
+    }
+    void pump();
 };
 
 namespace {
@@ -32,94 +58,6 @@ namespace {
 [[noreturn]] void fail(const QString &message) { throw SshError(message.toStdString()); }
 
 QString sessionError(ssh_session session) { return QString::fromUtf8(ssh_get_error(session)); }
-
-QString hashText(ssh_key key, ssh_publickey_hash_type type)
-{
-    unsigned char *hash = nullptr;
-    size_t len = 0;
-    if (ssh_get_publickey_hash(key, type, &hash, &len) != SSH_OK)
-        return QString();
-    char *text = ssh_get_fingerprint_hash(type, hash, len);
-    QString out = QString::fromLatin1(text);
-    ssh_string_free_char(text);
-    ssh_clean_pubkey_hash(&hash);
-    if (type == SSH_PUBLICKEY_HASH_MD5 && out.startsWith(QLatin1String("MD5:")))
-        out = out.mid(4);
-    return out;
-}
-
-// Checks the server's host key against the known_hosts file of the key store.
-void verifyHostKey(ssh_session session, const SshLogin &login, const SshKeyStore &store,
-                   const SshClient::UnknownHostKeyHandler &askUnknown)
-{
-    ssh_key serverKey = nullptr;
-    if (ssh_get_server_publickey(session, &serverKey) != SSH_OK)
-        fail(QStringLiteral("The SSH server %1 sent no host key.").arg(login.host));
-    ServerKeyInfo info{login.host, login.port, QString::fromLatin1(ssh_key_type_to_char(ssh_key_type(serverKey))),
-                       hashText(serverKey, SSH_PUBLICKEY_HASH_SHA256), hashText(serverKey, SSH_PUBLICKEY_HASH_MD5)};
-    ssh_key_free(serverKey);
-    switch (ssh_session_is_known_server(session)) {
-    case SSH_KNOWN_HOSTS_OK:
-        return;
-    case SSH_KNOWN_HOSTS_CHANGED:
-    case SSH_KNOWN_HOSTS_OTHER:
-        fail(QStringLiteral("The host key of the SSH server %1 port %2 has changed (it now shows %3 %4). "
-                            "This can mean that someone is intercepting the connection; it was refused. If the "
-                            "server's key was changed on purpose, remove its old entry from %5.")
-                 .arg(login.host, QString::number(login.port), info.keyType, info.sha256, store.knownHostsPath()));
-    case SSH_KNOWN_HOSTS_NOT_FOUND:
-    case SSH_KNOWN_HOSTS_UNKNOWN:
-        break;
-    default:
-        fail(QStringLiteral("The known server keys in %1 cannot be read.").arg(store.knownHostsPath()));
-    }
-    if (!askUnknown || !askUnknown(info))
-        fail(QStringLiteral("The host key of the SSH server %1 was not accepted.").arg(login.host));
-    char *entry = nullptr;
-    if (ssh_session_export_known_hosts_entry(session, &entry) != SSH_OK)
-        fail(QStringLiteral("The host key of %1 cannot be remembered: %2").arg(login.host, sessionError(session)));
-    QByteArray line(entry);
-    ssh_string_free_char(entry);
-    if (!line.endsWith('\n'))
-        line += '\n';
-    QDir().mkpath(store.folder());
-    ::chmod(QFile::encodeName(store.folder()).constData(), 0700);
-    QFile file(store.knownHostsPath());
-    const QByteArray before = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    file.close();
-    QByteArray all = before;
-    if (!all.isEmpty() && !all.endsWith('\n'))
-        all += '\n';
-    writeFileAtomically(store.knownHostsPath(), all + line, true);
-}
-
-void authenticate(ssh_session session, const SshLogin &login, const SshKeyStore &store)
-{
-    int rc = SSH_AUTH_ERROR;
-    if (login.keyName.isEmpty()) {
-        rc = ssh_userauth_password(session, nullptr, login.password.toUtf8().constData());
-    } else {
-        if (!store.contains(login.keyName))
-            fail(QStringLiteral("Private key can not be empty"));
-        const SshKey key = store.load(login.keyName);
-        if (!key.hasPrivate())
-            fail(QStringLiteral("Private key can not be empty"));
-        // libssh signs with Ed25519 keys only when they come in the OpenSSH format.
-        QByteArray pem = key.exportPrivate(key.typeName() == QLatin1String("ssh-ed25519") ? PrivateKeyFormat::OpenSsh
-                                                                                          : PrivateKeyFormat::Pkcs8);
-        ssh_key sshKey = nullptr;
-        const int imported = ssh_pki_import_privkey_base64(pem.constData(), nullptr, nullptr, nullptr, &sshKey);
-        pem.fill('\0');
-        if (imported != SSH_OK)
-            fail(QStringLiteral("The SSH key %1 cannot be used for logging in.").arg(login.keyName));
-        rc = ssh_userauth_publickey(session, nullptr, sshKey);
-        ssh_key_free(sshKey);
-    }
-    if (rc != SSH_AUTH_SUCCESS)
-        fail(QStringLiteral("The SSH server %1 refused the login of %2: %3")
-                 .arg(login.host, login.user,
-                      rc == SSH_AUTH_DENIED ? QStringLiteral("wrong password or key") : sessionError(session)));
-}
 
 bool sendAll(int fd, const char *data, int size)
 {
@@ -133,90 +71,11 @@ bool sendAll(int fd, const char *data, int size)
     return true;
 }
 
-} // namespace
-
-SshClient::SshClient() = default;
-
-SshClient::~SshClient() { disconnect(); }
-
-bool SshClient::isConnected() const { return m_session != nullptr; }
-
-QString SshClient::tunnelError() const
-{
-    std::lock_guard<std::mutex> lock(m_errorMutex);
-    return m_tunnelError;
-}
-
-void SshClient::connect(const SshLogin &login, const SshKeyStore &store, const UnknownHostKeyHandler &askUnknown)
-{
-    disconnect();
-    auto s = std::make_unique<Session>();
-    s->session = ssh_new();
-    if (!s->session)
-        fail(QStringLiteral("No SSH session can be created."));
-    const QByteArray host = login.host.toUtf8();
-    const QByteArray user = login.user.toUtf8();
-    const QByteArray knownHosts = QFile::encodeName(store.knownHostsPath());
-    const unsigned int port = unsigned(login.port);
-    const int no = 0;
-    ssh_options_set(s->session, SSH_OPTIONS_PROCESS_CONFIG, &no);
-    ssh_options_set(s->session, SSH_OPTIONS_HOST, host.constData());
-    ssh_options_set(s->session, SSH_OPTIONS_PORT, &port);
-    ssh_options_set(s->session, SSH_OPTIONS_USER, user.constData());
-    ssh_options_set(s->session, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
-    ssh_options_set(s->session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, knownHosts.constData());
-    if (login.timeoutSeconds > 0) {
-        const long timeout = login.timeoutSeconds;
-        ssh_options_set(s->session, SSH_OPTIONS_TIMEOUT, &timeout);
-    }
-    if (ssh_connect(s->session) != SSH_OK)
-        fail(QStringLiteral("Cannot connect to the SSH server %1 port %2: %3")
-                 .arg(login.host, QString::number(login.port), sessionError(s->session)));
-    verifyHostKey(s->session, login, store, askUnknown);
-    authenticate(s->session, login, store);
-    m_session = std::move(s);
-}
-
-quint16 SshClient::openForward(const QString &remoteHost, int remotePort)
-{
-    if (!isConnected())
-        fail(QStringLiteral("The SSH session is not open."));
-    if (m_thread.joinable())
-        fail(QStringLiteral("The SSH tunnel is already open."));
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        fail(QStringLiteral("The local end of the SSH tunnel cannot be opened."));
-    }
-    m_listenFd = fd;
-    m_localPort = ntohs(address.sin_port);
-    m_remoteHost = remoteHost;
-    m_remotePort = remotePort;
-    m_stop = false;
-    m_pumpRunning = true;
-    {
-        std::lock_guard<std::mutex> lock(m_errorMutex);
-        m_tunnelError.clear();
-    }
-    m_thread = std::thread([this] { pump(); });
-    return m_localPort;
-}
-
 // One connection on the local port and the channel that carries it.
-struct SshRelay {
+struct Relay {
     int client = -1;
     ssh_channel channel = nullptr;
 };
-
-namespace {
-using Relay = SshRelay;
 
 void closeRelay(Relay &relay)
 {
@@ -250,43 +109,43 @@ bool relayOnce(Relay &relay, bool clientReadable, char *buffer, int size)
     }
 }
 
-} // namespace
-
-void SshClient::acceptConnection(std::vector<SshRelay> &relays)
+// Accepts a connection made to the local port and opens its channel.
+void acceptConnection(SshTunnel &tunnel, int listenFd, std::vector<Relay> &relays)
 {
-    const int client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    const int client = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0)
         return;
-    ssh_session session = m_session->session;
+    ssh_session session = tunnel.session->session();
     ssh_channel channel = ssh_channel_new(session);
-    const QByteArray remote = m_remoteHost.toUtf8();
-    if (channel && ssh_channel_open_forward(channel, remote.constData(), m_remotePort, "127.0.0.1", m_localPort) == SSH_OK) {
+    const QByteArray remote = tunnel.remoteHost.toUtf8();
+    if (channel &&
+        ssh_channel_open_forward(channel, remote.constData(), tunnel.remotePort, "127.0.0.1", tunnel.localPort) == SSH_OK) {
         relays.push_back(Relay{client, channel});
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(m_errorMutex);
-        m_tunnelError = QStringLiteral("The SSH server could not open the tunnel to %1 port %2: %3")
-                            .arg(m_remoteHost, QString::number(m_remotePort), sessionError(session));
-    }
+    tunnel.setError(QStringLiteral("The SSH server could not open the tunnel to %1 port %2: %3")
+                        .arg(tunnel.remoteHost, QString::number(tunnel.remotePort), sessionError(session)));
     if (channel)
         ssh_channel_free(channel);
     ::close(client);
 }
 
+} // namespace
+
 // The pump thread: accepts every connection made to the local port (libpq opens one for the
 // session and one for each cancel request) and relays each through a channel of its own,
-// until disconnect() or the end of the SSH session.
-void SshClient::pump()
+// until the client stops it or the SSH session ends; then it closes the session itself.
+void SshTunnel::pump()
 {
     std::vector<Relay> relays;
     char buffer[32768];
-    ssh_session session = m_session->session;
-    while (!m_stop && ssh_is_connected(session)) {
+    ssh_session ssh = session->session();
+    const int listener = listenFd;   // valid until closeListener() below
+    while (!stop && ssh_is_connected(ssh)) {
         bool waiting = false;
         for (const Relay &relay : relays)
             waiting = waiting || ssh_channel_poll(relay.channel, 0) > 0;
-        std::vector<pollfd> fds{{m_listenFd, POLLIN, 0}, {ssh_get_fd(session), POLLIN, 0}};
+        std::vector<pollfd> fds{{listener, POLLIN, 0}, {ssh_get_fd(ssh), POLLIN, 0}};
         for (const Relay &relay : relays)
             fds.push_back({relay.client, POLLIN, 0});
         ::poll(fds.data(), nfds_t(fds.size()), waiting ? 0 : 50);
@@ -295,30 +154,102 @@ void SshClient::pump()
             if (!relayOnce(relays[i], readable, buffer, int(sizeof buffer)))
                 closeRelay(relays[i]);
         }
-        relays.erase(std::remove_if(relays.begin(), relays.end(), [](const Relay &r) { return r.client < 0; }),
-                     relays.end());
-        if (fds.front().revents & POLLIN)
-            acceptConnection(relays);
+        std::erase_if(relays, [](const Relay &r) { return r.client < 0; });
+        if (fds.front().revents & POLLIN) {
+            opening = true;
+            if (!stop)
+                acceptConnection(*this, listener, relays);
+            opening = false;
+        }
     }
     for (Relay &relay : relays)
         closeRelay(relay);
-    ::close(m_listenFd);
-    m_listenFd = -1;
-    m_pumpRunning = false;
+    closeListener();
+    session.reset();
+    running = false;
+}
+
+SshClient::SshClient() = default;
+
+SshClient::~SshClient() { disconnect(); }
+
+bool SshClient::isConnected() const { return m_session || m_tunnel; }
+
+quint16 SshClient::forwardPort() const { return m_tunnel ? m_tunnel->localPort : 0; }
+
+bool SshClient::forwardRunning() const { return m_tunnel && m_tunnel->running.load(); }
+
+QString SshClient::tunnelError() const
+{
+    if (!m_tunnel)
+        return QString();
+    std::lock_guard lock(m_tunnel->mutex);
+    return m_tunnel->error;
+}
+
+void SshClient::connect(const SshLogin &login, const SshKeyStore &store, const UnknownHostKeyHandler &askUnknown)
+{
+    disconnect();
+    auto session = std::make_unique<SshOpening>(login, store);
+    if (!session->reach()) {
+        if (!askUnknown || !askUnknown(session->hostKey()))
+            fail(QStringLiteral("The host key of the SSH server %1 was not accepted.").arg(login.host));
+        session->trustHostKey();
+    }
+    session->logIn();
+    m_session = std::move(session);
+}
+
+void SshClient::takeOver(std::unique_ptr<SshOpening> session)
+{
+    disconnect();
+    m_session = std::move(session);
+}
+
+quint16 SshClient::openForward(const QString &remoteHost, int remotePort)
+{
+    if (!m_session && !m_tunnel)
+        fail(QStringLiteral("The SSH session is not open."));
+    if (m_tunnel)
+        fail(QStringLiteral("The SSH tunnel is already open."));
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        fail(QStringLiteral("The local end of the SSH tunnel cannot be opened."));
+    }
+    auto tunnel = std::make_shared<SshTunnel>();
+    tunnel->session = std::move(m_session);
+    tunnel->abort = tunnel->session->abort();
+    tunnel->remoteHost = remoteHost;
+    tunnel->remotePort = remotePort;
+    tunnel->localPort = ntohs(address.sin_port);
+    tunnel->listenFd = fd;
+    m_tunnel = tunnel;
+    // the pump owns the session from here on, and ends on its own: nobody waits for it
+    std::thread([tunnel, guard = std::make_shared<SshThreadGuard>(tunnel->abort)] { tunnel->pump(); })
+        .detach();
+    return m_tunnel->localPort;
 }
 
 void SshClient::disconnect()
 {
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-    if (m_listenFd >= 0) {
-        ::close(m_listenFd);
-        m_listenFd = -1;
+    if (m_tunnel) {
+        m_tunnel->stop = true;
+        m_tunnel->shutDownListener();
+        // a channel that opens waits on the server for up to the Timeout: on a network gone
+        // quiet that wait is given up at once (the pump sees `stop` otherwise)
+        if (m_tunnel->opening)
+            m_tunnel->abort->abort();
+        m_tunnel.reset();
     }
     m_session.reset();
-    m_localPort = 0;
-    m_pumpRunning = false;
 }
 
 } // namespace qv
