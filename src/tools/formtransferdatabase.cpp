@@ -270,13 +270,23 @@ void TfrmTransferdatabase::runTransfer(PgToolJob &job, TransferOrder order, Tran
     mover.Rows = order.data;
     mover.UserSessionPid = order.userSessionPid;
     mover.Cancelled = [&job] { return job.cancelled(); };
-    if (!prepareTransfer(job, order, mover))
-        return;
-    const QList<QStringList> units = mover.inTransferUnits(order.chosen);
-    QStringList ordered;
-    for (const QStringList &unit : units)
-        ordered += unit;
-    mover.prepare(ordered);   // the source's catalog read once for every table
+    QList<QStringList> units;
+    try {
+        if (!prepareTransfer(job, order, mover))
+            return;
+        units = mover.inTransferUnits(order.chosen);
+        QStringList ordered;
+        for (const QStringList &unit : units)
+            ordered += unit;
+        mover.prepare(ordered);   // the source's catalog read once for every table
+    } catch (const std::exception &e) {
+        job.checkCancelled();
+        if (target.isConnected() && source.isConnected())
+            throw;
+        job.log(QStringLiteral(" Errors  \n") + QString::fromUtf8(e.what()));
+        stopAtLostConnection(job, target.isConnected() ? QStringLiteral("source") : QStringLiteral("target"), {order.chosen},
+                             tally);
+    }
     for (qsizetype u = 0; u < units.size(); ++u) {
         const QStringList &unit = units[u];
         job.checkCancelled();
