@@ -176,12 +176,17 @@ double ourManyTransfer(const QStringList &tables)
             qv::TableTransfer mover(dumper, source, targetConnection, kManySchema, QString());
             mover.refuseTransferOntoItself();
             QStringList behind;
-            const QStringList ordered = mover.inTransferOrder(mover.withPartitions(tables, behind));
+            const QList<QStringList> units = mover.inTransferUnits(mover.withPartitions(tables, behind));
+            QStringList ordered;
+            for (const QStringList &unit : units)
+                ordered += unit;
             mover.prepare(ordered);
-            for (const QString &table : ordered) {
+            for (const QStringList &unit : units) {
                 job.checkCancelled();
-                mover.transfer(table);
+                mover.transfer(unit);
             }
+            if (!mover.makeHeldBack().isEmpty())
+                throw std::runtime_error("a foreign key was not made");
         },
         &failed);
     if (!failed.isEmpty())

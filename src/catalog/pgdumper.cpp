@@ -599,6 +599,7 @@ bool PgDumper::cutFromPrepared(const QStringList &schemas, bool rowsWritten, QVe
     ObjectsWritten = 0;
     RowsWritten = 0;
     Warnings.clear();
+    HeldBack.clear();
     return true;
 }
 
@@ -654,6 +655,7 @@ QVector<CatalogModel> PgDumper::startDump(DumpSession &session, const QStringLis
     ObjectsWritten = 0;
     RowsWritten = 0;
     Warnings.clear();
+    HeldBack.clear();
     return models;
 }
 
@@ -809,7 +811,9 @@ void PgDumper::writeScript(QIODevice &device, DumpSession *session, const QStrin
         for (int kind = int(CatalogKind::Index); kind <= int(CatalogKind::DefaultPrivilege); ++kind)
             for (int m = 0; m < models.size(); ++m)
                 for (const CatalogObject &o : models[m].objects())
-                    if (int(o.kind) == kind) {
+                    if (int(o.kind) == kind && HoldBackKinds.contains(o.kind)) {
+                        HeldBack << HeldBackObject{o.kind, o.name, o.table, o.createSql};
+                    } else if (int(o.kind) == kind) {
                         if (m != current)
                             searchPath(current = m);
                         out.write(o.createSql + QLatin1Char('\n'));

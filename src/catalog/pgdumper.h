@@ -16,6 +16,14 @@ class PgConnection;
 class CatalogModel;
 class CatalogRowCache;
 class DumpSession;
+enum class CatalogKind;
+
+// An object of the part after the rows that a dump held back (PgDumper::HoldBackKinds).
+struct HeldBackObject {
+    CatalogKind kind;
+    QString name, table;   // its catalog name and its table's, in the source
+    QString createSql;     // its statements, written for the target schema
+};
 
 // What a dump writes.
 enum TDumpMode { dmAll, dmData, dmSchema };   // schema and data, data only, schema only
@@ -78,6 +86,10 @@ public:
     bool CreateConstraints = true;  // primary key, unique, check, exclusion and foreign key constraints
     bool CompleteInserts = true;    // INSERT with its column list
     TDumpSection Section = dsAll;
+    // Kinds of the part after the rows that a dump leaves out and lists in HeldBack instead: a
+    // caller that moves many tables makes them once every table has its rows (a foreign key
+    // needs the rows of the table it references).
+    QList<CatalogKind> HoldBackKinds;
 
     // Write the objects into this schema instead of their own (empty = keep). Applies when
     // one schema is dumped; references to that schema's objects follow it.
@@ -114,6 +126,8 @@ public:
     // other in a cycle; rows of partitions a dump of a partitioned table does not make. The
     // script says the same in comments.
     QStringList Warnings;
+    // After Backup: the objects of HoldBackKinds it did not write, in the order it would have.
+    QVector<HeldBackObject> HeldBack;
     // What the last Backup wrote: objects created (tables, views, functions, indexes, ...)
     // and table rows.
     int ObjectsWritten = 0;

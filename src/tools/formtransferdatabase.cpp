@@ -243,6 +243,8 @@ void TfrmTransferdatabase::transfer(const PgConnectParams &target)
     order.userSessionPid = source.backendPid();
     order.source.schema = order.sourceSchema;
     order.target = target;
+    // a target that never answers is given up as the wizards' second server is
+    order.target.connectTimeout = secondServerTimeout(source);
     for (int i = 0; i < chktables->count(); ++i)
         if (chktables->item(i)->checkState() == Qt::Checked)
             order.chosen << chktables->item(i)->text();
@@ -268,32 +270,92 @@ void TfrmTransferdatabase::runTransfer(PgToolJob &job, TransferOrder order, Tran
     mover.Rows = order.data;
     mover.UserSessionPid = order.userSessionPid;
     mover.Cancelled = [&job] { return job.cancelled(); };
-    if (!prepareTransfer(job, order, mover))
-        return;
-    const QStringList ordered = mover.inTransferOrder(order.chosen);
-    mover.prepare(ordered);   // the source's catalog read once for every table
-    for (const QString &table : ordered) {
+    QList<QStringList> units;
+    try {
+        if (!prepareTransfer(job, order, mover))
+            return;
+        units = mover.inTransferUnits(order.chosen);
+        QStringList ordered;
+        for (const QStringList &unit : units)
+            ordered += unit;
+        mover.prepare(ordered);   // the source's catalog read once for every table
+    } catch (const std::exception &e) {
         job.checkCancelled();
-        job.log(QStringLiteral("Export table ....... ") + table);
-        // One table is copied whole or not at all (the mover rolls the target back).
+        if (target.isConnected() && source.isConnected())
+            throw;
+        job.log(QStringLiteral(" Errors  \n") + QString::fromUtf8(e.what()));
+        stopAtLostConnection(job, target.isConnected() ? QStringLiteral("source") : QStringLiteral("target"), {order.chosen},
+                             tally);
+    }
+    for (qsizetype u = 0; u < units.size(); ++u) {
+        const QStringList &unit = units[u];
+        job.checkCancelled();
+        for (const QString &table : unit)
+            job.log(QStringLiteral("Export table ....... ") + table);
+        // A unit (a table, a partition tree) is copied whole or not at all (the mover rolls the
+        // target back).
         QString error;
         tally.inTable = true;
         try {
-            tally.rows += mover.transfer(table);
-            ++tally.tables;
+            tally.rows += mover.transfer(unit);
+            tally.tables += int(unit.size());
             tally.inTable = false;
         } catch (const std::exception &e) {
             job.checkCancelled();   // a cancel ends the run: the table was rolled back
             tally.inTable = false;
             error = QString::fromUtf8(e.what());
         }
-        job.log(QStringLiteral("Transfer  ....... ") + table);
+        for (const QString &table : unit)
+            job.log(QStringLiteral("Transfer  ....... ") + table);
         if (!error.isEmpty()) {
             job.log(QStringLiteral(" Errors  \n") + error);
-            tally.failed << table;
+            tally.failed += unit;
+            if (!target.isConnected() || !source.isConnected())
+                stopAtLostConnection(job, target.isConnected() ? QStringLiteral("source") : QStringLiteral("target"), units.mid(u),
+                                     tally);
         }
     }
+    makeHeldBack(job, mover, tally);
     job.log(QStringLiteral("Finish transfer database ....... ") + order.database + QLatin1Char('.') + order.sourceSchema);
+}
+
+// The tables left cannot move without the connection: one line names them, and the run ends
+// as failed.
+void TfrmTransferdatabase::stopAtLostConnection(PgToolJob &job, const QString &side, const QList<QStringList> &left,
+                                                TransferTally &tally)
+{
+    QStringList tables;
+    for (const QStringList &unit : left)
+        tables += unit;
+    for (const QString &table : tables)
+        if (!tally.failed.contains(table))
+            tally.failed << table;
+    const QString line = QStringLiteral("The connection to the ") + side + QStringLiteral(" was lost: the transfer stopped. Not transferred: ") +
+                         tables.join(QStringLiteral(", ")) + QLatin1Char('.');
+    job.log(line);
+    throw std::runtime_error(line.toStdString());
+}
+
+// Once every table has its rows: their keys and what else needs another table. What cannot be
+// made is named with the server's reason; its table stays transferred without it.
+void TfrmTransferdatabase::makeHeldBack(PgToolJob &job, TableTransfer &mover, TransferTally &tally)
+{
+    job.checkCancelled();
+    tally.inKeys = true;
+    QVector<TableTransfer::NotMade> notMade;
+    try {
+        notMade = mover.makeHeldBack();
+    } catch (const std::exception &) {
+        job.checkCancelled();
+        throw;
+    }
+    tally.inKeys = false;
+    for (const TableTransfer::NotMade &n : notMade) {
+        job.log(QStringLiteral("Not made ....... ") + n.what + QStringLiteral(": ") + n.reason + QStringLiteral("\n") + n.table +
+                QStringLiteral(" was transferred without it."));
+        if (!tally.withoutSome.contains(n.table))
+            tally.withoutSome << n.table;
+    }
 }
 
 // The checks before any table is touched: not onto itself, partitions with their parents, and
@@ -304,17 +366,26 @@ bool TfrmTransferdatabase::prepareTransfer(PgToolJob &job, TransferOrder &order,
     QStringList behind;
     order.chosen = mover.withPartitions(order.chosen, behind);
     const QStringList replaced = order.tables ? mover.existingInTarget(order.chosen) : QStringList();
+    QStringList keyNames;   // of other tables of the target into those it replaces
     if (!replaced.isEmpty()) {
+        const QVector<TableTransfer::KeyInto> keys = mover.keysInto(replaced);
+        for (const TableTransfer::KeyInto &key : keys)
+            keyNames << quoteIdent(key.name) + QStringLiteral(" of ") + key.table;
         auto replace = std::make_shared<bool>(false);
-        job.waitOnWindow([replace, schema = order.targetSchema, replaced] { *replace = confirmReplace(schema, replaced); });
+        job.waitOnWindow([replace, schema = order.targetSchema, replaced, keyNames] {
+            *replace = confirmReplace(schema, replaced, keyNames);
+        });
         if (!*replace) {
             job.log(QStringLiteral("Transfer cancelled: no table of the target was changed"));
             return false;
         }
+        mover.replaceTogether(replaced, keys);
     }
     job.log(QStringLiteral("Init export current database ....... ") + order.database + QLatin1Char('.') + order.sourceSchema);
     if (!replaced.isEmpty())
         job.log(QStringLiteral("Tables replaced in the target ....... ") + replaced.join(QStringLiteral(", ")));
+    if (!keyNames.isEmpty())
+        job.log(QStringLiteral("Foreign keys of other tables into them dropped ....... ") + keyNames.join(QStringLiteral(", ")));
     if (!behind.isEmpty())
         job.log(QStringLiteral("Rows left behind in partitions of other schemas ....... ") + behind.join(QStringLiteral(", ")));
     return true;
@@ -336,15 +407,20 @@ void TfrmTransferdatabase::transferEnded(PgToolRun::Outcome outcome, const QStri
         return;
     }
     QString cancelled = QStringLiteral(" The transfer was cancelled between tables: the tables counted were transferred whole.");
+    QStringList withoutSome;
     if (m_tally) {
         if (!m_tally->connected)
             cancelled = QStringLiteral(" The transfer was cancelled before the target was reached: nothing was changed.");
         else if (m_tally->inTable)
             cancelled = QStringLiteral(" The transfer was cancelled: the table being copied was rolled back.");
+        else if (m_tally->inKeys)
+            cancelled = QStringLiteral(" The transfer was cancelled while the foreign keys were made: the tables counted were "
+                                       "transferred, without their foreign keys.");
         m_copiedTables = m_tally->tables;
         m_copiedRows = m_tally->rows;
         m_failedTables = m_tally->failed;
-        m_errors = !m_failedTables.isEmpty();
+        withoutSome = m_tally->withoutSome;
+        m_errors = !m_failedTables.isEmpty() || !withoutSome.isEmpty();
         m_tally.reset();
     }
     if (outcome != PgToolRun::Outcome::Cancelled)
@@ -359,6 +435,9 @@ void TfrmTransferdatabase::transferEnded(PgToolRun::Outcome outcome, const QStri
                       countText(m_copiedRows) + QStringLiteral(" row(s) to ") + edDatabase->text() + QLatin1Char('.');
     if (!m_failedTables.isEmpty())
         summary += QStringLiteral(" Not transferred: ") + m_failedTables.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!withoutSome.isEmpty())
+        summary += QStringLiteral(" Transferred without what could not be made: ") + withoutSome.join(QStringLiteral(", ")) +
+                   QLatin1Char('.');
     if (outcome == PgToolRun::Outcome::Failed)
         summary += QStringLiteral(" The transfer stopped early; the error is shown in its own window.");
     if (outcome == PgToolRun::Outcome::Cancelled)
@@ -379,11 +458,14 @@ void TfrmTransferdatabase::reject()
     QDialog::reject();
 }
 
-bool TfrmTransferdatabase::confirmReplace(const QString &targetSchema, const QStringList &tables)
+bool TfrmTransferdatabase::confirmReplace(const QString &targetSchema, const QStringList &tables, const QStringList &keys)
 {
-    const QString text = QStringLiteral("These tables of schema ") + quoteIdent(targetSchema) +
-                         QStringLiteral(" in the target will be dropped and replaced, with their rows:\n\n") +
-                         tables.join(QStringLiteral("\n")) + QStringLiteral("\n\nReplace them?");
+    QString text = QStringLiteral("These tables of schema ") + quoteIdent(targetSchema) +
+                   QStringLiteral(" in the target will be dropped and replaced, with their rows:\n\n") + tables.join(QStringLiteral("\n"));
+    if (!keys.isEmpty())
+        text += QStringLiteral("\n\nThese foreign keys of other tables of the target reference them and will be dropped:\n\n") +
+                keys.join(QStringLiteral("\n"));
+    text += QStringLiteral("\n\nReplace them?");
     return prompts().messageBox(QMessageBox::Warning, QStringLiteral("Transfer data"), text,
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }

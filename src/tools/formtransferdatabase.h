@@ -80,14 +80,19 @@ private:
         QStringList failed;
         bool connected = false;   // the target was reached
         bool inTable = false;     // a table was being copied when the run ended
+        bool inKeys = false;      // the foreign keys were being made when the run ended
+        QStringList withoutSome;  // transferred without a key (or other object) that could not be made
     };
     bool targetParams(PgConnectParams &params);
     void transfer(const PgConnectParams &target);
     static void runTransfer(PgToolJob &job, TransferOrder order, TransferTally &tally);
     static bool prepareTransfer(PgToolJob &job, TransferOrder &order, TableTransfer &mover);
+    [[noreturn]] static void stopAtLostConnection(PgToolJob &job, const QString &side, const QList<QStringList> &left,
+                                                  TransferTally &tally);
+    static void makeHeldBack(PgToolJob &job, TableTransfer &mover, TransferTally &tally);
     void setRunning(bool running);
     void transferEnded(PgToolRun::Outcome outcome, const QString &failure);
-    static bool confirmReplace(const QString &targetSchema, const QStringList &tables);
+    static bool confirmReplace(const QString &targetSchema, const QStringList &tables, const QStringList &keys);
     void addLine(const QString &line);
 
     bool m_shown = false;

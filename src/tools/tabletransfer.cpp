@@ -1,6 +1,7 @@
 #include "tabletransfer.h"
 #include "copyrelay.h"
 
+#include "catalog/catalogmodel.h"
 #include "catalog/dependencyorder.h"
 #include "catalog/pgdumper.h"
 #include "platform/db/pgconnection.h"
@@ -15,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 
 namespace qv {
@@ -64,14 +66,50 @@ const QString kTableNeeds = QStringLiteral(
 
 // The partitions of the named partitioned tables of the schema, at every level, parents first:
 // name, whether it is in the schema, its name as the schema's search path writes it, whether it
-// holds rows itself.
+// holds rows itself, the named table it is a partition of.
 const QString kPartitions = QStringLiteral(
-    "SELECT c.relname, n.nspname = :schema, c.oid::pg_catalog.regclass::pg_catalog.text, t.isleaf"
+    "SELECT c.relname, n.nspname = :schema, c.oid::pg_catalog.regclass::pg_catalog.text, t.isleaf, p.relname"
     " FROM pg_catalog.pg_class p JOIN pg_catalog.pg_namespace pn ON pn.oid = p.relnamespace"
     " CROSS JOIN LATERAL pg_catalog.pg_partition_tree(p.oid) t"
     " JOIN pg_catalog.pg_class c ON c.oid = t.relid JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
     " WHERE pn.nspname = :schema AND p.relkind = 'p' AND p.relname = ANY (:names::pg_catalog.text[]) AND t.relid <> p.oid"
     " ORDER BY t.level, c.relname");
+
+// The foreign keys of tables other than the named ones into the named tables of the schema:
+// name, its table's schema and name.
+const QString kKeysInto = QStringLiteral(
+    "SELECT k.conname, cn.nspname, c.relname FROM pg_catalog.pg_constraint k"
+    " JOIN pg_catalog.pg_class c ON c.oid = k.conrelid JOIN pg_catalog.pg_namespace cn ON cn.oid = c.relnamespace"
+    " JOIN pg_catalog.pg_class r ON r.oid = k.confrelid JOIN pg_catalog.pg_namespace rn ON rn.oid = r.relnamespace"
+    " WHERE k.contype = 'f' AND k.conparentid = 0 AND rn.nspname = :schema AND r.relname = ANY (:names::pg_catalog.text[])"
+    " AND NOT (cn.nspname = :schema AND c.relname = ANY (:names::pg_catalog.text[]))"
+    " ORDER BY cn.nspname, c.relname, k.conname");
+
+// The named relations of the schema that a transfer replaces, by kind.
+const QString kReplacedKinds = QStringLiteral(
+    "SELECT c.relname, c.relkind FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+    " WHERE n.nspname = :schema AND c.relkind IN ('r', 'p', 'v', 'm', 'f') AND c.relname = ANY (:names::pg_catalog.text[])"
+    " AND NOT c.relispartition ORDER BY c.relname");
+
+// The kinds after the rows that need other tables: made once every table has its rows.
+const QList<CatalogKind> kNeedOtherTables = {CatalogKind::ForeignKey, CatalogKind::Rule, CatalogKind::Refresh,
+                                             CatalogKind::Policy};
+
+QString heldBackName(const HeldBackObject &o)
+{
+    switch (o.kind) {
+    case CatalogKind::ForeignKey:
+        return QStringLiteral("foreign key ") + quoteIdent(o.name) + QStringLiteral(" of table ") + quoteIdent(o.table);
+    case CatalogKind::Rule:
+        return QStringLiteral("rule ") + quoteIdent(o.name) + QStringLiteral(" of ") + quoteIdent(o.table);
+    case CatalogKind::Policy:
+        return QStringLiteral("policy ") + quoteIdent(o.name) + QStringLiteral(" of table ") + quoteIdent(o.table);
+    case CatalogKind::Refresh:
+        return QStringLiteral("the rows of materialized view ") + quoteIdent(o.name);
+    default:
+        return quoteIdent(o.name);
+    }
+}
 
 // Whether this session sees the advisory lock the other session holds: both are sessions of
 // one database of one server.
@@ -197,12 +235,69 @@ QStringList TableTransfer::withPartitions(const QStringList &tables, QStringList
         if (query.value(r, 1) != QLatin1String("t")) {
             if (query.value(r, 3) == QLatin1String("t") && !behind.contains(query.value(r, 2)))
                 behind << query.value(r, 2);
-        } else if (!all.contains(query.value(r, 0))) {
-            all << query.value(r, 0);
+        } else {
+            if (!all.contains(query.value(r, 0)))
+                all << query.value(r, 0);
+            m_treeOf.insert(query.value(r, 0), query.value(r, 4));
         }
     }
     query.close();
     return all;
+}
+
+QVector<TableTransfer::KeyInto> TableTransfer::keysInto(const QStringList &replaced)
+{
+    PgQuery query(&m_target);
+    query.setSQL(kKeysInto);
+    query.setParam(QStringLiteral("schema"), m_targetSchema);
+    query.setParam(QStringLiteral("names"), textArrayLiteral(replaced));
+    query.open();
+    query.fetchAll();
+    QVector<KeyInto> keys;
+    for (qint64 r = 0; r < query.fetchedCount(); ++r) {
+        const QString table = qualified(query.value(r, 1), query.value(r, 2));
+        keys << KeyInto{query.value(r, 0), table,
+                        QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" DROP CONSTRAINT ") + quoteIdent(query.value(r, 0)) +
+                            QStringLiteral(";\n")};
+    }
+    query.close();
+    return keys;
+}
+
+// One statement for each kind of relation, all of that kind together: what they need of each
+// other goes with them (a key between two of them, a partition with its table). Views first,
+// as they may read the tables.
+QString TableTransfer::dropsOf(const QStringList &replaced)
+{
+    PgQuery query(&m_target);
+    query.setSQL(kReplacedKinds);
+    query.setParam(QStringLiteral("schema"), m_targetSchema);
+    query.setParam(QStringLiteral("names"), textArrayLiteral(replaced));
+    query.open();
+    query.fetchAll();
+    QHash<QString, QStringList> byKind;
+    for (qint64 r = 0; r < query.fetchedCount(); ++r)
+        byKind[query.value(r, 1)] << qualified(m_targetSchema, query.value(r, 0));
+    query.close();
+    const QList<std::pair<QString, QString>> statements = {{QStringLiteral("m"), QStringLiteral("DROP MATERIALIZED VIEW ")},
+                                                           {QStringLiteral("v"), QStringLiteral("DROP VIEW ")},
+                                                           {QStringLiteral("f"), QStringLiteral("DROP FOREIGN TABLE ")},
+                                                           {QStringLiteral("r"), QStringLiteral("DROP TABLE ")}};
+    QStringList tables = byKind.value(QStringLiteral("r")) + byKind.value(QStringLiteral("p"));
+    byKind.insert(QStringLiteral("r"), tables);
+    QString drops;
+    for (const auto &[kind, statement] : statements)
+        if (!byKind.value(kind).isEmpty())
+            drops += statement + byKind.value(kind).join(QStringLiteral(", ")) + QStringLiteral(";\n");
+    return drops;
+}
+
+void TableTransfer::replaceTogether(const QStringList &replaced, const QVector<KeyInto> &keys)
+{
+    m_pendingDrops.clear();
+    for (const KeyInto &key : keys)
+        m_pendingDrops += key.dropSql;
+    m_pendingDrops += dropsOf(replaced);
 }
 
 // Before the target works on the table: the source holds no lock in the target schema that the
@@ -244,6 +339,26 @@ void TableTransfer::refuseLockWaits(const QString &table, const QString &sourceO
 QStringList TableTransfer::inTransferOrder(const QStringList &tables)
 {
     return TablesInCreationOrder(m_source, m_sourceSchema, tables);
+}
+
+QList<QStringList> TableTransfer::inTransferUnits(const QStringList &tables)
+{
+    auto rootOf = [&](QString table) {
+        for (int depth = 0; m_treeOf.contains(table) && depth < 100; ++depth)
+            table = m_treeOf.value(table);
+        return table;
+    };
+    QList<QStringList> units;
+    QHash<QString, qsizetype> unitOf;   // root -> its unit
+    for (const QString &table : inTransferOrder(tables)) {
+        const QString root = rootOf(table);
+        if (!unitOf.contains(root)) {
+            unitOf.insert(root, units.size());
+            units << QStringList();
+        }
+        units[unitOf.value(root)] << table;
+    }
+    return units;
 }
 
 QStringList TablesInCreationOrder(PgConnection &connection, const QString &schema, const QStringList &tables)
@@ -343,6 +458,7 @@ void TableTransfer::prepare(const QStringList &tables)
 
 void TableTransfer::setDumpTarget()
 {
+    m_dumper.HoldBackKinds = kNeedOtherTables;
     m_dumper.SchemaNames = QStringList{m_sourceSchema};
     m_dumper.TargetSchema = m_sourceSchema == m_targetSchema ? QString() : m_targetSchema;
     m_dumper.GenerateHeader = false;
@@ -371,9 +487,9 @@ qint64 TableTransfer::copyRows(const QString &table)
     return CopyRowsBetween(m_source, copy.copyOut, m_target, copy.copyIn, Cancelled);
 }
 
-qint64 TableTransfer::transfer(const QString &table)
+qint64 TableTransfer::transfer(const QStringList &unit)
 {
-    m_dumper.TableNames = QStringList{table};
+    m_dumper.TableNames = unit;
     setDumpTarget();
     QString before, after;
     if (Definitions) {
@@ -386,19 +502,23 @@ qint64 TableTransfer::transfer(const QString &table)
         after = m_dumper.Backup();
         m_dumper.Section = dsAll;
     }
+    const QVector<HeldBackObject> heldBack = m_dumper.HeldBack;
+    // the tables the transfer replaces go together, with the first unit that arrives
+    if (!m_pendingDrops.isEmpty())
+        before = m_pendingDrops + before;
 
     qint64 rows = 0;
     refuseTransferOntoItself();
-    refuseLockWaits(table, QString());
+    refuseLockWaits(unit.first(), QString());
     // A table made here from the source's definition of built-in types takes the source's rows
     // as they are: the target hears of it once, its whole script with the rows in the middle,
     // while the source reads the rows. (Between two sessions of one database the source's read
     // waits until the target's locks are known: the steps one by one.)
     std::optional<RowCopyStatements> known;
-    if (Rows && makesTables() && !sameDatabase()) {
-        const CopyColumns &read = columnsOf(table);
+    if (Rows && makesTables() && unit.size() == 1 && !sameDatabase()) {
+        const CopyColumns &read = columnsOf(unit.first());
         if (read.madeAlike && !read.names.isEmpty())
-            known = PlanRowCopy(m_source, m_sourceSchema, table, read, m_target, m_targetSchema, table, true);
+            known = PlanRowCopy(m_source, m_sourceSchema, unit.first(), read, m_target, m_targetSchema, unit.first(), true);
     }
     bool reading = false;   // the source's COPY began and its rows were not taken
     try {
@@ -413,11 +533,12 @@ qint64 TableTransfer::transfer(const QString &table)
                                    rows = RelayStartedCopy(m_source, m_target, Cancelled);
                                });
         } else {
-            // the target hears three times of the table: its transaction with the definitions,
-            // the rows, and what follows them with the commit
+            // the target hears of the unit's transaction with the definitions, the rows of each
+            // table, and what follows them with the commit
             RunScriptInOneTrip(m_target, QStringLiteral("BEGIN;\n") + before);
             if (Rows)
-                rows = copyRows(table);
+                for (const QString &table : unit)
+                    rows += copyRows(table);
             if (Cancelled && Cancelled())
                 throw ToolCancelled();
             RunScriptInOneTrip(m_target, after + QStringLiteral(";\nCOMMIT"));
@@ -431,7 +552,46 @@ qint64 TableTransfer::transfer(const QString &table)
             throw ToolCancelled();   // the rows were stopped for it: the cancel is what happened
         throw;
     }
+    m_pendingDrops.clear();
+    m_heldBack += heldBack;
     return rows;
+}
+
+QVector<TableTransfer::NotMade> TableTransfer::makeHeldBack()
+{
+    const QVector<HeldBackObject> objects = std::exchange(m_heldBack, {});
+    if (objects.isEmpty())
+        return {};
+    // the statements name the target schema's tables as its search path finds them
+    const QString path = QStringLiteral("SET search_path = ") + quoteIdent(m_targetSchema) + QStringLiteral(";\n");
+    QString all;
+    for (const HeldBackObject &o : objects)
+        all += o.createSql;
+    try {
+        RunScriptInOneTrip(m_target, QStringLiteral("BEGIN;\n") + path + all + QStringLiteral("COMMIT"));
+        return {};
+    } catch (const PgError &) {
+        if (!m_target.isConnected())
+            throw;
+        if (m_target.inTransaction())
+            m_target.rollback();
+    }
+    // one at a time, to make all that can be made and name the others
+    QVector<NotMade> notMade;
+    for (const HeldBackObject &o : objects) {
+        if (Cancelled && Cancelled())
+            throw ToolCancelled();
+        try {
+            RunScriptInOneTrip(m_target, path + o.createSql);
+        } catch (const PgError &e) {
+            if (!m_target.isConnected())
+                throw;
+            if (m_target.inTransaction())
+                m_target.rollback();
+            notMade << NotMade{heldBackName(o), o.table.isEmpty() ? o.name : o.table, QString::fromUtf8(e.what())};
+        }
+    }
+    return notMade;
 }
 
 } // namespace qv

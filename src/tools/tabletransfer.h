@@ -1,20 +1,24 @@
 #pragma once
+#include "catalog/pgdumper.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 
 namespace qv {
 
 class PgConnection;
-class PgDumper;
 struct RowCopyStatements;
 
-// Moves one table of a schema into a schema of another connection: its definition from the
-// dumper (drops first), its rows by COPY from the source straight into the target, then its
-// indexes, constraints, triggers and sequence positions; all in one transaction of the target,
-// so a table arrives whole or not at all. The target hears of a table once (its script with its
+// Moves the tables of a schema into a schema of another connection, a unit at a time (a table,
+// or a partition tree): its definitions from the dumper (drops first), its rows by COPY from
+// the source straight into the target, then its indexes, constraints, triggers and sequence
+// positions; all in one transaction of the target, so a unit arrives whole or not at all. What
+// needs another table (foreign keys, rules, policies, a materialized view's rows) is made once
+// every unit has its rows, as a dump orders them. The target hears of a table once (its script with its
 // rows in the middle) where the table is made from the source's definition of built-in types,
 // else three times: its definitions (with the BEGIN), its rows, and what follows them (with the
 // COMMIT); after prepare() the source hears only of its rows (and sequences).
@@ -49,10 +53,27 @@ public:
     // with definitions replaces. Throws PgError.
     QStringList existingInTarget(const QStringList &tables);
 
+    // A foreign key of a table of the target that a transfer does not replace, into one it does.
+    struct KeyInto {
+        QString name, table;   // table: qualified as the target names it
+        QString dropSql;
+    };
+    // The foreign keys of other tables of the target into these tables of the target schema.
+    // Throws PgError.
+    QVector<KeyInto> keysInto(const QStringList &replaced);
+    // These tables and views of the target (existingInTarget) are dropped together, those keys
+    // into them first, in the transaction of the first unit that arrives (until one does, each
+    // unit's transaction carries the drops and its rollback undoes them). Throws PgError.
+    void replaceTogether(const QStringList &replaced, const QVector<KeyInto> &keys);
+
     // The tables in the order a transfer makes them: a table after the tables of the list it
     // references or inherits from, otherwise in the given order (tables that need each other
     // keep it). Throws PgError.
     QStringList inTransferOrder(const QStringList &tables);
+    // The tables of the list in units a transfer moves whole, in transfer order: a partitioned
+    // table with its partitions of the list (at every level; as withPartitions found them), any
+    // other table alone. Throws PgError.
+    QList<QStringList> inTransferUnits(const QStringList &tables);
 
     // Before a run over these tables (in any order, one transfer() each): reads once what
     // every transfer() of them needs of the source, their definitions (PgDumper::PrepareTables)
@@ -61,9 +82,23 @@ public:
     // Throws PgError when the source was lost.
     void prepare(const QStringList &tables);
 
-    // Transfers the table; returns the number of rows moved. Throws PgError or
-    // std::runtime_error after rolling the target back.
-    qint64 transfer(const QString &table);
+    // Transfers the unit (a table, or a partition tree: its definitions, then its rows, then its
+    // indexes, constraints and triggers) in one transaction of the target; returns the number of
+    // rows moved. What needs other tables (foreign keys, rules, policies, the rows of a
+    // materialized view) waits for makeHeldBack(). Throws PgError or std::runtime_error after
+    // rolling the target back.
+    qint64 transfer(const QStringList &unit);
+    qint64 transfer(const QString &table) { return transfer(QStringList{table}); }
+
+    // What the units transferred so far held back, made once every one of them has its rows:
+    // all in one transaction, or where that fails one by one. Returns what could not be made,
+    // each with the server's reason. Throws PgError when the target was lost.
+    struct NotMade {
+        QString what;     // e.g. "foreign key fk of table t"
+        QString table;    // the table that is transferred without it
+        QString reason;
+    };
+    QVector<NotMade> makeHeldBack();
 
     // The columns COPY names of a relation.
     struct CopyColumns {
@@ -91,7 +126,12 @@ private:
     bool sameDatabase();
     void refuseLockWaits(const QString &table, const QString &sourceOid);
 
+    QString dropsOf(const QStringList &replaced);
+
     int m_sameDatabase = -1;   // not known yet
+    QHash<QString, QString> m_treeOf;   // partition -> the partitioned table of the list above it
+    QString m_pendingDrops;              // replaceTogether's, until a unit commits
+    QVector<HeldBackObject> m_heldBack;  // of the units committed
     QString m_sourcePid;
     QHash<QString, CopyColumns> m_columns;   // of the tables read so far
     QSet<QString> m_columnsRead;

@@ -280,6 +280,11 @@ void fillSchemaBox(QComboBox *schemaCombo, PgConnection *connection)
     schemaCombo->setCurrentIndex(schemaCombo->count() > 0 ? 0 : -1);
 }
 
+int secondServerTimeout(const PgConnection &mainConnection)
+{
+    return mainConnection.params().connectTimeout > 0 ? mainConnection.params().connectTimeout : 15;
+}
+
 TSecondServerOpener::TSecondServerOpener(QObject *parent) : QObject(parent), m_run(new PgConnectRun(this))
 {
     connect(m_run, &PgConnectRun::finished, this,
@@ -293,7 +298,7 @@ void TSecondServerOpener::start(std::unique_ptr<PgConnection> &secondConnection,
 {
     PgConnectParams params = server2.params(mainConnection);
     if (params.connectTimeout <= 0)
-        params.connectTimeout = mainConnection.params().connectTimeout > 0 ? mainConnection.params().connectTimeout : 15;
+        params.connectTimeout = secondServerTimeout(mainConnection);
     serverSource->clear();
     serverTarget->clear();
     if (!secondConnection)

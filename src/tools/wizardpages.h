@@ -141,6 +141,9 @@ PgConnection *connectionOfServerBox(const QComboBox *serverCombo, PgConnection *
                                     PgConnection *secondConnection);
 // Lists the connection's schemas in the box, the first one picked.
 void fillSchemaBox(QComboBox *schemaCombo, PgConnection *connection);
+// The seconds a second server (the wizards', the transfer's target) is given to answer: the
+// main connection's time-out, else 15.
+int secondServerTimeout(const PgConnection &mainConnection);
 // Opens the second session of the comparison and synchronisation wizards from the "Server 2"
 // login without holding the window: the server is reached on a thread of its own (PgConnectRun,
 // bounded by the main connection's time-out), the wizard's buttons wait meanwhile under a busy

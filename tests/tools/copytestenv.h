@@ -6,7 +6,9 @@
 #include "support/pgtestdb.h"
 #include "support/qstringprinter.h"
 
+#include <QProcess>
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <memory>
 
 
@@ -60,6 +62,38 @@ inline QStringList schemaSummary(PgConnection &c, const QString &schema)
          queryColumn(c, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = $1 ORDER BY 1"), {schema}))
         lines << queryColumn(c, QStringLiteral("SELECT %1 || ' ' || t::text FROM %2 t ORDER BY t::text")
                                     .arg(quoteLiteral(QStringLiteral("row ") + table), qualified(schema, table)));
+    return lines;
+}
+
+// An md5 of the rows of each table of the schema (partitions included), one line each.
+inline QStringList rowDigests(PgConnection &c, const QString &schema)
+{
+    return queryColumn(c, QStringLiteral("SELECT c.relname || ' ' || coalesce((pg_catalog.xpath('/row/m/text()', pg_catalog.query_to_xml("
+                                         "pg_catalog.format('SELECT md5(string_agg(t::text, E''\\n'' ORDER BY t::text)) AS m"
+                                         " FROM %I.%I t', n.nspname, c.relname), false, true, '')))[1]::text, '-')"
+                                         " FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+                                         " WHERE n.nspname = $1 AND c.relkind = 'r' ORDER BY 1"),
+                       {schema});
+}
+
+// pg_dump --schema-only of one schema, without comment lines and blank lines.
+inline QStringList schemaDumpLines(const QString &database, const QString &schema)
+{
+    const PgConnectParams p = serverParams(true, database);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), p.password);
+    process.setProcessEnvironment(env);
+    process.start(requireEnv("PGBIN") + QStringLiteral("/pg_dump"),
+                  {QStringLiteral("-h"), p.host, QStringLiteral("-p"), QString::number(p.port), QStringLiteral("-U"), p.user,
+                   QStringLiteral("-d"), database, QStringLiteral("--schema-only"), QStringLiteral("-n"), schema});
+    EXPECT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 0) << schema.toStdString() << ": " << process.readAllStandardError().toStdString();
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (!line.isEmpty() && !line.startsWith(QLatin1String("--")) && !line.startsWith(QLatin1String("\\restrict")) &&
+            !line.startsWith(QLatin1String("\\unrestrict")))
+            lines << line;
     return lines;
 }
 

@@ -116,7 +116,9 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
 
     const QStringList source = tablesOf(*main.connection, QStringLiteral("sales"));
     EXPECT_GT(source.size(), 20);
-    EXPECT_EQ(tablesOf(*target, QStringLiteral("archive")), source);
+    for (const QString &table : {QStringLiteral("customers"), QStringLiteral("orders")})
+        EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.") + table),
+                  queryValue(*main.connection, QStringLiteral("SELECT count(*) FROM sales.") + table));
     // the copies' own sequences go on after the copied rows
     runScript(*target, QStringLiteral("INSERT INTO archive.customers (name) VALUES ('next');"
                                       "INSERT INTO archive.orders (customer_id) VALUES (4)"));
@@ -134,7 +136,7 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
     EXPECT_TRUE(memoLines(window).contains(QStringLiteral("Transfer cancelled: no table of the target was changed")));
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.item WHERE item = 99")), QStringLiteral("1"));
 
-    // Yes: the referenced table cannot be replaced, the rest can, and the log says which were
+    // Yes: every table is replaced, the referenced one too, and the log says which were
     prompter.answerMessage(QMessageBox::Yes);
     window.btnOk->click();
     ASSERT_TRUE(transferEnded(window));
@@ -145,11 +147,13 @@ TEST_F(TransferTest, CopiesTablesIntoAnotherSchemaOfAnotherDatabaseWithLog)
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.item WHERE item = 99")), QStringLiteral("0"));
     EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.notes_of_target")), QStringLiteral("0"));
     EXPECT_EQ(log.count(QStringLiteral("Connected to database")), 3);
-    EXPECT_TRUE(log.contains(QStringLiteral("Transfer  ....... customers\n Errors  \n")));
-    EXPECT_TRUE(log.contains(QStringLiteral("process finished with errors\nTransferred 3 table(s) and ")));
-    EXPECT_TRUE(log.endsWith(QStringLiteral(" row(s) to ") + kTarget + QStringLiteral(". Not transferred: customers.\n"))) << log.toStdString();
-    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.customers")), QStringLiteral("4"));
-    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.orders")), QStringLiteral("3"));
+    EXPECT_FALSE(log.contains(QStringLiteral(" Errors  \n"))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("process finished without errors\nTransferred 4 table(s) and ") + rowCount +
+                             QStringLiteral(" row(s) to ") + kTarget + QStringLiteral(".\n")))
+        << log.toStdString();
+    for (const QString &table : {QStringLiteral("customers"), QStringLiteral("orders")})
+        EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM archive.") + table),
+                  queryValue(*main.connection, QStringLiteral("SELECT count(*) FROM sales.") + table));
 }
 
 TEST_F(TransferTest, DataOnlyFillsExistingTablesOfTheSameSchemaName)
@@ -457,4 +461,185 @@ TEST_F(TransferTest, ASourceLockOnTheTargetIsSaidNotWaitedFor)
         << log.toStdString();
     EXPECT_TRUE(log.endsWith(QStringLiteral("Not transferred: item."))) << log.toStdString();
     EXPECT_EQ(queryValue(*main.connection, QStringLiteral("SELECT count(*) FROM beside.item")), QStringLiteral("0"));
+}
+
+namespace {
+
+// Tables that need each other's rows: each case's schema, made in the source, and a table a
+// table of another schema of the target references.
+struct NeedEachOtherCase {
+    const char *label;
+    QString schema, sql, referenced, moreRows;
+};
+
+const NeedEachOtherCase kNeedEachOther[] = {
+    // the keys form a cycle: dept.manager -> staff, staff.dept -> dept
+    {"cycle", QStringLiteral("cyc"),
+     QStringLiteral("CREATE TABLE cyc.dept (id integer PRIMARY KEY, name text, manager integer);"
+                    "CREATE TABLE cyc.staff (id integer PRIMARY KEY, name text, dept integer NOT NULL REFERENCES cyc.dept);"
+                    "ALTER TABLE cyc.dept ADD CONSTRAINT dept_manager_fkey FOREIGN KEY (manager) REFERENCES cyc.staff;"
+                    "INSERT INTO cyc.dept VALUES (1, 'sales', NULL), (2, 'it', NULL);"
+                    "INSERT INTO cyc.staff VALUES (10, 'ann', 1), (20, 'bob', 2), (30, 'cy', 2);"
+                    "UPDATE cyc.dept SET manager = CASE id WHEN 1 THEN 10 ELSE 30 END"),
+     QStringLiteral("cyc.dept"), QStringLiteral("INSERT INTO cyc.dept VALUES (3, 'ops', 20)")},
+    // a three-level partition tree whose rows reference rows of other partitions
+    {"partition tree", QStringLiteral("ptree"),
+     QStringLiteral("CREATE TABLE ptree.node (id integer PRIMARY KEY, parent integer, label text) PARTITION BY RANGE (id);"
+                    "CREATE TABLE ptree.low PARTITION OF ptree.node FOR VALUES FROM (0) TO (200) PARTITION BY RANGE (id);"
+                    "CREATE TABLE ptree.low_a PARTITION OF ptree.low FOR VALUES FROM (0) TO (100);"
+                    "CREATE TABLE ptree.low_b PARTITION OF ptree.low FOR VALUES FROM (100) TO (200);"
+                    "CREATE TABLE ptree.high PARTITION OF ptree.node FOR VALUES FROM (200) TO (400);"
+                    "ALTER TABLE ptree.node ADD CONSTRAINT node_parent_fkey FOREIGN KEY (parent) REFERENCES ptree.node (id);"
+                    "INSERT INTO ptree.node VALUES (250, NULL, 'top'), (50, 250, 'a'), (150, 50, 'b'), (300, 150, 'c')"),
+     QStringLiteral("ptree.node"), QStringLiteral("INSERT INTO ptree.node VALUES (120, 300, 'd')")},
+};
+
+} // namespace
+
+// Tables whose keys need each other's rows arrive whole, keys and all; a second run, "Replace"
+// answered yes, replaces them together, after naming the key of a table it does not replace
+// (dropped with the user's word).
+TEST_F(TransferTest, TablesThatNeedEachOtherArriveWholeAndAgainOnASecondRun)
+{
+    for (const NeedEachOtherCase &c : kNeedEachOther) {
+        runScript(*main.connection, QStringLiteral("DROP SCHEMA IF EXISTS ") + c.schema + QStringLiteral(" CASCADE; CREATE SCHEMA ") +
+                                        c.schema + QStringLiteral(";") + c.sql);
+        main.connection->setSchema(c.schema);
+        runScript(*target, QStringLiteral("CREATE SCHEMA ") + c.schema);
+        auto transferAll = [&] {
+            TfrmTransferdatabase window;
+            window.show();
+            typeLogin(window, c.schema);
+            window.btnOk->click();
+            EXPECT_TRUE(transferEnded(window));
+            EXPECT_TRUE(memoLines(window).contains(QStringLiteral("process finished without errors")))
+                << c.label << ":\n" << window.memoInfo->toPlainText().toStdString();
+            return window.memoInfo->toPlainText();
+        };
+        transferAll();
+        EXPECT_EQ(rowDigests(*target, c.schema).join(QLatin1Char('\n')).toStdString(), rowDigests(*main.connection, c.schema).join(QLatin1Char('\n')).toStdString())
+            << c.label;
+        EXPECT_EQ(schemaDumpLines(kTarget, c.schema).join(QLatin1Char('\n')).toStdString(), schemaDumpLines(kSource, c.schema).join(QLatin1Char('\n')).toStdString())
+            << c.label;
+
+        runScript(*target, QStringLiteral("CREATE SCHEMA outside; CREATE TABLE outside.ref (x integer CONSTRAINT ref_x_fkey REFERENCES ") +
+                               c.referenced + QStringLiteral(" (id)); INSERT INTO outside.ref SELECT min(id) FROM ") + c.referenced);
+        runScript(*main.connection, c.moreRows);
+        prompter.answerMessage(QMessageBox::Yes);   // replace them
+        const QString log = transferAll();
+        EXPECT_TRUE(prompter.records().back().text.contains(QStringLiteral("ref_x_fkey of outside.ref"))) << c.label;
+        EXPECT_TRUE(log.contains(QStringLiteral("Foreign keys of other tables into them dropped ....... ref_x_fkey of outside.ref")))
+            << c.label << ":\n" << log.toStdString();
+        EXPECT_EQ(rowDigests(*target, c.schema).join(QLatin1Char('\n')).toStdString(), rowDigests(*main.connection, c.schema).join(QLatin1Char('\n')).toStdString())
+            << c.label;
+        EXPECT_EQ(schemaDumpLines(kTarget, c.schema).join(QLatin1Char('\n')).toStdString(), schemaDumpLines(kSource, c.schema).join(QLatin1Char('\n')).toStdString())
+            << c.label;
+        EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'ref_x_fkey'")),
+                  QStringLiteral("0"))
+            << c.label;
+        runScript(*target, QStringLiteral("DROP SCHEMA outside CASCADE"));
+        EXPECT_TRUE(prompter.allAnswersUsed());
+    }
+}
+
+// A key that cannot be made in the target is named with the server's reason; its table
+// arrives without it, and the run says so.
+TEST_F(TransferTest, AKeyThatCannotBeMadeIsNamedAndItsTableArrivesWithoutIt)
+{
+    runScript(*main.connection, QStringLiteral("DROP SCHEMA IF EXISTS keyless CASCADE; CREATE SCHEMA keyless;"
+                                               "CREATE TABLE keyless.dept (id integer PRIMARY KEY);"
+                                               "CREATE TABLE keyless.staff (id integer PRIMARY KEY, dept integer REFERENCES keyless.dept);"
+                                               "INSERT INTO keyless.dept VALUES (1); INSERT INTO keyless.staff VALUES (1, 1), (2, 1)"));
+    main.connection->setSchema(QStringLiteral("keyless"));
+    runScript(*target, QStringLiteral("CREATE SCHEMA keyless"));
+    TfrmTransferdatabase window;
+    window.show();
+    window.chktables->findItems(QStringLiteral("dept"), Qt::MatchExactly).first()->setCheckState(Qt::Unchecked);
+    typeLogin(window, QStringLiteral("keyless"));
+    window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
+    const QString log = window.memoInfo->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Not made ....... foreign key staff_dept_fkey of table staff: relation \"dept\" does not exist")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("\nstaff was transferred without it.\n"))) << log.toStdString();
+    EXPECT_TRUE(memoLines(window).contains(QStringLiteral("process finished with errors")));
+    EXPECT_EQ(memoLines(window).last(), QStringLiteral("Transferred 1 table(s) and 2 row(s) to ") + kTarget +
+                                            QStringLiteral(". Transferred without what could not be made: staff."));
+    EXPECT_EQ(rowDigests(*target, QStringLiteral("keyless")), rowDigests(*main.connection, QStringLiteral("keyless")).mid(1));
+}
+
+// The target's session ends while a table's rows wait for the source: the run stops there,
+// with one line naming every table not transferred, and the error shown.
+TEST_F(TransferTest, ALostTargetStopsTheRunNamingTheTablesLeft)
+{
+    QString message;
+    prompter.answerDialog([&](QDialog &dialog) {
+        message = static_cast<TExceptionDialog &>(dialog).TextLabel->toPlainText();
+        return 0;
+    });
+    TfrmTransferdatabase window;
+    window.show();
+    typeLogin(window, QStringLiteral("public"));
+    auto locker = connectTo(kSource);
+    locker->startTransaction();
+    locker->executeCommand(QStringLiteral("LOCK TABLE sales.item IN ACCESS EXCLUSIVE MODE"));
+    window.btnOk->click();
+    ASSERT_TRUE(waitForLockWaitOn(kSource));
+    auto killer = connectTo(kTarget);
+    EXPECT_EQ(queryValue(*killer, QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = $1"
+                                                 " AND pid NOT IN ($2::int, pg_backend_pid()) AND backend_type = 'client backend'"),
+                         {kTarget, QString::number(target->backendPid())}),
+              QStringLiteral("1"));
+    locker->rollback();
+    ASSERT_TRUE(transferEnded(window));
+    EXPECT_EQ(window.toolRun()->outcome(), PgToolRun::Outcome::Failed);
+    const QStringList lines = memoLines(window);
+    const QStringList stopped = lines.filter(QStringLiteral("The connection to the target was lost: the transfer stopped. Not transferred: "));
+    ASSERT_EQ(stopped.size(), 1) << window.memoInfo->toPlainText().toStdString();
+    EXPECT_TRUE(stopped.first().contains(QStringLiteral("item"))) << stopped.first().toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("Not connected to a database")).isEmpty()) << window.memoInfo->toPlainText().toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("Transfer  ....... ")).size(), lines.filter(QStringLiteral("Export table ....... ")).size());
+    EXPECT_EQ(message, stopped.first());
+    EXPECT_TRUE(lines.contains(QStringLiteral("process finished with errors")));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// A target that takes the connection and never answers is given up after the main
+// connection's time-out, as the wizards' second server is.
+TEST_F(TransferTest, ATargetThatNeverAnswersTimesOutAfterTheMainConnectionsTimeout)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);   // the kernel takes the connection; nobody answers it
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    PgConnectParams mainParams = serverParams(false, kSource);
+    mainParams.connectTimeout = 1;
+    main.connection->open(mainParams);
+    main.connection->setSchema(QStringLiteral("sales"));
+    QString message;
+    prompter.answerDialog([&](QDialog &dialog) {
+        message = static_cast<TExceptionDialog &>(dialog).TextLabel->toPlainText();
+        return 0;
+    });
+
+    TfrmTransferdatabase window;
+    window.show();
+    typeLogin(window, QStringLiteral("sales"));
+    window.edServer->setText(QStringLiteral("127.0.0.1"));
+    window.edPort->setText(QString::number(ntohs(address.sin_port)));
+    window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
+    ::close(listener);
+    EXPECT_EQ(window.toolRun()->outcome(), PgToolRun::Outcome::Failed);
+    // libpq's own time-out, or ours while the login waits
+    EXPECT_TRUE(message.contains(QStringLiteral("timeout expired")) || message.contains(QStringLiteral("did not answer in 1 second")))
+        << message.toStdString();
+    EXPECT_TRUE(window.memoInfo->toPlainText().isEmpty()) << window.memoInfo->toPlainText().toStdString();
+    EXPECT_TRUE(window.btnOk->isEnabled());
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }

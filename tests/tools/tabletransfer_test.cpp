@@ -205,6 +205,7 @@ TEST_F(RelayTest, ManyTablesReadTheCatalogOnce)
     TableTransfer mover(dumper, *source, *target, QStringLiteral("many"), QString());
     for (const QString &table : mover.inTransferOrder(names))
         EXPECT_EQ(mover.transfer(table), 2) << table.toStdString();
+    EXPECT_TRUE(mover.makeHeldBack().isEmpty());
     QObject::disconnect(link);
     PgMonitor::instance().setActive(false);
 
@@ -257,6 +258,7 @@ TEST_F(RelayTest, PreparedTransferSendsEachSideOnlyTheTablesOwn)
         EXPECT_EQ(mover.transfer(table), 2) << table.toStdString();
     QObject::disconnect(link);
     PgMonitor::instance().setActive(false);
+    EXPECT_TRUE(mover.makeHeldBack().isEmpty());   // the keys, once every table has its rows
 
     int copies = 0;
     for (const QString &text : sent.value(source.get())) {
@@ -330,8 +332,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // DROP TABLE meets a view of that name: before the rows
         ScriptFailureCase{"before the rows", QStringLiteral("CREATE VIEW many.a AS SELECT 1 AS id"), QStringLiteral("42809")},
-        // the table its foreign key references is not there yet: after the rows
-        ScriptFailureCase{"after the rows", QStringLiteral("CREATE TABLE many.c (v text)"), QStringLiteral("42P01")}),
+        // another table's index holds the name of its key: after the rows
+        ScriptFailureCase{"after the rows", QStringLiteral("CREATE TABLE many.c (v text); CREATE UNIQUE INDEX a_pkey ON many.c (v)"),
+                          QStringLiteral("42P07")}),
     [](const ::testing::TestParamInfo<ScriptFailureCase> &info) { return std::to_string(info.index); });
 
 // A cancel at any point of a table's one round trip, the last rows sent included, rolls the
