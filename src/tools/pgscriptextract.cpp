@@ -530,9 +530,16 @@ struct Statement {
     // A new object made by the statement: its text and its compared form.
     TDBObject object() const
     {
+        TDBObject o = textOnly();
+        o.normalized = strippedText(tree);
+        return o;
+    }
+    // The same for an object whose compared form its reader writes (a whole table's tree is
+    // long, and written for nothing).
+    TDBObject textOnly() const
+    {
         TDBObject o;
         o.text = text;
-        o.normalized = strippedText(tree);
         return o;
     }
 };
@@ -557,7 +564,7 @@ using StatementReader = bool (*)(const Statement &, Reading &);
 
 bool readTable(const Statement &st, Reading &r)
 {
-    TDBObject o = st.object();
+    TDBObject o = st.textOnly();
     o.type = dboTable;
     o.dropKeyword = QStringLiteral("TABLE");
     o.name = relationName(obj(st.node, "relation"), o, r);
@@ -602,7 +609,7 @@ bool readSelect(const Statement &st, Reading &)
 
 bool readIndex(const Statement &st, Reading &r)
 {
-    TDBObject o = st.object();
+    TDBObject o = st.textOnly();
     o.type = dboIndex;
     o.dropKeyword = QStringLiteral("INDEX");
     o.table = relationName(obj(st.node, "relation"), o, r);
@@ -645,7 +652,7 @@ bool readFunction(const Statement &st, Reading &r)
 
 bool readSequence(const Statement &st, Reading &r)
 {
-    TDBObject o = st.object();
+    TDBObject o = st.textOnly();
     o.type = dboSequence;
     o.dropKeyword = QStringLiteral("SEQUENCE");
     o.name = relationName(obj(st.node, "sequence"), o, r);
