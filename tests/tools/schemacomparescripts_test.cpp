@@ -528,6 +528,19 @@ TEST(SchemaCompareScriptTypes, AValueTooLongForANewStringTypeIsRefusedNotCut)
     }
 }
 
+// A column difference the script cannot write (an identity added to a column that stands) is
+// left as it is and said before Apply, in the log and the summary, never only in passing.
+TEST(SchemaCompareScriptTypes, ADifferenceLeftAsItIsIsSaidBeforeApply)
+{
+    QTemporaryDir dir;
+    buildDatabase(kSourceDb, R"sql(CREATE SCHEMA ch; CREATE TABLE ch.t (id integer PRIMARY KEY, x integer GENERATED ALWAYS AS IDENTITY);)sql");
+    buildDatabase(kTargetDb, R"sql(CREATE SCHEMA ch; CREATE TABLE ch.t (id integer PRIMARY KEY, x integer NOT NULL);)sql");
+    const QString targetFile = dumpToFile(Dump::PgDumpSchema, kTargetDb, QStringLiteral("ch"), dir.filePath(QStringLiteral("t.sql")));
+    const ComparisonRun run = compareInWizard(Mode::OnlineToOffline, QStringLiteral("ch"), targetFile, false);
+    EXPECT_TRUE(run.log.contains(QStringLiteral("Caution: t.x differs in a way that cannot be changed in place"))) << run.log.toStdString();
+    EXPECT_EQ(run.script.toStdString(), "");
+}
+
 // The text of the error dialog the next prompt shows.
 void captureError(ScriptedPrompter &prompter, QString &shown)
 {
