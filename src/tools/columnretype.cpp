@@ -1,6 +1,8 @@
 #include "columnretype.h"
 #include "scriptparsetree.h"
 
+#include "platform/db/pgquote.h"
+
 #include <QHash>
 #include <limits>
 
@@ -108,6 +110,13 @@ std::optional<QString> builtinTypeCategory(const QJsonObject &typeTree)
     return isArray(typeTree) ? QStringLiteral("array of ") + *it : QString(*it);
 }
 
+bool isStringType(const QJsonObject &typeTree)
+{
+    static const QStringList strings{QStringLiteral("text"), QStringLiteral("varchar"), QStringLiteral("bpchar"),
+                                     QStringLiteral("name"), QStringLiteral("char")};
+    return !isArray(typeTree) && strings.contains(baseName(typeTree));
+}
+
 bool narrowsType(const QJsonObject &from, const QJsonObject &to)
 {
     if (isArray(from) != isArray(to))
@@ -116,8 +125,15 @@ bool narrowsType(const QJsonObject &from, const QJsonObject &to)
     const QList<int> fm = modifiers(from), tm = modifiers(to);
     if (const auto fd = numericDigits(f, fm), td = numericDigits(t, tm); fd && td)
         return td->whole < fd->whole || td->fraction < fd->fraction || td->significant < fd->significant;
-    if (const auto fl = lengthLimit(f, fm), tl = lengthLimit(t, tm); fl && tl)
-        return *tl < *fl;
+    // `name` and "char" cut what they are given even on assignment
+    if (t == QLatin1String("name") || t == QLatin1String("char"))
+        return f != t;
+    if (const auto tl = lengthLimit(t, tm)) {
+        // any type's text may be longer than a bounded string or bit string; only a type of a
+        // bound no longer fits whole
+        const auto fl = lengthLimit(f, fm);
+        return *tl != kUnlimited && (!fl || *tl < *fl);
+    }
     if (isTimestamp(f) && (t == QLatin1String("date") || t == QLatin1String("time") || t == QLatin1String("timetz")))
         return true;
     if (const auto fp = secondsPrecision(f, fm), tp = secondsPrecision(t, tm); fp && tp)
@@ -136,6 +152,29 @@ bool sameColumnType(const QJsonObject &a, const QJsonObject &b, const QString &s
         return tree;
     };
     return a == b || unqualified(a) == unqualified(b);
+}
+
+QStringList columnCollation(const QJsonObject &otherTree)
+{
+    QStringList n = names(arr(obj(otherTree, "collClause"), "collname"));
+    if (n.size() == 2 && n.first() == QLatin1String("pg_catalog"))
+        n.removeFirst();
+    return n;
+}
+
+QJsonObject withoutCollation(const QJsonObject &otherTree)
+{
+    QJsonObject rest = otherTree;
+    rest.remove(QStringLiteral("collClause"));
+    return rest;
+}
+
+QString collateClause(const QStringList &collation)
+{
+    QStringList parts;
+    for (const QString &n : collation)
+        parts << quoteIdent(n, true);
+    return QStringLiteral(" COLLATE ") + (parts.isEmpty() ? QStringLiteral("\"default\"") : parts.join(QLatin1Char('.')));
 }
 
 QString narrowingCaution(const QString &fromText, const QString &toText)

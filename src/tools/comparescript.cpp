@@ -167,6 +167,9 @@ void dropLeadingMetaCommands(ScriptStatement &statement)
 
 bool isCopyFromStdin(ScriptStatement statement)
 {
+    // most statements never name it: they are not scanned for it
+    if (!statement.text.contains(QLatin1String("copy"), Qt::CaseInsensitive))
+        return false;
     dropLeadingMetaCommands(statement);
     try {
         const Tokens tokens(statement.text);

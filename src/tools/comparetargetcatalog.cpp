@@ -78,6 +78,78 @@ bool TCompareTargetCatalog::assignable(quint32 from, quint32 to, int depth)
     return false;
 }
 
+QVector<TBelonging> TCompareTargetCatalog::belongings(const QVector<std::pair<QString, QString>> &relations, bool triggers,
+                                                     bool indexes)
+{
+    QVector<TBelonging> texts;
+    if (relations.isEmpty())
+        return texts;
+    QStringList schemas, names;
+    for (const auto &[schema, name] : relations) {
+        schemas << schema;
+        names << name;
+    }
+    // the server writes every name with its schema under an empty search_path
+    PgQuery path(&m_connection);
+    path.setParamCheck(false);
+    path.setSQL(QStringLiteral("SELECT pg_catalog.current_setting('search_path'), pg_catalog.set_config('search_path', '', false)"));
+    path.open();
+    const QString searchPath = path.fieldText(0);
+    path.close();
+    PgQuery q(&m_connection);
+    q.setParamCheck(false);
+    q.setSQL(QStringLiteral(
+        "WITH rel AS ("
+        "  SELECT c.oid, n.nspname, c.relname FROM unnest($1::text[], $2::text[]) AS r(s, n) "
+        "  JOIN pg_catalog.pg_namespace n ON n.nspname = r.s "
+        "  JOIN pg_catalog.pg_class c ON c.relnamespace = n.oid AND c.relname = r.n) "
+        "SELECT rel.nspname, rel.relname, 1, t.tgname, pg_catalog.pg_get_triggerdef(t.oid) || ';' || "
+        "  CASE t.tgenabled WHEN 'D' THEN E'\\nALTER TABLE ' || rel.oid::pg_catalog.regclass || ' DISABLE TRIGGER ' "
+        "    || pg_catalog.quote_ident(t.tgname) || ';' "
+        "   WHEN 'R' THEN E'\\nALTER TABLE ' || rel.oid::pg_catalog.regclass || ' ENABLE REPLICA TRIGGER ' "
+        "    || pg_catalog.quote_ident(t.tgname) || ';' "
+        "   WHEN 'A' THEN E'\\nALTER TABLE ' || rel.oid::pg_catalog.regclass || ' ENABLE ALWAYS TRIGGER ' "
+        "    || pg_catalog.quote_ident(t.tgname) || ';' ELSE '' END || "
+        "  coalesce(E'\\nCOMMENT ON TRIGGER ' || pg_catalog.quote_ident(t.tgname) || ' ON ' || rel.oid::pg_catalog.regclass "
+        "    || ' IS ' || pg_catalog.quote_literal(d.description) || ';', '') "
+        "FROM rel JOIN pg_catalog.pg_trigger t ON t.tgrelid = rel.oid AND NOT t.tgisinternal "
+        "LEFT JOIN pg_catalog.pg_description d ON d.objoid = t.oid "
+        " AND d.classoid = 'pg_catalog.pg_trigger'::pg_catalog.regclass AND d.objsubid = 0 "
+        "WHERE $3::boolean "
+        "UNION ALL "
+        "SELECT rel.nspname, rel.relname, 2, ic.relname, pg_catalog.pg_get_indexdef(i.indexrelid) || ';' || "
+        "  CASE WHEN i.indisclustered THEN E'\\nALTER TABLE ' || rel.oid::pg_catalog.regclass || ' CLUSTER ON ' "
+        "    || pg_catalog.quote_ident(ic.relname) || ';' ELSE '' END || "
+        "  coalesce(E'\\nCOMMENT ON INDEX ' || ic.oid::pg_catalog.regclass || ' IS ' || pg_catalog.quote_literal(d.description) "
+        "    || ';', '') "
+        "FROM rel JOIN pg_catalog.pg_index i ON i.indrelid = rel.oid "
+        "JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid "
+        "LEFT JOIN pg_catalog.pg_description d ON d.objoid = ic.oid "
+        " AND d.classoid = 'pg_catalog.pg_class'::pg_catalog.regclass AND d.objsubid = 0 "
+        "WHERE $4::boolean AND NOT EXISTS (SELECT FROM pg_catalog.pg_constraint k WHERE k.conindid = i.indexrelid) "
+        "UNION ALL "
+        "SELECT rel.nspname, rel.relname, 3, w.rulename, pg_catalog.pg_get_ruledef(w.oid) || "
+        "  coalesce(E'\\nCOMMENT ON RULE ' || pg_catalog.quote_ident(w.rulename) || ' ON ' || rel.oid::pg_catalog.regclass "
+        "    || ' IS ' || pg_catalog.quote_literal(d.description) || ';', '') "
+        "FROM rel JOIN pg_catalog.pg_rewrite w ON w.ev_class = rel.oid AND w.rulename <> '_RETURN' "
+        "LEFT JOIN pg_catalog.pg_description d ON d.objoid = w.oid "
+        " AND d.classoid = 'pg_catalog.pg_rewrite'::pg_catalog.regclass AND d.objsubid = 0 "
+        "ORDER BY 1, 2, 3, 4"));
+    q.setPositionalParams({textArrayLiteral(schemas), textArrayLiteral(names), triggers ? QStringLiteral("true") : QStringLiteral("false"),
+                           indexes ? QStringLiteral("true") : QStringLiteral("false")});
+    try {
+        q.open();
+        for (; !q.eof(); q.next())
+            texts.append({q.fieldText(0), q.fieldText(1), TBelonging::Kind(q.fieldText(2).toInt()), q.fieldText(3), q.fieldText(4)});
+        q.close();
+    } catch (...) {
+        m_connection.executeCommand(QStringLiteral("SELECT pg_catalog.set_config('search_path', $1, false)"), {searchPath});
+        throw;
+    }
+    m_connection.executeCommand(QStringLiteral("SELECT pg_catalog.set_config('search_path', $1, false)"), {searchPath});
+    return texts;
+}
+
 QVector<TDependentView> TCompareTargetCatalog::viewsReading(const QHash<QString, QSet<QString>> &columns)
 {
     QStringList tables, names;
@@ -129,9 +201,20 @@ QVector<TDependentView> TCompareTargetCatalog::viewsReading(const QHash<QString,
         dump.ObjectTypes = doViews;
         dump.SchemaNames = {v.schema};
         dump.ObjectNames = {v.name};
-        v.createText = dump.Backup().trimmed() + QStringLiteral("\nSET search_path = ") + quoteIdent(m_schema) +
-                       QLatin1Char(';');
+        v.createText = dump.Backup().trimmed();
     }
+    // what belongs to them comes back with them, whatever kinds are compared
+    QVector<std::pair<QString, QString>> others;
+    for (const TDependentView &v : views)
+        if (v.schema != m_schema)
+            others.append({v.schema, v.name});
+    QHash<QString, QString> extras;
+    for (const TBelonging &b : belongings(others, true, true))
+        extras[qualified(b.schema, b.relation)] += QLatin1Char('\n') + b.createText;
+    for (TDependentView &v : views)
+        if (v.schema != m_schema)
+            v.createText += extras.value(qualified(v.schema, v.name)) + QStringLiteral("\nSET search_path = ") +
+                            quoteIdent(m_schema) + QLatin1Char(';');
     return views;
 }
 

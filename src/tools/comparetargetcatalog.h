@@ -18,6 +18,15 @@ struct TDependentView {
     QString createText;           // outside the compared schema: the statements that make it again
 };
 
+// A trigger, index or rule of a relation the script drops and makes again.
+struct TBelonging {
+    enum Kind { Trigger = 1, Index, Rule };
+    QString schema, relation;
+    Kind kind = Trigger;
+    QString name;
+    QString createText;   // its statements, every name with its schema
+};
+
 // What the schema comparison asks of a live target's own catalog while it writes the script:
 // how the server converts one column type into another, and which views read a column whose
 // type changes. Used on the run's thread, on the run's connection to the target.
@@ -38,6 +47,12 @@ public:
     // (comments, grants, column defaults, a materialized view's rows), under their own
     // search_path, which the text sets back to the compared schema at its end.
     QVector<TDependentView> viewsReading(const QHash<QString, QSet<QString>> &columns);
+
+    // What belongs to relations (schema, name) the script drops and makes again, as the target
+    // has it: the statements that make again their triggers (firing state and comment with
+    // them) and their indexes (CLUSTER ON and comment) when asked, and always their rules
+    // (comment with them), every name written with its schema; by relation, then kind and name.
+    QVector<TBelonging> belongings(const QVector<std::pair<QString, QString>> &relations, bool triggers, bool indexes);
 
 private:
     struct TypeInfo;

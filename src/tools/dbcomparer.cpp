@@ -91,7 +91,8 @@ bool TDBComparer::compared(const TDBObject &o) const
 void TDBComparer::add(TDBObjectType type, TDBOperation op, const QString &name, const QString &text,
                       const QString &caution)
 {
-    m_statements.append({type, op, name, text.split(QLatin1Char('\n')), caution});
+    // a difference left as it is has no text: it is said in the summary only
+    m_statements.append({type, op, name, text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n')), caution});
     if (!caution.isEmpty() && OnLogNextLine)
         OnLogNextLine(QStringLiteral("Caution: %1 %2").arg(name, caution));
 }
@@ -102,9 +103,13 @@ bool TDBComparer::convertsByAssignment(const TDBColumn &from, const TDBColumn &t
         if (const std::optional<bool> known = TargetCatalog->convertsByAssignment(from.typeText, to.typeText))
             return *known;
     // a type the target's server does not know yet (a domain the script creates) converts as
-    // its base type: an explicit cast into a domain over varchar(n) would cut the values
+    // its base type: an explicit cast into a domain over varchar(n) would cut the values, and
+    // any type goes into a string type on assignment, its length checked
+    const QJsonObject toBase = baseType(to.typeTree);
+    if (isStringType(toBase))
+        return true;
     const std::optional<QString> category = builtinTypeCategory(baseType(from.typeTree));
-    return category && category == builtinTypeCategory(baseType(to.typeTree));
+    return category && category == builtinTypeCategory(toBase);
 }
 
 QJsonObject TDBComparer::baseType(const QJsonObject &typeTree) const
@@ -205,8 +210,10 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
         if (o.type == dboView && recreated.contains(o.key()))
             remadeViews.insert(o.name);
     for (TDBObjectType kind : kCreateOrder) {
-        if (kind == dboIndex)
+        if (kind == dboIndex) {
             addViewsOfOtherSchemas(odbCreate);   // once the compared schema's views stand
+            addBelongingsOfRemadeViews(target, remadeViews);
+        }
         if (kind == dboSequence && !compared(kind))
             createOwnedSequences(source, target);
         if (!compared(kind))
@@ -257,7 +264,7 @@ void TDBComparer::CompareDatabases(const TDBStructure &source, const TDBStructur
     }
     cautionUsesOfNewLabels(altered);
     if (OnLogNextLine)
-        OnLogNextLine(QStringLiteral("Comparison finished: %1 statements").arg(m_statements.size()));
+        OnLogNextLine(QStringLiteral("Comparison finished: %1 statements").arg(scriptStatementCount()));
 }
 
 void TDBComparer::cautionUsesOfNewLabels(const QHash<QString, TTypeAlteration> &altered)
@@ -295,7 +302,9 @@ QHash<QString, QSet<QString>> TDBComparer::retypedColumns(const TDBStructure &so
             continue;
         for (const TDBColumn &tc : t.columns)
             for (const TDBColumn &sc : s->columns)
-                if (sc.name == tc.name && !sameColumnType(sc.typeTree, tc.typeTree, t.schema) && sc.otherTree == tc.otherTree)
+                if (sc.name == tc.name && withoutCollation(sc.otherTree) == withoutCollation(tc.otherTree) &&
+                    (!sameColumnType(sc.typeTree, tc.typeTree, t.schema) ||
+                     columnCollation(sc.otherTree) != columnCollation(tc.otherTree)))
                     retyped[t.name].insert(tc.name);
     }
     return retyped;
@@ -313,10 +322,11 @@ void TDBComparer::readViewsOfOtherSchemas(const QHash<QString, QSet<QString>> &r
             for (const QString &c : it.value())
                 columns << it.key() + QLatin1Char('.') + c;
         columns.sort();
-        if (OnLogNextLine)
-            OnLogNextLine(QStringLiteral("The target is a script: only its own views are known. A view of another schema "
-                                         "that reads a column whose type changes (%1) makes the apply fail.")
-                              .arg(columns.join(QStringLiteral(", "))));
+        // said before Apply, with the columns
+        add(dboView, odbOther, QStringLiteral("views of other schemas"), QString(),
+            QStringLiteral("the target is a script: only its own views are known. A view of another schema "
+                           "that reads a column whose type changes (%1) makes the apply fail.")
+                .arg(columns.join(QStringLiteral(", "))));
         return;
     }
     QStringList throughOthers;
@@ -395,6 +405,33 @@ QSet<QString> TDBComparer::viewsToRebuild(const TDBStructure &source, const TDBS
     return rebuilt;
 }
 
+void TDBComparer::addBelongingsOfRemadeViews(const TDBStructure &target, const QSet<QString> &remadeViews)
+{
+    // kinds compared come back as the source has them; the others as the target had them
+    const bool triggers = !compared(dboTrigger), indexes = !compared(dboIndex);
+    QStringList views(remadeViews.begin(), remadeViews.end());
+    views.sort();
+    if (TargetCatalog) {
+        QVector<std::pair<QString, QString>> relations;
+        for (const QString &view : views)
+            relations.append({TargetSchema, view});
+        static const QHash<TBelonging::Kind, TDBObjectType> kinds{
+            {TBelonging::Trigger, dboTrigger}, {TBelonging::Index, dboIndex}, {TBelonging::Rule, dboView}};
+        for (const TBelonging &b : TargetCatalog->belongings(relations, triggers, indexes))
+            add(kinds.value(b.kind), odbCreate, b.relation + QLatin1Char('.') + b.name, b.createText);
+        return;
+    }
+    // a script's own triggers and indexes on them, with their comments (its rules are not read)
+    for (const TDBObject &o : target.objects) {
+        if (!((o.type == dboTrigger && triggers) || (o.type == dboIndex && indexes)) || !remadeViews.contains(o.table))
+            continue;
+        add(o.type, odbCreate, displayName(o), o.text);
+        for (const TDBObject &d : target.objects)
+            if (d.type == dboDescription && d.describedKey == o.key())
+                add(d.type, odbCreate, displayName(d), d.text);
+    }
+}
+
 void TDBComparer::createOwnedSequences(const TDBStructure &source, const TDBStructure &target)
 {
     for (const TDBObject &o : source.objects) {
@@ -436,22 +473,26 @@ void TDBComparer::compareTable(const TDBObject &source, const TDBObject &target)
             if (x.name == c.name)
                 t = &x;
         const QString column = quoteIdent(c.name);
-        if (c.otherTree != t->otherTree) {
-            const QString message = QStringLiteral("Column %1 differs in a way that cannot be changed in place: "
-                                                   "it is left as it is").arg(name);
-            if (OnErrorMessage)
-                OnErrorMessage(message);
+        if (withoutCollation(c.otherTree) != withoutCollation(t->otherTree)) {
+            // an identity, a generated expression, a storage: said before Apply, and left
+            add(dboField, odbOther, name, QString(),
+                QStringLiteral("differs in a way that cannot be changed in place (identity, generated expression, "
+                               "storage or compression): it is left as it is"));
             continue;
         }
-        if (!sameColumnType(c.typeTree, t->typeTree, target.schema)) {
+        const QStringList collation = columnCollation(c.otherTree);
+        const bool recollated = collation != columnCollation(t->otherTree);
+        const bool retyped = !sameColumnType(c.typeTree, t->typeTree, target.schema);
+        if (retyped || recollated) {
             // USING casts explicitly, and an explicit cast cuts a value to a shorter length
             // where the server's assignment refuses it: USING only where no assignment converts
-            const QString alter = convertsByAssignment(*t, c)
-                                      ? QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3;").arg(table, column, c.typeText)
-                                      : QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING %2::%3;").arg(table, column, c.typeText);
+            const QString type = recollated ? c.typeText + collateClause(collation) : c.typeText;
+            const QString alter = !retyped || convertsByAssignment(*t, c)
+                                      ? QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3;").arg(table, column, type)
+                                      : QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING %2::%4;").arg(table, column, type, c.typeText);
             add(dboField, odbAlter, name, alter,
-                narrowsType(baseType(t->typeTree), baseType(c.typeTree)) ? narrowingCaution(t->typeText, c.typeText)
-                                                                         : QString());
+                retyped && narrowsType(baseType(t->typeTree), baseType(c.typeTree)) ? narrowingCaution(t->typeText, c.typeText)
+                                                                                    : QString());
         }
         if (c.defaultTree != t->defaultTree) {
             if (c.defaultText.isEmpty())
@@ -467,16 +508,22 @@ void TDBComparer::compareTable(const TDBObject &source, const TDBObject &target)
     }
 }
 
+int TDBComparer::scriptStatementCount() const
+{
+    return int(std::count_if(m_statements.begin(), m_statements.end(), [](const TScriptStatement &s) { return !s.lines.isEmpty(); }));
+}
+
 QStringList TDBComparer::scriptLines() const
 {
     QStringList lines;
-    if (m_statements.isEmpty())
+    if (scriptStatementCount() == 0)
         return lines;
     if (!TargetSchema.isEmpty())
         lines << QStringLiteral("SET search_path = %1;").arg(quoteIdent(TargetSchema));
     lines << QStringLiteral("SET check_function_bodies = false;") << QString();
     for (const TScriptStatement &s : m_statements)
-        lines << s.lines << QString();
+        if (!s.lines.isEmpty())
+            lines << s.lines << QString();
     lines << QStringLiteral("RESET check_function_bodies;");
     return lines;
 }
@@ -517,6 +564,7 @@ QString operationWord(TDBOperation operation)
     case odbComment: return QStringLiteral("COMMENT");
     case odbDescription: return QStringLiteral("DESCRIPTION");
     case odbUpdate: return QStringLiteral("UPDATE");
+    case odbOther: return QStringLiteral("LEFT AS IT IS");
     default: return QStringLiteral("-1");
     }
 }

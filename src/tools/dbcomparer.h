@@ -41,6 +41,8 @@ public:
     const QVector<TScriptStatement> &statements() const { return m_statements; }
     // The whole script: a header setting the schema, then each statement.
     QStringList scriptLines() const;
+    // The statements the script runs (differences left as they are, said in the summary, aside).
+    int scriptStatementCount() const;
 
 private:
     bool compared(TDBObjectType type) const;
@@ -65,6 +67,10 @@ private:
     // Against a script they cannot be known, and the log says so.
     void readViewsOfOtherSchemas(const QHash<QString, QSet<QString>> &retyped);
     void addViewsOfOtherSchemas(TDBOperation operation);
+    // The views of the compared schema made again lose what belongs to them: their triggers and
+    // indexes of kinds not compared come back as the target has them, and their rules (not
+    // compared) too, read from a live target's catalog.
+    void addBelongingsOfRemadeViews(const TDBStructure &target, const QSet<QString> &remadeViews);
     // With sequences not compared, the source's sequences that a table's column owns are still
     // created when the target lacks them: the column's default needs them. None is dropped.
     void createOwnedSequences(const TDBStructure &source, const TDBStructure &target);

@@ -516,8 +516,12 @@ void TformSchemaCompare::JvWizardCompareFinishButtonClick()
     // the script runs on a connection of the run's own to the target: one transaction,
     // rolled back whole when it fails or is cancelled
     m_applied = std::make_shared<int>(-1);
-    startRun(Step::Applying, [target = *m_applyTarget, script, applied = m_applied](PgToolJob &job) {
-        *applied = applyScriptInTransaction(job.connect(target), script);
+    // the comparison's own script is counted as its log counts it (the settings around it
+    // aside); a script the user edited, by the statements that ran
+    const int counted = script == m_comparison->scriptLines.join(QLatin1Char('\n')) ? m_comparison->scriptStatements : -1;
+    startRun(Step::Applying, [target = *m_applyTarget, script, counted, applied = m_applied](PgToolJob &job) {
+        const int executed = applyScriptInTransaction(job.connect(target), script);
+        *applied = counted >= 0 ? counted : executed;
     });
 }
 

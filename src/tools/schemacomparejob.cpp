@@ -161,6 +161,7 @@ void SchemaCompareJob::run(PgToolJob &job)
     sourceObjects = int(sourceStructure.objects.size());
     scriptLines = comparer.scriptLines();
     statements = comparer.statements();
+    scriptStatements = comparer.scriptStatementCount();
     stepDone(job, kCompareStep);
 }
 

@@ -56,6 +56,7 @@ public:
     int sourceObjects = 0;            // objects of the source structure compared
     QStringList scriptLines;
     QVector<TScriptStatement> statements;
+    int scriptStatements = 0;         // the statements the script runs, as the log counts them
 
     void run(PgToolJob &job);
 

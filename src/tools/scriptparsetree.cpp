@@ -54,12 +54,17 @@ QJsonObject parseStatement(const QByteArray &utf8)
         pg_query_free_parse_result(result);
         throw std::runtime_error(message.toStdString());
     }
-    const QJsonObject tree = QJsonDocument::fromJson(QByteArray(result.parse_tree)).object();
+    const QByteArray json(result.parse_tree);
     pg_query_free_parse_result(result);
+    const QJsonObject tree = QJsonDocument::fromJson(json).object();
     const QJsonArray stmts = tree.value(QStringLiteral("stmts")).toArray();
     if (stmts.isEmpty())
         return {};
-    return withNegativeIntegers(stmts.first().toObject().value(QStringLiteral("stmt")), utf8).toObject();
+    const QJsonValue stmt = stmts.first().toObject().value(QStringLiteral("stmt"));
+    // the whole tree is written again only when it may hold a negative integer constant
+    if (!json.contains("\"ival\":{}") || !utf8.contains('-'))
+        return stmt.toObject();
+    return withNegativeIntegers(stmt, utf8).toObject();
 }
 
 namespace {

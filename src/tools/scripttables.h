@@ -42,6 +42,10 @@ QString sequenceSettings(const QJsonObject &createSequence);
 // An identity as it is compared: how it is generated.
 QJsonObject identityTree(const QJsonObject &constraint);
 
+// An identity as a column's definition writes it: GENERATED ... AS IDENTITY with its sequence's
+// options as written (its sequence's name without a schema: the script's search_path places it).
+QString identityText(const QJsonObject &constraint);
+
 // The name the server gives what it names itself: name1_name2_label (name2 may be ""), the two
 // names shortened in turn until it fits in 63 bytes, and a number after the label while
 // `taken` holds the name.

@@ -726,6 +726,7 @@ struct ChangeCase {
     QString caution;   // shown in the summary and the log before Apply ("" = no caution at all)
     QString refusal;   // "" = applied, the next comparison empty; else the server's refusal
     bool rounds = false;   // the applied change rounds the target's values (said before Apply)
+    bool triggersAndIndexesUnticked = false;   // the first comparison leaves the two kinds out
 };
 
 void PrintTo(const ChangeCase &c, std::ostream *os) { *os << c.name; }
@@ -777,6 +778,38 @@ QString crossSchema(const char *codeType)
                           "ALTER VIEW plain.v_cross ALTER COLUMN code SET DEFAULT 0;\n"
                           "CREATE VIEW plain.v_on_cross AS SELECT code FROM plain.v_cross;\n")
         .arg(QString::fromUtf8(codeType));
+}
+
+// Views over a retyped column, each with what belongs to it: an INSTEAD OF trigger on a view of
+// the compared schema and on one of another schema (with a rule and a column default there), a
+// materialized view of each with a unique index (CLUSTER ON, storage options, a comment).
+QString viewBelongingsSchema(const char *codeType)
+{
+    return QStringLiteral(
+               "CREATE SCHEMA m;\nCREATE SCHEMA o;\n"
+               "CREATE TABLE m.t (id integer PRIMARY KEY, code %1);\nINSERT INTO m.t VALUES (1, 7);\n"
+               "CREATE FUNCTION m.ins() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NEW; END$$;\n"
+               "CREATE VIEW m.vl AS SELECT id, code FROM m.t;\n"
+               "CREATE TRIGGER vl_ins INSTEAD OF INSERT ON m.vl FOR EACH ROW EXECUTE FUNCTION m.ins();\n"
+               "COMMENT ON TRIGGER vl_ins ON m.vl IS 'kept';\n"
+               "CREATE MATERIALIZED VIEW m.mm WITH (fillfactor = 60) AS SELECT id, code FROM m.t;\n"
+               "CREATE UNIQUE INDEX mm_id ON m.mm (id);\nALTER TABLE m.mm CLUSTER ON mm_id;\n"
+               "CREATE VIEW o.vo AS SELECT id, code FROM m.t;\n"
+               "ALTER VIEW o.vo ALTER COLUMN code SET DEFAULT 0;\n"
+               "CREATE TRIGGER vo_ins INSTEAD OF INSERT ON o.vo FOR EACH ROW EXECUTE FUNCTION m.ins();\n"
+               "CREATE RULE vo_del AS ON DELETE TO o.vo DO INSTEAD NOTHING;\nCOMMENT ON RULE vo_del ON o.vo IS 'rule';\n"
+               "CREATE MATERIALIZED VIEW o.mv WITH (fillfactor = 70) AS SELECT id, code FROM m.t;\n"
+               "CREATE UNIQUE INDEX mv_id ON o.mv (id);\nALTER TABLE o.mv CLUSTER ON mv_id;\n"
+               "COMMENT ON INDEX o.mv_id IS 'kept';\n"
+               "CREATE MATERIALIZED VIEW o.mv_empty AS SELECT code FROM m.t WITH NO DATA;\n")
+        .arg(QString::fromUtf8(codeType));
+}
+
+QString collationSchema(const char *collate)
+{
+    return QStringLiteral("CREATE SCHEMA ch;\nCREATE TABLE ch.t (id integer PRIMARY KEY, v text %1);\n"
+                          "INSERT INTO ch.t VALUES (1, 'b'), (2, 'B');\nCREATE VIEW ch.vv AS SELECT v FROM ch.t;\n")
+        .arg(QString::fromUtf8(collate));
 }
 
 std::vector<ChangeCase> changeCases()
@@ -899,7 +932,43 @@ std::vector<ChangeCase> changeCases()
           QStringLiteral("CREATE VIEW plain.v_cross")},
          {}, {}, {}},
     };
+    std::vector<ChangeCase> stringCases = {
+        {"integer to varchar(3): a value too long is refused, not cut", ch, {}, columnSchema("varchar(3)", "'abc'"),
+         columnSchema("integer", "12345"), {QStringLiteral("ALTER TABLE ch.t ALTER COLUMN note TYPE character varying(3);")},
+         {QStringLiteral("USING")}, QStringLiteral("narrows the type from integer to character varying(3)"),
+         QStringLiteral("value too long for type character varying(3)")},
+        {"integer to a new domain over varchar(3): a value too long is refused, not cut", ch, {},
+         shortDomain.arg(QStringLiteral("CREATE DOMAIN ch.short3 AS varchar(3);\n"), QStringLiteral("ch.short3"), QStringLiteral("'abc'")),
+         shortDomain.arg(QString(), QStringLiteral("integer"), QStringLiteral("12345")),
+         {QStringLiteral("ALTER COLUMN note TYPE short3;")}, {QStringLiteral("USING")},
+         QStringLiteral("narrows the type from integer to short3"), QStringLiteral("value too long for type character varying(3)")},
+        {"integer to a new domain over varchar(3): values that fit are kept", ch, {},
+         shortDomain.arg(QStringLiteral("CREATE DOMAIN ch.short3 AS varchar(3);\n"), QStringLiteral("ch.short3"), QStringLiteral("'123'")),
+         shortDomain.arg(QString(), QStringLiteral("integer"), QStringLiteral("123")),
+         {QStringLiteral("ALTER COLUMN note TYPE short3;")}, {QStringLiteral("USING")},
+         QStringLiteral("narrows the type from integer to short3"), {}},
+        {"an enum to varchar(3): a label too long is refused, not cut", ch, {},
+         QStringLiteral("CREATE SCHEMA ch;\nCREATE TYPE ch.mood AS ENUM ('happy');\n"
+                        "CREATE TABLE ch.t (id integer PRIMARY KEY, m varchar(3));\nINSERT INTO ch.t VALUES (1, 'hap');\n"),
+         QStringLiteral("CREATE SCHEMA ch;\nCREATE TYPE ch.mood AS ENUM ('happy');\n"
+                        "CREATE TABLE ch.t (id integer PRIMARY KEY, m ch.mood);\nINSERT INTO ch.t VALUES (1, 'happy');\n"),
+         {QStringLiteral("ALTER TABLE ch.t ALTER COLUMN m TYPE character varying(3);")}, {QStringLiteral("USING")},
+         QStringLiteral("to character varying(3)"), QStringLiteral("value too long for type character varying(3)")},
+        {"a collation changed in place, the view over it made again", ch, {}, collationSchema("COLLATE \"C\""),
+         collationSchema(""), {QStringLiteral("ALTER TABLE ch.t ALTER COLUMN v TYPE text COLLATE \"C\";"),
+                               QStringLiteral("DROP VIEW IF EXISTS ch.vv;")}, {}, {}, {}},
+        {"a collation taken off in place", ch, {}, collationSchema(""), collationSchema("COLLATE \"C\""),
+         {QStringLiteral("ALTER TABLE ch.t ALTER COLUMN v TYPE text COLLATE \"default\";")}, {}, {}, {}},
+        {"views made again keep their triggers, rules and indexes with those kinds unticked", QStringLiteral("m"),
+         {QStringLiteral("o")}, viewBelongingsSchema("bigint"), viewBelongingsSchema("integer"),
+         {QStringLiteral("DROP VIEW IF EXISTS m.vl;"), QStringLiteral("DROP MATERIALIZED VIEW IF EXISTS o.mv;")},
+         {}, {}, {}, false, true},
+        {"views made again keep their triggers, rules and indexes with those kinds ticked", QStringLiteral("m"),
+         {QStringLiteral("o")}, viewBelongingsSchema("bigint"), viewBelongingsSchema("integer"),
+         {QStringLiteral("DROP VIEW IF EXISTS m.vl;"), QStringLiteral("DROP MATERIALIZED VIEW IF EXISTS o.mv;")}, {}, {}, {}},
+    };
     cases.insert(cases.end(), hostileCases.begin(), hostileCases.end());
+    cases.insert(cases.end(), stringCases.begin(), stringCases.end());
     return cases;
 }
 
@@ -935,7 +1004,14 @@ TEST_P(SchemaCompareChanges, SaidBeforeApplyAndAppliedOrRefusedWhole)
     const QString rowsBefore = rowsDigest(*target, schemas);
     {
         TformSchemaCompare w;
-        runOnlineComparison(w, *env.main, c.schema);
+        toOnlineOptions(w, *env.main, c.schema);
+        if (c.triggersAndIndexesUnticked) {
+            w.chkTrigger->setChecked(false);
+            w.chkIndx->setChecked(false);
+        }
+        w.JvWizardCompare->next();
+        ASSERT_TRUE(toolRunEnded(w.toolRun()));
+        ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 4);
         const QString script = w.fraMemoScript->SynecSQL->text();
         for (const QString &part : c.inScript)
             EXPECT_TRUE(script.contains(part)) << part.toStdString() << "\n" << script.toStdString();
@@ -958,8 +1034,12 @@ TEST_P(SchemaCompareChanges, SaidBeforeApplyAndAppliedOrRefusedWhole)
         w.JvWizardCompare->finish();
         ASSERT_TRUE(toolRunEnded(w.toolRun()));
         const QString said = prompter.records().back().text;
+        // counted as the log counts the script's statements
+        const QRegularExpressionMatch counted =
+            QRegularExpression(QStringLiteral("Comparison finished: (\\d+) statements")).match(log);
         if (c.refusal.isEmpty())
-            EXPECT_TRUE(said.startsWith(QStringLiteral("Applied "))) << said.toStdString() << "\n" << script.toStdString();
+            EXPECT_TRUE(said.startsWith(QStringLiteral("Applied ") + counted.captured(1) + QStringLiteral(" statements")))
+                << said.toStdString() << "\n" << log.toStdString();
         else
             EXPECT_TRUE(said.startsWith(QStringLiteral("The script was not applied")) && said.contains(c.refusal))
                 << said.toStdString();
