@@ -424,7 +424,7 @@ qint64 TableTransfer::transfer(const QString &table)
         }
     } catch (...) {
         if (reading)
-            AbandonCopyOut(m_source);
+            AbandonCopyOut(m_source, Cancelled);
         if (m_target.isConnected() && m_target.inTransaction())
             m_target.rollback();
         if (Cancelled && Cancelled())

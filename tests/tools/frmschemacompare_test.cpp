@@ -7,6 +7,7 @@
 #include "platform/store/programfolder.h"
 #include "support/pgtestdb.h"
 #include "support/qstringprinter.h"
+#include "support/quietrelay.h"
 #include "support/scriptedprompter.h"
 #include "secondservertestenv.h"
 #include "copytestenv.h"
@@ -49,13 +50,17 @@ struct CompareEnv : SourceAndTargetDatabases {
 
 // Online to online up to the options page: main connection = source, a typed login to the
 // target database (its schema `targetSchema` when one is given).
-void toOnlineOptions(TformSchemaCompare &w, PgConnection &main, const QString &schema, const QString &targetSchema = QString())
+// `targetPort`: where the target's server is reached instead of the test server's own port.
+void toOnlineOptions(TformSchemaCompare &w, PgConnection &main, const QString &schema, const QString &targetSchema = QString(),
+                     int targetPort = 0)
 {
     w.setDSession(&main);
     w.radiOnlineOnline->setChecked(true);
     w.JvWizardCompare->next();
     EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 1);
     typeSecondServerLogin(w.server2, kTargetDb);
+    if (targetPort)
+        w.server2.edPort->setText(QString::number(targetPort));
     w.JvWizardCompare->next();
     ASSERT_TRUE(secondServerReached(w));
     ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 2);
@@ -271,6 +276,41 @@ TEST(SchemaCompare, CancelDuringTheReadStopsBothSides)
     EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 3);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sessionsOnComparedDatabases(*watcher) == before; }, 30000))
         << sessionsOnComparedDatabases(*watcher).join(' ').toStdString() << " / " << before.join(' ').toStdString();
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// Both sides read from a server that goes quiet (what was sent and every new connection, a
+// cancel request's included, unanswered): Cancel still ends the run, nothing waiting for the
+// server, and the window then closes; its event loop runs meanwhile.
+TEST(SchemaCompare, CancelWhileBothSidesReadFromAQuietServerEndsAndTheWindowCloses)
+{
+    ScriptedPrompter prompter;
+    CompareEnv env;
+    QuietRelay relay(pgServer().port);
+    PgConnectParams sourceThroughRelay = serverParams(false, kSourceDb);
+    sourceThroughRelay.port = relay.port();
+    PgConnection main;
+    main.open(sourceThroughRelay);
+    auto sourceLocker = lockCatalogOf(kSourceDb), targetLocker = lockCatalogOf(kTargetDb);
+    TformSchemaCompare w;
+    toOnlineOptions(w, main, QStringLiteral("sales"), QString(), relay.port());
+    w.show();
+    w.JvWizardCompare->next();
+    ASSERT_TRUE(waitForLockWaitOn(kSourceDb));
+    ASSERT_TRUE(waitForLockWaitOn(kTargetDb));
+    relay.goQuiet();
+    struct SpeakAtTheEnd {   // a run still held by the quiet server is let go before the window goes
+        QuietRelay &relay;
+        ~SpeakAtTheEnd() { relay.speak(); }
+    } speakAtTheEnd{relay};
+    TicksWhileToolRuns ticks(w.toolRun());
+    prompter.answerMessage(QMessageBox::Ok);
+    w.JvWizardCompare->btnCancel->click();
+    ASSERT_TRUE(toolRunEnded(w.toolRun())) << "the run waited for the quiet server";
+    EXPECT_GT(ticks.count, 0);
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("The comparison was cancelled."));
+    w.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
