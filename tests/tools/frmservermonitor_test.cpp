@@ -43,14 +43,15 @@ QString cellOf(TframeCxdbgrid *frame, const QString &keyColumn, const QString &k
 }
 
 // The row of a shown grid whose cells read each of `keys` (column caption, text); -1 when there
-// is none. Every row of the grid is fetched first: the grid shows the first ones until it is
-// scrolled, and other sessions (other tests on the same server) may hold locks that come first.
-int viewRowOf(QTableView &view, const QList<std::pair<QString, QString>> &keys)
+// is none. `everyRow`: every row of the grid is fetched first (the grid shows the first ones
+// until it is scrolled, and other sessions on the server, other tests', may come first);
+// otherwise only the rows shown.
+int viewRowOf(QTableView &view, const QList<std::pair<QString, QString>> &keys, bool everyRow)
 {
     QAbstractItemModel *model = view.model();
     if (!model)
         return -1;
-    while (model->canFetchMore(QModelIndex()))
+    while (everyRow && model->canFetchMore(QModelIndex()))
         model->fetchMore(QModelIndex());
     QList<std::pair<int, QString>> columns;
     for (const auto &[caption, text] : keys)
@@ -161,14 +162,19 @@ TEST_F(MonitorFixture, SessionMonitorListsASecondSessionWithItsLockAndRefreshes)
     // this session's own lock: other sessions on the server (other tests) may hold locks too,
     // even on tables of that name in databases of their own
     EXPECT_EQ(cellOf(window->fraDataLocks, "relname", "md_customer", "mode", "procpid", pid), "ShareLock");
-    // the Locks tab opens with names, modes and times whole (only a long query may be cut); the
-    // row of this test's session, as other tests' sessions may lock tables of long names
+    // the Locks tab opens with names, modes and times whole in the rows it shows (only a long
+    // query may be cut): in this test's session's row, or, when other sessions' locks come before
+    // it, in the first row (where another test's table may have a longer name than fits)
     window->cxpacoMonitor->setCurrentWidget(window->fraDataLocks);
-    const int lockRow = viewRowOf(*window->fraDataLocks->cxGridDBTable, {{"relname", "md_customer"}, {"procpid", pid}});
-    ASSERT_GE(lockRow, 0);
-    QStringList cut = clippedColumnsInRow(*window->fraDataLocks->cxGridDBTable, lockRow);
+    QTableView &locks = *window->fraDataLocks->cxGridDBTable;
+    const QList<std::pair<QString, QString>> ownLock = {{"relname", "md_customer"}, {"procpid", pid}};
+    const int shownRow = viewRowOf(locks, ownLock, false);
+    QStringList cut = clippedColumnsInRow(locks, std::max(shownRow, 0));
     cut.removeAll(QStringLiteral("current_query"));
+    if (shownRow < 0)
+        cut.removeAll(QStringLiteral("relname"));
     EXPECT_EQ(cut.join(QStringLiteral("; ")).toStdString(), "");
+    EXPECT_GE(viewRowOf(locks, ownLock, true), 0);
     EXPECT_FALSE(cellOf(window->fraDataServerSettings, "name", "work_mem", "setting").isEmpty());
     // the monitor only looks: no action on a session or a lock
     EXPECT_TRUE(window->fraDataSessions->cxGridDBTable->actions().isEmpty());
