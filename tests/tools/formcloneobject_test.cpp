@@ -2,6 +2,7 @@
 #include "toolruntestenv.h"
 
 #include "common/frmerrormanagerex.h"
+#include "support/qstringprinter.h"
 #include "support/scriptedprompter.h"
 #include "tools/formcloneobject.h"
 #include "tools/tableclone.h"

@@ -50,17 +50,13 @@ struct CompareEnv : SourceAndTargetDatabases {
 
 // Online to online up to the options page: main connection = source, a typed login to the
 // target database (its schema `targetSchema` when one is given).
-// `targetPort`: where the target's server is reached instead of the test server's own port.
-void toOnlineOptions(TformSchemaCompare &w, PgConnection &main, const QString &schema, const QString &targetSchema = QString(),
-                     int targetPort = 0)
+void toOnlineOptions(TformSchemaCompare &w, PgConnection &main, const QString &schema, const QString &targetSchema = QString())
 {
     w.setDSession(&main);
     w.radiOnlineOnline->setChecked(true);
     w.JvWizardCompare->next();
     EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 1);
     typeSecondServerLogin(w.server2, kTargetDb);
-    if (targetPort)
-        w.server2.edPort->setText(QString::number(targetPort));
     w.JvWizardCompare->next();
     ASSERT_TRUE(secondServerReached(w));
     ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 2);
@@ -279,9 +275,10 @@ TEST(SchemaCompare, CancelDuringTheReadStopsBothSides)
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
-// Both sides read from a server that goes quiet (what was sent and every new connection, a
-// cancel request's included, unanswered): Cancel still ends the run, nothing waiting for the
-// server, and the window then closes; its event loop runs meanwhile.
+// Both sides read, the source's server goes quiet (what was sent and every new connection, a
+// cancel request's included, unanswered) while the target's takes the cancel: the target's side
+// ends at once and stops the source's, and Cancel still ends the run, nothing waiting for the
+// quiet server; the window then closes, its event loop running meanwhile.
 TEST(SchemaCompare, CancelWhileBothSidesReadFromAQuietServerEndsAndTheWindowCloses)
 {
     ScriptedPrompter prompter;
@@ -293,7 +290,7 @@ TEST(SchemaCompare, CancelWhileBothSidesReadFromAQuietServerEndsAndTheWindowClos
     main.open(sourceThroughRelay);
     auto sourceLocker = lockCatalogOf(kSourceDb), targetLocker = lockCatalogOf(kTargetDb);
     TformSchemaCompare w;
-    toOnlineOptions(w, main, QStringLiteral("sales"), QString(), relay.port());
+    toOnlineOptions(w, main, QStringLiteral("sales"));
     w.show();
     w.JvWizardCompare->next();
     ASSERT_TRUE(waitForLockWaitOn(kSourceDb));
