@@ -8,7 +8,9 @@
 #include "platform/db/pgquote.h"
 
 #include <QStringList>
+#include <atomic>
 #include <libpq-fe.h>
+#include <memory>
 
 namespace qv {
 
@@ -45,15 +47,19 @@ QString rowsCopy(const CatalogTableData &table, const QStringList &select, const
 
 // Reads what is left of the query (the rows of a COPY under way, the results still to come),
 // so that the connection can be used again.
-void drainQuery(PGconn *handle)
+// Reads the rest of the query and drops it; true when the server ended it as cancelled.
+bool drainQuery(PGconn *handle)
 {
+    bool cancelled = false;
     for (;;) {
         char *row = nullptr;
         while (PQgetCopyData(handle, &row, 0) >= 0)
             PQfreemem(row);
         PGresult *result = PQgetResult(handle);
         if (!result)
-            return;
+            return cancelled;
+        const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        cancelled = cancelled || (state && qstrcmp(state, "57014") == 0);
         PQclear(result);
     }
 }
@@ -170,10 +176,16 @@ void CopyTableRows(PgConnection &connection, DumpWriter &out, const QVector<Tabl
         drainQuery(handle);   // the server's failure ended the query
         throw;
     } catch (...) {
-        // the rest of the tables would only be read to be dropped: the cancel is sent and waited
-        // for here (this runs on a tool's thread), so that it cannot reach a later statement
-        cancelAndWait(handle);
-        drainQuery(handle);
+        // the rest of the tables would only be read to be dropped: the server is asked to cancel
+        // them, from a thread nobody waits for (a tool's run that is cancelled has its
+        // connections dropped, should the server not answer). The connection is kept only when
+        // the request is known to have arrived: otherwise it might still come and stop a later
+        // statement.
+        auto delivered = std::make_shared<std::atomic<bool>>(false);
+        sendCancelRequestThen(PQgetCancel(handle), [delivered](bool taken, const QString &) { delivered->store(taken); });
+        const bool cancelTaken = drainQuery(handle);
+        if (!cancelTaken && !delivered->load())
+            connection.close();
         throw;
     }
 }

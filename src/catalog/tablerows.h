@@ -35,7 +35,9 @@ TableRowsCopy PrepareTableRows(PgConnection &connection, const CatalogTableData 
 // The COPYs go to the server as one query, so it streams table after table while this thread
 // only receives (the writer formats and writes meanwhile). Throws PgError; after any failure
 // (also one thrown by `out` or `done`) the rest of the query is cancelled and the connection is
-// usable again.
+// usable again, unless the cancel request for a failure of `out` or `done` is not known to have
+// reached the server when the query ends: the connection is then closed, since the request
+// could still arrive and stop a later statement.
 void CopyTableRows(PgConnection &connection, DumpWriter &out, const QVector<TableRowsCopy> &copies,
                    const std::function<void(const TableRowsCopy &copy, const TableRowsWritten &written)> &done);
 

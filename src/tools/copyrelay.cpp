@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace qv {
 
@@ -45,6 +46,28 @@ PGresult *lastResult(PGconn *conn)
         last = r;
     }
     return last;
+}
+
+// Ends the source's side of a COPY whose rows are not all read, at once and whatever its server
+// does: its socket is shut down (a read waiting on it returns). A cancel request is never sent
+// for it: one the server takes late would stop the source's next statement instead.
+void dropSource(PGconn *out)
+{
+    if (const int socket = PQsocket(out); socket >= 0)
+        ::shutdown(socket, SHUT_RDWR);
+}
+
+// The source after dropSource: closed, and opened again as it was unless the run was cancelled
+// (a transfer goes on with its next table); `cancelled` is asked while the server is reached.
+// Throws PgError when it cannot be opened.
+void reopenDroppedSource(PgConnection &source, bool runCancelled, const std::function<bool()> &cancelled)
+{
+    PgConnectParams params = source.params();
+    params.password = source.password();
+    source.close();
+    if (runCancelled)
+        return;
+    source.open(params, [&] { return !(cancelled && cancelled()); });
 }
 
 // The chunks on their way from the reading thread to the writing one.
@@ -195,17 +218,17 @@ qint64 relayRows(PgConnection &source, PgConnection &target, const std::function
     auto targetResult = [&] { return targetsScript ? PQgetResult(in) : lastResult(in); };
     ChunkQueue queue;
     SourceEnd sourceEnd;
-    PGcancel *sourceCancel = PQgetCancel(out);
     std::thread reader;
     std::exception_ptr failure;
     bool stopped = false;       // the writer ended early: cancelled, a failed write, or no thread
+    bool stoppedByCancel = false;
     bool targetBroken = false;  // a write failed: the target's connection is lost
     bool readHere = false;      // every row was read on this thread
     bool sourceRead = false;    // the source had sent every row when the writer stopped
     bool handing = true;
     auto write = [&](QByteArray &&chunk) {
         if (cancelled && cancelled()) {
-            stopped = true;
+            stopped = stoppedByCancel = true;
             return false;
         }
         if (PQputCopyData(in, chunk.constData(), int(chunk.size())) != 1) {
@@ -232,16 +255,14 @@ qint64 relayRows(PgConnection &source, PgConnection &target, const std::function
         stopped = true;
     }
     sourceRead = sourceRead || readHere;
+    const bool sourceDropped = stopped && !sourceRead;
     if (stopped) {
-        // the target's rows are rolled back at once; the source stops sending and is read to its end
+        // the target's rows are rolled back at once; the source's rest is not waited for
         if (!targetBroken)
             PQputCopyEnd(in, failure ? "the transfer failed" : "the transfer was cancelled");
         queue.abandon();
-        // sent from a thread of its own: a server that takes no cancel request holds nothing,
-        // and the reader drops the rest of the rows until the source ends (a source that has
-        // ended is not asked: the request would reach its next statement)
-        if (!sourceRead)
-            sendCancelRequest(std::exchange(sourceCancel, nullptr));
+        if (sourceDropped)
+            dropSource(out);
     }
     if (reader.joinable()) {
         reader.join();
@@ -249,10 +270,16 @@ qint64 relayRows(PgConnection &source, PgConnection &target, const std::function
         sourceEnd.result = lastResult(out);
         sourceEnd.complete = handing;
     } else {
-        readSource(out, queue, sourceEnd, false);   // stopped before the thread: the rest is dropped here
+        readSource(out, queue, sourceEnd, false);   // stopped before the thread: ends at once, dropped
     }
-    if (sourceCancel)
-        PQfreeCancel(sourceCancel);
+    if (sourceDropped) {
+        try {
+            reopenDroppedSource(source, stoppedByCancel, cancelled);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
 
     const bool sourceOk = sourceEnd.result && PQresultStatus(sourceEnd.result) == PGRES_COMMAND_OK && sourceEnd.complete;
     if (!stopped)
@@ -323,22 +350,19 @@ void StartCopyOut(PgConnection &source, const QString &copyOut)
         throw source.makeConnectionError();
 }
 
-void AbandonCopyOut(PgConnection &source)
+void AbandonCopyOut(PgConnection &source, const std::function<bool()> &cancelled)
 {
     PGconn *out = source.handle();
     if (!out)
         return;
-    PGresult *started = PQgetResult(out);
-    if (PQresultStatus(started) == PGRES_COPY_OUT) {
-        // waited for (this runs on a tool's thread): one still on its way when the rows have
-        // ended would reach the source's next statement
-        cancelAndWait(out);
-        char *buffer = nullptr;
-        while (PQgetCopyData(out, &buffer, 0) >= 0)
-            PQfreemem(buffer);
+    dropSource(out);
+    try {
+        reopenDroppedSource(source, cancelled && cancelled(), cancelled);
+    } catch (const PgError &error) {
+        // the caller is on its way out with the failure that stopped the rows; the source stays
+        // closed, and its next statement says it is not connected
+        source.trace(QStringLiteral("The source could not be opened again: ") + error.message, int(PgTraceKind::Error));
     }
-    PQclear(started);
-    PQclear(lastResult(out));
 }
 
 qint64 RelayStartedCopy(PgConnection &source, PgConnection &target, const std::function<bool()> &cancelled)

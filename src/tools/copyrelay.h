@@ -12,9 +12,12 @@ class PgConnection;
 // server waits for the other; at most a few chunks wait between them, however slow the target.
 //
 // `cancelled`, when given, is asked between chunks: once it says yes the target's COPY is ended
-// with an error (its transaction rolls back) and the source's is cancelled.
+// with an error (its transaction rolls back) and the source's connection dropped at once (no
+// cancel request, which a server may take so late that it stops a later statement).
 // Returns the target's row count. Throws PgError (the target's error, or the source's when the
-// source failed first); both connections are usable afterwards unless one of them was lost.
+// source failed first). A source whose rows were stopped before their end is opened again
+// (unless `cancelled` says yes: then it is left closed), so both connections are usable
+// afterwards unless one of them was lost or the source cannot be reached again.
 qint64 CopyRowsBetween(PgConnection &source, const QString &copyOut, PgConnection &target, const QString &copyIn,
                        const std::function<bool()> &cancelled = {});
 
@@ -28,8 +31,8 @@ void StartCopyOut(PgConnection &source, const QString &copyOut);
 // the script runs. Returns the target's row count. Throws PgError.
 qint64 RelayStartedCopy(PgConnection &source, PgConnection &target, const std::function<bool()> &cancelled = {});
 // Ends a COPY that StartCopyOut began whose rows will not be taken (the target's script failed
-// before its COPY): the source is asked to cancel it (the request waited for, so that it cannot
-// reach a later statement: for a tool's thread) and read to its end. Does not throw.
-void AbandonCopyOut(PgConnection &source);
+// before its COPY): the source's connection is dropped, never waited for, and opened again
+// unless `cancelled` says yes (one that cannot be reached stays closed). Does not throw.
+void AbandonCopyOut(PgConnection &source, const std::function<bool()> &cancelled = {});
 
 } // namespace qv

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <libpq-fe.h>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,10 +23,6 @@ void stepDone(PgToolJob &job, int step, int percent = 100)
     job.progress(kSchemaCompareChannel, qint64(step) * 100 + percent, kSchemaCompareSteps);
     job.checkCancelled();
 }
-
-struct CancelFreer {
-    void operator()(PGcancel *cancel) const { PQfreeCancel(cancel); }
-};
 
 // Thrown inside a side's reading once the other side failed: this side's reading ends.
 class SideStopped : public std::runtime_error {
@@ -52,19 +47,24 @@ struct SchemaCompareJob::SideRead {
     const QString name;         // "source", "target": named in the failure's message
     TDBStructure &structure;
     PgConnection *connection = nullptr;
-    std::unique_ptr<PGcancel, CancelFreer> canceller;
+    PGconn *handle = nullptr;   // the connection's, for a stop from the other side's thread
+    std::shared_ptr<std::atomic<bool>> cancelOnItsWay = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> stopped{false};   // the other side failed: this one need not go on
     QString dump;
     QString failure;                    // why it could not be read (empty: read whole)
 
     // Stops this side's reading: at its next object or statement, and its running statement
-    // cancelled on the server.
-    void stop()
+    // cancelled on the server. The request goes from a thread of its own that nobody waits
+    // for (a server gone quiet may hold it for ever), one at a time: the next is sent once the
+    // last has been taken. A stopped side's connection is used for nothing more.
+    void stop(PgToolJob &job)
     {
         stopped = true;
-        char message[256] = {0};
-        if (canceller)
-            PQcancel(canceller.get(), message, sizeof message);
+        if (!handle || cancelOnItsWay->exchange(true))
+            return;
+        auto onItsWay = cancelOnItsWay;
+        if (!job.cancelStatementOn(handle, [onItsWay](bool, const QString &) { onItsWay->store(false); }))
+            onItsWay->store(false);
     }
     void finish()
     {
@@ -75,13 +75,13 @@ struct SchemaCompareJob::SideRead {
     // Waits until this side's reading has ended, stopping it first when `stopIt` or once the
     // run is cancelled. A cancel sent between two statements reaches none, so it is sent
     // again until the side has ended.
-    void waitForEnd(bool stopIt, const PgToolJob &job)
+    void waitForEnd(bool stopIt, PgToolJob &job)
     {
         std::unique_lock lock(m_mutex);
         while (!m_ended) {
             if (stopIt || job.cancelled()) {
                 lock.unlock();
-                stop();
+                stop(job);
                 lock.lock();
             }
             m_endedChanged.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_ended; });
@@ -218,7 +218,7 @@ void SchemaCompareJob::readOnlineToOnline(PgToolJob &job, TDBStructure &sourceSt
             readWhole = false;
             return;   // neither side is read
         }
-        side->canceller.reset(PQgetCancel(side->connection->handle()));
+        side->handle = side->connection->handle();
     }
     {
         // the target is read on a thread of its own while this one reads the source; the

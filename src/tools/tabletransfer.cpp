@@ -545,7 +545,7 @@ qint64 TableTransfer::transfer(const QStringList &unit)
         }
     } catch (...) {
         if (reading)
-            AbandonCopyOut(m_source);
+            AbandonCopyOut(m_source, Cancelled);
         if (m_target.isConnected() && m_target.inTransaction())
             m_target.rollback();
         if (Cancelled && Cancelled())

@@ -36,9 +36,13 @@ std::optional<QString> ScriptedPrompter::inputText(const QString &title, const Q
         ADD_FAILURE() << "unexpected input box: " << title.toStdString() << ": " << label.toStdString();
         return std::nullopt;
     }
-    auto answer = m_inputs.front();
+    // the text taken out whole, not the optional copied (which an optimised build warns about)
+    const bool given = m_inputs.front().has_value();
+    QString text = given ? *m_inputs.front() : QString();
     m_inputs.pop_front();
-    return answer;
+    if (!given)
+        return std::nullopt;
+    return text;
 }
 
 QString ScriptedPrompter::nextFile(const QString &kind, const QString &title)

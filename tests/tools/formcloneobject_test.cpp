@@ -2,8 +2,11 @@
 #include "toolruntestenv.h"
 
 #include "common/frmerrormanagerex.h"
+#include "support/qstringprinter.h"
 #include "support/scriptedprompter.h"
 #include "tools/formcloneobject.h"
+#include "tools/tableclone.h"
+#include "platform/db/pgtoolrun.h"
 #include "tools/fralistviewdata.h"
 
 #include <QCheckBox>
@@ -503,6 +506,32 @@ TEST_F(CloneTreeTest, CancelEndsTheCloneThatWaitsOnASilentServer)
     ASSERT_FALSE(prompter.records().empty());
     EXPECT_EQ(prompter.records().back().text, QStringLiteral("The clone was cancelled: no table was created."));
     EXPECT_FALSE(exists(kTreeSchema, QStringLiteral("Vals unheard")));
+}
+
+// A cancel no server acts on (none is sent here, as none arrives at a server gone quiet): the
+// clone's own check between the chunks ends the target's COPY, so the rows stop at once, the
+// copy fails with the COPY's cancel and the rest of the rows never load.
+TEST_F(CloneTreeTest, ACancelNoServerActsOnStopsTheRowsThroughTheClonesOwnCheck)
+{
+    const qint64 seenBefore = slowRowsSeen();
+    auto source = connectTo(kTree), target = connectTo(kTree);
+    TableClone clone(*source, *target, kTreeSchema, QStringLiteral("Slow wide"), kTreeSchema, QStringLiteral("Wide self-stopped"));
+    // yes once the target has begun to check the rows it was sent
+    clone.Cancelled = [&] { return slowRowsSeen() > seenBefore; };
+    QString sqlState;
+    try {
+        clone.copy();
+        ADD_FAILURE() << "the clone was not stopped";
+    } catch (const PgError &e) {
+        sqlState = e.sqlState;
+    } catch (const ToolCancelled &) {
+        sqlState = QStringLiteral("cancelled once every row was loaded");
+    }
+    EXPECT_EQ(sqlState, QStringLiteral("57014"));
+    EXPECT_LT(slowRowsSeen() - seenBefore, 3000) << "the rows went on loading after the cancel";
+    if (target->isConnected() && target->inTransaction())
+        target->rollback();
+    EXPECT_FALSE(exists(kTreeSchema, QStringLiteral("Wide self-stopped")));
 }
 
 // Cancel while the rows load: the run ends without loading the rest, and no table is left.

@@ -7,6 +7,7 @@
 #include "platform/store/programfolder.h"
 #include "support/pgtestdb.h"
 #include "support/qstringprinter.h"
+#include "support/quietrelay.h"
 #include "support/scriptedprompter.h"
 #include "secondservertestenv.h"
 #include "copytestenv.h"
@@ -271,6 +272,42 @@ TEST(SchemaCompare, CancelDuringTheReadStopsBothSides)
     EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 3);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sessionsOnComparedDatabases(*watcher) == before; }, 30000))
         << sessionsOnComparedDatabases(*watcher).join(' ').toStdString() << " / " << before.join(' ').toStdString();
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// Both sides read, the source's server goes quiet (what was sent and every new connection, a
+// cancel request's included, unanswered) while the target's takes the cancel: the target's side
+// ends at once and stops the source's, and Cancel still ends the run, nothing waiting for the
+// quiet server; the window then closes, its event loop running meanwhile.
+TEST(SchemaCompare, CancelWhileBothSidesReadFromAQuietServerEndsAndTheWindowCloses)
+{
+    ScriptedPrompter prompter;
+    CompareEnv env;
+    QuietRelay relay(pgServer().port);
+    PgConnectParams sourceThroughRelay = serverParams(false, kSourceDb);
+    sourceThroughRelay.port = relay.port();
+    PgConnection main;
+    main.open(sourceThroughRelay);
+    auto sourceLocker = lockCatalogOf(kSourceDb), targetLocker = lockCatalogOf(kTargetDb);
+    TformSchemaCompare w;
+    toOnlineOptions(w, main, QStringLiteral("sales"));
+    w.show();
+    w.JvWizardCompare->next();
+    ASSERT_TRUE(waitForLockWaitOn(kSourceDb));
+    ASSERT_TRUE(waitForLockWaitOn(kTargetDb));
+    relay.goQuiet();
+    struct SpeakAtTheEnd {   // a run still held by the quiet server is let go before the window goes
+        QuietRelay &relay;
+        ~SpeakAtTheEnd() { relay.speak(); }
+    } speakAtTheEnd{relay};
+    TicksWhileToolRuns ticks(w.toolRun());
+    prompter.answerMessage(QMessageBox::Ok);
+    w.JvWizardCompare->btnCancel->click();
+    ASSERT_TRUE(toolRunEnded(w.toolRun())) << "the run waited for the quiet server";
+    EXPECT_GT(ticks.count, 0);
+    EXPECT_EQ(prompter.records().back().text, QStringLiteral("The comparison was cancelled."));
+    w.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 

@@ -19,35 +19,51 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qv;
 using namespace qv::test;
 
 namespace {
 
-// The text of `column` in the first row whose `keyColumn` equals `key` (null: no such row).
-QString cellOf(TframeCxdbgrid *frame, const QString &keyColumn, const QString &key, const QString &column)
+// The text of `column` in the first row whose `keyColumn` equals `key` and, when given, whose
+// `alsoColumn` equals `alsoKey` (null: no such row).
+QString cellOf(TframeCxdbgrid *frame, const QString &keyColumn, const QString &key, const QString &column,
+               const QString &alsoColumn = QString(), const QString &alsoKey = QString())
 {
     qv::PgQuery *q = frame->PgQuery;
     q->fetchAll();
     const int keyField = q->fieldNames().indexOf(keyColumn);
+    const int alsoField = alsoColumn.isEmpty() ? -1 : q->fieldNames().indexOf(alsoColumn);
     const int field = q->fieldNames().indexOf(column);
     for (qint64 row = 0; row < q->recordCount(); ++row)
-        if (q->value(row, keyField) == key)
+        if (q->value(row, keyField) == key && (alsoField < 0 || q->value(row, alsoField) == alsoKey))
             return q->value(row, field);
     return QString();
 }
 
-// The row of a shown grid whose `keyColumn` cell reads `key` (-1 when there is none).
-int viewRowOf(QTableView &view, const QString &keyColumn, const QString &key)
+// The row of a shown grid whose cells read each of `keys` (column caption, text); -1 when there
+// is none. `everyRow`: every row of the grid is fetched first (the grid shows the first ones
+// until it is scrolled, and other sessions on the server, other tests', may come first);
+// otherwise only the rows shown.
+int viewRowOf(QTableView &view, const QList<std::pair<QString, QString>> &keys, bool everyRow)
 {
     QAbstractItemModel *model = view.model();
-    for (int c = 0; model && c < model->columnCount(); ++c) {
-        if (model->headerData(c, Qt::Horizontal).toString() != keyColumn)
-            continue;
-        for (int r = 0; r < model->rowCount(); ++r)
-            if (model->index(r, c).data().toString() == key)
-                return r;
-    }
+    if (!model)
+        return -1;
+    while (everyRow && model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
+    QList<std::pair<int, QString>> columns;
+    for (const auto &[caption, text] : keys)
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal).toString() == caption)
+                columns.append({c, text});
+    if (columns.size() != keys.size())
+        return -1;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (std::all_of(columns.cbegin(), columns.cend(),
+                        [&](const auto &column) { return model->index(r, column.first).data().toString() == column.second; }))
+            return r;
     return -1;
 }
 
@@ -143,16 +159,22 @@ TEST_F(MonitorFixture, SessionMonitorListsASecondSessionWithItsLockAndRefreshes)
     for (TframeCxdbgrid *frame : {window->fraDataSessions, window->fraDataLocks, window->fraDataServerSettings})
         EXPECT_TRUE(frame->PgQuery->isOpen()) << frame->objectName().toStdString();
     EXPECT_EQ(cellOf(window->fraDataSessions, "pid", pid, "application_name"), "qvt_tools1_other");
-    EXPECT_EQ(cellOf(window->fraDataLocks, "relname", "md_customer", "procpid"), pid);
-    EXPECT_EQ(cellOf(window->fraDataLocks, "relname", "md_customer", "mode"), "ShareLock");
-    // the Locks tab opens with names, modes and times whole (only a long query may be cut); the
-    // row of this test's session, as other tests' sessions may lock tables of long names
+    // this session's own lock: other sessions on the server (other tests) may hold locks too,
+    // even on tables of that name in databases of their own
+    EXPECT_EQ(cellOf(window->fraDataLocks, "relname", "md_customer", "mode", "procpid", pid), "ShareLock");
+    // the Locks tab opens with names, modes and times whole in the rows it shows (only a long
+    // query may be cut): in this test's session's row, or, when other sessions' locks come before
+    // it, in the first row (where another test's table may have a longer name than fits)
     window->cxpacoMonitor->setCurrentWidget(window->fraDataLocks);
-    const int lockRow = viewRowOf(*window->fraDataLocks->cxGridDBTable, "relname", "md_customer");
-    ASSERT_GE(lockRow, 0);
-    QStringList cut = clippedColumnsInRow(*window->fraDataLocks->cxGridDBTable, lockRow);
+    QTableView &locks = *window->fraDataLocks->cxGridDBTable;
+    const QList<std::pair<QString, QString>> ownLock = {{"relname", "md_customer"}, {"procpid", pid}};
+    const int shownRow = viewRowOf(locks, ownLock, false);
+    QStringList cut = clippedColumnsInRow(locks, std::max(shownRow, 0));
     cut.removeAll(QStringLiteral("current_query"));
+    if (shownRow < 0)
+        cut.removeAll(QStringLiteral("relname"));
     EXPECT_EQ(cut.join(QStringLiteral("; ")).toStdString(), "");
+    EXPECT_GE(viewRowOf(locks, ownLock, true), 0);
     EXPECT_FALSE(cellOf(window->fraDataServerSettings, "name", "work_mem", "setting").isEmpty());
     // the monitor only looks: no action on a session or a lock
     EXPECT_TRUE(window->fraDataSessions->cxGridDBTable->actions().isEmpty());
@@ -163,7 +185,7 @@ TEST_F(MonitorFixture, SessionMonitorListsASecondSessionWithItsLockAndRefreshes)
     window->cxpacoMonitor->setCurrentWidget(window->fraDataSessions);
     window->btnRefresh->click();
     EXPECT_EQ(cellOf(window->fraDataSessions, "pid", pid, "application_name"), "qvt_tools1_renamed");
-    EXPECT_EQ(cellOf(window->fraDataLocks, "relname", "md_customer", "procpid"), pid);
+    EXPECT_EQ(cellOf(window->fraDataLocks, "relname", "md_customer", "mode", "procpid", pid), "ShareLock");
     window->cxpacoMonitor->setCurrentWidget(window->fraDataLocks);
     window->btnRefresh->click();
     EXPECT_EQ(cellOf(window->fraDataLocks, "procpid", pid, "relname"), QString());

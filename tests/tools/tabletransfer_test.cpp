@@ -384,7 +384,8 @@ class RelayFailures : public RelayTest, public ::testing::WithParamInterface<Fai
 
 // A source that fails, a target that refuses a row or is lost, and a cancel, each in the middle
 // of the stream: the error is thrown, the target keeps none of the rows, and the connections
-// that were not lost answer again.
+// that were not lost answer again (the source opened anew when its rows were stopped), but
+// for the source of a cancelled run.
 TEST_P(RelayFailures, EndBothSidesAndKeepNothing)
 {
     const FailureCase &c = GetParam();
@@ -403,7 +404,13 @@ TEST_P(RelayFailures, EndBothSidesAndKeepNothing)
             EXPECT_EQ(e.sqlState, c.sqlState) << c.label << ": " << e.what();
         }
     }
-    EXPECT_EQ(queryValue(*source, QStringLiteral("SELECT 'answers'")), QStringLiteral("answers")) << c.label;
+    if (c.cancelAfterChunks > 0) {
+        // a cancelled relay drops its source (a cancel request could come late and stop a later
+        // statement) and leaves it closed, as the run ends
+        EXPECT_FALSE(source->isConnected()) << c.label;
+    } else {
+        EXPECT_EQ(queryValue(*source, QStringLiteral("SELECT 'answers'")), QStringLiteral("answers")) << c.label;
+    }
     if (c.targetLost) {
         target = connectTo(kTarget);
     } else {

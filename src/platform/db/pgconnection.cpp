@@ -215,6 +215,7 @@ void PgConnection::takeOver(PGconn *conn, const PgConnectParams &params)
     m_newPassword.clear();
     m_passwordChanged = false;
     m_conn = conn;
+    tellHandleWatch(nullptr, m_conn);
     m_lastFatal.clear();
     PQsetNoticeReceiver(m_conn, &PgConnection::noticeReceiver, this);
     setupCodec();
@@ -267,6 +268,7 @@ void PgConnection::close()
     }
     disarmNotifier();
     trace(QStringLiteral("Disconnect: %1").arg(displayName()), int(PgTraceKind::Connect));
+    tellHandleWatch(m_conn, nullptr);
     PQfinish(m_conn);
     m_conn = nullptr;
     emit disconnected();
@@ -460,6 +462,7 @@ void PgConnection::handleLost(const QString &message, bool callerGetsIt)
         query->connectionGone();
     }
     disarmNotifier();
+    tellHandleWatch(m_conn, nullptr);
     PQfinish(m_conn);
     m_conn = nullptr;
     m_closing = false;
@@ -528,25 +531,33 @@ void postToApplicationThread(std::function<void()> f)
 
 void sendCancelRequest(PGcancel *cancel, QObject *context, PgCancelReport report)
 {
-    if (!cancel)
+    if (!report || !context) {
+        sendCancelRequestThen(cancel, {});
         return;
-    const bool wanted = report && context;
+    }
     QPointer<QObject> receiver(context);
-    std::thread([cancel, receiver, wanted, report = std::move(report)] {
-        char message[256] = {0};
-        const bool delivered = PQcancel(cancel, message, sizeof message) == 1;
-        PQfreeCancel(cancel);
-        if (!wanted)
-            return;
-        const QString failure = delivered ? QString() : trimmed(message);
+    sendCancelRequestThen(cancel, [receiver, report = std::move(report)](bool delivered, const QString &failure) {
         postToApplicationThread([receiver, report, delivered, failure] {
             if (receiver)
                 report(delivered, failure);
         });
+    });
+}
+
+void sendCancelRequestThen(PGcancel *cancel, PgCancelReport sent)
+{
+    if (!cancel)
+        return;
+    std::thread([cancel, sent = std::move(sent)] {
+        char message[256] = {0};
+        const bool delivered = PQcancel(cancel, message, sizeof message) == 1;
+        PQfreeCancel(cancel);
+        if (sent)
+            sent(delivered, delivered ? QString() : trimmed(message));
     }).detach();
 }
 
-void cancelAndWait(PGconn *handle)
+void cancelBlockingUntilDelivered(PGconn *handle)
 {
     if (PGcancel *cancel = handle ? PQgetCancel(handle) : nullptr) {
         char message[256] = {0};

@@ -24,10 +24,13 @@ using PgCancelReport = std::function<void(bool delivered, const QString &failure
 // `report`, when given, runs later on `context`'s thread, unless `context` is gone by then.
 // Nothing waits for the thread, neither a closing window nor the program's end.
 void sendCancelRequest(PGcancel *cancel, QObject *context = nullptr, PgCancelReport report = {});
-// Sends a cancel request for the statement running on `handle` and returns once it was
-// delivered (or could not be): for a tool's thread, where a request still on its way when the
-// statement ends would reach the connection's next one.
-void cancelAndWait(PGconn *handle);
+// The same for a caller without an event loop (a tool's thread): `sent` runs on the sender's
+// own thread once the request was delivered or could not be. It must not wait for anything.
+void sendCancelRequestThen(PGcancel *cancel, PgCancelReport sent);
+// Sends a cancel request for the statement running on `handle` and blocks until the server has
+// taken it, however long that is (for ever, with a server gone quiet): never for a thread anyone
+// may wait on. The program itself cancels through sendCancelRequest.
+void cancelBlockingUntilDelivered(PGconn *handle);
 
 class PgQuery;
 
@@ -173,6 +176,13 @@ public:
     // The error held by a failed result (no side effects).
     static PgError errorFromResult(const PGresult *result, PGconn *conn);
 
+    // --- who else keeps the libpq handle (a tool's run, for its cancel and its drop) ---
+    // Told on the thread that frees or takes the handle: just before it is freed (`taken`
+    // null: close, a lost connection, the destructor) and just after a new one is taken
+    // (`freed` null), so that a raw copy is forgotten before its memory and socket go.
+    using HandleWatch = std::function<void(PGconn *freed, PGconn *taken)>;
+    void setHandleWatch(HandleWatch watch) { m_handleWatch = std::move(watch); }
+
 signals:
     void connected();
     void disconnected();                         // after close() and after a lost connection
@@ -190,6 +200,11 @@ private:
     void disarmNotifier();
 
     void setupCodec();
+    void tellHandleWatch(PGconn *freed, PGconn *taken) const
+    {
+        if (m_handleWatch)
+            m_handleWatch(freed, taken);
+    }
 
     PGconn *m_conn = nullptr;
     bool m_utf8 = true;
@@ -205,6 +220,7 @@ private:
     QString m_busyOwner;
     QString m_streamOwner;
     bool m_busyPass = false;
+    HandleWatch m_handleWatch;
 
     friend class PgQuery;
 };

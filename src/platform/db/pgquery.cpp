@@ -356,7 +356,7 @@ void PgQuery::abandonStream()
         return;
     PGconn *h = m_connection ? m_connection->handle() : nullptr;
     if (h && !m_userTransaction)
-        cancelAndWait(h);
+        cancelBlockingUntilDelivered(h);
     m_keepRows = false;
     while (h) {
         PGresult *result = PQgetResult(h);

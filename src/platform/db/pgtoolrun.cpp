@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QTimer>
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <libpq-fe.h>
@@ -33,12 +34,45 @@ PgConnection &PgToolJob::connect(const PgConnectParams &params)
         checkCancelled();   // a cancel while the server was being reached ends the run as cancelled
         throw;
     }
+    // a handle closed or opened again later (a lost connection, a source reopened) is told here
+    // first, so that neither a cancel nor the drop ever reaches freed memory or a closed socket
+    connection->setHandleWatch([this](PGconn *freed, PGconn *taken) {
+        std::lock_guard watchLock(m_mutex);
+        watchHandle(freed, taken);
+    });
     std::lock_guard lock(m_mutex);
     m_connections.push_back(std::move(connection));
-    m_cancellable.push_back(m_connections.back()->handle());
-    if (cancelled())
-        sendCancelRequest(PQgetCancel(m_connections.back()->handle()));
+    watchHandle(nullptr, m_connections.back()->handle());
     return *m_connections.back();
+}
+
+void PgToolJob::watchHandle(PGconn *freed, PGconn *taken)
+{
+    if (freed)
+        std::erase(m_cancellable, freed);
+    if (!taken)
+        return;
+    m_cancellable.push_back(taken);
+    if (cancelled() && !m_pastCancel)
+        sendCancelRequest(PQgetCancel(taken));
+}
+
+bool PgToolJob::cancelStatementOn(PGconn *handle, PgCancelReport sent)
+{
+    std::lock_guard lock(m_mutex);
+    if (std::find(m_cancellable.begin(), m_cancellable.end(), handle) == m_cancellable.end())
+        return false;
+    PGcancel *request = PQgetCancel(handle);
+    if (!request)
+        return false;
+    sendCancelRequestThen(request, std::move(sent));
+    return true;
+}
+
+size_t PgToolJob::cancellableConnections()
+{
+    std::lock_guard lock(m_mutex);
+    return m_cancellable.size();
 }
 
 void PgToolJob::checkCancelled() const

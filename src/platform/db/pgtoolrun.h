@@ -51,11 +51,19 @@ public:
     // ToolCancelled at once, and `f` no longer runs if it has not begun, so it must keep its
     // results in what it owns (a shared pointer), not on the worker's stack.
     void waitOnWindow(std::function<void()> f);
+    // Sends a cancel request for the statement running on `handle`, a connection of the run, from
+    // a thread nobody waits for (see sendCancelRequestThen, which `sent` is handed to); false,
+    // and nothing sent, once that connection has closed.
+    bool cancelStatementOn(PGconn *handle, PgCancelReport sent);
+    // How many open connections of the run a cancel reaches now (a lost one no longer counts).
+    size_t cancellableConnections();
 
 private:
     friend class PgToolRun;
     explicit PgToolJob(class PgToolRun *run) : m_run(run) {}
     void cancel();
+    // A connection's handle was freed or a new one taken (m_mutex held).
+    void watchHandle(PGconn *freed, PGconn *taken);
     // Ends every connection of the run on the client's side (the server rolls back what they
     // left open): a statement the server does not stop, its cancel request unheard, no longer
     // holds the worker. Nothing once the run has passed its cancel point.
@@ -68,8 +76,9 @@ private:
     std::mutex m_mutex;   // guards m_cancellable against cancel() from the window's thread
     struct WindowCall;
     std::shared_ptr<WindowCall> m_windowCall;   // what waitOnWindow() waits for (guarded by m_mutex)
+    // the open connections a cancel reaches (before m_connections: a connection going tells it)
+    std::vector<PGconn *> m_cancellable;
     std::vector<std::unique_ptr<PgConnection>> m_connections;
-    std::vector<PGconn *> m_cancellable;   // the open connections a cancel reaches
     QStringList m_partialFiles;
     std::mutex m_progressMutex;   // guards m_lastProgressMs: a run may read on several threads
     std::vector<qint64> m_lastProgressMs;

@@ -136,3 +136,34 @@ TEST(PgCancel, ACancelToAServerGoneQuietNeverHoldsTheWindow)
         EXPECT_TRUE(QTest::qWaitFor([&] { return statement->ended(); }, 60000));
     }
 }
+
+// The server ends a tool's connection while its statement runs (a restart): the connection frees
+// its handle on the run's thread, and the job forgets it first, so a cancel and the drop of the
+// run's connections that follow touch no freed handle (valgrind reads no freed memory here).
+TEST(PgCancel, ACancelAfterTheRunsConnectionWasLostFindsNoHandleLeft)
+{
+    PgToolRun run;
+    std::atomic<int> pid{0};
+    std::atomic<bool> lost{false};
+    std::atomic<int> heldAfterLoss{-1};
+    run.start([&](PgToolJob &job) {
+        PgConnection &connection = job.connect(serverParams(false, ownDatabase()));
+        pid.store(connection.backendPid());
+        try {
+            connection.executeCommand(QStringLiteral("select pg_sleep(60)"));
+        } catch (const PgError &) {
+        }
+        heldAfterLoss.store(int(job.cancellableConnections()));
+        lost.store(!connection.isConnected());
+        while (!job.cancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pid.load() != 0; }, 30000));
+    ASSERT_TRUE(waitForRunningStatement(ownDatabase(), pid.load(), QStringLiteral("pg_sleep")));
+    connectOwn(true)->executeCommand(QStringLiteral("select pg_catalog.pg_terminate_backend($1)"), {QString::number(pid.load())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldAfterLoss.load() >= 0; }, 30000));
+    EXPECT_TRUE(lost.load());
+    EXPECT_EQ(heldAfterLoss.load(), 0);
+    run.cancelAndWait();   // the cancel and the drop at once
+    EXPECT_EQ(run.outcome(), PgToolRun::Outcome::Cancelled);
+}
