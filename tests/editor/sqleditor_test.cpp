@@ -855,8 +855,8 @@ TEST_F(EditorFixture, ARunningStatementIsCancelledAndOtherCommandsAreRefused)
     setText(QStringLiteral("select pg_sleep(60)"));
     editor->actRunSQL->trigger();
     ASSERT_TRUE(test::waitForRunningStatement(kDatabase, connection.backendPid(), QStringLiteral("pg_sleep")));
-    editor.reset();
-    EXPECT_FALSE(connection.isBusy());
+    editor.reset();   // returns at once: the statement's end is read from the event loop
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !connection.isBusy(); }, 60000));
     EXPECT_EQ(connection.transactionStatus(), PgTransactionStatus::InError);   // cancelled, not waited out
     connection.rollback();
 }
