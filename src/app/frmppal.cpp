@@ -849,7 +849,7 @@ void Tformppal::closeEvent(QCloseEvent *event)
     // a running statement would be cut off together with the user's open transaction, without
     // the question about it (the transaction looks idle while the statement runs)
     guarded([&] {
-        if (PgConn && PgConn->isBusy()) {
+        if (PgConn && PgConn->isBusy() && !PgConn->isDraining()) {
             mayClose = false;
             throw PgError(PgConn->busyMessage());
         }

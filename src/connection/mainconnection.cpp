@@ -285,7 +285,7 @@ void MainConnection::DisconnectSSH() { m_ssh.disconnect(); }
 void MainConnection::actDisconectExecute()
 {
     guarded([&] {
-        if (formppal && formppal->PgConn && formppal->PgConn->isBusy())
+        if (formppal && formppal->PgConn && formppal->PgConn->isBusy() && !formppal->PgConn->isDraining())
             throw PgError(formppal->PgConn->busyMessage());
         if (formppal && formppal->PgConn && formppal->PgConn->isConnected())
             formppal->PgConn->close();

@@ -620,6 +620,16 @@ bool TformSQLEditor::CloseQueryTransaction()
         return true;
     bool mayClose = false;
     guarded([&] {
+        if (connection->isDraining()) {
+            // the transaction cannot be ended before the statement has: the close drops it
+            mayClose = prompts().messageBox(QMessageBox::Question, QStringLiteral("Quenvale for PostgreSQL"),
+                                            QStringLiteral("A transaction is open on the database connection, which is "
+                                                           "still ending the statement of a closed result.\n"
+                                                           "Close the connection and roll the transaction back?"),
+                                            QMessageBox::Ok | QMessageBox::Cancel,
+                                            QMessageBox::Cancel) == QMessageBox::Ok;
+            return;
+        }
         if (connection->transactionStatus() == PgTransactionStatus::InError) {
             // A failed transaction cannot be committed: say so rather than report a commit.
             if (prompts().messageBox(QMessageBox::Question, QStringLiteral("Quenvale for PostgreSQL"),

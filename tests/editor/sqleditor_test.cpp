@@ -13,6 +13,7 @@
 #include "support/oneconnectionrelay.h"
 #include "support/scriptedprompter.h"
 #include "support/pgtestdb.h"
+#include "support/quietrelay.h"
 #include "support/qstringprinter.h"
 #include "support/statementrecorder.h"
 
@@ -694,6 +695,39 @@ TEST_F(EditorFixture, ClosingInsideATransactionAsksCommitOrRollback)
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
+// A result closed inside the transaction whose rest has not arrived yet (the server quiet): the
+// transaction cannot be ended now, so closing asks whether to drop it with the connection;
+// Cancel keeps it, with its work, once the rest has arrived.
+TEST_F(EditorFixture, ClosingWhileAClosedResultsRestArrivesAsksBeforeDroppingTheTransaction)
+{
+    for (const auto answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
+        test::QuietRelay relay(test::pgServer().port);
+        PgConnectParams params = test::serverParams(false, test::freshDatabase(kDatabase));
+        params.port = relay.port();
+        PgConnection relayed;
+        relayed.open(params);
+        main.PgConn = &relayed;
+        relayed.startTransaction();
+        relayed.executeCommand(QStringLiteral("insert into t values (1, 'x')"));
+        PgQuery rows(&relayed);
+        rows.setFirstBatch(5);
+        rows.setSQL(QStringLiteral("select g, repeat('x', 100) from generate_series(1, 1000000) g"));
+        rows.open();
+        relay.goQuiet();
+        rows.close();
+        ASSERT_TRUE(relayed.isDraining());
+        prompter.answerMessage(answer);
+        EXPECT_EQ(TformSQLEditor::CloseQueryTransaction(), answer == QMessageBox::Ok);
+        relay.speak();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !relayed.isBusy(); }, 60000));
+        EXPECT_EQ(relayed.transactionStatus(), PgTransactionStatus::InTransaction);
+        EXPECT_EQ(test::queryValue(relayed, QStringLiteral("select count(*) from t")), QStringLiteral("1"));
+        relayed.rollback();
+        main.PgConn = &connection;
+    }
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
 TEST_F(EditorFixture, HistoryWindowCopiesIntoTheEditorAndDeletesForGood)
 {
     history.addRecToHistory(QStringLiteral("select 'old'"), QStringLiteral("u"));
@@ -889,8 +923,8 @@ TEST_F(EditorFixture, ARunningStatementIsCancelledAndOtherCommandsAreRefused)
     setText(QStringLiteral("select pg_sleep(60)"));
     editor->actRunSQL->trigger();
     ASSERT_TRUE(test::waitForRunningStatement(kDatabase, connection.backendPid(), QStringLiteral("pg_sleep")));
-    editor.reset();
-    EXPECT_FALSE(connection.isBusy());
+    editor.reset();   // returns at once: the statement's end is read from the event loop
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !connection.isBusy(); }, 60000));
     EXPECT_EQ(connection.transactionStatus(), PgTransactionStatus::InError);   // cancelled, not waited out
     connection.rollback();
 }

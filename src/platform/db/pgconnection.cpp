@@ -3,6 +3,7 @@
 #include "pgmonitor.h"
 #include "pgquery.h"
 #include "pgquote.h"
+#include "pgstreamdrain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,9 +13,12 @@
 #include <QStringEncoder>
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sys/socket.h>
 
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -88,6 +92,20 @@ PGconn *connectWhileWanted(const char *const *keys, const char *const *values, i
 
 QString trimmed(const char *text) { return QString::fromUtf8(text ? text : "").trimmed(); }
 
+// A server or network that vanished ends every wait with an error within two minutes, not when
+// TCP gives up (hours). An idle connection is probed after 30 s and then every 10 s, and given
+// up after 3 probes unanswered (a minute at most); data sent and not acknowledged for 60 s ends
+// it too (on Linux this also bounds the probing). The peer's kernel answers the probes, so a
+// statement that runs for hours, or a server process stopped, is never taken for a dead network.
+template <class Add> void addDeadPeerTimings(const Add &add)
+{
+    add("keepalives", QStringLiteral("1"));
+    add("keepalives_idle", QStringLiteral("30"));
+    add("keepalives_interval", QStringLiteral("10"));
+    add("keepalives_count", QStringLiteral("3"));
+    add("tcp_user_timeout", QStringLiteral("60000"));
+}
+
 // Qt's names for PostgreSQL's client encodings that are not UTF8.
 QByteArray qtCodecName(const QString &pgEncoding)
 {
@@ -159,6 +177,7 @@ PGconn *PgConnection::reach(const PgConnectParams &params, const std::function<b
     add("sslpassword", params.sslpassword);
     add("connect_timeout", params.connectTimeout > 0 ? QString::number(params.connectTimeout) : QString());
     add("application_name", params.applicationName);
+    addDeadPeerTimings(add);
     std::vector<const char *> k, v;
     for (size_t i = 0; i < keys.size(); ++i) {
         k.push_back(keys[i].constData());
@@ -259,12 +278,18 @@ void PgConnection::close()
 {
     if (!m_conn)
         return;
-    if (m_streaming) {
-        // the connection goes, and the user's transaction with it: the statement need not be waited out
+    if (m_streaming || m_drain) {
+        // The connection goes, and the user's transaction with it: nothing of the statement is
+        // waited for. Shut down first, the farewell to a server gone quiet cannot wait either.
+        const bool wasBusy = isBusy();
         cancelRunning();
-        PgQuery *query = m_streaming;
-        m_streaming = nullptr;
-        query->abandonStream();
+        if (m_streaming)
+            std::exchange(m_streaming, nullptr)->streamDropped();
+        discardDrain();
+        if (const int socket = PQsocket(m_conn); socket >= 0)
+            ::shutdown(socket, SHUT_RDWR);
+        if (wasBusy && !isBusy())
+            emit busyChanged(false);
     }
     disarmNotifier();
     trace(QStringLiteral("Disconnect: %1").arg(displayName()), int(PgTraceKind::Connect));
@@ -346,7 +371,8 @@ PgTransactionStatus PgConnection::transactionStatus() const
 bool PgConnection::inTransaction() const
 {
     const PgTransactionStatus s = transactionStatus();
-    return s == PgTransactionStatus::InTransaction || s == PgTransactionStatus::InError;
+    return s == PgTransactionStatus::InTransaction || s == PgTransactionStatus::InError ||
+           (m_drain && m_drain->userTransaction());
 }
 
 void PgConnection::startTransaction()
@@ -392,7 +418,7 @@ void PgConnection::prepareForStatement()
     }
     const bool pass = m_busyPass;
     m_busyPass = false;
-    if (isBusy() && !pass)
+    if (m_drain || (isBusy() && !pass))
         throw PgError(busyMessage());
     if (m_streaming) {
         PgQuery *query = m_streaming;
@@ -461,6 +487,7 @@ void PgConnection::handleLost(const QString &message, bool callerGetsIt)
         m_streaming = nullptr;
         query->connectionGone();
     }
+    discardDrain();
     disarmNotifier();
     tellHandleWatch(m_conn, nullptr);
     PQfinish(m_conn);
@@ -478,8 +505,21 @@ void PgConnection::setBusyOwner(const QString &owner)
         emit busyChanged(isBusy());
 }
 
+QString PgConnection::busyOwner() const
+{
+    if (!m_busyOwner.isEmpty())
+        return m_busyOwner;
+    if (m_streaming)
+        return m_streamOwner;
+    if (m_drain)
+        return m_drainOwner.isEmpty() ? QStringLiteral("a closed result") : m_drainOwner;
+    return QString();
+}
+
 QString PgConnection::busyMessage() const
 {
+    if (isDraining())
+        return drainMessage();
     return QStringLiteral("The database connection is busy with the statement running in the window \"") + busyOwner() +
            QStringLiteral("\".\nWait for it to finish or cancel it there.");
 }
@@ -519,6 +559,12 @@ void watchApplicationEnd()
 }
 
 } // namespace
+
+bool onApplicationThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
 
 void postToApplicationThread(std::function<void()> f)
 {
@@ -611,7 +657,9 @@ void PgConnection::onSocketActivated()
 {
     if (!m_conn)
         return;
-    if (m_streaming)
+    if (m_drain)
+        m_drain->readAvailable();
+    else if (m_streaming)
         m_streaming->pumpAvailable();
     else
         checkIdleInput();
@@ -627,6 +675,67 @@ void PgConnection::checkIdleInput()
         PQfreemem(notify);   // parses pending messages (notices arrive through the receiver)
     if (PQstatus(m_conn) == CONNECTION_BAD)
         handleLost(trimmed(PQerrorMessage(m_conn)));
+}
+
+void PgConnection::dropStreamRest(bool userTransaction)
+{
+    if (!onApplicationThread()) {
+        // a tool's worker has no event loop to read it from, and no window to hold
+        if (!userTransaction)
+            cancelBlockingUntilDelivered(m_conn);
+        while (PGresult *result = PQgetResult(m_conn))
+            PQclear(result);
+        if (PQstatus(m_conn) == CONNECTION_BAD)
+            handleLost(trimmed(PQerrorMessage(m_conn)));
+        return;
+    }
+    auto drain = std::make_unique<PgStreamDrain>(m_conn, userTransaction);
+    drain->readAvailable();   // the rest may have arrived already
+    if (!drain->statementEnded()) {
+        if (!userTransaction)
+            drain->cancelStatement(*this);
+        const bool wasBusy = isBusy();
+        m_drainOwner = m_streamOwner;
+        m_drain = drain.release();
+        m_drain->setParent(this);
+        connect(m_drain, &PgStreamDrain::ended, this, [this] { drainEnded(); }, Qt::QueuedConnection);
+        if (m_notifier)
+            m_notifier->setEnabled(true);
+        if (!wasBusy)
+            emit busyChanged(true);
+        return;
+    }
+    if (PQstatus(m_conn) == CONNECTION_BAD)
+        handleLost(trimmed(PQerrorMessage(m_conn)));
+}
+
+void PgConnection::drainEnded()
+{
+    if (!m_drain || (!m_drain->isOver() && PQstatus(m_conn) != CONNECTION_BAD))
+        return;
+    discardDrain();
+    if (PQstatus(m_conn) == CONNECTION_BAD) {
+        handleLost(trimmed(PQerrorMessage(m_conn)));
+        return;
+    }
+    if (!isBusy())
+        emit busyChanged(false);
+}
+
+void PgConnection::discardDrain()
+{
+    if (m_drain)
+        std::exchange(m_drain, nullptr)->deleteLater();
+    m_drainOwner.clear();
+}
+
+QString PgConnection::drainMessage() const
+{
+    const QString what = m_drainOwner.isEmpty()
+                             ? QStringLiteral("a result that was closed")
+                             : QStringLiteral("the result closed in the window \"") + m_drainOwner + QLatin1Char('"');
+    return QStringLiteral("The database connection is busy ending the statement of ") + what +
+           QStringLiteral(".\nWait for it to end, or disconnect.");
 }
 
 } // namespace qv

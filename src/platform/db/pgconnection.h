@@ -14,6 +14,8 @@ class QSocketNotifier;
 
 namespace qv {
 
+// Whether the caller runs on the application's thread (the windows' and their event loop's).
+bool onApplicationThread();
 // Runs `f` on the application's thread later, unless the program is ending by then. Any thread.
 void postToApplicationThread(std::function<void()> f);
 
@@ -33,6 +35,7 @@ void sendCancelRequestThen(PGcancel *cancel, PgCancelReport sent);
 void cancelBlockingUntilDelivered(PGconn *handle);
 
 class PgQuery;
+class PgStreamDrain;
 
 // What PgConnection::open() hands to libpq (PQconnectdbParams with expand_dbname=0: no
 // value is ever read as a connection string). Empty texts are not passed.
@@ -64,7 +67,8 @@ enum class PgTransactionStatus { Idle, Active, InTransaction, InError, Unknown }
 // One libpq connection. Every statement runs synchronously on the thread that owns the
 // object (the main thread). Notices and a lost connection are noticed while the connection
 // is idle too (a socket notifier on the event loop). A result being streamed by a PgQuery
-// is read to its end before any other statement runs on the connection.
+// is read to its end before any other statement runs on the connection; the rest of one
+// closed before its end is read and dropped from the event loop, the connection busy meanwhile.
 class PgConnection : public QObject {
     Q_OBJECT
 public:
@@ -111,7 +115,9 @@ public:
     QString currentSchema();
 
     PgTransactionStatus transactionStatus() const;
-    bool inTransaction() const;   // a transaction block is open (also when failed)
+    // A transaction block is open (also when failed, and while the rest of a closed result
+    // that ran inside it is being dropped).
+    bool inTransaction() const;
     void startTransaction();      // BEGIN
     void commit();                // COMMIT (ends a failed transaction too)
     void rollback();              // ROLLBACK
@@ -154,7 +160,7 @@ public:
     // runs), and background look-ups ask isBusy() and skip their work.
     void setBusyOwner(const QString &owner);
     bool isBusy() const { return !busyOwner().isEmpty(); }
-    QString busyOwner() const { return !m_busyOwner.isEmpty() ? m_busyOwner : m_streaming ? m_streamOwner : QString(); }
+    QString busyOwner() const;
     // The window whose result's rows are still arriving: the connection stays busy for it
     // until the stream ends, since a statement sent meanwhile would have to wait for them all.
     void setStreamOwner(const QString &owner) { m_streamOwner = owner; }
@@ -168,6 +174,9 @@ public:
     }
     // The refusal text for a command that needs the connection while it is busy.
     QString busyMessage() const;
+    // Busy only with the rest of a closed result (see dropStreamRest): a Disconnect or the
+    // program's end need not wait for it, they drop the connection.
+    bool isDraining() const { return m_drain && m_busyOwner.isEmpty() && !m_streaming; }
     // Asks the server to cancel the statement running on this connection (PQcancel, sent by
     // sendCancelRequest: the call returns at once). The statement then fails with SQLSTATE
     // 57014 and the connection stays usable. `report` hears later whether the request reached
@@ -206,6 +215,14 @@ private:
             m_handleWatch(freed, taken);
     }
 
+    // --- the rest of a closed result (PgQuery::close before the end) ---
+    // Reads and drops the rest of the statement that streamed into a closed query, from the
+    // event loop; the connection is busy until it is over (for the window `m_streamOwner` named).
+    void dropStreamRest(bool userTransaction);
+    void drainEnded();
+    void discardDrain();
+    QString drainMessage() const;
+
     PGconn *m_conn = nullptr;
     bool m_utf8 = true;
     QByteArray m_codecName;
@@ -221,6 +238,8 @@ private:
     QString m_streamOwner;
     bool m_busyPass = false;
     HandleWatch m_handleWatch;
+    PgStreamDrain *m_drain = nullptr;
+    QString m_drainOwner;
 
     friend class PgQuery;
 };

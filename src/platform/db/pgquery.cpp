@@ -350,26 +350,27 @@ void PgQuery::finishStream()
     emit fetchFinishedSignal();
 }
 
+// The rest is the connection's to read and drop, from the event loop: closing never waits for it.
 void PgQuery::abandonStream()
 {
     if (!m_streamActive)
         return;
-    PGconn *h = m_connection ? m_connection->handle() : nullptr;
-    if (h && !m_userTransaction)
-        cancelBlockingUntilDelivered(h);
-    m_keepRows = false;
-    while (h) {
-        PGresult *result = PQgetResult(h);
-        if (!result)
-            break;
-        PQclear(result);
-    }
+    PgConnection *connection = m_connection;
+    const bool handedOn = connection && connection->streamingQuery() == this && connection->handle();
+    if (handedOn)
+        connection->m_streaming = nullptr;
+    streamDropped();
+    if (handedOn)
+        connection->dropStreamRest(m_userTransaction);
+}
+
+void PgQuery::streamDropped()
+{
+    if (!m_streamActive)
+        return;
     m_streamActive = false;
+    m_keepRows = false;
     m_pendingError.reset();
-    if (m_connection && m_connection->streamingQuery() == this)
-        m_connection->m_streaming = nullptr;
-    if (h && PQstatus(h) == CONNECTION_BAD)
-        m_connection->handleLost(QString::fromUtf8(PQerrorMessage(h)).trimmed());
     if (m_starting) {
         m_fetchError = PgError(QStringLiteral("The statement was abandoned before it ended"), QStringLiteral("57014"));
         checkStarted();

@@ -61,8 +61,10 @@ struct PgField {
 // past the rows that are there, asks for recordCount(), or runs another statement on the
 // same connection. So the window never waits for a large result, other statements are never
 // blocked, and the statement finishes on its own: no transaction is left open by it.
-// Closing a query before its end cancels the statement when no transaction block was open,
-// otherwise reads and drops the rest (a cancel would fail the user's transaction).
+// Closing a query before its end returns at once: the connection reads and drops the rest from
+// the event loop and is busy until the statement has ended (see PgConnection::busyMessage).
+// The statement is cancelled when no transaction block was open; inside one it is left to end
+// (a cancel would fail the user's transaction).
 class PgQuery : public QObject {
     Q_OBJECT
 public:
@@ -178,6 +180,7 @@ private:
     bool handleResult(PGresult *result);
     void finishStream();
     void abandonStream();
+    void streamDropped();    // the stream stops here, its rest not read (the connection's now)
     void drainQuietly();     // reads the rest now; a failure is kept as fetchError()
     void connectionGone();   // the connection closed under a streaming result
     void ensureRow(qint64 row);

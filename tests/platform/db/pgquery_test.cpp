@@ -247,6 +247,8 @@ TEST(PgQuery, ClosingEarlyCancelsOutsideATransactionAndKeepsAUserTransaction)
         EXPECT_GE(q.fetchedCount(), 1);   // rows were read before the close
         q.close();
     }
+    // the rest is dropped from the event loop; the connection is busy until the statement ended
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->isBusy(); }, 60000));
     // the statement was cancelled, not read to its end
     EXPECT_LT(queryValue(*c, QStringLiteral("SELECT last_value FROM rows_made")).toLongLong(), 5000000);
     EXPECT_EQ(c->transactionStatus(), PgTransactionStatus::Idle);
@@ -256,6 +258,7 @@ TEST(PgQuery, ClosingEarlyCancelsOutsideATransactionAndKeepsAUserTransaction)
         q.setSQL(QStringLiteral("SELECT g FROM generate_series(1, 20000) g"));
         q.open();
     }   // freed mid-stream inside the user's transaction: the transaction stays usable
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->isBusy(); }, 60000));
     EXPECT_EQ(c->transactionStatus(), PgTransactionStatus::InTransaction);
     c->executeCommand(QStringLiteral("SELECT 1"));
     c->rollback();

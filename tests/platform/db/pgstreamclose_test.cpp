@@ -1,0 +1,167 @@
+#include "dbtestutil.h"
+#include "platform/db/pgasyncrun.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
+#include "support/quietrelay.h"
+
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+const QString kOwner = QStringLiteral("SQL editor 7");
+
+// Lets the relay speak again after a long while: a close that held the window's thread would
+// otherwise never return, and the test would hang instead of failing. rescued() tells whether
+// it had to.
+class Rescue {
+public:
+    explicit Rescue(QuietRelay &relay)
+        : m_thread([this, &relay] {
+              std::unique_lock lock(m_mutex);
+              if (!m_ended.wait_for(lock, std::chrono::seconds(60), [this] { return m_over; })) {
+                  m_rescued.store(true);
+                  relay.speak();
+              }
+          })
+    {
+    }
+    ~Rescue()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_over = true;
+        }
+        m_ended.notify_all();
+        m_thread.join();
+    }
+    bool rescued() const { return m_rescued.load(); }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_over = false;
+    std::atomic<bool> m_rescued{false};
+    std::thread m_thread;
+};
+
+// A result as a window shows it, streaming through a relay: run without blocking for a window,
+// its first rows there, the rest still arriving.
+struct StreamingResult {
+    QuietRelay relay{pgServer().port};
+    PgConnection connection;
+    std::unique_ptr<PgQuery> query = std::make_unique<PgQuery>(&connection);
+    PgAsyncRun run;
+
+    explicit StreamingResult(const QString &sql)
+    {
+        PgConnectParams params = serverParams(false, ownDatabase());
+        params.port = relay.port();
+        connection.open(params);
+        query->setFirstBatch(5);
+        query->setSQL(sql);
+    }
+    // Runs the query as a window does; throws PgError when the connection refuses it.
+    void start()
+    {
+        bool done = false;
+        run.start(query.get(), true, kOwner, [&](const std::optional<PgError> &failure) {
+            EXPECT_FALSE(failure.has_value()) << (failure ? failure->text().toStdString() : std::string());
+            done = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 60000));
+        ASSERT_FALSE(query->fetchFinished());
+    }
+    // Runs `act` with the relay quiet; true when the event loop turned while it still was.
+    bool loopRanWhileQuiet(const std::function<void()> &act)
+    {
+        relay.goQuiet();
+        Rescue rescue(relay);
+        int turns = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (!rescue.rescued())
+                ++turns;
+        });
+        ticker.start(5);
+        act();
+        return QTest::qWaitFor([&] { return turns > 0 || rescue.rescued(); }, 90000) && turns > 0;
+    }
+};
+
+// Rows that keep coming for a quarter of an hour; wide enough that the server sends them at once.
+const QString kSlowRows = QStringLiteral("select g, repeat('x', 2000), pg_sleep(0.01) from generate_series(1,100000) g");
+
+} // namespace
+
+// Closing or freeing a streaming result, running it again and disconnecting return while the
+// server says nothing: the connection stays busy for the window until the statement has ended
+// (cancelled, outside a transaction), then it is free again.
+TEST(PgStreamClose, ClosingRerunningOrDisconnectingWhileTheServerIsQuietNeverHoldsTheWindow)
+{
+    const std::vector<std::pair<const char *, std::function<void(StreamingResult &)>>> cases = {
+        {"closing the result", [](StreamingResult &s) { s.query->close(); }},
+        {"freeing the result (its window closes)", [](StreamingResult &s) { s.query.reset(); }},
+        {"running it again",
+         [](StreamingResult &s) {
+             try {
+                 s.start();
+                 ADD_FAILURE() << "ran while the rest of the old result was still arriving";
+             } catch (const PgError &refused) {
+                 EXPECT_TRUE(refused.message.contains(kOwner)) << refused.message.toStdString();
+             }
+         }},
+        {"disconnecting", [](StreamingResult &s) { s.connection.close(); }},
+    };
+    for (const auto &[name, act] : cases) {
+        SCOPED_TRACE(name);
+        StreamingResult stream(kSlowRows);
+        stream.start();
+        EXPECT_TRUE(stream.loopRanWhileQuiet([&] { act(stream); }));
+        if (!stream.connection.isConnected())
+            continue;   // dropped at once: nothing left to wait for
+        EXPECT_TRUE(stream.connection.isBusy());
+        EXPECT_TRUE(stream.connection.busyMessage().contains(kOwner)) << stream.connection.busyMessage().toStdString();
+        EXPECT_THROW(stream.connection.executeCommand(QStringLiteral("SELECT 1")), PgError);
+        stream.relay.speak();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !stream.connection.isBusy(); }, 60000));
+        EXPECT_EQ(stream.connection.transactionStatus(), PgTransactionStatus::Idle);
+        EXPECT_EQ(queryValue(stream.connection, QStringLiteral("SELECT 'free again'")), QStringLiteral("free again"));
+    }
+}
+
+// Inside the user's transaction the rest of a closed result is read, not cancelled: once it has
+// arrived the transaction is still open with its work, neither rolled back nor committed (and
+// while it arrives, the transaction cannot be ended behind the window's back).
+TEST(PgStreamClose, ClosingAResultInsideATransactionKeepsTheTransaction)
+{
+    auto other = connectOwn();
+    other->executeCommand(QStringLiteral("CREATE TABLE IF NOT EXISTS stream_close_kept (v int)"));
+    other->executeCommand(QStringLiteral("TRUNCATE stream_close_kept"));
+    StreamingResult stream(QStringLiteral("SELECT g, repeat('x', 100) FROM generate_series(1, 1000000) g"));
+    stream.connection.startTransaction();
+    stream.connection.executeCommand(QStringLiteral("INSERT INTO stream_close_kept VALUES (1)"));
+    stream.start();
+    EXPECT_TRUE(stream.loopRanWhileQuiet([&] { stream.query->close(); }));
+    EXPECT_TRUE(stream.connection.inTransaction());
+    EXPECT_THROW(stream.connection.commit(), PgError);
+    EXPECT_THROW(stream.connection.rollback(), PgError);
+    stream.relay.speak();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !stream.connection.isBusy(); }, 60000));
+    EXPECT_EQ(stream.connection.transactionStatus(), PgTransactionStatus::InTransaction);
+    EXPECT_EQ(queryValue(stream.connection, QStringLiteral("SELECT count(*) FROM stream_close_kept")), QStringLiteral("1"));
+    EXPECT_EQ(queryValue(*other, QStringLiteral("SELECT count(*) FROM stream_close_kept")), QStringLiteral("0"));
+    stream.connection.rollback();
+    EXPECT_EQ(queryValue(stream.connection, QStringLiteral("SELECT count(*) FROM stream_close_kept")), QStringLiteral("0"));
+}
