@@ -4,6 +4,7 @@
 #include "pgquery.h"
 #include "pgquote.h"
 #include "pgstreamdrain.h"
+#include "platform/tcpkeepalive.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -93,17 +94,16 @@ PGconn *connectWhileWanted(const char *const *keys, const char *const *values, i
 QString trimmed(const char *text) { return QString::fromUtf8(text ? text : "").trimmed(); }
 
 // A server or network that vanished ends every wait with an error within two minutes, not when
-// TCP gives up (hours). An idle connection is probed after 30 s and then every 10 s, and given
-// up after 3 probes unanswered (a minute at most); data sent and not acknowledged for 60 s ends
-// it too (on Linux this also bounds the probing). The peer's kernel answers the probes, so a
-// statement that runs for hours, or a server process stopped, is never taken for a dead network.
+// TCP gives up (hours): the timings every server connection shares (platform/tcpkeepalive.h).
+// The peer's kernel answers the probes, so a statement that runs for hours, or a server process
+// stopped, is never taken for a dead network.
 template <class Add> void addDeadPeerTimings(const Add &add)
 {
     add("keepalives", QStringLiteral("1"));
-    add("keepalives_idle", QStringLiteral("30"));
-    add("keepalives_interval", QStringLiteral("10"));
-    add("keepalives_count", QStringLiteral("3"));
-    add("tcp_user_timeout", QStringLiteral("60000"));
+    add("keepalives_idle", QString::number(kTcpKeepaliveIdleSeconds));
+    add("keepalives_interval", QString::number(kTcpKeepaliveIntervalSeconds));
+    add("keepalives_count", QString::number(kTcpKeepaliveCount));
+    add("tcp_user_timeout", QString::number(kTcpUserTimeoutMilliseconds));
 }
 
 // Qt's names for PostgreSQL's client encodings that are not UTF8.
