@@ -94,10 +94,11 @@ QVector<ScannedToken> scanTokens(const QByteArray &utf8)
 
 namespace {
 
-// Where the server ends a statement, as psql finds it: at a ';' outside parentheses and outside
-// the BEGIN ... END body of a CREATE [OR REPLACE] FUNCTION or PROCEDURE (BEGIN ATOMIC, with
-// each CASE inside the body closed by its own END). Parentheses hold a CREATE RULE's action
-// list. A ')' too many never takes the depth below 0.
+// Where the server ends a statement: at a ';' outside parentheses and outside the BEGIN ATOMIC
+// ... END body of a CREATE [OR REPLACE] FUNCTION or PROCEDURE (each CASE inside the body closed
+// by its own END). Parentheses hold a CREATE RULE's action list. A ')' too many never takes the
+// depth below 0. Unlike psql, a BEGIN not followed by ATOMIC opens nothing (a routine or column
+// named begin), and a word after AS or '.' is a name, never a keyword (a column labelled end).
 class StatementEnds {
 public:
     explicit StatementEnds(const QByteArray &bytes) : m_bytes(bytes) {}
@@ -106,14 +107,17 @@ public:
     void read(const ScannedToken &token)
     {
         const char first = m_bytes.at(token.start);
+        if (isPlainWord(token)) {
+            readWord(QByteArrayView(m_bytes.constData() + token.start, token.end - token.start));
+            return;
+        }
         if (first == '(') {
             ++m_parens;
         } else if (first == ')') {
             if (m_parens > 0)
                 --m_parens;
-        } else if (isPlainWord(token)) {
-            readWord(QByteArrayView(m_bytes.constData() + token.start, token.end - token.start));
         }
+        m_previous = first == '.' && token.end == token.start + 1 ? Previous::Dot : Previous::Other;
     }
 
     // Whether a ';' read now ends the statement.
@@ -124,10 +128,12 @@ public:
         m_words = 0;
         m_routine = Routine::Unknown;
         m_parens = m_bodyDepth = 0;
+        m_previous = Previous::Other;
     }
 
 private:
     enum class Routine { Unknown, Yes, No };
+    enum class Previous { Other, Begin, As, Dot };   // the token before the one read
 
     bool isPlainWord(const ScannedToken &token) const
     {
@@ -146,9 +152,11 @@ private:
     {
         if (m_routine == Routine::Unknown)
             m_routine = routineAfter(word, m_words++);
-        if (m_routine != Routine::Yes || m_parens > 0)
+        const Previous before = m_previous;
+        m_previous = is(word, "begin") ? Previous::Begin : is(word, "as") ? Previous::As : Previous::Other;
+        if (m_routine != Routine::Yes || m_parens > 0 || before == Previous::As || before == Previous::Dot)
             return;
-        if (is(word, "begin"))
+        if (is(word, "atomic") && before == Previous::Begin)
             ++m_bodyDepth;
         else if (is(word, "case") && m_bodyDepth > 0)
             ++m_bodyDepth;
@@ -178,6 +186,7 @@ private:
     Routine m_routine = Routine::Unknown;
     int m_parens = 0;
     int m_bodyDepth = 0;
+    Previous m_previous = Previous::Other;
 };
 
 } // namespace

@@ -28,8 +28,8 @@ QVector<ScannedToken> scanTokens(const QByteArray &utf8);
 
 // Splits a script where the server ends its statements, on the tokens of PostgreSQL's scanner
 // (dollar quotes, nested comments, E'' strings, quoted identifiers): at a ';' outside
-// parentheses and outside the BEGIN ... END body of a CREATE [OR REPLACE] FUNCTION or
-// PROCEDURE, as psql splits them. Every piece that holds more than blanks and comments is a
+// parentheses and outside the BEGIN ATOMIC ... END body of a CREATE [OR REPLACE] FUNCTION or
+// PROCEDURE, as psql splits them (but a begin, end or case that is a name ends nothing). Every piece that holds more than blanks and comments is a
 // statement, whether its words make sense or not; the others are dropped. Throws PgError
 // when the scanner fails (an unterminated quote or comment), with the position.
 QVector<ScriptStatement> splitScript(const QString &script);

@@ -201,6 +201,13 @@ TEST(PgScript, BodiesAndRuleActionsRunAsOneStatement)
          "  select case when p > 0 then case p when 1 then 1 else 2 end else (0) end;\n"
          "end",
          "select count(*) from pg_proc where proname = 'purge_over'"},
+        {"procedure whose body names a column end",
+         "create procedure archive_ends() language sql\n"
+         "begin atomic\n"
+         "  select id as end from archive;\n"
+         "  delete from staging;\n"
+         "end;",
+         "select count(*) from pg_proc where proname = 'archive_ends'"},
         {"rule with an action list",
          "create rule archive_note as on insert to archive do also (\n"
          "  insert into archive_log values (new.id);\n"

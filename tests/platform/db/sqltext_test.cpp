@@ -145,6 +145,15 @@ TEST(SplitScript, EveryPieceThatIsNotBlankOrCommentsIsAStatement)
          {0}},
         {"create rule r as on insert to t do also (insert into a values (new.x); delete from s);\nselect 1",
          {"create rule r as on insert to t do also (insert into a values (new.x); delete from s)", "select 1"}, {0, 1}},
+        // only BEGIN ATOMIC opens a body; begin, end and case as names (after AS or a '.') open or close nothing
+        {"create function begin() returns int language sql as 'select 1'; select 2",
+         {"create function begin() returns int language sql as 'select 1'", "select 2"}, {0, 0}},
+        {"create function f() returns int language sql begin atomic select begin from t; end; select 2",
+         {"create function f() returns int language sql begin atomic select begin from t; end", "select 2"}, {0, 0}},
+        {"create function f() returns int language sql begin atomic select 1 as end, t.case from t; delete from s; end; select 2",
+         {"create function f() returns int language sql begin atomic select 1 as end, t.case from t; delete from s; end",
+          "select 2"},
+         {0, 0}},
     };
     for (const Case &c : cases) {
         const QString script = QString::fromUtf8(c.script);
