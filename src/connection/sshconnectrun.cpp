@@ -108,6 +108,7 @@ void SshConnectRun::stepEnded(const std::shared_ptr<Attempt> &attempt)
     if (!self || attempt != m_attempt)
         return;   // cancelled while the question was open
     if (!trusted) {
+        session.reset();   // the refused server is left before the refusal is shown
         end(Outcome::Failed, QStringLiteral("The host key of the SSH server %1 was not accepted.").arg(key.host));
         return;
     }

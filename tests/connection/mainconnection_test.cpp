@@ -16,11 +16,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -36,6 +40,31 @@ using qv::test::ScriptedPrompter;
 namespace {
 
 const QString kStartCaption = QStringLiteral(" Quenvale for PostgreSQL 6.0");
+
+// Whether this process holds an established TCP connection to `port` on this machine.
+bool holdsConnectionToPort(int port)
+{
+    QSet<QString> inodes;
+    for (const QString table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(table);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // readAll: a file of /proc tells no size, so atEnd() holds from the start
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray &line : lines.mid(1)) {   // after the header
+            const QStringList fields = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
+            // fields: sl local remote state ... inode (the tenth)
+            if (fields.size() > 9 && fields[3] == QLatin1String("01") &&
+                fields[2].section(QLatin1Char(':'), 1).toInt(nullptr, 16) == port)
+                inodes.insert(QStringLiteral("socket:[%1]").arg(fields[9]));
+        }
+    }
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
+        if (inodes.contains(QFileInfo(QFile::symLinkTarget(fds.filePath(name))).fileName()))
+            return true;
+    return false;
+}
 
 // Answers as ScriptedPrompter does; a look at the program set for the next message box runs
 // while that box is up.
@@ -527,10 +556,21 @@ TEST_F(MainConnectionTest, TunnelThatTheSshServerCannotOpenSaysWhy)
 TEST_F(MainConnectionTest, RefusedOrChangedHostKeyConnectsNothing)
 {
     auto shown = std::make_shared<QString>();
+    bool connectedWhileAsked = false;
+    prompter.beforeMessage = [&] { connectedWhileAsked = holdsConnectionToPort(qv::test::sshServer().port); };
     prompter.answerMessage(QMessageBox::No);
-    qv::test::answerErrorDialog(prompter, shown);
+    // the refused server is left before the refusal is shown
+    bool connectedWhileShown = true;
+    prompter.answerDialog([&](QDialog &dialog) {
+        connectedWhileShown = holdsConnectionToPort(qv::test::sshServer().port);
+        if (auto *label = dialog.findChild<QPlainTextEdit *>(QStringLiteral("TextLabel")))
+            *shown = label->toPlainText();
+        return int(QDialog::Accepted);
+    });
     EXPECT_FALSE(qv::test::connectSshNow(connection, tunnelled()));
     EXPECT_TRUE(shown->contains(QStringLiteral("not accepted"))) << shown->toStdString();
+    EXPECT_TRUE(connectedWhileAsked);
+    EXPECT_FALSE(connectedWhileShown);
     EXPECT_FALSE(QFile::exists(keyStore().knownHostsPath()));
     expectDisconnectedState();
 

@@ -73,6 +73,8 @@ void QuietRelay::run()
             char drain[64];
             (void)!::read(m_wakePipe[0], drain, sizeof drain);
         }
+        // a connection accepted below has no entry in `fds` yet: only those polled are looked at
+        const size_t pairsPolled = quiet ? 0 : pairs.size(), heldPolled = held.size();
         if (fds[1].revents & POLLIN) {
             const int client = ::accept(m_listenFd, nullptr, nullptr);
             if (client >= 0) {
@@ -90,14 +92,14 @@ void QuietRelay::run()
             }
         }
         size_t next = 2;
-        if (!quiet)
-            for (Pair &p : pairs) {
-                const bool fromClient = fds[next++].revents != 0, fromServer = fds[next++].revents != 0;
-                if ((fromClient && !copyOnce(p.client, p.server)) || (fromServer && !copyOnce(p.server, p.client)))
-                    closePair(p);
-            }
+        for (size_t i = 0; i < pairsPolled; ++i) {
+            Pair &p = pairs[i];
+            const bool fromClient = fds[next++].revents != 0, fromServer = fds[next++].revents != 0;
+            if ((fromClient && !copyOnce(p.client, p.server)) || (fromServer && !copyOnce(p.server, p.client)))
+                closePair(p);
+        }
         std::erase_if(pairs, [](const Pair &p) { return p.client < 0; });
-        for (size_t i = 0; i < held.size(); ++i, ++next)
+        for (size_t i = 0; i < heldPolled; ++i, ++next)
             if (fds[next].revents & (POLLHUP | POLLERR)) {
                 ::close(held[i]);
                 held[i] = -1;
