@@ -782,7 +782,8 @@ QString crossSchema(const char *codeType)
 
 // Views over a retyped column, each with what belongs to it: an INSTEAD OF trigger on a view of
 // the compared schema and on one of another schema (with a rule and a column default there), a
-// materialized view of each with a unique index (CLUSTER ON, storage options, a comment).
+// materialized view of each with a unique index (CLUSTER ON, storage options, a comment), grants
+// on a view and on a view's column, comments on views' columns, a view's options.
 QString viewBelongingsSchema(const char *codeType)
 {
     return QStringLiteral(
@@ -801,7 +802,10 @@ QString viewBelongingsSchema(const char *codeType)
                "CREATE MATERIALIZED VIEW o.mv WITH (fillfactor = 70) AS SELECT id, code FROM m.t;\n"
                "CREATE UNIQUE INDEX mv_id ON o.mv (id);\nALTER TABLE o.mv CLUSTER ON mv_id;\n"
                "COMMENT ON INDEX o.mv_id IS 'kept';\n"
-               "CREATE MATERIALIZED VIEW o.mv_empty AS SELECT code FROM m.t WITH NO DATA;\n")
+               "CREATE MATERIALIZED VIEW o.mv_empty AS SELECT code FROM m.t WITH NO DATA;\n"
+               "GRANT SELECT ON m.vl TO PUBLIC;\nGRANT SELECT (code) ON o.vo TO PUBLIC;\n"
+               "COMMENT ON COLUMN m.vl.code IS 'col';\nCOMMENT ON COLUMN o.vo.code IS 'col';\n"
+               "ALTER VIEW o.vo SET (security_barrier = true);\n")
         .arg(QString::fromUtf8(codeType));
 }
 
