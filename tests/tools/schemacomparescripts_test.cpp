@@ -405,6 +405,20 @@ const Case kCases[] = {
            INSERT INTO "S p"."MiXed" VALUES (1, 'b');
            CREATE VIEW "S p".vv AS SELECT v FROM "S p"."MiXed";)sql",
      -1},
+    {"a collation changed on a column of a hostile name under an index and a view, offline to offline",
+     Mode::OfflineToOffline, Dump::QvSchema, Dump::PgDumpSchema, false, QStringLiteral("S p"), QStringLiteral("S p"),
+     R"sql(CREATE SCHEMA "S p";
+           CREATE TABLE "S p"."MiXed" (id integer PRIMARY KEY, "a""b; %1" text COLLATE "C", n numeric(5,2));
+           CREATE INDEX "i%1" ON "S p"."MiXed" ("a""b; %1");
+           CREATE VIEW "S p"."v;1" AS SELECT "a""b; %1", n FROM "S p"."MiXed";
+           COMMENT ON COLUMN "S p"."v;1".n IS 'kept';)sql",
+     R"sql(CREATE SCHEMA "S p";
+           CREATE TABLE "S p"."MiXed" (id integer PRIMARY KEY, "a""b; %1" text, n numeric(5,2));
+           INSERT INTO "S p"."MiXed" VALUES (1, 'b', 1.25), (2, 'B', 2.5);
+           CREATE INDEX "i%1" ON "S p"."MiXed" ("a""b; %1");
+           CREATE VIEW "S p"."v;1" AS SELECT "a""b; %1", n FROM "S p"."MiXed";
+           COMMENT ON COLUMN "S p"."v;1".n IS 'kept';)sql",
+     -1},
     {"an integer, an enum and an integer to a new domain, all to varchar(3), offline to offline: values that fit are kept",
      Mode::OfflineToOffline, Dump::QvSchema, Dump::QvSchema, false, QStringLiteral("S p"), QStringLiteral("S p"),
      R"sql(CREATE SCHEMA "S p";
