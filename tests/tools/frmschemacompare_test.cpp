@@ -1062,6 +1062,12 @@ TEST_P(SchemaCompareChanges, SaidBeforeApplyAndAppliedOrRefusedWhole)
     EXPECT_EQ(again.fraMemoScript->SynecSQL->text(), QString());
     for (const QString &schema : schemas)
         EXPECT_EQ(schemaDump(kTargetDb, quoteIdent(schema, true)), schemaDump(kSourceDb, quoteIdent(schema, true))) << schema.toStdString();
+    // a schema dump writes every materialized view WITH NO DATA: whether it holds rows is read apart
+    const QString populated = QStringLiteral("SELECT coalesce(string_agg(n.nspname || '.' || c.relname || ' ' || c.relispopulated, ', ' "
+                                             "ORDER BY n.nspname, c.relname), '') FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                             "WHERE c.relkind = 'm' AND n.nspname = ANY ($1::text[])");
+    const QString schemaList = textArrayLiteral(schemas);
+    EXPECT_EQ(queryValue(*target, populated, {schemaList}), queryValue(*connectTo(kSourceDb, true), populated, {schemaList}));
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
