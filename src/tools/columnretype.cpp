@@ -117,6 +117,15 @@ bool isStringType(const QJsonObject &typeTree)
     return !isArray(typeTree) && strings.contains(baseName(typeTree));
 }
 
+bool takesAsString(const QJsonObject &from, const QJsonObject &to)
+{
+    if (!isArray(to))
+        return isStringType(to);
+    QJsonObject element = to;
+    element.remove(QStringLiteral("arrayBounds"));
+    return isArray(from) && isStringType(element);
+}
+
 bool narrowsType(const QJsonObject &from, const QJsonObject &to)
 {
     if (isArray(from) != isArray(to))
@@ -134,6 +143,14 @@ bool narrowsType(const QJsonObject &from, const QJsonObject &to)
         const auto fl = lengthLimit(f, fm);
         return *tl != kUnlimited && (!fl || *tl < *fl);
     }
+    // a truth value keeps only whether a number was zero; a time drops an interval's days and a
+    // time zone's offset
+    if (t == QLatin1String("bool"))
+        return f != t;
+    if ((f == QLatin1String("interval") || f == QLatin1String("timetz")) && t == QLatin1String("time"))
+        return true;
+    if (f == QLatin1String("interval") && t == QLatin1String("timetz"))
+        return true;
     if (isTimestamp(f) && (t == QLatin1String("date") || t == QLatin1String("time") || t == QLatin1String("timetz")))
         return true;
     if (const auto fp = secondsPrecision(f, fm), tp = secondsPrecision(t, tm); fp && tp)

@@ -15,11 +15,15 @@ std::optional<QString> builtinTypeCategory(const QJsonObject &typeTree);
 // on assignment, through its output read by the string type's input, which refuses a value
 // longer than its length rather than cutting it (`name` and "char" aside: they cut).
 bool isStringType(const QJsonObject &typeTree);
+// Whether `to` takes a value of `from` by assignment as a string: a string type, or an array of
+// one taking an array (element by element, each length checked).
+bool takesAsString(const QJsonObject &from, const QJsonObject &to);
 
 // Whether a column whose type changes from `from` to `to` may lose part of its values: a
 // shorter length, a lower precision or scale, a smaller integer or float type, a date taking a
 // timestamp, a bounded string or bit string taking a value of any other kind (a number, an
-// enum), `name` or "char" taking any other type. Such a change makes the server refuse values
+// enum), `name` or "char" taking any other type, a truth value taking a number, a time taking
+// an interval or a time with its zone. Such a change makes the server refuse values
 // that do not fit, or round or cut them.
 bool narrowsType(const QJsonObject &from, const QJsonObject &to);
 

@@ -106,7 +106,7 @@ bool TDBComparer::convertsByAssignment(const TDBColumn &from, const TDBColumn &t
     // its base type: an explicit cast into a domain over varchar(n) would cut the values, and
     // any type goes into a string type on assignment, its length checked
     const QJsonObject toBase = baseType(to.typeTree);
-    if (isStringType(toBase))
+    if (takesAsString(baseType(from.typeTree), toBase))
         return true;
     const std::optional<QString> category = builtinTypeCategory(baseType(from.typeTree));
     return category && category == builtinTypeCategory(toBase);

@@ -425,6 +425,20 @@ const Case kCases[] = {
            INSERT INTO "S p"."MiXed" VALUES (1, 'b');
            CREATE VIEW "S p".vv AS SELECT v FROM "S p"."MiXed";)sql",
      -1},
+    {"a collation changed on a column of a hostile name under an index and a view, offline to offline",
+     Mode::OfflineToOffline, Dump::QvSchema, Dump::PgDumpSchema, false, QStringLiteral("S p"), QStringLiteral("S p"),
+     R"sql(CREATE SCHEMA "S p";
+           CREATE TABLE "S p"."MiXed" (id integer PRIMARY KEY, "a""b; %1" text COLLATE "C", n numeric(5,2));
+           CREATE INDEX "i%1" ON "S p"."MiXed" ("a""b; %1");
+           CREATE VIEW "S p"."v;1" AS SELECT "a""b; %1", n FROM "S p"."MiXed";
+           COMMENT ON COLUMN "S p"."v;1".n IS 'kept';)sql",
+     R"sql(CREATE SCHEMA "S p";
+           CREATE TABLE "S p"."MiXed" (id integer PRIMARY KEY, "a""b; %1" text, n numeric(5,2));
+           INSERT INTO "S p"."MiXed" VALUES (1, 'b', 1.25), (2, 'B', 2.5);
+           CREATE INDEX "i%1" ON "S p"."MiXed" ("a""b; %1");
+           CREATE VIEW "S p"."v;1" AS SELECT "a""b; %1", n FROM "S p"."MiXed";
+           COMMENT ON COLUMN "S p"."v;1".n IS 'kept';)sql",
+     -1},
     {"an integer, an enum and an integer to a new domain, all to varchar(3), offline to offline: values that fit are kept",
      Mode::OfflineToOffline, Dump::QvSchema, Dump::QvSchema, false, QStringLiteral("S p"), QStringLiteral("S p"),
      R"sql(CREATE SCHEMA "S p";
@@ -770,3 +784,57 @@ TEST(SchemaCompareScriptSchemas, ServerChosenNames)
 }
 
 } // namespace
+
+// A column changed against a script to a type that may cut, round or fold its values, of any
+// kind: the server refuses the value, or the change is said before Apply. An array of a string
+// type, as a string type, is changed without USING, so a value too long is refused, never cut.
+TEST(SchemaCompareScriptTypes, AChangeThatMayLoseAValueIsRefusedOrSaid)
+{
+    const struct {
+        const char *from, *value, *to;
+    } cases[] = {
+        {"integer[]", "'{12345}'", "varchar(3)[]"}, {"integer", "5", "boolean"},
+        {"interval", "'1 day 02:00'", "time"},      {"timetz", "'10:00+05'", "time"},
+        {"numeric", "1.5", "integer"},              {"numeric(5,2)", "1.25", "ch.d31"},
+    };
+    for (const Mode mode : {Mode::OnlineToOffline, Mode::OfflineToOffline})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+            QTemporaryDir dir;
+            const QString types = QStringLiteral("CREATE SCHEMA ch; CREATE DOMAIN ch.d31 AS numeric(3,1); ");
+            buildDatabase(kSourceDb, (types + QStringLiteral("CREATE TABLE ch.t (id integer PRIMARY KEY, code %1);")
+                                                  .arg(QString::fromUtf8(c.to)))
+                                         .toUtf8()
+                                         .constData());
+            buildDatabase(kTargetDb, (types + QStringLiteral("CREATE TABLE ch.t (id integer PRIMARY KEY, code %1); "
+                                                             "INSERT INTO ch.t VALUES (1, %2);")
+                                                  .arg(QString::fromUtf8(c.from), QString::fromUtf8(c.value)))
+                                         .toUtf8()
+                                         .constData());
+            const QString before = queryValue(*connectTo(kTargetDb, true), QStringLiteral("SELECT code::text FROM ch.t"));
+            const QString targetFile =
+                dumpToFile(Dump::PgDumpSchema, kTargetDb, QStringLiteral("ch"), dir.filePath(QStringLiteral("t.sql")));
+            const QString source = mode == Mode::OnlineToOffline
+                                       ? QStringLiteral("ch")
+                                       : dumpToFile(Dump::QvSchema, kSourceDb, QStringLiteral("ch"), dir.filePath(QStringLiteral("s.sql")));
+            const ComparisonRun run = compareInWizard(mode, source, targetFile, false, true);
+            const bool said = run.log.contains(QStringLiteral("Caution: t.code "));
+
+            QProcess psql;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PGPASSWORD"), pgServer().superPassword);
+            psql.setProcessEnvironment(env);
+            psql.start(pgBin("psql"), serverArguments(kTargetDb) << QStringLiteral("-X") << QStringLiteral("-q") << QStringLiteral("-v")
+                                                                 << QStringLiteral("ON_ERROR_STOP=1") << QStringLiteral("-1"));
+            psql.write(run.script.toUtf8());
+            psql.closeWriteChannel();
+            ASSERT_TRUE(psql.waitForFinished(120000));
+            const QString after = queryValue(*connectTo(kTargetDb, true), QStringLiteral("SELECT code::text FROM ch.t"));
+            EXPECT_TRUE(said || psql.exitCode() != 0 || after == before)
+                << before.toStdString() << " became " << after.toStdString() << " unsaid:\n" << run.script.toStdString();
+            if (QByteArray(c.to).contains("varchar")) {
+                EXPECT_NE(psql.exitCode(), 0) << before.toStdString() << " became " << after.toStdString();
+                EXPECT_FALSE(run.script.contains(QLatin1String("USING"))) << run.script.toStdString();
+            }
+        }
+}
