@@ -887,7 +887,7 @@ bool Tformppal::postEditsBeforeQuitting()
     QList<TframeCxdbgrid *> edited;
     for (QMdiSubWindow *sub : mdiArea->subWindowList(QMdiArea::CreationOrder))
         for (TframeCxdbgrid *grid : sub->findChildren<TframeCxdbgrid *>())
-            if (grid->hasPendingEdit())
+            if (grid->hasEditToKeep())
                 edited.append(grid);
     if (edited.isEmpty())
         return false;

@@ -145,6 +145,9 @@ public:
     void setCancelButtonShown(bool on);
     // A record is in edit or insert state (an open cell editor hands its text over first).
     bool hasPendingEdit();
+    // Before the grid goes: a new record nothing was typed into is dropped; true when an edited
+    // record is left to write.
+    bool hasEditToKeep();
     // Before a command replaces or drops the rows (a run by default): with an edited record,
     // asks whether to post it (then runs `then` once it is written; a failure keeps the edit
     // and runs nothing), discard it (then runs `then`) or stay (Cancel, the default: nothing
@@ -154,7 +157,7 @@ public:
     // Before the grid's window closes or the program ends: an edited record is posted as
     // PostThen posts it, with the grid brought forward so that Esc cancels a write held by
     // another session's row lock; then `then` runs. A refused or cancelled post keeps the
-    // edit and calls `stopped`. Without an edited record, runs `then` at once.
+    // edit and calls `stopped`. Without an edit to keep (hasEditToKeep), runs `then` at once.
     void PostEditBeforeClosingThen(std::function<void()> then, std::function<void()> stopped);
     // The same for several grids, one post after another (one statement at a time on the
     // connection): `then` runs once every edited record was written; the first refused or

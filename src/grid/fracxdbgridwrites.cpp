@@ -68,7 +68,7 @@ protected:
                                  QMessageBox::Ok, QMessageBox::Ok);
             return true;
         }
-        if (!m_frame->hasPendingEdit())
+        if (!m_frame->hasEditToKeep())
             return false;
         event->ignore();
         QPointer<QWidget> closing = m_watched;
@@ -103,9 +103,16 @@ void postEditsOneAfterAnother(QList<QPointer<TframeCxdbgrid>> left, std::functio
 
 } // namespace
 
+bool TframeCxdbgrid::hasEditToKeep()
+{
+    if (hasPendingEdit() && m_model->state() == TGridDataModel::State::Insert && !m_model->isModified())
+        DataSetCancel();   // a new record nothing was typed into holds no edit to keep
+    return hasPendingEdit();
+}
+
 void TframeCxdbgrid::PostEditBeforeClosingThen(std::function<void()> then, std::function<void()> stopped)
 {
-    if (!hasPendingEdit()) {
+    if (!hasEditToKeep()) {
         if (then)
             then();
         return;

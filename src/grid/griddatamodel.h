@@ -148,6 +148,8 @@ public:
     // Dataset operations. Each throws EGridError or PgError; a failure changes no row.
     State state() const { return m_state; }
     int editRow() const { return m_editRow; }
+    // A field of the edited or new record was changed.
+    bool isModified() const { return m_modified.contains(true); }
     bool isReadOnly();                       // works out the key first
     QString readOnlyReason();
     // Works out the key now; a server failure becomes the (not remembered) read-only reason.

@@ -266,3 +266,30 @@ TEST_F(QuitTest, AGridOfAMinimisedWindowOnAHiddenPageIsBroughtForward)
     ASSERT_TRUE(quits());
     EXPECT_EQ(stored(), QStringLiteral("new 1,old 2,old 3,old 4"));
 }
+
+// A new record the user added but typed nothing into is no edit to keep: quitting drops it
+// instead of writing a row of defaults (here refused by the key, which would stop the quit).
+TEST_F(QuitTest, AnUntouchedNewRecordIsDroppedNotWritten)
+{
+    TframeCxdbgrid *table = openTableWindow();
+    table->DataSetInsert1->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edited(table); }, 30000));
+
+    window->close();
+    ASSERT_TRUE(quits());
+    EXPECT_TRUE(prompter.records().empty()) << prompter.records().front().text.toStdString();
+    EXPECT_EQ(stored(), QStringLiteral("old 1,old 2,old 3,old 4"));
+}
+
+// The same when only the window is closed: it closes at once and writes nothing.
+TEST_F(QuitTest, ClosingAWindowDropsAnUntouchedNewRecord)
+{
+    TframeCxdbgrid *table = openTableWindow();
+    table->DataSetInsert1->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edited(table); }, 30000));
+
+    EXPECT_TRUE(window->mdiArea->activeSubWindow()->close());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->mdiArea->subWindowList().isEmpty(); }, 30000));
+    EXPECT_TRUE(prompter.records().empty()) << prompter.records().front().text.toStdString();
+    EXPECT_EQ(stored(), QStringLiteral("old 1,old 2,old 3,old 4"));
+}
