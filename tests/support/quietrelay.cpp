@@ -69,6 +69,8 @@ void QuietRelay::run()
             fds.push_back({client, 0, 0});   // only its hang-up is noticed
         if (::poll(fds.data(), nfds_t(fds.size()), -1) < 0)
             return;
+        // a connection accepted below was not polled: only those before it have an entry in fds
+        const size_t polledPairs = quiet ? 0 : pairs.size(), polledHeld = held.size();
         if (fds[0].revents) {
             char drain[64];
             (void)!::read(m_wakePipe[0], drain, sizeof drain);
@@ -90,14 +92,14 @@ void QuietRelay::run()
             }
         }
         size_t next = 2;
-        if (!quiet)
-            for (Pair &p : pairs) {
-                const bool fromClient = fds[next++].revents != 0, fromServer = fds[next++].revents != 0;
-                if ((fromClient && !copyOnce(p.client, p.server)) || (fromServer && !copyOnce(p.server, p.client)))
-                    closePair(p);
-            }
+        for (size_t i = 0; i < polledPairs; ++i) {
+            Pair &p = pairs[i];
+            const bool fromClient = fds[next++].revents != 0, fromServer = fds[next++].revents != 0;
+            if ((fromClient && !copyOnce(p.client, p.server)) || (fromServer && !copyOnce(p.server, p.client)))
+                closePair(p);
+        }
         std::erase_if(pairs, [](const Pair &p) { return p.client < 0; });
-        for (size_t i = 0; i < held.size(); ++i, ++next)
+        for (size_t i = 0; i < polledHeld; ++i, ++next)
             if (fds[next].revents & (POLLHUP | POLLERR)) {
                 ::close(held[i]);
                 held[i] = -1;
