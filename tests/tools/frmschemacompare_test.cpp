@@ -13,6 +13,7 @@
 #include "copytestenv.h"
 #include "toolruntestenv.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -80,6 +81,13 @@ void runOnlineComparison(TformSchemaCompare &w, PgConnection &main, const QStrin
     w.JvWizardCompare->next();
     ASSERT_TRUE(toolRunEnded(w.toolRun()));
     ASSERT_EQ(w.JvWizardCompare->activePageIndex(), 4);
+}
+
+// The run left no session of its own: every one there now was there before it (another test's
+// session may end meanwhile).
+bool noSessionBesides(const QStringList &now, const QStringList &before)
+{
+    return std::all_of(now.cbegin(), now.cend(), [&](const QString &pid) { return before.contains(pid); });
 }
 
 // The sessions on the two compared databases (but the watcher's own).
@@ -270,7 +278,7 @@ TEST(SchemaCompare, CancelDuringTheReadStopsBothSides)
     ASSERT_TRUE(toolRunEnded(w.toolRun()));
     EXPECT_EQ(prompter.records().back().text, QStringLiteral("The comparison was cancelled."));
     EXPECT_EQ(w.JvWizardCompare->activePageIndex(), 3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sessionsOnComparedDatabases(*watcher) == before; }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return noSessionBesides(sessionsOnComparedDatabases(*watcher), before); }, 30000))
         << sessionsOnComparedDatabases(*watcher).join(' ').toStdString() << " / " << before.join(' ').toStdString();
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
@@ -373,7 +381,7 @@ TEST(SchemaCompare, AFailingTargetStopsTheSourceStillReading)
     EXPECT_TRUE(message.startsWith(QStringLiteral("The target could not be read: "))) << message.toStdString();
     EXPECT_TRUE(w.fraMemoScript->SynecSQL->text().trimmed().isEmpty()) << w.fraMemoScript->SynecSQL->text().toStdString();
     EXPECT_FALSE(w.chkApply->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sessionsOnComparedDatabases(*watcher) == before; }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return noSessionBesides(sessionsOnComparedDatabases(*watcher), before); }, 30000))
         << sessionsOnComparedDatabases(*watcher).join(' ').toStdString() << " / " << before.join(' ').toStdString();
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
