@@ -315,7 +315,7 @@ void TfrmTransferdatabase::runTransfer(PgToolJob &job, TransferOrder order, Tran
                                      tally);
         }
     }
-    makeHeldBack(job, mover, tally);
+    makeHeldBack(job, mover, target, tally);
     job.log(QStringLiteral("Finish transfer database ....... ") + order.database + QLatin1Char('.') + order.sourceSchema);
 }
 
@@ -338,16 +338,27 @@ void TfrmTransferdatabase::stopAtLostConnection(PgToolJob &job, const QString &s
 
 // Once every table has its rows: their keys and what else needs another table. What cannot be
 // made is named with the server's reason; its table stays transferred without it.
-void TfrmTransferdatabase::makeHeldBack(PgToolJob &job, TableTransfer &mover, TransferTally &tally)
+void TfrmTransferdatabase::makeHeldBack(PgToolJob &job, TableTransfer &mover, const PgConnection &target, TransferTally &tally)
 {
     job.checkCancelled();
     tally.inKeys = true;
     QVector<TableTransfer::NotMade> notMade;
     try {
         notMade = mover.makeHeldBack();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         job.checkCancelled();
-        throw;
+        if (target.isConnected())
+            throw;
+        job.log(QStringLiteral(" Errors  \n") + QString::fromUtf8(e.what()));
+        const QStringList tables = mover.tablesHeldBack();
+        for (const QString &table : tables)
+            if (!tally.withoutSome.contains(table))
+                tally.withoutSome << table;
+        const QString line = QStringLiteral("The connection to the target was lost: the transfer stopped. Transferred without their "
+                                            "foreign keys: ") +
+                             tables.join(QStringLiteral(", ")) + QLatin1Char('.');
+        job.log(line);
+        throw std::runtime_error(line.toStdString());
     }
     tally.inKeys = false;
     for (const TableTransfer::NotMade &n : notMade) {

@@ -99,6 +99,9 @@ public:
         QString reason;
     };
     QVector<NotMade> makeHeldBack();
+    // The tables whose held-back objects are not made yet (after makeHeldBack threw, those it
+    // could not reach), each once.
+    QStringList tablesHeldBack() const;
 
     // The columns COPY names of a relation.
     struct CopyColumns {
