@@ -65,6 +65,8 @@ public:
     // into them first, in the transaction of the first unit that arrives (until one does, each
     // unit's transaction carries the drops and its rollback undoes them). Throws PgError.
     void replaceTogether(const QStringList &replaced, const QVector<KeyInto> &keys);
+    // Whether those drops are still to be made: no unit has arrived yet.
+    bool replacesPending() const { return !m_pendingDrops.isEmpty(); }
 
     // The tables in the order a transfer makes them: a table after the tables of the list it
     // references or inherits from, otherwise in the given order (tables that need each other

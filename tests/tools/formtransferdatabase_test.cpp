@@ -542,6 +542,39 @@ TEST_F(TransferTest, TablesThatNeedEachOtherArriveWholeAndAgainOnASecondRun)
     }
 }
 
+// An object of another schema of the target that needs a table to be replaced keeps the drops
+// from happening: the run stops at the first unit with one line, nothing changed.
+TEST_F(TransferTest, ATableTheTargetCannotDropStopsTheRunAtOnce)
+{
+    runScript(*main.connection, QStringLiteral("DROP SCHEMA IF EXISTS held CASCADE; CREATE SCHEMA held;"
+                                               "CREATE TABLE held.a (id integer PRIMARY KEY); CREATE TABLE held.b (id integer);"
+                                               "INSERT INTO held.a VALUES (1), (2)"));
+    main.connection->setSchema(QStringLiteral("held"));
+    runScript(*target, QStringLiteral("CREATE SCHEMA held; CREATE TABLE held.a (id integer); CREATE TABLE held.b (id integer);"
+                                      "INSERT INTO held.a VALUES (7); CREATE SCHEMA reader; CREATE VIEW reader.v AS SELECT id FROM held.a"));
+    prompter.answerMessage(QMessageBox::Yes);
+    QString message;
+    prompter.answerDialog([&](QDialog &dialog) {
+        message = static_cast<TExceptionDialog &>(dialog).TextLabel->toPlainText();
+        return 0;
+    });
+    TfrmTransferdatabase window;
+    window.show();
+    typeLogin(window, QStringLiteral("held"));
+    window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
+    runScript(*target, QStringLiteral("DROP SCHEMA reader CASCADE"));
+    EXPECT_EQ(window.toolRun()->outcome(), PgToolRun::Outcome::Failed);
+    const QString log = window.memoInfo->toPlainText();
+    EXPECT_EQ(log.count(QStringLiteral("cannot drop")), 1) << log.toStdString();
+    const QString line = QStringLiteral("The tables of the target cannot be replaced: the transfer stopped. Not transferred: a, b.");
+    EXPECT_EQ(memoLines(window).filter(QStringLiteral("cannot be replaced")).join(QLatin1Char('\n')).toStdString(), line.toStdString())
+        << log.toStdString();
+    EXPECT_EQ(message, line);
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT string_agg(id::text, ',') FROM held.a")), QStringLiteral("7"));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
 // A key that cannot be made in the target is named with the server's reason; its table
 // arrives without it, and the run says so.
 TEST_F(TransferTest, AKeyThatCannotBeMadeIsNamedAndItsTableArrivesWithoutIt)
