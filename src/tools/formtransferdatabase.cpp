@@ -9,6 +9,7 @@
 #include "common/iformppal.h"
 #include "common/listhelpers.h"
 #include "platform/db/pgconnection.h"
+#include "platform/db/pgerror.h"
 #include "platform/db/pgquote.h"
 #include "platform/store/atomicfile.h"
 #include "platform/store/programfolder.h"
@@ -295,6 +296,7 @@ void TfrmTransferdatabase::runTransfer(PgToolJob &job, TransferOrder order, Tran
         // A unit (a table, a partition tree) is copied whole or not at all (the mover rolls the
         // target back).
         QString error;
+        bool dropsRefused = false;   // every unit would fail alike: the drops go with each until one arrives
         tally.inTable = true;
         try {
             tally.rows += mover.transfer(unit);
@@ -304,6 +306,8 @@ void TfrmTransferdatabase::runTransfer(PgToolJob &job, TransferOrder order, Tran
             job.checkCancelled();   // a cancel ends the run: the table was rolled back
             tally.inTable = false;
             error = QString::fromUtf8(e.what());
+            const auto *pgError = dynamic_cast<const PgError *>(&e);
+            dropsRefused = pgError && pgError->sqlState == QLatin1String("2BP01") && mover.replacesPending();
         }
         for (const QString &table : unit)
             job.log(QStringLiteral("Transfer  ....... ") + table);
@@ -313,9 +317,11 @@ void TfrmTransferdatabase::runTransfer(PgToolJob &job, TransferOrder order, Tran
             if (!target.isConnected() || !source.isConnected())
                 stopAtLostConnection(job, target.isConnected() ? QStringLiteral("source") : QStringLiteral("target"), units.mid(u),
                                      tally);
+            if (dropsRefused)
+                stopWithTablesLeft(job, QStringLiteral("The tables of the target cannot be replaced"), units.mid(u), tally);
         }
     }
-    makeHeldBack(job, mover, tally);
+    makeHeldBack(job, mover, target, tally);
     job.log(QStringLiteral("Finish transfer database ....... ") + order.database + QLatin1Char('.') + order.sourceSchema);
 }
 
@@ -324,30 +330,48 @@ void TfrmTransferdatabase::runTransfer(PgToolJob &job, TransferOrder order, Tran
 void TfrmTransferdatabase::stopAtLostConnection(PgToolJob &job, const QString &side, const QList<QStringList> &left,
                                                 TransferTally &tally)
 {
+    stopWithTablesLeft(job, QStringLiteral("The connection to the ") + side + QStringLiteral(" was lost"), left, tally);
+}
+
+// The tables left would fail alike: one line names them, and the run ends as failed.
+void TfrmTransferdatabase::stopWithTablesLeft(PgToolJob &job, const QString &reason, const QList<QStringList> &left,
+                                              TransferTally &tally)
+{
     QStringList tables;
     for (const QStringList &unit : left)
         tables += unit;
     for (const QString &table : tables)
         if (!tally.failed.contains(table))
             tally.failed << table;
-    const QString line = QStringLiteral("The connection to the ") + side + QStringLiteral(" was lost: the transfer stopped. Not transferred: ") +
-                         tables.join(QStringLiteral(", ")) + QLatin1Char('.');
+    const QString line = reason + QStringLiteral(": the transfer stopped. Not transferred: ") + tables.join(QStringLiteral(", ")) +
+                         QLatin1Char('.');
     job.log(line);
     throw std::runtime_error(line.toStdString());
 }
 
 // Once every table has its rows: their keys and what else needs another table. What cannot be
 // made is named with the server's reason; its table stays transferred without it.
-void TfrmTransferdatabase::makeHeldBack(PgToolJob &job, TableTransfer &mover, TransferTally &tally)
+void TfrmTransferdatabase::makeHeldBack(PgToolJob &job, TableTransfer &mover, const PgConnection &target, TransferTally &tally)
 {
     job.checkCancelled();
     tally.inKeys = true;
     QVector<TableTransfer::NotMade> notMade;
     try {
         notMade = mover.makeHeldBack();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         job.checkCancelled();
-        throw;
+        if (target.isConnected())
+            throw;
+        job.log(QStringLiteral(" Errors  \n") + QString::fromUtf8(e.what()));
+        const QStringList tables = mover.tablesHeldBack();
+        for (const QString &table : tables)
+            if (!tally.withoutSome.contains(table))
+                tally.withoutSome << table;
+        const QString line = QStringLiteral("The connection to the target was lost: the transfer stopped. Transferred without their "
+                                            "foreign keys: ") +
+                             tables.join(QStringLiteral(", ")) + QLatin1Char('.');
+        job.log(line);
+        throw std::runtime_error(line.toStdString());
     }
     tally.inKeys = false;
     for (const TableTransfer::NotMade &n : notMade) {

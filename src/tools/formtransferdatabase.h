@@ -89,7 +89,9 @@ private:
     static bool prepareTransfer(PgToolJob &job, TransferOrder &order, TableTransfer &mover);
     [[noreturn]] static void stopAtLostConnection(PgToolJob &job, const QString &side, const QList<QStringList> &left,
                                                   TransferTally &tally);
-    static void makeHeldBack(PgToolJob &job, TableTransfer &mover, TransferTally &tally);
+    [[noreturn]] static void stopWithTablesLeft(PgToolJob &job, const QString &reason, const QList<QStringList> &left,
+                                                TransferTally &tally);
+    static void makeHeldBack(PgToolJob &job, TableTransfer &mover, const PgConnection &target, TransferTally &tally);
     void setRunning(bool running);
     void transferEnded(PgToolRun::Outcome outcome, const QString &failure);
     static bool confirmReplace(const QString &targetSchema, const QStringList &tables, const QStringList &keys);

@@ -571,27 +571,43 @@ QVector<TableTransfer::NotMade> TableTransfer::makeHeldBack()
         RunScriptInOneTrip(m_target, QStringLiteral("BEGIN;\n") + path + all + QStringLiteral("COMMIT"));
         return {};
     } catch (const PgError &) {
-        if (!m_target.isConnected())
+        if (!m_target.isConnected()) {
+            m_heldBack = objects;   // none was made
             throw;
+        }
         if (m_target.inTransaction())
             m_target.rollback();
     }
     // one at a time, to make all that can be made and name the others
     QVector<NotMade> notMade;
-    for (const HeldBackObject &o : objects) {
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        const HeldBackObject &o = objects[i];
         if (Cancelled && Cancelled())
             throw ToolCancelled();
         try {
             RunScriptInOneTrip(m_target, path + o.createSql);
         } catch (const PgError &e) {
-            if (!m_target.isConnected())
+            if (!m_target.isConnected()) {
+                m_heldBack = objects.mid(i);   // this one and those after it were not made
                 throw;
+            }
             if (m_target.inTransaction())
                 m_target.rollback();
             notMade << NotMade{heldBackName(o), o.table.isEmpty() ? o.name : o.table, QString::fromUtf8(e.what())};
         }
     }
     return notMade;
+}
+
+QStringList TableTransfer::tablesHeldBack() const
+{
+    QStringList tables;
+    for (const HeldBackObject &o : m_heldBack) {
+        const QString table = o.table.isEmpty() ? o.name : o.table;
+        if (!tables.contains(table))
+            tables << table;
+    }
+    return tables;
 }
 
 } // namespace qv

@@ -65,6 +65,8 @@ public:
     // into them first, in the transaction of the first unit that arrives (until one does, each
     // unit's transaction carries the drops and its rollback undoes them). Throws PgError.
     void replaceTogether(const QStringList &replaced, const QVector<KeyInto> &keys);
+    // Whether those drops are still to be made: no unit has arrived yet.
+    bool replacesPending() const { return !m_pendingDrops.isEmpty(); }
 
     // The tables in the order a transfer makes them: a table after the tables of the list it
     // references or inherits from, otherwise in the given order (tables that need each other
@@ -99,6 +101,9 @@ public:
         QString reason;
     };
     QVector<NotMade> makeHeldBack();
+    // The tables whose held-back objects are not made yet (after makeHeldBack threw, those it
+    // could not reach), each once.
+    QStringList tablesHeldBack() const;
 
     // The columns COPY names of a relation.
     struct CopyColumns {

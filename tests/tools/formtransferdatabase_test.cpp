@@ -542,6 +542,39 @@ TEST_F(TransferTest, TablesThatNeedEachOtherArriveWholeAndAgainOnASecondRun)
     }
 }
 
+// An object of another schema of the target that needs a table to be replaced keeps the drops
+// from happening: the run stops at the first unit with one line, nothing changed.
+TEST_F(TransferTest, ATableTheTargetCannotDropStopsTheRunAtOnce)
+{
+    runScript(*main.connection, QStringLiteral("DROP SCHEMA IF EXISTS held CASCADE; CREATE SCHEMA held;"
+                                               "CREATE TABLE held.a (id integer PRIMARY KEY); CREATE TABLE held.b (id integer);"
+                                               "INSERT INTO held.a VALUES (1), (2)"));
+    main.connection->setSchema(QStringLiteral("held"));
+    runScript(*target, QStringLiteral("CREATE SCHEMA held; CREATE TABLE held.a (id integer); CREATE TABLE held.b (id integer);"
+                                      "INSERT INTO held.a VALUES (7); CREATE SCHEMA reader; CREATE VIEW reader.v AS SELECT id FROM held.a"));
+    prompter.answerMessage(QMessageBox::Yes);
+    QString message;
+    prompter.answerDialog([&](QDialog &dialog) {
+        message = static_cast<TExceptionDialog &>(dialog).TextLabel->toPlainText();
+        return 0;
+    });
+    TfrmTransferdatabase window;
+    window.show();
+    typeLogin(window, QStringLiteral("held"));
+    window.btnOk->click();
+    ASSERT_TRUE(transferEnded(window));
+    runScript(*target, QStringLiteral("DROP SCHEMA reader CASCADE"));
+    EXPECT_EQ(window.toolRun()->outcome(), PgToolRun::Outcome::Failed);
+    const QString log = window.memoInfo->toPlainText();
+    EXPECT_EQ(log.count(QStringLiteral("cannot drop")), 1) << log.toStdString();
+    const QString line = QStringLiteral("The tables of the target cannot be replaced: the transfer stopped. Not transferred: a, b.");
+    EXPECT_EQ(memoLines(window).filter(QStringLiteral("cannot be replaced")).join(QLatin1Char('\n')).toStdString(), line.toStdString())
+        << log.toStdString();
+    EXPECT_EQ(message, line);
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT string_agg(id::text, ',') FROM held.a")), QStringLiteral("7"));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
 // A key that cannot be made in the target is named with the server's reason; its table
 // arrives without it, and the run says so.
 TEST_F(TransferTest, AKeyThatCannotBeMadeIsNamedAndItsTableArrivesWithoutIt)
@@ -601,6 +634,53 @@ TEST_F(TransferTest, ALostTargetStopsTheRunNamingTheTablesLeft)
     EXPECT_EQ(lines.filter(QStringLiteral("Transfer  ....... ")).size(), lines.filter(QStringLiteral("Export table ....... ")).size());
     EXPECT_EQ(message, stopped.first());
     EXPECT_TRUE(lines.contains(QStringLiteral("process finished with errors")));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// The target's session ends while the foreign keys are made: the run stops there, with one
+// line naming the tables transferred without them, and the error shown.
+TEST_F(TransferTest, ALostTargetWhileTheKeysAreMadeNamesTheTablesWithoutThem)
+{
+    runScript(*main.connection, QStringLiteral("DROP SCHEMA IF EXISTS keylost CASCADE; CREATE SCHEMA keylost;"
+                                               "CREATE TABLE keylost.dept (id integer PRIMARY KEY);"
+                                               "CREATE TABLE keylost.staff (id integer PRIMARY KEY, dept integer REFERENCES keylost.dept);"
+                                               "INSERT INTO keylost.dept VALUES (1); INSERT INTO keylost.staff VALUES (1, 1), (2, 1)"));
+    main.connection->setSchema(QStringLiteral("keylost"));
+    // the target has the table the key needs: the key waits for its lock
+    runScript(*target, QStringLiteral("CREATE SCHEMA keylost; CREATE TABLE keylost.dept (id integer PRIMARY KEY);"
+                                      "INSERT INTO keylost.dept VALUES (1)"));
+    QString message;
+    prompter.answerDialog([&](QDialog &dialog) {
+        message = static_cast<TExceptionDialog &>(dialog).TextLabel->toPlainText();
+        return 0;
+    });
+    TfrmTransferdatabase window;
+    window.show();
+    window.chktables->findItems(QStringLiteral("dept"), Qt::MatchExactly).first()->setCheckState(Qt::Unchecked);
+    typeLogin(window, QStringLiteral("keylost"));
+    auto locker = connectTo(kTarget);
+    locker->startTransaction();
+    locker->executeCommand(QStringLiteral("LOCK TABLE keylost.dept IN ACCESS EXCLUSIVE MODE"));
+    window.btnOk->click();
+    ASSERT_TRUE(waitForLockWaitOn(kTarget));
+    auto killer = connectTo(kTarget);
+    EXPECT_EQ(queryValue(*killer, QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = $1"
+                                                 " AND wait_event_type = 'Lock'"),
+                         {kTarget}),
+              QStringLiteral("1"));
+    locker->rollback();
+    ASSERT_TRUE(transferEnded(window));
+    EXPECT_EQ(window.toolRun()->outcome(), PgToolRun::Outcome::Failed);
+    const QString line = QStringLiteral("The connection to the target was lost: the transfer stopped. Transferred without their "
+                                        "foreign keys: staff.");
+    EXPECT_EQ(memoLines(window).filter(QStringLiteral("The connection to the target was lost")).join(QLatin1Char('\n')).toStdString(),
+              line.toStdString())
+        << window.memoInfo->toPlainText().toStdString();
+    EXPECT_EQ(message, line);
+    EXPECT_TRUE(memoLines(window).last().startsWith(QStringLiteral("Transferred 1 table(s) and 2 row(s) to ") + kTarget +
+                                                    QStringLiteral(". Transferred without what could not be made: staff.")))
+        << memoLines(window).last().toStdString();
+    EXPECT_EQ(queryValue(*target, QStringLiteral("SELECT count(*) FROM keylost.staff")), QStringLiteral("2"));
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
