@@ -8,7 +8,6 @@
 #include "platform/db/pgquote.h"
 
 #include <QStringList>
-#include <atomic>
 #include <libpq-fe.h>
 #include <memory>
 
@@ -43,25 +42,6 @@ QString rowsCopy(const CatalogTableData &table, const QStringList &select, const
     return QStringLiteral("COPY (SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from +
            QStringLiteral(" t") + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) +
            QStringLiteral(") TO STDOUT");
-}
-
-// Reads what is left of the query (the rows of a COPY under way, the results still to come),
-// so that the connection can be used again.
-// Reads the rest of the query and drops it; true when the server ended it as cancelled.
-bool drainQuery(PGconn *handle)
-{
-    bool cancelled = false;
-    for (;;) {
-        char *row = nullptr;
-        while (PQgetCopyData(handle, &row, 0) >= 0)
-            PQfreemem(row);
-        PGresult *result = PQgetResult(handle);
-        if (!result)
-            return cancelled;
-        const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-        cancelled = cancelled || (state && qstrcmp(state, "57014") == 0);
-        PQclear(result);
-    }
 }
 
 // The rows of one COPY, its CopyOutResponse already read.
@@ -173,19 +153,13 @@ void CopyTableRows(PgConnection &connection, DumpWriter &out, const QVector<Tabl
     try {
         copyAll(connection, out, copies, done);
     } catch (const PgError &) {
-        drainQuery(handle);   // the server's failure ended the query
+        dropPendingResults(handle);   // the server's failure ended the query
         throw;
     } catch (...) {
         // the rest of the tables would only be read to be dropped: the server is asked to cancel
-        // them, from a thread nobody waits for (a tool's run that is cancelled has its
-        // connections dropped, should the server not answer). The connection is kept only when
-        // the request is known to have arrived: otherwise it might still come and stop a later
-        // statement.
-        auto delivered = std::make_shared<std::atomic<bool>>(false);
-        sendCancelRequestThen(PQgetCancel(handle), [delivered](bool taken, const QString &) { delivered->store(taken); });
-        const bool cancelTaken = drainQuery(handle);
-        if (!cancelTaken && !delivered->load())
-            connection.close();
+        // them (a tool's run that is cancelled has its connections dropped, should the server
+        // not answer)
+        connection.cancelAndDropRest();
         throw;
     }
 }

@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -603,13 +604,33 @@ void sendCancelRequestThen(PGcancel *cancel, PgCancelReport sent)
     }).detach();
 }
 
-void cancelBlockingUntilDelivered(PGconn *handle)
+bool dropPendingResults(PGconn *handle)
 {
-    if (PGcancel *cancel = handle ? PQgetCancel(handle) : nullptr) {
-        char message[256] = {0};
-        PQcancel(cancel, message, sizeof message);
-        PQfreeCancel(cancel);
+    bool cancelled = false;
+    for (;;) {
+        char *row = nullptr;
+        while (PQgetCopyData(handle, &row, 0) >= 0)
+            PQfreemem(row);
+        PGresult *result = PQgetResult(handle);
+        if (!result)
+            return cancelled;
+        const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        cancelled = cancelled || (state && qstrcmp(state, "57014") == 0);
+        PQclear(result);
     }
+}
+
+void PgConnection::cancelAndDropRest()
+{
+    if (!m_conn)
+        return;
+    auto delivered = std::make_shared<std::atomic<bool>>(false);
+    sendCancelRequestThen(PQgetCancel(m_conn), [delivered](bool taken, const QString &) { delivered->store(taken); });
+    const bool cancelTaken = dropPendingResults(m_conn);
+    if (PQstatus(m_conn) == CONNECTION_BAD)
+        handleLost(trimmed(PQerrorMessage(m_conn)));
+    else if (!cancelTaken && !delivered->load())
+        close();
 }
 
 void PgConnection::trace(const QString &text, int kind) const
@@ -680,11 +701,13 @@ void PgConnection::checkIdleInput()
 void PgConnection::dropStreamRest(bool userTransaction)
 {
     if (!onApplicationThread()) {
-        // a tool's worker has no event loop to read it from, and no window to hold
-        if (!userTransaction)
-            cancelBlockingUntilDelivered(m_conn);
-        while (PGresult *result = PQgetResult(m_conn))
-            PQclear(result);
+        // a tool's worker has no event loop to read it from, and no window to hold; the user's
+        // transaction is kept (nothing cancelled), the rest read however long it takes
+        if (!userTransaction) {
+            cancelAndDropRest();
+            return;
+        }
+        dropPendingResults(m_conn);
         if (PQstatus(m_conn) == CONNECTION_BAD)
             handleLost(trimmed(PQerrorMessage(m_conn)));
         return;

@@ -29,10 +29,10 @@ void sendCancelRequest(PGcancel *cancel, QObject *context = nullptr, PgCancelRep
 // The same for a caller without an event loop (a tool's thread): `sent` runs on the sender's
 // own thread once the request was delivered or could not be. It must not wait for anything.
 void sendCancelRequestThen(PGcancel *cancel, PgCancelReport sent);
-// Sends a cancel request for the statement running on `handle` and blocks until the server has
-// taken it, however long that is (for ever, with a server gone quiet): never for a thread anyone
-// may wait on. The program itself cancels through sendCancelRequest.
-void cancelBlockingUntilDelivered(PGconn *handle);
+// Reads and drops every result still coming on `handle` (the rows of a COPY too), blocking until
+// the statement has ended or the connection failed; true when one of them was the server's
+// "canceling statement" failure (SQLSTATE 57014).
+bool dropPendingResults(PGconn *handle);
 
 class PgQuery;
 class PgStreamDrain;
@@ -177,6 +177,12 @@ public:
     // Busy only with the rest of a closed result (see dropStreamRest): a Disconnect or the
     // program's end need not wait for it, they drop the connection.
     bool isDraining() const { return m_drain && m_busyOwner.isEmpty() && !m_streaming; }
+    // For a thread without an event loop (a tool's worker): asks the server to cancel the
+    // statement running (from a thread of its own), then reads and drops its rest. The
+    // connection is kept only when the cancel is known to have arrived: otherwise it is closed,
+    // so the request, should it still come, never stops a later statement. Blocks on this
+    // connection only: dropping it (a run's Cancel shuts its socket down) ends the wait.
+    void cancelAndDropRest();
     // Asks the server to cancel the statement running on this connection (PQcancel, sent by
     // sendCancelRequest: the call returns at once). The statement then fails with SQLSTATE
     // 57014 and the connection stays usable. `report` hears later whether the request reached

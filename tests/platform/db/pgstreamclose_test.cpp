@@ -2,6 +2,7 @@
 #include "platform/db/pgasyncrun.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
+#include "platform/db/pgtoolrun.h"
 #include "support/quietrelay.h"
 
 #include <QTest>
@@ -164,4 +165,57 @@ TEST(PgStreamClose, ClosingAResultInsideATransactionKeepsTheTransaction)
     EXPECT_EQ(queryValue(*other, QStringLiteral("SELECT count(*) FROM stream_close_kept")), QStringLiteral("0"));
     stream.connection.rollback();
     EXPECT_EQ(queryValue(stream.connection, QStringLiteral("SELECT count(*) FROM stream_close_kept")), QStringLiteral("0"));
+}
+
+// A tool's worker that closes a streaming result while the server says nothing sends its cancel
+// request from a thread of its own and waits only on its connection: the run's Cancel, which
+// drops that connection, ends the worker.
+TEST(PgStreamClose, AToolsWorkerClosingAResultWhileTheServerIsQuietEndsWithTheRunsCancel)
+{
+    QuietRelay relay{pgServer().port};
+    PgConnectParams params = serverParams(false, ownDatabase());
+    params.port = relay.port();
+    std::atomic<bool> closing{false};
+    PgToolRun run;
+    run.start([&](PgToolJob &job) {
+        PgConnection &connection = job.connect(params);
+        PgQuery query(&connection);
+        query.setFirstBatch(5);
+        query.setSQL(kSlowRows);
+        query.open();
+        relay.goQuiet();
+        closing.store(true);
+        query.close();
+        job.checkCancelled();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.load(); }, 60000));
+    Rescue rescue(relay);
+    run.cancel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !run.isRunning(); }, 120000));
+    EXPECT_FALSE(rescue.rescued());
+    EXPECT_EQ(run.outcome(), PgToolRun::Outcome::Cancelled) << run.failure().toStdString();
+}
+
+// On a healthy server a worker's closed result ends at once (cancelled): the connection is then
+// either usable, the next statement getting its own result, or closed when the cancel request
+// was not known to have arrived, never left with a late cancel waiting for the next statement.
+TEST(PgStreamClose, AToolsWorkerClosingAResultLeavesTheConnectionUsableOrClosed)
+{
+    PgToolRun run;
+    run.start([&](PgToolJob &job) {
+        for (int i = 0; i < 5; ++i) {
+            PgConnection &connection = job.connect(serverParams(false, ownDatabase()));
+            PgQuery query(&connection);
+            query.setFirstBatch(5);
+            query.setSQL(kSlowRows);
+            query.open();
+            query.close();
+            if (!connection.isConnected())
+                continue;
+            EXPECT_EQ(connection.transactionStatus(), PgTransactionStatus::Idle);
+            EXPECT_EQ(queryValue(connection, QStringLiteral("SELECT 'next', pg_sleep(0.2)")), QStringLiteral("next"));
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.isRunning(); }, 120000));
+    EXPECT_EQ(run.outcome(), PgToolRun::Outcome::Succeeded) << run.failure().toStdString();
 }
