@@ -4,6 +4,7 @@
 #include "common/frmerrormanagerex.h"
 #include "platform/db/pgquote.h"
 #include "platform/store/atomicfile.h"
+#include "support/loopbacksockets.h"
 #include "support/scriptedprompter.h"
 #include "tools/formtransferdatabase.h"
 
@@ -19,9 +20,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace qv;
@@ -304,21 +302,14 @@ TEST_F(TransferTest, CancelWhileATableIsCopiedLeavesTheTargetAsItWas)
 // its timers fire while the server is being reached, and Cancel ends the run as cancelled.
 TEST_F(TransferTest, ATargetThatNeverAnswersHoldsTheRunNotTheWindow)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);   // the kernel takes the connection; nobody answers it
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    quint16 port = 0;
+    const int listener = listenOnLoopback(4, port);   // the kernel takes the connection; nobody answers it
 
     TfrmTransferdatabase window;
     window.show();
     typeLogin(window, QStringLiteral("sales"));
     window.edServer->setText(QStringLiteral("127.0.0.1"));
-    window.edPort->setText(QString::number(ntohs(address.sin_port)));
+    window.edPort->setText(QString::number(port));
     TicksWhileToolRuns ticks(window.toolRun());
     window.btnOk->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count > 2; }, 10000));
@@ -688,15 +679,8 @@ TEST_F(TransferTest, ALostTargetWhileTheKeysAreMadeNamesTheTablesWithoutThem)
 // connection's time-out, as the wizards' second server is.
 TEST_F(TransferTest, ATargetThatNeverAnswersTimesOutAfterTheMainConnectionsTimeout)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);   // the kernel takes the connection; nobody answers it
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    quint16 port = 0;
+    const int listener = listenOnLoopback(4, port);   // the kernel takes the connection; nobody answers it
     PgConnectParams mainParams = serverParams(false, kSource);
     mainParams.connectTimeout = 1;
     main.connection->open(mainParams);
@@ -711,7 +695,7 @@ TEST_F(TransferTest, ATargetThatNeverAnswersTimesOutAfterTheMainConnectionsTimeo
     window.show();
     typeLogin(window, QStringLiteral("sales"));
     window.edServer->setText(QStringLiteral("127.0.0.1"));
-    window.edPort->setText(QString::number(ntohs(address.sin_port)));
+    window.edPort->setText(QString::number(port));
     window.btnOk->click();
     ASSERT_TRUE(transferEnded(window));
     ::close(listener);

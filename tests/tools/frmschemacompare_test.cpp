@@ -643,27 +643,6 @@ TEST(SchemaCompare, FailedDumpIsLoggedAndNeverApplied)
 
 namespace {
 
-// pg_dump --schema-only of one schema, without comment lines and blank lines.
-QStringList schemaDump(const QString &database, const QString &schema)
-{
-    const PgConnectParams p = serverParams(true, database);
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), p.password);
-    process.setProcessEnvironment(env);
-    process.start(requireEnv("PGBIN") + QStringLiteral("/pg_dump"),
-                  {QStringLiteral("-h"), p.host, QStringLiteral("-p"), QString::number(p.port), QStringLiteral("-U"), p.user,
-                   QStringLiteral("-d"), database, QStringLiteral("--schema-only"), QStringLiteral("-n"), schema});
-    EXPECT_TRUE(process.waitForFinished(120000));
-    EXPECT_EQ(process.exitCode(), 0) << schema.toStdString() << ": " << process.readAllStandardError().toStdString();
-    QStringList lines;
-    for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n')))
-        if (!line.isEmpty() && !line.startsWith(QLatin1String("--")) && !line.startsWith(QLatin1String("\\restrict")) &&
-            !line.startsWith(QLatin1String("\\unrestrict")))
-            lines << line;
-    return lines;
-}
-
 // The schema of both sides; the target reads a column of another type, keeps its trigger
 // enabled and has no default on the view's column.
 QString viewsSchema(const QString &amountType, bool disabled, bool viewDefault)
@@ -723,7 +702,7 @@ TEST(SchemaCompare, ViewsOverAChangedColumnTriggerStatesAndViewDefaultsConverge)
     TformSchemaCompare again;
     runOnlineComparison(again, *env.main, QStringLiteral("vdep"));
     EXPECT_EQ(again.fraMemoScript->SynecSQL->text(), QString());
-    EXPECT_EQ(schemaDump(kTargetDb, QStringLiteral("vdep")), schemaDump(kSourceDb, QStringLiteral("vdep")));
+    EXPECT_EQ(schemaDumpLines(kTargetDb, QStringLiteral("vdep")), schemaDumpLines(kSourceDb, QStringLiteral("vdep")));
     auto target = connectTo(kTargetDb);
     EXPECT_EQ(queryColumn(*target, QStringLiteral("SELECT id::text FROM vdep.big_items")), QStringList{QStringLiteral("2")});
 }
@@ -1106,7 +1085,7 @@ TEST_P(SchemaCompareChanges, SaidBeforeApplyAndAppliedOrRefusedWhole)
     runOnlineComparison(again, *env.main, c.schema);
     EXPECT_EQ(again.fraMemoScript->SynecSQL->text(), QString());
     for (const QString &schema : schemas)
-        EXPECT_EQ(schemaDump(kTargetDb, quoteIdent(schema, true)), schemaDump(kSourceDb, quoteIdent(schema, true))) << schema.toStdString();
+        EXPECT_EQ(schemaDumpLines(kTargetDb, quoteIdent(schema, true)), schemaDumpLines(kSourceDb, quoteIdent(schema, true))) << schema.toStdString();
     // a schema dump writes every materialized view WITH NO DATA: whether it holds rows is read apart
     const QString populated = QStringLiteral("SELECT coalesce(string_agg(n.nspname || '.' || c.relname || ' ' || c.relispopulated, ', ' "
                                              "ORDER BY n.nspname, c.relname), '') FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "

@@ -6,6 +6,8 @@
 #include "pgstreamdrain.h"
 #include "platform/tcpkeepalive.h"
 
+#include <condition_variable>
+#include <chrono>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -624,12 +626,31 @@ void PgConnection::cancelAndDropRest()
 {
     if (!m_conn)
         return;
-    auto delivered = std::make_shared<std::atomic<bool>>(false);
-    sendCancelRequestThen(PQgetCancel(m_conn), [delivered](bool taken, const QString &) { delivered->store(taken); });
+    struct Report {
+        std::mutex mutex;
+        std::condition_variable heard;
+        bool reported = false, delivered = false;
+    };
+    auto report = std::make_shared<Report>();
+    sendCancelRequestThen(PQgetCancel(m_conn), [report](bool taken, const QString &) {
+        std::lock_guard lock(report->mutex);
+        report->reported = true;
+        report->delivered = taken;
+        report->heard.notify_all();
+    });
     const bool cancelTaken = dropPendingResults(m_conn);
-    if (PQstatus(m_conn) == CONNECTION_BAD)
+    if (PQstatus(m_conn) == CONNECTION_BAD) {
         handleLost(trimmed(PQerrorMessage(m_conn)));
-    else if (!cancelTaken && !delivered->load())
+        return;
+    }
+    if (cancelTaken)
+        return;
+    // The statement ended before the request was heard of: a healthy server takes it within
+    // moments, and the connection (with the caller's transaction) is kept; a request still on its
+    // way after that could stop a later statement, so the connection goes.
+    std::unique_lock lock(report->mutex);
+    report->heard.wait_for(lock, std::chrono::seconds(10), [&] { return report->reported; });
+    if (!report->delivered)
         close();
 }
 

@@ -179,9 +179,10 @@ public:
     bool isDraining() const { return m_drain && m_busyOwner.isEmpty() && !m_streaming; }
     // For a thread without an event loop (a tool's worker): asks the server to cancel the
     // statement running (from a thread of its own), then reads and drops its rest. The
-    // connection is kept only when the cancel is known to have arrived: otherwise it is closed,
-    // so the request, should it still come, never stops a later statement. Blocks on this
-    // connection only: dropping it (a run's Cancel shuts its socket down) ends the wait.
+    // connection is kept only when the cancel is known to have arrived (its report is awaited
+    // for at most 10 s once the statement ended): otherwise it is closed, so the request, should
+    // it still come, never stops a later statement. Otherwise blocks on this connection only:
+    // dropping it (a run's Cancel shuts its socket down) ends the wait.
     void cancelAndDropRest();
     // Asks the server to cancel the statement running on this connection (PQcancel, sent by
     // sendCancelRequest: the call returns at once). The statement then fails with SQLSTATE

@@ -4,6 +4,7 @@
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtoolrun.h"
 #include "support/quietrelay.h"
+#include "support/relayrescue.h"
 
 #include <QTest>
 #include <QTimer>
@@ -73,35 +74,6 @@ struct ToolStatement : RunningStatement {
     bool ended() const override { return done; }
 };
 
-// Lets a relay speak again after a long while: a cancel that blocks the window's thread would
-// otherwise never return, and the test would hang instead of failing.
-class Rescue {
-public:
-    explicit Rescue(QuietRelay &relay)
-        : m_thread([this, &relay] {
-              std::unique_lock lock(m_mutex);
-              if (!m_ended.wait_for(lock, std::chrono::seconds(120), [this] { return m_over; }))
-                  relay.speak();
-          })
-    {
-    }
-    ~Rescue()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_over = true;
-        }
-        m_ended.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    bool m_over = false;
-    std::thread m_thread;
-};
-
 } // namespace
 
 // A cancel sent while the server's side has stopped answering: the call returns and the event
@@ -127,7 +99,7 @@ TEST(PgCancel, ACancelToAServerGoneQuietNeverHoldsTheWindow)
         });
         ticker.start(5);
         {
-            Rescue rescue(relay);
+            RelayRescue rescue(relay, std::chrono::seconds(120));
             statement->cancel();
             EXPECT_TRUE(QTest::qWaitFor([&] { return tickedWhileUnanswered; }, 60000));
             EXPECT_FALSE(statement->ended());

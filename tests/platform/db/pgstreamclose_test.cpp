@@ -4,6 +4,7 @@
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtoolrun.h"
 #include "support/quietrelay.h"
+#include "support/relayrescue.h"
 
 #include <QTest>
 #include <QTimer>
@@ -22,40 +23,6 @@ using namespace qv::test;
 namespace {
 
 const QString kOwner = QStringLiteral("SQL editor 7");
-
-// Lets the relay speak again after a long while: a close that held the window's thread would
-// otherwise never return, and the test would hang instead of failing. rescued() tells whether
-// it had to.
-class Rescue {
-public:
-    explicit Rescue(QuietRelay &relay)
-        : m_thread([this, &relay] {
-              std::unique_lock lock(m_mutex);
-              if (!m_ended.wait_for(lock, std::chrono::seconds(60), [this] { return m_over; })) {
-                  m_rescued.store(true);
-                  relay.speak();
-              }
-          })
-    {
-    }
-    ~Rescue()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_over = true;
-        }
-        m_ended.notify_all();
-        m_thread.join();
-    }
-    bool rescued() const { return m_rescued.load(); }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    bool m_over = false;
-    std::atomic<bool> m_rescued{false};
-    std::thread m_thread;
-};
 
 // A result as a window shows it, streaming through a relay: run without blocking for a window,
 // its first rows there, the rest still arriving.
@@ -88,7 +55,7 @@ struct StreamingResult {
     bool loopRanWhileQuiet(const std::function<void()> &act)
     {
         relay.goQuiet();
-        Rescue rescue(relay);
+        RelayRescue rescue(relay, std::chrono::seconds(60));
         int turns = 0;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
@@ -189,7 +156,7 @@ TEST(PgStreamClose, AToolsWorkerClosingAResultWhileTheServerIsQuietEndsWithTheRu
         job.checkCancelled();
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return closing.load(); }, 60000));
-    Rescue rescue(relay);
+    RelayRescue rescue(relay, std::chrono::seconds(60));
     run.cancel();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !run.isRunning(); }, 120000));
     EXPECT_FALSE(rescue.rescued());
