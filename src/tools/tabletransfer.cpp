@@ -2,6 +2,7 @@
 #include "copyrelay.h"
 
 #include "catalog/catalogmodel.h"
+#include "catalog/catalogrows.h"
 #include "catalog/dependencyorder.h"
 #include "catalog/pgdumper.h"
 #include "platform/db/pgconnection.h"
@@ -145,6 +146,14 @@ QStringList column(PgQuery &query, int field = 0)
     return values;
 }
 
+// The rows of a catalog query over the relations of `schema` named in `names` (:schema, :names).
+QVector<QStringList> namedRelationRows(PgConnection &connection, const QString &sql, const QString &schema,
+                                       const QStringList &names)
+{
+    return ReadCatalogRows(connection, nullptr, sql,
+                           {{QStringLiteral("schema"), schema}, {QStringLiteral("names"), textArrayLiteral(names)}});
+}
+
 } // namespace
 
 TableTransfer::TableTransfer(PgDumper &dumper, PgConnection &source, PgConnection &target, const QString &sourceSchema,
@@ -158,17 +167,13 @@ TableTransfer::TableTransfer(PgDumper &dumper, PgConnection &source, PgConnectio
 
 QStringList TableTransfer::existingInTarget(const QStringList &tables)
 {
-    PgQuery query(&m_target);
-    query.setSQL(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-                                " WHERE n.nspname = :schema AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"
-                                " AND c.relname = ANY (:names::pg_catalog.text[]) ORDER BY c.relname"));
-    query.setParam(QStringLiteral("schema"), m_targetSchema);
-    query.setParam(QStringLiteral("names"), textArrayLiteral(tables));
-    query.open();
-    query.fetchAll();
+    const QString existing = QStringLiteral(
+        "SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+        " WHERE n.nspname = :schema AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"
+        " AND c.relname = ANY (:names::pg_catalog.text[]) ORDER BY c.relname");
     QStringList found;
-    for (qint64 r = 0; r < query.fetchedCount(); ++r)
-        found << query.value(r, 0);
+    for (const QStringList &row : namedRelationRows(m_target, existing, m_targetSchema, tables))
+        found << row.value(0);
     return found;
 }
 
@@ -224,43 +229,29 @@ void TableTransfer::refuseTransferOntoItself()
 
 QStringList TableTransfer::withPartitions(const QStringList &tables, QStringList &behind)
 {
-    PgQuery query(&m_source);
-    query.setSQL(kPartitions);
-    query.setParam(QStringLiteral("schema"), m_sourceSchema);
-    query.setParam(QStringLiteral("names"), textArrayLiteral(tables));
-    query.open();
-    query.fetchAll();
     QStringList all = tables;
-    for (qint64 r = 0; r < query.fetchedCount(); ++r) {
-        if (query.value(r, 1) != QLatin1String("t")) {
-            if (query.value(r, 3) == QLatin1String("t") && !behind.contains(query.value(r, 2)))
-                behind << query.value(r, 2);
+    for (const QStringList &row : namedRelationRows(m_source, kPartitions, m_sourceSchema, tables)) {
+        if (row.value(1) != QLatin1String("t")) {
+            if (row.value(3) == QLatin1String("t") && !behind.contains(row.value(2)))
+                behind << row.value(2);
         } else {
-            if (!all.contains(query.value(r, 0)))
-                all << query.value(r, 0);
-            m_treeOf.insert(query.value(r, 0), query.value(r, 4));
+            if (!all.contains(row.value(0)))
+                all << row.value(0);
+            m_treeOf.insert(row.value(0), row.value(4));
         }
     }
-    query.close();
     return all;
 }
 
 QVector<TableTransfer::KeyInto> TableTransfer::keysInto(const QStringList &replaced)
 {
-    PgQuery query(&m_target);
-    query.setSQL(kKeysInto);
-    query.setParam(QStringLiteral("schema"), m_targetSchema);
-    query.setParam(QStringLiteral("names"), textArrayLiteral(replaced));
-    query.open();
-    query.fetchAll();
     QVector<KeyInto> keys;
-    for (qint64 r = 0; r < query.fetchedCount(); ++r) {
-        const QString table = qualified(query.value(r, 1), query.value(r, 2));
-        keys << KeyInto{query.value(r, 0), table,
-                        QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" DROP CONSTRAINT ") + quoteIdent(query.value(r, 0)) +
+    for (const QStringList &row : namedRelationRows(m_target, kKeysInto, m_targetSchema, replaced)) {
+        const QString table = qualified(row.value(1), row.value(2));
+        keys << KeyInto{row.value(0), table,
+                        QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" DROP CONSTRAINT ") + quoteIdent(row.value(0)) +
                             QStringLiteral(";\n")};
     }
-    query.close();
     return keys;
 }
 
@@ -269,16 +260,9 @@ QVector<TableTransfer::KeyInto> TableTransfer::keysInto(const QStringList &repla
 // as they may read the tables.
 QString TableTransfer::dropsOf(const QStringList &replaced)
 {
-    PgQuery query(&m_target);
-    query.setSQL(kReplacedKinds);
-    query.setParam(QStringLiteral("schema"), m_targetSchema);
-    query.setParam(QStringLiteral("names"), textArrayLiteral(replaced));
-    query.open();
-    query.fetchAll();
     QHash<QString, QStringList> byKind;
-    for (qint64 r = 0; r < query.fetchedCount(); ++r)
-        byKind[query.value(r, 1)] << qualified(m_targetSchema, query.value(r, 0));
-    query.close();
+    for (const QStringList &row : namedRelationRows(m_target, kReplacedKinds, m_targetSchema, replaced))
+        byKind[row.value(1)] << qualified(m_targetSchema, row.value(0));
     const QList<std::pair<QString, QString>> statements = {{QStringLiteral("m"), QStringLiteral("DROP MATERIALIZED VIEW ")},
                                                            {QStringLiteral("v"), QStringLiteral("DROP VIEW ")},
                                                            {QStringLiteral("f"), QStringLiteral("DROP FOREIGN TABLE ")},
