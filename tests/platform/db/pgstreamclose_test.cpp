@@ -2,6 +2,7 @@
 #include "platform/db/pgasyncrun.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
+#include "platform/db/pgstreamdrain.h"
 #include "platform/db/pgtoolrun.h"
 #include "support/quietrelay.h"
 #include "support/relayrescue.h"
@@ -132,6 +133,42 @@ TEST(PgStreamClose, ClosingAResultInsideATransactionKeepsTheTransaction)
     EXPECT_EQ(queryValue(*other, QStringLiteral("SELECT count(*) FROM stream_close_kept")), QStringLiteral("0"));
     stream.connection.rollback();
     EXPECT_EQ(queryValue(stream.connection, QStringLiteral("SELECT count(*) FROM stream_close_kept")), QStringLiteral("0"));
+}
+
+// Disconnecting while the rest of a long result is being dropped (inside the user's transaction,
+// so it is read to its end, a slice at each turn of the event loop) leaves nothing behind that
+// reads the closed connection: a slice still due would read freed memory, or the socket of the
+// connection opened next. Connecting again then runs statements as usual.
+TEST(PgStreamClose, DisconnectingWhileTheRestIsDroppedLeavesNothingReadingTheClosedConnection)
+{
+    StreamingResult stream(QStringLiteral("SELECT g, repeat('x', 100) FROM generate_series(1, 10000000) g"));
+    stream.connection.startTransaction();
+    stream.start();
+    stream.query->close();
+    ASSERT_TRUE(stream.connection.isDraining());
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turns > 20; }, 60000));
+    ASSERT_TRUE(stream.connection.isDraining());
+    const PgConnectParams params = stream.connection.params();
+    stream.connection.close();
+    EXPECT_TRUE(stream.connection.findChildren<PgStreamDrain *>().isEmpty());
+    PgConnectParams again = serverParams(false, ownDatabase());
+    again.port = params.port;
+    stream.connection.open(again);
+    stream.query = std::make_unique<PgQuery>(&stream.connection);
+    stream.query->setSQL(QStringLiteral("SELECT g FROM generate_series(1, 20) g"));
+    bool done = false;
+    stream.run.start(stream.query.get(), true, kOwner, [&](const std::optional<PgError> &failure) {
+        EXPECT_FALSE(failure.has_value()) << (failure ? failure->text().toStdString() : std::string());
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done && stream.query->fetchFinished(); }, 60000));
+    EXPECT_EQ(stream.query->fetchedCount(), 20);
+    EXPECT_FALSE(stream.connection.isBusy());
+    EXPECT_EQ(queryValue(stream.connection, QStringLiteral("SELECT 'fresh'")), QStringLiteral("fresh"));
 }
 
 // A tool's worker that closes a streaming result while the server says nothing sends its cancel
