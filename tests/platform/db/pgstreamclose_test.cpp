@@ -6,6 +6,7 @@
 #include "platform/db/pgtoolrun.h"
 #include "support/quietrelay.h"
 #include "support/relayrescue.h"
+#include "support/silentpostmaster.h"
 
 #include <QTest>
 #include <QTimer>
@@ -169,6 +170,34 @@ TEST(PgStreamClose, DisconnectingWhileTheRestIsDroppedLeavesNothingReadingTheClo
     EXPECT_EQ(stream.query->fetchedCount(), 20);
     EXPECT_FALSE(stream.connection.isBusy());
     EXPECT_EQ(queryValue(stream.connection, QStringLiteral("SELECT 'fresh'")), QStringLiteral("fresh"));
+}
+
+// The statement of a closed result ends on its own while its cancel request is still on its way
+// (the postmaster takes none): the connection stays busy until the request's fate is known, yet
+// it still reads what the server sends, so a session the server ends meanwhile is noticed as lost
+// (rather than its unread end keeping the event loop spinning, the connection busy for good).
+TEST(PgStreamClose, ASessionEndedWhileTheClosedResultsCancelIsOnItsWayIsNoticedAsLost)
+{
+    auto admin = connectOwn(true);
+    StreamingResult stream(QStringLiteral("SELECT g, repeat('x', 2000), pg_sleep(0.001) FROM generate_series(1, 3000) g"));
+    stream.start();
+    const int pid = stream.connection.backendPid();
+    SilentPostmaster silent(*admin);
+    ASSERT_TRUE(silent.stopped);
+    stream.query->close();
+    ASSERT_TRUE(stream.connection.isDraining());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return queryValue(*admin, QStringLiteral("SELECT state FROM pg_catalog.pg_stat_activity WHERE pid = $1"),
+                              {QString::number(pid)}) == QLatin1String("idle");
+        },
+        60000));
+    EXPECT_TRUE(stream.connection.isBusy()) << "the cancel request may still stop the next statement";
+    bool lost = false;
+    QObject::connect(&stream.connection, &PgConnection::connectionLost, [&] { lost = true; });
+    queryValue(*admin, QStringLiteral("SELECT pg_catalog.pg_terminate_backend($1)"), {QString::number(pid)});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lost; }, 30000));
+    EXPECT_FALSE(stream.connection.isBusy()) << stream.connection.busyOwner().toStdString();
 }
 
 // A tool's worker that closes a streaming result while the server says nothing sends its cancel
