@@ -55,7 +55,8 @@ bool copyOnce(int from, int to)
     if (got <= 0)
         return false;
     for (ssize_t sent = 0; sent < got;) {
-        const ssize_t n = ::write(to, buffer + sent, size_t(got - sent));
+        // a peer that has gone ends the copy; it never kills the test with SIGPIPE
+        const ssize_t n = ::send(to, buffer + sent, size_t(got - sent), MSG_NOSIGNAL);
         if (n <= 0)
             return false;
         sent += n;

@@ -766,10 +766,11 @@ void PgConnection::drainEnded()
         emit busyChanged(false);
 }
 
+// Gone at once, not later: the drain reads the libpq handle, which its caller is about to free,
+// and a slice of it may already be due on the event loop.
 void PgConnection::discardDrain()
 {
-    if (m_drain)
-        std::exchange(m_drain, nullptr)->deleteLater();
+    delete std::exchange(m_drain, nullptr);
     m_drainOwner.clear();
 }
 

@@ -31,12 +31,12 @@ void PgStreamDrain::cancelStatement(PgConnection &connection)
 
 void PgStreamDrain::readAvailable()
 {
-    if (m_statementEnded) {
+    // Read also once the statement has ended, while its cancel's fate is awaited: what the server
+    // sends meanwhile (its end of the session) is taken, so the socket never stays readable unread.
+    if (!consumeInput() || m_statementEnded) {
         endIfOver();
         return;
     }
-    if (!consumeInput())
-        return;
     QElapsedTimer clock;
     clock.start();
     while (!m_statementEnded) {

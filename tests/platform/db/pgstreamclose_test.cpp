@@ -2,9 +2,11 @@
 #include "platform/db/pgasyncrun.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
+#include "platform/db/pgstreamdrain.h"
 #include "platform/db/pgtoolrun.h"
 #include "support/quietrelay.h"
 #include "support/relayrescue.h"
+#include "support/silentpostmaster.h"
 
 #include <QTest>
 #include <QTimer>
@@ -132,6 +134,70 @@ TEST(PgStreamClose, ClosingAResultInsideATransactionKeepsTheTransaction)
     EXPECT_EQ(queryValue(*other, QStringLiteral("SELECT count(*) FROM stream_close_kept")), QStringLiteral("0"));
     stream.connection.rollback();
     EXPECT_EQ(queryValue(stream.connection, QStringLiteral("SELECT count(*) FROM stream_close_kept")), QStringLiteral("0"));
+}
+
+// Disconnecting while the rest of a long result is being dropped (inside the user's transaction,
+// so it is read to its end, a slice at each turn of the event loop) leaves nothing behind that
+// reads the closed connection: a slice still due would read freed memory, or the socket of the
+// connection opened next. Connecting again then runs statements as usual.
+TEST(PgStreamClose, DisconnectingWhileTheRestIsDroppedLeavesNothingReadingTheClosedConnection)
+{
+    StreamingResult stream(QStringLiteral("SELECT g, repeat('x', 100) FROM generate_series(1, 10000000) g"));
+    stream.connection.startTransaction();
+    stream.start();
+    stream.query->close();
+    ASSERT_TRUE(stream.connection.isDraining());
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turns > 20; }, 60000));
+    ASSERT_TRUE(stream.connection.isDraining());
+    const PgConnectParams params = stream.connection.params();
+    stream.connection.close();
+    EXPECT_TRUE(stream.connection.findChildren<PgStreamDrain *>().isEmpty());
+    PgConnectParams again = serverParams(false, ownDatabase());
+    again.port = params.port;
+    stream.connection.open(again);
+    stream.query = std::make_unique<PgQuery>(&stream.connection);
+    stream.query->setSQL(QStringLiteral("SELECT g FROM generate_series(1, 20) g"));
+    bool done = false;
+    stream.run.start(stream.query.get(), true, kOwner, [&](const std::optional<PgError> &failure) {
+        EXPECT_FALSE(failure.has_value()) << (failure ? failure->text().toStdString() : std::string());
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done && stream.query->fetchFinished(); }, 60000));
+    EXPECT_EQ(stream.query->fetchedCount(), 20);
+    EXPECT_FALSE(stream.connection.isBusy());
+    EXPECT_EQ(queryValue(stream.connection, QStringLiteral("SELECT 'fresh'")), QStringLiteral("fresh"));
+}
+
+// The statement of a closed result ends on its own while its cancel request is still on its way
+// (the postmaster takes none): the connection stays busy until the request's fate is known, yet
+// it still reads what the server sends, so a session the server ends meanwhile is noticed as lost
+// (rather than its unread end keeping the event loop spinning, the connection busy for good).
+TEST(PgStreamClose, ASessionEndedWhileTheClosedResultsCancelIsOnItsWayIsNoticedAsLost)
+{
+    auto admin = connectOwn(true);
+    StreamingResult stream(QStringLiteral("SELECT g, repeat('x', 2000), pg_sleep(0.001) FROM generate_series(1, 3000) g"));
+    stream.start();
+    const int pid = stream.connection.backendPid();
+    SilentPostmaster silent(*admin);
+    ASSERT_TRUE(silent.stopped);
+    stream.query->close();
+    ASSERT_TRUE(stream.connection.isDraining());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return queryValue(*admin, QStringLiteral("SELECT state FROM pg_catalog.pg_stat_activity WHERE pid = $1"),
+                              {QString::number(pid)}) == QLatin1String("idle");
+        },
+        60000));
+    EXPECT_TRUE(stream.connection.isBusy()) << "the cancel request may still stop the next statement";
+    bool lost = false;
+    QObject::connect(&stream.connection, &PgConnection::connectionLost, [&] { lost = true; });
+    queryValue(*admin, QStringLiteral("SELECT pg_catalog.pg_terminate_backend($1)"), {QString::number(pid)});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lost; }, 30000));
+    EXPECT_FALSE(stream.connection.isBusy()) << stream.connection.busyOwner().toStdString();
 }
 
 // A tool's worker that closes a streaming result while the server says nothing sends its cancel
