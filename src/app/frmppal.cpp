@@ -27,6 +27,7 @@
 #include "platform/store/appxmlstorage.h"
 #include "platform/store/atomicfile.h"
 #include "platform/store/programfolder.h"
+#include "tools/toolwindowrun.h"
 
 #include <QAction>
 #include <QApplication>
@@ -904,13 +905,19 @@ bool Tformppal::postEditsBeforeQuitting()
 }
 
 // A tool that runs is cancelled by its own window when that closes (its work rolled back, partial
-// files removed); a window that stays open keeps the program open.
+// files removed); a window that stays open keeps the program open. One that goes once its run has
+// ended takes the close up again then, so that quitting goes on by itself.
 bool Tformppal::CloseToolWindows()
 {
     const QList<QDialog *> windows = findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly);
-    for (QDialog *window : windows)
-        if (window->property(kToolWindowProperty).toBool() && window->isVisible() && !window->close())
-            return false;
+    for (QDialog *window : windows) {
+        if (!window->property(kToolWindowProperty).toBool() || !window->isVisible() || window->close())
+            continue;
+        const auto *run = window->findChild<ToolWindowRun *>(QString(), Qt::FindDirectChildrenOnly);
+        if (run && run->closesWhenEnded())
+            connect(window, &QObject::destroyed, this, &QWidget::close, Qt::QueuedConnection);
+        return false;
+    }
     return true;
 }
 

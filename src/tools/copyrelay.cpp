@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <libpq-fe.h>
 #include <poll.h>
-#include <sys/socket.h>
 
 namespace qv {
 
@@ -49,13 +48,10 @@ PGresult *lastResult(PGconn *conn)
 }
 
 // Ends the source's side of a COPY whose rows are not all read, at once and whatever its server
-// does: its socket is shut down (a read waiting on it returns). A cancel request is never sent
-// for it: one the server takes late would stop the source's next statement instead.
-void dropSource(PGconn *out)
-{
-    if (const int socket = PQsocket(out); socket >= 0)
-        ::shutdown(socket, SHUT_RDWR);
-}
+// does: its socket is dropped (a read waiting on it returns; its close resets the session, which
+// may be writing rows nobody reads). A cancel request is never sent for it: one the server takes
+// late would stop the source's next statement instead.
+void dropSource(PGconn *out) { dropSocket(out); }
 
 // The source after dropSource: closed, and opened again as it was unless the run was cancelled
 // (a transfer goes on with its next table); `cancelled` is asked while the server is reached.

@@ -32,6 +32,8 @@ public:
     // Stops a run going on; false when there is none (the caller then does what Cancel does
     // when idle).
     bool cancel();
+    // The window was closed while its run went on: it closes once the run has ended.
+    bool closesWhenEnded() const { return m_closeWhenEnded; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -10,10 +10,14 @@
 #include "support/pgtestdb.h"
 #include "support/scriptedprompter.h"
 #include "support/testenv.h"
+#include "tools/formcloneobject.h"
+#include "tools/fralistviewdata.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
@@ -73,4 +77,54 @@ TEST(ToolWindows, LeaveTheMainWindowUsable)
 
     EXPECT_TRUE(window.CloseToolWindows());
     QTRY_VERIFY_WITH_TIMEOUT(toolWindows(window).isEmpty(), 5000);
+}
+
+// File › Exit while a tool's run goes on: the tool's window cancels its run and closes once it
+// has ended, and the program then goes on quitting by itself (it is not left open waiting for a
+// second Exit).
+TEST(ToolWindows, ExitWhileAToolRunsQuitsOnceTheRunHasEnded)
+{
+    const QString database =
+        test::fixtureDatabase(test::runDatabaseName(QStringLiteral("qvt_toolwindows")), QStringLiteral("qbuilder.sql"), false);
+    test::TempProgramFolders folders;
+    test::ScriptedPrompter prompter;
+    Tformppal window;
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.NetWatch->setEnabled(false);
+    ASSERT_TRUE(qv::test::connectNow(window.mainConnection(), test::appUserLogin(database)));
+    window.PgConn->setSchema(QStringLiteral("qb_sales"));
+    window.show();
+
+    // the clone waits for a lock another session holds, so it is still running at the Exit
+    auto locker = test::connectTo(database);
+    locker->startTransaction();
+    locker->executeCommand(QStringLiteral("LOCK TABLE qb_sales.item_note IN ACCESS EXCLUSIVE MODE"));
+    window.findChild<QAction *>(QStringLiteral("actClone"))->trigger();
+    auto *clone = window.findChild<TfrmCloneObject *>();
+    ASSERT_NE(clone, nullptr);
+    const auto found = clone->fraListView->liviData->findItems(QStringLiteral("item_note"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    clone->fraListView->liviData->setCurrentItem(found.first());
+    clone->Button2->click();
+    auto watcher = test::connectTo(QString());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return test::queryValue(*watcher,
+                                    QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND "
+                                                   "wait_event_type = 'Lock'"),
+                                    {database}) != u"0";
+        },
+        30000));
+
+    window.findChild<QAction *>(QStringLiteral("actExit"))->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toolWindows(window).isEmpty(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 10000)) << "the program stayed open after its Exit";
+    // no session of the program is left behind: only the one holding the lock
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return test::queryValue(*watcher, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1"),
+                                    {database}) == u"1";
+        },
+        30000));
+    locker->rollback();
 }

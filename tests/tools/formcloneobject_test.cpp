@@ -17,10 +17,14 @@
 #include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace qv;
 using namespace qv::test;
@@ -315,6 +319,19 @@ protected:
         return queryValue(*main.connection, QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM ")
                                                 + qualified(kTreeSchema, QStringLiteral("slow_seen"))).toLongLong();
     }
+    // Waits (bounded) until no session of the tree's database reads rows out any more: a
+    // source a cancelled run abandoned is gone, not left writing to a socket nobody reads.
+    bool rowReadersGone()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return queryValue(*main.connection,
+                                  QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND state = "
+                                                 "'active' AND query LIKE 'COPY % TO STDOUT%' AND pid <> pg_backend_pid()"),
+                                  {kTree}) == u"0";
+            },
+            30000);
+    }
     // Starts a clone of "Slow" and waits until its rows are on their way into the copy.
     void startSlowClone(TfrmCloneObject &window, const QString &table, const QString &copy)
     {
@@ -446,7 +463,9 @@ TEST_F(CloneTreeTest, HostileValuesArriveEqual)
 }
 
 // The server's postmaster stopped (its sessions go on): a cancel request reaches no one while it
-// is stopped, and the postmaster goes on when the test ends, whatever it found.
+// is stopped, and the postmaster goes on when the test ends, whatever it found. Other test
+// executables share the server, so it goes on also if this process dies meanwhile: a child that
+// does nothing but wait for the end of a pipe from this process then wakes it.
 struct SilentPostmaster {
     explicit SilentPostmaster(PgConnection &session)
     {
@@ -454,14 +473,34 @@ struct SilentPostmaster {
         for (std::string line; std::getline(status, line);)
             if (line.rfind("PPid:", 0) == 0)
                 pid = std::stoi(line.substr(5));
-        stopped = pid > 1 && ::kill(pid, SIGSTOP) == 0;
+        int pipeFds[2];
+        if (pid <= 1 || ::pipe2(pipeFds, O_CLOEXEC) != 0)
+            return;
+        watchdog = ::fork();
+        if (watchdog == 0) {   // only async-signal-safe calls here
+            ::close(pipeFds[1]);
+            char byte;
+            while (::read(pipeFds[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            ::kill(pid, SIGCONT);
+            ::_exit(0);
+        }
+        ::close(pipeFds[0]);
+        aliveEnd = pipeFds[1];
+        stopped = watchdog > 0 && ::kill(pid, SIGSTOP) == 0;
     }
     ~SilentPostmaster()
     {
         if (stopped)
             ::kill(pid, SIGCONT);
+        if (aliveEnd >= 0)
+            ::close(aliveEnd);
+        if (watchdog > 0)
+            ::waitpid(watchdog, nullptr, 0);
     }
     int pid = 0;
+    pid_t watchdog = -1;
+    int aliveEnd = -1;
     bool stopped = false;
 };
 
@@ -478,6 +517,7 @@ TEST_F(CloneTreeTest, CancelEndsTheCloneWhenTheServerTakesNoCancelRequest)
     EXPECT_TRUE(cloneEnded(window)) << "the run waited for a cancel request the server does not take";
     EXPECT_FALSE(window.DCloneState);
     EXPECT_FALSE(exists(kTreeSchema, QStringLiteral("Wide unheard")));
+    EXPECT_TRUE(rowReadersGone()) << "the source's session still writes rows the run abandoned";
 }
 
 // Cancel while the clone waits for a lock and the server takes no cancel request: the run does
@@ -529,6 +569,7 @@ TEST_F(CloneTreeTest, ACancelNoServerActsOnStopsTheRowsThroughTheClonesOwnCheck)
     }
     EXPECT_EQ(sqlState, QStringLiteral("57014"));
     EXPECT_LT(slowRowsSeen() - seenBefore, 3000) << "the rows went on loading after the cancel";
+    EXPECT_TRUE(rowReadersGone()) << "the source's session still writes rows the clone abandoned";
     if (target->isConnected() && target->inTransaction())
         target->rollback();
     EXPECT_FALSE(exists(kTreeSchema, QStringLiteral("Wide self-stopped")));

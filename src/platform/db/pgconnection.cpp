@@ -289,8 +289,7 @@ void PgConnection::close()
         if (m_streaming)
             std::exchange(m_streaming, nullptr)->streamDropped();
         discardDrain();
-        if (const int socket = PQsocket(m_conn); socket >= 0)
-            ::shutdown(socket, SHUT_RDWR);
+        dropSocket(m_conn);
         if (wasBusy && !isBusy())
             emit busyChanged(false);
     }
@@ -620,6 +619,17 @@ bool dropPendingResults(PGconn *handle)
         cancelled = cancelled || (state && qstrcmp(state, "57014") == 0);
         PQclear(result);
     }
+}
+
+void dropSocket(PGconn *handle)
+{
+    const int socket = PQsocket(handle);
+    if (socket < 0)
+        return;
+    // a zero linger makes the close send a reset, whatever the socket still holds
+    const linger reset{1, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::shutdown(socket, SHUT_RDWR);
 }
 
 void PgConnection::cancelAndDropRest()

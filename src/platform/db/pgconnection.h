@@ -33,6 +33,11 @@ void sendCancelRequestThen(PGcancel *cancel, PgCancelReport sent);
 // the statement has ended or the connection failed; true when one of them was the server's
 // "canceling statement" failure (SQLSTATE 57014).
 bool dropPendingResults(PGconn *handle);
+// Ends `handle`'s socket at once from any thread, the handle staying valid: a read or write
+// waiting on it returns, and closing the handle later resets the connection rather than ending
+// it in turn, so that the server's session ends even while it still writes rows nobody reads
+// (shut down alone, the server could wait on them until the kernel gives the socket up).
+void dropSocket(PGconn *handle);
 
 class PgQuery;
 class PgStreamDrain;

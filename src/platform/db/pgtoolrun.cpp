@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <exception>
 #include <libpq-fe.h>
-#include <sys/socket.h>
 
 namespace qv {
 
@@ -192,8 +191,7 @@ void PgToolJob::dropConnections()
     // shut down, not closed: the worker's handles stay valid, and the next read or write on
     // them fails at once (a read it waits in returns)
     for (PGconn *conn : m_cancellable)
-        if (const int socket = PQsocket(conn); socket >= 0)
-            ::shutdown(socket, SHUT_RDWR);
+        dropSocket(conn);
 }
 
 void PgToolJob::closeConnections()
