@@ -8,6 +8,7 @@
 #include "platform/db/pgasyncrun.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquote.h"
+#include "platform/ui/prompts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -118,6 +119,7 @@ void TMaintenanceDialog::runStatements(const QStringList &statements, const QStr
     if (m_run->isRunning())
         return;
     PgConnection &connection = connectedMainConnection();
+    m_connection = &connection;
     if (formppal)
         formppal->ServerMessages.clear();
     cxmemolog->clear();
@@ -172,11 +174,30 @@ bool TMaintenanceDialog::isRunning() const { return m_run->isRunning(); }
 
 void TMaintenanceDialog::reject()
 {
-    if (m_run->isRunning()) {
+    if (!m_run->isRunning()) {
+        QDialog::reject();
+        return;
+    }
+    if (!m_run->cancelRequested()) {
         m_run->cancel();   // Esc and the button cancel the run; the dialog stays
         return;
     }
+    // The server has not acted on the cancel (gone quiet, or the request never reached it). The
+    // dialog is modal, so the rest of the program cannot be reached while it waits: the way out
+    // is to drop the connection, as Disconnect does (its statement is not waited for).
+    if (!askToDropConnection())
+        return;
+    if (m_run->isRunning() && m_connection)   // the run may have ended while the question was open
+        m_connection->close();
     QDialog::reject();
+}
+
+bool TMaintenanceDialog::askToDropConnection() const
+{
+    return prompts().messageBox(QMessageBox::Question, QStringLiteral("Quenvale for PostgreSQL"),
+                                QStringLiteral("The server has not stopped the statement.\n"
+                                               "Drop the connection to the database? Any open transaction is rolled back."),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TMaintenanceDialog::runningChanged(bool running)
