@@ -2,13 +2,13 @@
 #include "tooldialogs.h"
 
 #include "catalog/catalogaccess.h"
+#include "common/dropconnection.h"
 #include "common/guard.h"
 #include "common/iformppal.h"
 #include "common/listhelpers.h"
 #include "platform/db/pgasyncrun.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquote.h"
-#include "platform/ui/prompts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -185,19 +185,11 @@ void TMaintenanceDialog::reject()
     // The server has not acted on the cancel (gone quiet, or the request never reached it). The
     // dialog is modal, so the rest of the program cannot be reached while it waits: the way out
     // is to drop the connection, as Disconnect does (its statement is not waited for).
-    if (!askToDropConnection())
+    if (!askToDropUnansweringConnection())
         return;
     if (m_run->isRunning() && m_connection)   // the run may have ended while the question was open
         m_connection->close();
     QDialog::reject();
-}
-
-bool TMaintenanceDialog::askToDropConnection() const
-{
-    return prompts().messageBox(QMessageBox::Question, QStringLiteral("Quenvale for PostgreSQL"),
-                                QStringLiteral("The server has not stopped the statement.\n"
-                                               "Drop the connection to the database? Any open transaction is rolled back."),
-                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TMaintenanceDialog::runningChanged(bool running)

@@ -58,7 +58,6 @@ protected:
 
 private:
     void runningChanged(bool running);
-    bool askToDropConnection() const;
 
     QVBoxLayout *m_optionsLayout;
     bool m_shown = false;
