@@ -4,6 +4,7 @@
 #include "common/frmerrormanagerex.h"
 #include "support/qstringprinter.h"
 #include "support/scriptedprompter.h"
+#include "support/stoppedprocess.h"
 #include "tools/formcloneobject.h"
 #include "tools/tableclone.h"
 #include "platform/db/pgtoolrun.h"
@@ -17,14 +18,7 @@
 #include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace qv;
 using namespace qv::test;
@@ -462,48 +456,6 @@ TEST_F(CloneTreeTest, HostileValuesArriveEqual)
               QStringLiteral("4 8"));
 }
 
-// The server's postmaster stopped (its sessions go on): a cancel request reaches no one while it
-// is stopped, and the postmaster goes on when the test ends, whatever it found. Other test
-// executables share the server, so it goes on also if this process dies meanwhile: a child that
-// does nothing but wait for the end of a pipe from this process then wakes it.
-struct SilentPostmaster {
-    explicit SilentPostmaster(PgConnection &session)
-    {
-        std::ifstream status("/proc/" + queryValue(session, QStringLiteral("SELECT pg_backend_pid()")).toStdString() + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("PPid:", 0) == 0)
-                pid = std::stoi(line.substr(5));
-        int pipeFds[2];
-        if (pid <= 1 || ::pipe2(pipeFds, O_CLOEXEC) != 0)
-            return;
-        watchdog = ::fork();
-        if (watchdog == 0) {   // only async-signal-safe calls here
-            ::close(pipeFds[1]);
-            char byte;
-            while (::read(pipeFds[0], &byte, 1) < 0 && errno == EINTR) {
-            }
-            ::kill(pid, SIGCONT);
-            ::_exit(0);
-        }
-        ::close(pipeFds[0]);
-        aliveEnd = pipeFds[1];
-        stopped = watchdog > 0 && ::kill(pid, SIGSTOP) == 0;
-    }
-    ~SilentPostmaster()
-    {
-        if (stopped)
-            ::kill(pid, SIGCONT);
-        if (aliveEnd >= 0)
-            ::close(aliveEnd);
-        if (watchdog > 0)
-            ::waitpid(watchdog, nullptr, 0);
-    }
-    int pid = 0;
-    pid_t watchdog = -1;
-    int aliveEnd = -1;
-    bool stopped = false;
-};
-
 // Cancel while the rows move and the server takes no cancel request: the run stops sending rows,
 // reads what its source still sends and ends; nothing waits for the requests.
 TEST_F(CloneTreeTest, CancelEndsTheCloneWhenTheServerTakesNoCancelRequest)
@@ -511,7 +463,7 @@ TEST_F(CloneTreeTest, CancelEndsTheCloneWhenTheServerTakesNoCancelRequest)
     TfrmCloneObject window;
     startSlowClone(window, QStringLiteral("Slow wide"), QStringLiteral("Wide unheard"));
     SilentPostmaster silent(*main.connection);
-    ASSERT_TRUE(silent.stopped);
+    ASSERT_TRUE(silent.stopped());
     prompter.answerMessage(QMessageBox::Ok);
     window.btnClose->click();
     EXPECT_TRUE(cloneEnded(window)) << "the run waited for a cancel request the server does not take";
@@ -536,7 +488,7 @@ TEST_F(CloneTreeTest, CancelEndsTheCloneThatWaitsOnASilentServer)
     ASSERT_TRUE(waitForLockWaitOn(kTree));
     {
         SilentPostmaster silent(*main.connection);
-        ASSERT_TRUE(silent.stopped);
+        ASSERT_TRUE(silent.stopped());
         prompter.answerMessage(QMessageBox::Ok);
         window.btnClose->click();
         EXPECT_TRUE(cloneEnded(window)) << "the run waited for a server that does not answer";

@@ -6,7 +6,7 @@
 #include "platform/db/pgtoolrun.h"
 #include "support/quietrelay.h"
 #include "support/relayrescue.h"
-#include "support/silentpostmaster.h"
+#include "support/stoppedprocess.h"
 
 #include <QTest>
 #include <QTimer>
@@ -183,7 +183,7 @@ TEST(PgStreamClose, ASessionEndedWhileTheClosedResultsCancelIsOnItsWayIsNoticedA
     stream.start();
     const int pid = stream.connection.backendPid();
     SilentPostmaster silent(*admin);
-    ASSERT_TRUE(silent.stopped);
+    ASSERT_TRUE(silent.stopped());
     stream.query->close();
     ASSERT_TRUE(stream.connection.isDraining());
     ASSERT_TRUE(QTest::qWaitFor(
