@@ -340,3 +340,31 @@ TEST_F(TunnelFixture, ATunnelClosedWhileAChannelOpensOnAQuietNetworkLetsGoOfItsC
     client.disconnect();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !anyDescriptorTo(socket); }, 30000)) << "the Timeout is 180 s";
 }
+
+// A channel the SSH server never answers (a network gone quiet once the login went through)
+// is given up after the account's Timeout, and the tunnel says so, not an empty reason.
+TEST_F(TunnelFixture, AChannelTheServerNeverOpensSaysItDidNotAnswer)
+{
+    qv::test::QuietRelay relay(ssh.port);
+    SshLogin login = passwordLogin();
+    login.port = relay.port();
+    login.timeoutSeconds = 2;
+    auto opening = std::make_unique<SshOpening>(login, store);
+    if (!opening->reach())
+        opening->trustHostKey();
+    opening->logIn();
+    SshClient client;
+    client.takeOver(std::move(opening));
+    const quint16 port = client.openForward(QStringLiteral("127.0.0.1"), qv::test::pgServer().port);
+    relay.goQuiet();
+    QTcpSocket local;
+    local.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(local.waitForConnected(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.tunnelError().isEmpty(); }, 60000));
+    EXPECT_EQ(client.tunnelError().toStdString(),
+              QStringLiteral("The SSH server could not open the tunnel to 127.0.0.1 port %1: it did not answer in 2 seconds.")
+                  .arg(qv::test::pgServer().port)
+                  .toStdString());
+    relay.speak();
+}
+

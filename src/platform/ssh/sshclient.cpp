@@ -118,13 +118,19 @@ void acceptConnection(SshTunnel &tunnel, int listenFd, std::vector<Relay> &relay
     ssh_session session = tunnel.session->session();
     ssh_channel channel = ssh_channel_new(session);
     const QByteArray remote = tunnel.remoteHost.toUtf8();
-    if (channel &&
-        ssh_channel_open_forward(channel, remote.constData(), tunnel.remotePort, "127.0.0.1", tunnel.localPort) == SSH_OK) {
+    const int opened = channel ? ssh_channel_open_forward(channel, remote.constData(), tunnel.remotePort, "127.0.0.1",
+                                                          tunnel.localPort)
+                               : SSH_ERROR;
+    if (opened == SSH_OK) {
         relays.push_back(Relay{client, channel});
         return;
     }
+    // libssh gives no reason when the wait for the server's answer ran out
+    QString reason = sessionError(session);
+    if (opened == SSH_AGAIN || reason.isEmpty())
+        reason = QStringLiteral("it did not answer in %1 seconds.").arg(tunnel.session->login().timeoutSeconds);
     tunnel.setError(QStringLiteral("The SSH server could not open the tunnel to %1 port %2: %3")
-                        .arg(tunnel.remoteHost, QString::number(tunnel.remotePort), sessionError(session)));
+                        .arg(tunnel.remoteHost, QString::number(tunnel.remotePort), reason));
     if (channel)
         ssh_channel_free(channel);
     ::close(client);
