@@ -29,9 +29,10 @@ struct SshTunnel {
     std::atomic<bool> stop{false};
     std::atomic<bool> opening{false};   // the pump waits for the server to open a channel
     std::atomic<bool> running{true};
-    mutable std::mutex mutex;   // guards listenFd and error
+    mutable std::mutex mutex;   // guards listenFd, error and lost
     int listenFd = -1;
     QString error;
+    QString lost;   // why the SSH session ended on its own
 
     void setError(const QString &text)
     {
@@ -175,6 +176,15 @@ void SshTunnel::pump()
             opening = false;
         }
     }
+    if (!stop) {   // said before the connections close: theirs only see the tunnel close
+        // libssh words a connection closed by the other end as a socket error of errno 0
+        QString reason = sessionError(ssh);
+        if (reason.isEmpty() || reason.endsWith(QLatin1String("Success")))
+            reason = QStringLiteral("the other end closed it.");
+        std::lock_guard lock(mutex);
+        lost = QStringLiteral("The SSH connection to %1 port %2 was lost: %3")
+                   .arg(session->login().host, QString::number(session->login().port), reason);
+    }
     for (Relay &relay : relays)
         closeRelay(relay);
     closeListener();
@@ -198,6 +208,14 @@ QString SshClient::tunnelError() const
         return QString();
     std::lock_guard lock(m_tunnel->mutex);
     return m_tunnel->error;
+}
+
+QString SshClient::lostReason() const
+{
+    if (!m_tunnel)
+        return QString();
+    std::lock_guard lock(m_tunnel->mutex);
+    return m_tunnel->lost;
 }
 
 void SshClient::connect(const SshLogin &login, const SshKeyStore &store, const UnknownHostKeyHandler &askUnknown)
