@@ -127,10 +127,13 @@ void MainConnection::attach()
     m_attached = conn;
     connect(conn, &PgConnection::connected, this, [this] { guarded([&] { PgConnAfterConnect(); }); });
     connect(conn, &PgConnection::disconnected, this, [this] { guarded([&] { PgConnAfterDisconnect(); }); });
-    connect(conn, &PgConnection::connectionLost, this, [conn](const QString &message) {
-        // a statement that found the loss shows it itself: one error, one dialog
+    connect(conn, &PgConnection::connectionLost, this, [this, conn](const QString &message) {
+        // a statement that found the loss shows it itself: one error, one dialog. Through the
+        // tunnel the database only sees its end close; a lost SSH connection is the real reason.
+        const QString sshLost = m_ssh.lostReason();
         if (!conn->lossShownByCaller())
-            ShowErrorDialog(QStringLiteral("The connection to the server was lost:\n") + message);
+            ShowErrorDialog(QStringLiteral("The connection to the server was lost:\n") + message +
+                            (sshLost.isEmpty() ? QString() : QLatin1Char('\n') + sshLost));
     });
 }
 

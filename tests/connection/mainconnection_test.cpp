@@ -8,6 +8,7 @@
 #include "platform/db/pgquery.h"
 #include "platform/db/pgquote.h"
 #include "support/mainconnectwait.h"
+#include "support/oneconnectionrelay.h"
 #include "support/scriptedprompter.h"
 #include "support/pgtestdb.h"
 #include "support/quietrelay.h"
@@ -605,6 +606,27 @@ TEST_F(MainConnectionTest, ServerEndingTheBackendBringsTheDisconnectedState)
     EXPECT_EQ(cleared, 1);
     EXPECT_TRUE(shown->contains(QStringLiteral("lost"))) << shown->toStdString();
     EXPECT_TRUE(prompter.allAnswersUsed()) << "reported once";
+}
+
+// The SSH connection under the tunnel ends (the network or the SSH server went away): the
+// database connection is lost with it, and the message says that the SSH connection was.
+TEST_F(MainConnectionTest, ALostSshConnectionIsSaid)
+{
+    auto relay = std::make_unique<qv::test::OneConnectionRelay>(qv::test::sshServer().port);
+    TConnectParams p = tunnelled();
+    p.SSHPort = relay->port();
+    prompter.answerMessage(QMessageBox::Yes);   // the relay's port is a server not known yet
+    ASSERT_TRUE(qv::test::connectSshNow(connection, p));
+    auto shown = std::make_shared<QString>();
+    qv::test::answerErrorDialog(prompter, shown);
+    relay.reset();   // the SSH connection is cut
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.conn.isConnected(); }, 30000));
+    EXPECT_TRUE(shown->startsWith(QStringLiteral("The connection to the server was lost:"))) << shown->toStdString();
+    EXPECT_TRUE(shown->contains(QStringLiteral("The SSH connection to 127.0.0.1 port %1 was lost").arg(p.SSHPort)))
+        << shown->toStdString();
+    EXPECT_FALSE(shown->contains(QStringLiteral("Success"))) << "no errno of nothing: " << shown->toStdString();
+    expectDisconnectedState();
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
 // After the connected login's password was changed, the accounts of this server that store

@@ -1,5 +1,6 @@
 #include "platform/ssh/sshclient.h"
 #include "platform/tcpkeepalive.h"
+#include "support/pgtestdb.h"
 #include "support/qstringprinter.h"
 #include "support/quietrelay.h"
 #include "support/testenv.h"
@@ -339,4 +340,84 @@ TEST_F(TunnelFixture, ATunnelClosedWhileAChannelOpensOnAQuietNetworkLetsGoOfItsC
     ASSERT_TRUE(QTest::qWaitFor([&] { return socketDescriptors() == before + 2; }, 10000));
     client.disconnect();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !anyDescriptorTo(socket); }, 30000)) << "the Timeout is 180 s";
+}
+
+// A channel the SSH server never answers (a network gone quiet once the login went through)
+// is given up after the account's Timeout, and the tunnel says so, not an empty reason.
+TEST_F(TunnelFixture, AChannelTheServerNeverOpensSaysItDidNotAnswer)
+{
+    qv::test::QuietRelay relay(ssh.port);
+    SshLogin login = passwordLogin();
+    login.port = relay.port();
+    login.timeoutSeconds = 2;
+    auto opening = std::make_unique<SshOpening>(login, store);
+    if (!opening->reach())
+        opening->trustHostKey();
+    opening->logIn();
+    SshClient client;
+    client.takeOver(std::move(opening));
+    const quint16 port = client.openForward(QStringLiteral("127.0.0.1"), qv::test::pgServer().port);
+    relay.goQuiet();
+    QTcpSocket local;
+    local.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(local.waitForConnected(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.tunnelError().isEmpty(); }, 60000));
+    EXPECT_EQ(client.tunnelError().toStdString(),
+              QStringLiteral("The SSH server could not open the tunnel to 127.0.0.1 port %1: it did not answer in 2 seconds.")
+                  .arg(qv::test::pgServer().port)
+                  .toStdString());
+    relay.speak();
+}
+
+// One connection through the tunnel whose program stops reading (a tool's reader held up by
+// its writer, a paused export) holds back only its own rows: the tunnel goes on carrying every
+// other connection, new ones (a cancel request) included.
+TEST_F(TunnelFixture, AConnectionThatStopsReadingHoldsUpNoOther)
+{
+    SshClient client;
+    client.connect(passwordLogin(), store, accept);
+    const quint16 port = client.openForward(QStringLiteral("127.0.0.1"), qv::test::pgServer().port);
+    PGconn *stalled = connectThrough(port);
+    ASSERT_EQ(PQstatus(stalled), CONNECTION_OK) << PQerrorMessage(stalled);
+    // far more rows than the sockets on the way hold, never read
+    ASSERT_EQ(PQsendQuery(stalled, "COPY (SELECT repeat('x', 1000) FROM generate_series(1, 200000)) TO STDOUT"), 1);
+    const QString waitOfStalled = QStringLiteral("SELECT wait_event FROM pg_stat_activity WHERE pid = ") +
+                                  QString::number(PQbackendPID(stalled));
+    auto direct = qv::test::connectTo(qv::test::pgServer().database);
+    auto waitEvent = [&] {
+        PGresult *res = PQexec(direct->handle(), waitOfStalled.toUtf8().constData());
+        const QByteArray event = PQntuples(res) == 1 ? PQgetvalue(res, 0, 0) : "";
+        PQclear(res);
+        return event;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waitEvent() == "ClientWrite"; }, 30000)) << "the server waits to send";
+
+    const qv::test::PgServer pg = qv::test::pgServer();
+    const QByteArray localPort = QByteArray::number(port), user = pg.appUser.toUtf8(),
+                     pass = pg.appPassword.toUtf8(), db = pg.database.toUtf8();
+    const char *keys[] = {"host", "hostaddr", "port", "user", "password", "dbname", "connect_timeout", nullptr};
+    const char *values[] = {"localhost", "127.0.0.1", localPort.constData(), user.constData(), pass.constData(),
+                            db.constData(), "10", nullptr};
+    PGconn *other = PQconnectdbParams(keys, values, 0);
+    EXPECT_EQ(PQstatus(other), CONNECTION_OK) << PQerrorMessage(other);
+    if (PQstatus(other) == CONNECTION_OK) {
+        EXPECT_EQ(firstValue(other, "SELECT 40 + 2"), "42");
+    }
+    PQfinish(other);
+    // the rows held back all arrive, in order, once it reads again
+    PGresult *copying = PQgetResult(stalled);
+    EXPECT_EQ(PQresultStatus(copying), PGRES_COPY_OUT);
+    PQclear(copying);
+    int rows = 0;
+    bool whole = true;
+    char *line = nullptr;
+    int length = 0;
+    while ((length = PQgetCopyData(stalled, &line, 0)) > 0) {
+        whole = whole && length == 1001 && line[0] == 'x' && line[999] == 'x' && line[1000] == '\n';
+        ++rows;
+        PQfreemem(line);
+    }
+    EXPECT_EQ(rows, 200000);
+    EXPECT_TRUE(whole);
+    PQfinish(stalled);
 }

@@ -4,6 +4,7 @@
 #include <libssh/libssh.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <arpa/inet.h>
 #include <atomic>
 #include <mutex>
@@ -28,9 +29,10 @@ struct SshTunnel {
     std::atomic<bool> stop{false};
     std::atomic<bool> opening{false};   // the pump waits for the server to open a channel
     std::atomic<bool> running{true};
-    mutable std::mutex mutex;   // guards listenFd and error
+    mutable std::mutex mutex;   // guards listenFd, error and lost
     int listenFd = -1;
     QString error;
+    QString lost;   // why the SSH session ended on its own
 
     void setError(const QString &text)
     {
@@ -59,23 +61,25 @@ namespace {
 
 QString sessionError(ssh_session session) { return QString::fromUtf8(ssh_get_error(session)); }
 
-bool sendAll(int fd, const char *data, int size)
-{
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= int(n);
-    }
-    return true;
-}
-
 // One connection on the local port and the channel that carries it.
 struct Relay {
     int client = -1;
     ssh_channel channel = nullptr;
+    QByteArray toClient;   // arrived from the server, not yet taken by the client
 };
+
+// Hands the client what it takes now, never waiting for it; false when it has gone.
+bool offerToClient(Relay &relay)
+{
+    while (!relay.toClient.isEmpty()) {
+        const ssize_t n = ::send(relay.client, relay.toClient.constData(), size_t(relay.toClient.size()),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        relay.toClient.remove(0, qsizetype(n));
+    }
+    return true;
+}
 
 void closeRelay(Relay &relay)
 {
@@ -98,15 +102,19 @@ bool relayOnce(Relay &relay, bool clientReadable, char *buffer, int size)
         if (n <= 0 || ssh_channel_write(relay.channel, buffer, uint32_t(n)) != n)
             return false;
     }
-    for (;;) {
+    if (!offerToClient(relay))
+        return false;
+    // A client that takes nothing more is given nothing more: its channel's window closes and
+    // the server holds its rows, while the pump goes on carrying every other connection.
+    while (relay.toClient.isEmpty()) {
         const int n = ssh_channel_read_nonblocking(relay.channel, buffer, uint32_t(size), 0);
-        if (n > 0) {
-            if (!sendAll(relay.client, buffer, n))
-                return false;
-            continue;
-        }
-        return n == 0 && !ssh_channel_is_eof(relay.channel) && ssh_channel_is_open(relay.channel);
+        if (n <= 0)
+            return n == 0 && !ssh_channel_is_eof(relay.channel) && ssh_channel_is_open(relay.channel);
+        relay.toClient = QByteArray(buffer, n);
+        if (!offerToClient(relay))
+            return false;
     }
+    return true;
 }
 
 // Accepts a connection made to the local port and opens its channel.
@@ -118,13 +126,19 @@ void acceptConnection(SshTunnel &tunnel, int listenFd, std::vector<Relay> &relay
     ssh_session session = tunnel.session->session();
     ssh_channel channel = ssh_channel_new(session);
     const QByteArray remote = tunnel.remoteHost.toUtf8();
-    if (channel &&
-        ssh_channel_open_forward(channel, remote.constData(), tunnel.remotePort, "127.0.0.1", tunnel.localPort) == SSH_OK) {
-        relays.push_back(Relay{client, channel});
+    const int opened = channel ? ssh_channel_open_forward(channel, remote.constData(), tunnel.remotePort, "127.0.0.1",
+                                                          tunnel.localPort)
+                               : SSH_ERROR;
+    if (opened == SSH_OK) {
+        relays.push_back(Relay{client, channel, {}});
         return;
     }
+    // libssh gives no reason when the wait for the server's answer ran out
+    QString reason = sessionError(session);
+    if (opened == SSH_AGAIN || reason.isEmpty())
+        reason = QStringLiteral("it did not answer in %1 seconds.").arg(tunnel.session->login().timeoutSeconds);
     tunnel.setError(QStringLiteral("The SSH server could not open the tunnel to %1 port %2: %3")
-                        .arg(tunnel.remoteHost, QString::number(tunnel.remotePort), sessionError(session)));
+                        .arg(tunnel.remoteHost, QString::number(tunnel.remotePort), reason));
     if (channel)
         ssh_channel_free(channel);
     ::close(client);
@@ -144,10 +158,10 @@ void SshTunnel::pump()
     while (!stop && ssh_is_connected(ssh)) {
         bool waiting = false;
         for (const Relay &relay : relays)
-            waiting = waiting || ssh_channel_poll(relay.channel, 0) > 0;
+            waiting = waiting || (relay.toClient.isEmpty() && ssh_channel_poll(relay.channel, 0) > 0);
         std::vector<pollfd> fds{{listener, POLLIN, 0}, {ssh_get_fd(ssh), POLLIN, 0}};
         for (const Relay &relay : relays)
-            fds.push_back({relay.client, POLLIN, 0});
+            fds.push_back({relay.client, short(POLLIN | (relay.toClient.isEmpty() ? 0 : POLLOUT)), 0});
         ::poll(fds.data(), nfds_t(fds.size()), waiting ? 0 : 50);
         for (size_t i = 0; i < relays.size(); ++i) {
             const bool readable = fds.at(i + 2).revents & (POLLIN | POLLHUP | POLLERR);
@@ -161,6 +175,15 @@ void SshTunnel::pump()
                 acceptConnection(*this, listener, relays);
             opening = false;
         }
+    }
+    if (!stop) {   // said before the connections close: theirs only see the tunnel close
+        // libssh words a connection closed by the other end as a socket error of errno 0
+        QString reason = sessionError(ssh);
+        if (reason.isEmpty() || reason.endsWith(QLatin1String("Success")))
+            reason = QStringLiteral("the other end closed it.");
+        std::lock_guard lock(mutex);
+        lost = QStringLiteral("The SSH connection to %1 port %2 was lost: %3")
+                   .arg(session->login().host, QString::number(session->login().port), reason);
     }
     for (Relay &relay : relays)
         closeRelay(relay);
@@ -185,6 +208,14 @@ QString SshClient::tunnelError() const
         return QString();
     std::lock_guard lock(m_tunnel->mutex);
     return m_tunnel->error;
+}
+
+QString SshClient::lostReason() const
+{
+    if (!m_tunnel)
+        return QString();
+    std::lock_guard lock(m_tunnel->mutex);
+    return m_tunnel->lost;
 }
 
 void SshClient::connect(const SshLogin &login, const SshKeyStore &store, const UnknownHostKeyHandler &askUnknown)

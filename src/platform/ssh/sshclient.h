@@ -42,6 +42,9 @@ public:
     bool forwardRunning() const;
     // Why the forward failed (the SSH server refused the channel...), empty when it did not.
     QString tunnelError() const;
+    // Why the SSH session under the forward ended on its own (the network or the server went
+    // away), empty while it runs or when disconnect() ended it.
+    QString lostReason() const;
 
     void disconnect();
 
