@@ -8,9 +8,25 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qv::test {
+
+namespace {
+// Whether the first message of a new connection is a cancel request (its length, 16, then the
+// request code 1234 5678), looked at without taking it from the socket.
+bool isCancelRequest(int client)
+{
+    pollfd wait{client, POLLIN, 0};
+    if (::poll(&wait, 1, 5000) <= 0)
+        return false;
+    unsigned char head[8];
+    const ssize_t n = ::recv(client, head, sizeof head, MSG_PEEK | MSG_WAITALL);
+    static const unsigned char cancelHead[8] = {0, 0, 0, 16, 0x04, 0xd2, 0x16, 0x2e};
+    return n == ssize_t(sizeof head) && std::equal(head, head + sizeof head, cancelHead);
+}
+} // namespace
 
 QuietRelay::QuietRelay(int targetPort) : m_targetPort(targetPort)
 {
@@ -40,6 +56,7 @@ void QuietRelay::run()
 {
     std::vector<Pair> pairs;
     std::vector<int> held;   // accepted while quiet: not yet carried anywhere
+    std::vector<int> heldCancels;   // cancel requests accepted while they are held
     auto closePair = [](Pair &p) {
         ::close(p.client);
         if (p.server >= 0)
@@ -48,6 +65,10 @@ void QuietRelay::run()
     };
     while (!m_stop.load()) {
         const bool quiet = m_quiet.load();
+        if (!m_holdCancels.load()) {   // passed on: carried as any connection held back
+            held.insert(held.end(), heldCancels.begin(), heldCancels.end());
+            heldCancels.clear();
+        }
         if (!quiet) {
             for (int client : held) {   // what was held back is carried on now
                 const int server = connectToLoopback(m_targetPort);
@@ -59,6 +80,7 @@ void QuietRelay::run()
             held.clear();
         }
         m_held.store(int(held.size()));
+        m_heldCancels.store(int(heldCancels.size()));
         std::vector<pollfd> fds{{m_wakePipe[0], POLLIN, 0}, {m_listenFd, POLLIN, 0}};
         if (!quiet)
             for (const Pair &p : pairs) {
@@ -82,6 +104,9 @@ void QuietRelay::run()
                 // held even when the same wake-up brings it
                 if (m_quiet.load()) {
                     held.push_back(client);
+                } else if (m_holdCancels.load() && isCancelRequest(client)) {
+                    heldCancels.push_back(client);
+                    m_heldCancels.store(int(heldCancels.size()));
                 } else {
                     const int server = connectToLoopback(m_targetPort);
                     if (server < 0)
@@ -110,7 +135,10 @@ void QuietRelay::run()
         closePair(p);
     for (int client : held)
         ::close(client);
+    for (int client : heldCancels)
+        ::close(client);
     m_held.store(0);
+    m_heldCancels.store(0);
 }
 
 } // namespace qv::test

@@ -12,6 +12,10 @@ namespace qv::test {
 // told to go quiet: from then on it forwards nothing either way, and a new connection is
 // accepted and never answered (a server or a network that has stopped answering). speak()
 // carries on as before, what was held back included.
+//
+// Told to hold cancel requests, it carries every connection but a cancel request, which it
+// accepts and never answers (a server that takes no cancel request: the request's sender waits
+// for its fate), until it is told to pass them on (the server takes them, late).
 class QuietRelay {
 public:
     explicit QuietRelay(int targetPort);
@@ -24,6 +28,10 @@ public:
     void speak() { m_quiet.store(false); wake(); }
     // Connections accepted while quiet that are still open and unanswered.
     int heldConnections() const { return m_held.load(); }
+    void holdCancelRequests() { m_holdCancels.store(true); wake(); }
+    void passCancelRequests() { m_holdCancels.store(false); wake(); }
+    // Cancel requests accepted and not passed on.
+    int heldCancelRequests() const { return m_heldCancels.load(); }
 
 private:
     struct Pair {
@@ -39,6 +47,8 @@ private:
     std::atomic<bool> m_quiet{false};
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_held{0};
+    std::atomic<bool> m_holdCancels{false};
+    std::atomic<int> m_heldCancels{0};
     std::thread m_thread;
 };
 

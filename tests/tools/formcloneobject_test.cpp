@@ -4,7 +4,7 @@
 #include "common/frmerrormanagerex.h"
 #include "support/qstringprinter.h"
 #include "support/scriptedprompter.h"
-#include "support/stoppedprocess.h"
+#include "support/quietrelay.h"
 #include "tools/formcloneobject.h"
 #include "tools/tableclone.h"
 #include "platform/db/pgtoolrun.h"
@@ -295,6 +295,17 @@ protected:
     ScriptedPrompter prompter;
     CopyMainWindow main{kTree, kTreeSchema};
 
+    // The main connection opened again through `relay`: the clone's connections, opened with its
+    // parameters, reach the server through the relay too (so it can keep their cancel requests
+    // from the server, which the shared server's other users never notice).
+    void reopenMainThrough(const QuietRelay &relay)
+    {
+        PgConnectParams params = serverParams(false, kTree);
+        params.port = relay.port();
+        main.connection->close();
+        main.connection->open(params);
+        main.connection->setSchema(kTreeSchema);
+    }
     // The rows of a table (with its partitions') counted and summed up.
     QString digest(const QString &schema, const QString &table)
     {
@@ -460,10 +471,11 @@ TEST_F(CloneTreeTest, HostileValuesArriveEqual)
 // reads what its source still sends and ends; nothing waits for the requests.
 TEST_F(CloneTreeTest, CancelEndsTheCloneWhenTheServerTakesNoCancelRequest)
 {
+    QuietRelay relay{pgServer().port};
+    reopenMainThrough(relay);
     TfrmCloneObject window;
     startSlowClone(window, QStringLiteral("Slow wide"), QStringLiteral("Wide unheard"));
-    SilentPostmaster silent(*main.connection);
-    ASSERT_TRUE(silent.stopped());
+    relay.holdCancelRequests();
     prompter.answerMessage(QMessageBox::Ok);
     window.btnClose->click();
     EXPECT_TRUE(cloneEnded(window)) << "the run waited for a cancel request the server does not take";
@@ -480,19 +492,19 @@ TEST_F(CloneTreeTest, CancelEndsTheCloneThatWaitsOnASilentServer)
     holder->executeCommand(QStringLiteral("BEGIN"));
     holder->executeCommand(QStringLiteral("LOCK TABLE ") + qualified(kTreeSchema, QStringLiteral("Vals")) +
                            QStringLiteral(" IN ACCESS EXCLUSIVE MODE"));
+    QuietRelay relay{pgServer().port};
+    reopenMainThrough(relay);
     TfrmCloneObject window;
     window.show();
     ASSERT_NE(selectTable(window, QStringLiteral("Vals")), nullptr);
     window.ednewname->setText(QStringLiteral("Vals unheard"));
     window.Button2->click();
     ASSERT_TRUE(waitForLockWaitOn(kTree));
-    {
-        SilentPostmaster silent(*main.connection);
-        ASSERT_TRUE(silent.stopped());
-        prompter.answerMessage(QMessageBox::Ok);
-        window.btnClose->click();
-        EXPECT_TRUE(cloneEnded(window)) << "the run waited for a server that does not answer";
-    }
+    relay.holdCancelRequests();
+    prompter.answerMessage(QMessageBox::Ok);
+    window.btnClose->click();
+    EXPECT_TRUE(cloneEnded(window)) << "the run waited for a server that does not answer";
+    EXPECT_GT(relay.heldCancelRequests(), 0) << "no cancel request was sent, so none went unheard";
     holder->executeCommand(QStringLiteral("ROLLBACK"));
     EXPECT_FALSE(window.DCloneState);
     ASSERT_FALSE(prompter.records().empty());

@@ -6,7 +6,6 @@
 #include "platform/db/pgtoolrun.h"
 #include "support/quietrelay.h"
 #include "support/relayrescue.h"
-#include "support/stoppedprocess.h"
 
 #include <QTest>
 #include <QTimer>
@@ -173,7 +172,7 @@ TEST(PgStreamClose, DisconnectingWhileTheRestIsDroppedLeavesNothingReadingTheClo
 }
 
 // The statement of a closed result ends on its own while its cancel request is still on its way
-// (the postmaster takes none): the connection stays busy until the request's fate is known, yet
+// (the server takes none): the connection stays busy until the request's fate is known, yet
 // it still reads what the server sends, so a session the server ends meanwhile is noticed as lost
 // (rather than its unread end keeping the event loop spinning, the connection busy for good).
 TEST(PgStreamClose, ASessionEndedWhileTheClosedResultsCancelIsOnItsWayIsNoticedAsLost)
@@ -182,8 +181,7 @@ TEST(PgStreamClose, ASessionEndedWhileTheClosedResultsCancelIsOnItsWayIsNoticedA
     StreamingResult stream(QStringLiteral("SELECT g, repeat('x', 2000), pg_sleep(0.001) FROM generate_series(1, 3000) g"));
     stream.start();
     const int pid = stream.connection.backendPid();
-    SilentPostmaster silent(*admin);
-    ASSERT_TRUE(silent.stopped());
+    stream.relay.holdCancelRequests();
     stream.query->close();
     ASSERT_TRUE(stream.connection.isDraining());
     ASSERT_TRUE(QTest::qWaitFor(
@@ -192,6 +190,7 @@ TEST(PgStreamClose, ASessionEndedWhileTheClosedResultsCancelIsOnItsWayIsNoticedA
                               {QString::number(pid)}) == QLatin1String("idle");
         },
         60000));
+    EXPECT_EQ(stream.relay.heldCancelRequests(), 1);
     EXPECT_TRUE(stream.connection.isBusy()) << "the cancel request may still stop the next statement";
     bool lost = false;
     QObject::connect(&stream.connection, &PgConnection::connectionLost, [&] { lost = true; });
