@@ -3,6 +3,7 @@
 // its records have arrived.
 #include "fracxdbgrid.h"
 
+#include "common/dropconnection.h"
 #include "common/frmerrormanagerex.h"
 #include "common/guard.h"
 #include "gridclipcx.h"
@@ -46,6 +47,13 @@ void TframeCxdbgrid::createBusyState()
     TBToolbar2->insertAction(TBToolbar2->actions().contains(advanced) ? advanced : nullptr, actCancelBusy);
     for (QAction *a : {actCancelFetch, actCancelBusy}) {
         connect(a, &QAction::triggered, this, [this] {
+            // A write the server has not stopped on the first cancel keeps the window from
+            // closing and the connection busy: the way out is to drop the connection.
+            if (m_writer->isRunning() && m_writer->cancelRequested()) {
+                if (askToDropUnansweringConnection())
+                    m_writer->dropConnection();
+                return;
+            }
             m_fetchRun->cancel();
             m_proxy->cancelSort();
             m_writer->cancel();

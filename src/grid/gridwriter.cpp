@@ -102,6 +102,16 @@ void TGridWriter::cancel()
     m_run->cancel();
 }
 
+void TGridWriter::dropConnection()
+{
+    if (!m_running)
+        return;
+    m_cancelled = true;
+    if (m_connection)
+        m_connection->close();   // the runner ends without a word on a connection closed on purpose
+    end(QString());
+}
+
 void TGridWriter::end(const QString &failure)
 {
     if (!m_running)

@@ -38,6 +38,10 @@ public:
     void run(PgConnection *connection, QVector<Step> steps, const QString &owner, Done done);
     bool isRunning() const { return m_running; }
     void cancel();
+    bool cancelRequested() const { return m_cancelled; }
+    // Drops the connection of a run whose cancel the server has not acted on (as Disconnect
+    // does): the run ends at once as cancelled, whatever was typed stays in the grid.
+    void dropConnection();
     PgAsyncRun *runner() const { return m_run; }
 
 signals:

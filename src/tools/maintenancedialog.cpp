@@ -2,6 +2,7 @@
 #include "tooldialogs.h"
 
 #include "catalog/catalogaccess.h"
+#include "common/dropconnection.h"
 #include "common/guard.h"
 #include "common/iformppal.h"
 #include "common/listhelpers.h"
@@ -118,6 +119,7 @@ void TMaintenanceDialog::runStatements(const QStringList &statements, const QStr
     if (m_run->isRunning())
         return;
     PgConnection &connection = connectedMainConnection();
+    m_connection = &connection;
     if (formppal)
         formppal->ServerMessages.clear();
     cxmemolog->clear();
@@ -172,10 +174,21 @@ bool TMaintenanceDialog::isRunning() const { return m_run->isRunning(); }
 
 void TMaintenanceDialog::reject()
 {
-    if (m_run->isRunning()) {
+    if (!m_run->isRunning()) {
+        QDialog::reject();
+        return;
+    }
+    if (!m_run->cancelRequested()) {
         m_run->cancel();   // Esc and the button cancel the run; the dialog stays
         return;
     }
+    // The server has not acted on the cancel (gone quiet, or the request never reached it). The
+    // dialog is modal, so the rest of the program cannot be reached while it waits: the way out
+    // is to drop the connection, as Disconnect does (its statement is not waited for).
+    if (!askToDropUnansweringConnection())
+        return;
+    if (m_run->isRunning() && m_connection)   // the run may have ended while the question was open
+        m_connection->close();
     QDialog::reject();
 }
 

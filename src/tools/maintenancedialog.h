@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 
 class QCheckBox;
@@ -14,6 +15,7 @@ class QVBoxLayout;
 namespace qv {
 
 class PgAsyncRun;
+class PgConnection;
 
 // The common layout of the reindex and optimise dialogs: a schema and its tables, the
 // dialog's options, the log of the server's notices, a progress bar, "&Ok" and "&Close".
@@ -50,7 +52,9 @@ protected:
     // "&Close" becomes "&Cancel" (as does Esc) until the run ends. The first failure stops the
     // run and goes to the error dialog, after the notices.
     void runStatements(const QStringList &statements, const QStringList &labels, const QString &doneLine);
-    void reject() override;   // while a run lasts: cancels it, the dialog stays
+    // While a run lasts: cancels it and the dialog stays. Once a cancel was asked, asks whether
+    // to drop the connection, and closes the dialog when the answer is yes.
+    void reject() override;
 
 private:
     void runningChanged(bool running);
@@ -58,6 +62,7 @@ private:
     QVBoxLayout *m_optionsLayout;
     bool m_shown = false;
     PgAsyncRun *m_run;
+    QPointer<PgConnection> m_connection;   // the run's
 };
 
 } // namespace qv

@@ -15,6 +15,7 @@
 #include "support/mainconnectwait.h"
 #include "support/pgtestdb.h"
 #include "support/scriptedprompter.h"
+#include "support/stoppedprocess.h"
 #include "tools/aqb.h"
 #include "tools/framasterdetail.h"
 #include "tools/frmmasterdetail.h"
@@ -208,6 +209,48 @@ TEST_F(QuitTest, EscCancelsAPostHeldByARowLockAndTheProgramStaysOpen)
     window->close();
     ASSERT_TRUE(quits());
     EXPECT_EQ(stored(), QStringLiteral("new 1,old 2,old 3,old 4"));
+}
+
+// A post of the quit whose server does not act on the cancel (its backend stopped): a second Esc
+// asks whether to drop the connection, and Yes drops it at once. The program stays open with the
+// edit kept and shows itself disconnected; once the edit is dropped, quitting ends it.
+TEST_F(QuitTest, ASecondEscDropsAConnectionWhoseServerDoesNotStopThePostAndTheProgramQuits)
+{
+    TframeCxdbgrid *table = openTableWindow();
+    edit(table, 1, QStringLiteral("new 1"));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto other = test::connectTo(kDatabase);
+    other->executeCommand(QStringLiteral("BEGIN"));
+    other->executeCommand(QStringLiteral("SELECT * FROM public.edits WHERE id = 1 FOR UPDATE"));
+
+    EXPECT_FALSE(window->close());
+    const int backend = window->PgConn->backendPid();
+    ASSERT_TRUE(test::waitForRunningStatement(kDatabase, backend, QStringLiteral("UPDATE")));
+    ASSERT_EQ(QApplication::focusWidget(), table->cxGridDBTable);
+    {
+        test::StoppedProcess quiet(backend, std::chrono::seconds(30));
+        ASSERT_TRUE(quiet.stopped());
+        QTest::keyClick(table->cxGridDBTable, Qt::Key_Escape);   // the cancel nobody acts on
+        EXPECT_TRUE(table->isWriting());
+        prompter.answerMessage(QMessageBox::Yes);
+        QTest::keyClick(table->cxGridDBTable, Qt::Key_Escape);
+        EXPECT_FALSE(quiet.rescued()) << "the window waited on the quiet server";
+        EXPECT_FALSE(table->isWriting());
+        EXPECT_FALSE(window->PgConn->isConnected());
+        EXPECT_TRUE(window->actConect->isEnabled());
+        EXPECT_FALSE(window->actDisconect->isEnabled());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(edited(table));
+        EXPECT_EQ(shown(table, 1), QStringLiteral("new 1"));
+    }
+    other->executeCommand(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(stored(), QStringLiteral("old 1,old 2,old 3,old 4"));
+
+    table->DataSetCancel1->trigger();
+    window->close();
+    ASSERT_TRUE(quits());
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
 // Quitting again while the posts run (the X, then File › Exit) neither reports the connection as

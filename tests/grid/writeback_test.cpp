@@ -9,6 +9,7 @@
 #include "support/pgtestdb.h"
 #include "support/qstringprinter.h"
 #include "support/statementrecorder.h"
+#include "support/stoppedprocess.h"
 #include "support/testenv.h"
 
 #include <QAction>
@@ -502,6 +503,83 @@ TEST_F(EditFixture, AWriteWaitingOnARowLockIsCancelledAndTheEditKept)
     ASSERT_TRUE(writesSettled(frame));
     EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
     EXPECT_EQ(table(QStringLiteral("locked")), QStringLiteral("(1,b);(2,z)"));
+}
+
+// A write whose server does not act on the cancel (its backend stopped): the window cannot close
+// while it writes, and the connection is busy, so a second Esc asks whether to drop the
+// connection. No keeps waiting, and the write ends once the server goes on; Yes drops the
+// connection at once and the write ends with the edit kept. The event loop runs throughout.
+TEST_F(EditFixture, ASecondEscOffersToDropAConnectionWhoseServerDoesNotStopTheWrite)
+{
+    main.exec(QStringLiteral("DROP TABLE IF EXISTS unheard; CREATE TABLE unheard (id int PRIMARY KEY, v text);"
+                             "INSERT INTO unheard VALUES (1, 'a')"));
+    open(QStringLiteral("SELECT * FROM unheard"));
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.cxGridDBTable->setFocus();
+    auto other = gridConnection();
+    other->executeCommand(QStringLiteral("BEGIN"));
+    other->executeCommand(QStringLiteral("SELECT * FROM unheard FOR UPDATE"));
+    const QString database = main.connection->databaseName();
+    const int backend = main.connection->backendPid();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(5);
+    const auto loopRuns = [&] {
+        const int before = ticks;
+        return QTest::qWaitFor([&] { return ticks > before + 3; }, 10000);
+    };
+    const QString question = QStringLiteral("The server has not stopped the statement.\n"
+                                            "Drop the connection to the database? Any open transaction is rolled back.");
+    const auto escTwiceWhileTheServerIsQuiet = [&](StoppedProcess &quiet, QMessageBox::StandardButton answer) {
+        ASSERT_TRUE(quiet.stopped());
+        QTest::keyClick(frame.cxGridDBTable, Qt::Key_Escape);   // the cancel nobody acts on
+        ASSERT_TRUE(loopRuns());
+        ASSERT_TRUE(frame.isWriting());
+        prompter.answerMessage(answer);
+        QTest::keyClick(frame.cxGridDBTable, Qt::Key_Escape);
+        EXPECT_FALSE(quiet.rescued()) << "the window waited on the quiet server";
+        ASSERT_FALSE(prompter.records().empty());
+        EXPECT_EQ(prompter.records().back().text, question);
+        EXPECT_EQ(prompter.records().back().defaultButton, QMessageBox::No);
+        EXPECT_TRUE(loopRuns());
+    };
+
+    frame.focusRecord(0, 1);
+    frame.model()->setFieldValue(0, 1, QStringLiteral("b"));
+    frame.DataSetPost1->trigger();
+    ASSERT_TRUE(waitForRunningStatement(database, backend, QStringLiteral("UPDATE")));
+    {
+        StoppedProcess quiet(backend, std::chrono::seconds(30));
+        escTwiceWhileTheServerIsQuiet(quiet, QMessageBox::No);
+
+        EXPECT_TRUE(frame.isWriting());
+    }
+    ASSERT_TRUE(writesSettled(frame));   // the cancel that reached the backend stops the write
+    EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Edit);
+    EXPECT_TRUE(main.connection->isConnected());
+
+    frame.DataSetPost1->trigger();
+    ASSERT_TRUE(waitForRunningStatement(database, backend, QStringLiteral("UPDATE")));
+    {
+        StoppedProcess quiet(backend, std::chrono::seconds(30));
+        escTwiceWhileTheServerIsQuiet(quiet, QMessageBox::Yes);
+        EXPECT_FALSE(main.connection->isConnected());
+        EXPECT_FALSE(frame.isWriting());
+        EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Edit);   // nothing typed is lost
+        EXPECT_EQ(frame.model()->displayText(0, 1), QStringLiteral("b"));
+    }
+    other->executeCommand(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(queryValue(*other, QStringLiteral("SELECT string_agg(t::text, ';') FROM unheard t")), QStringLiteral("(1,a)"));
+    // the server sees the dropped connection: the backend ends once it goes on
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return queryValue(*other, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = $1"),
+                          {QString::number(backend)}) == QStringLiteral("0");
+    }, 30000));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    frame.DataSetCancel1->trigger();   // the edit is the user's to drop; nothing is left running
+    EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);
 }
 
 // Closing a window with an edited record writes the record first, without holding the event

@@ -4,6 +4,7 @@
 #include "common/frmerrormanagerex.h"
 #include "support/qstringprinter.h"
 #include "support/scriptedprompter.h"
+#include "support/stoppedprocess.h"
 #include "tools/formcloneobject.h"
 #include "tools/tableclone.h"
 #include "platform/db/pgtoolrun.h"
@@ -17,10 +18,7 @@
 #include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
-#include <csignal>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <string>
 
 using namespace qv;
 using namespace qv::test;
@@ -445,26 +443,6 @@ TEST_F(CloneTreeTest, HostileValuesArriveEqual)
               QStringLiteral("4 8"));
 }
 
-// The server's postmaster stopped (its sessions go on): a cancel request reaches no one while it
-// is stopped, and the postmaster goes on when the test ends, whatever it found.
-struct SilentPostmaster {
-    explicit SilentPostmaster(PgConnection &session)
-    {
-        std::ifstream status("/proc/" + queryValue(session, QStringLiteral("SELECT pg_backend_pid()")).toStdString() + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("PPid:", 0) == 0)
-                pid = std::stoi(line.substr(5));
-        stopped = pid > 1 && ::kill(pid, SIGSTOP) == 0;
-    }
-    ~SilentPostmaster()
-    {
-        if (stopped)
-            ::kill(pid, SIGCONT);
-    }
-    int pid = 0;
-    bool stopped = false;
-};
-
 // Cancel while the rows move and the server takes no cancel request: the run stops sending rows,
 // reads what its source still sends and ends; nothing waits for the requests.
 TEST_F(CloneTreeTest, CancelEndsTheCloneWhenTheServerTakesNoCancelRequest)
@@ -472,7 +450,7 @@ TEST_F(CloneTreeTest, CancelEndsTheCloneWhenTheServerTakesNoCancelRequest)
     TfrmCloneObject window;
     startSlowClone(window, QStringLiteral("Slow wide"), QStringLiteral("Wide unheard"));
     SilentPostmaster silent(*main.connection);
-    ASSERT_TRUE(silent.stopped);
+    ASSERT_TRUE(silent.stopped());
     prompter.answerMessage(QMessageBox::Ok);
     window.btnClose->click();
     EXPECT_TRUE(cloneEnded(window)) << "the run waited for a cancel request the server does not take";
@@ -496,7 +474,7 @@ TEST_F(CloneTreeTest, CancelEndsTheCloneThatWaitsOnASilentServer)
     ASSERT_TRUE(waitForLockWaitOn(kTree));
     {
         SilentPostmaster silent(*main.connection);
-        ASSERT_TRUE(silent.stopped);
+        ASSERT_TRUE(silent.stopped());
         prompter.answerMessage(QMessageBox::Ok);
         window.btnClose->click();
         EXPECT_TRUE(cloneEnded(window)) << "the run waited for a server that does not answer";

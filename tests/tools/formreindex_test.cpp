@@ -3,6 +3,7 @@
 #include "support/errordialogs.h"
 #include "support/oneconnectionrelay.h"
 #include "support/pgtestdb.h"
+#include "support/stoppedprocess.h"
 #include "support/testenv.h"
 #include "tools/formoptimizingtables.h"
 #include "tools/formreindex.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -259,6 +261,95 @@ TEST_F(MaintenanceFixture, ACancelThatCannotReachTheServerIsShown)
         waitForRun(dialog);
     }
     main.PgConn = own;
+}
+
+// A server that does not act on the cancel (the statement's backend or the postmaster stopped):
+// once a cancel was asked, Cancel, Esc or closing the dialog ask whether to drop the connection.
+// Yes drops it at once and closes the dialog; No keeps waiting, and the run ends once the
+// server goes on. Nothing waits on the server meanwhile: the event loop keeps running.
+TEST_F(MaintenanceFixture, ASecondCancelOffersToDropAConnectionWhoseServerDoesNotStopTheStatement)
+{
+    enum class Stopped { Backend, Postmaster };
+    enum class Leave { CancelButton, Esc, CloseButton };
+    struct Case {
+        const char *name;
+        Stopped stopped;
+        Leave leave;
+        QMessageBox::StandardButton answer;
+    };
+    const Case cases[] = {
+        {"backend stopped, Cancel, drop", Stopped::Backend, Leave::CancelButton, QMessageBox::Yes},
+        {"postmaster stopped, the X, drop", Stopped::Postmaster, Leave::CloseButton, QMessageBox::Yes},
+        {"backend stopped, Esc, keep waiting", Stopped::Backend, Leave::Esc, QMessageBox::No},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Tools1Main session;   // a main connection of its own: a dropped one is gone for good
+        session.connection->setSchema("maint");
+        const QString database = session.PgConn->databaseName();
+        const int backend = session.PgConn->backendPid();
+        auto holder = connectTo(database, true);
+        holder->startTransaction();
+        holder->executeCommand("LOCK TABLE maint.alpha IN ACCESS EXCLUSIVE MODE");
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(5);
+
+        TfrmReindex dialog;
+        dialog.show();
+        untick(dialog.chktables, {"beta", "odd\"name", "hidden_from_md", "gamma"});
+        dialog.btnOk->click();
+        ASSERT_TRUE(waitForRunningStatement(database, backend, "REINDEX"));
+        StoppedProcess quiet(c.stopped == Stopped::Backend ? backend : postmasterPid(*holder), std::chrono::seconds(30));
+        ASSERT_TRUE(quiet.stopped());
+        dialog.btnClose->click();   // the cancel nobody acts on
+        const int ticksAtCancel = ticks;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticks > ticksAtCancel + 3; }, 10000));
+        ASSERT_TRUE(dialog.isRunning());
+
+        prompter.answerMessage(c.answer);
+        if (c.leave == Leave::CancelButton)
+            dialog.btnClose->click();
+        else if (c.leave == Leave::Esc)
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            dialog.close();
+        EXPECT_FALSE(quiet.rescued()) << "the window waited on the quiet server";
+        ASSERT_FALSE(prompter.records().empty());
+        const PromptRecord question = prompter.records().back();
+        EXPECT_EQ(question.text, QStringLiteral("The server has not stopped the statement.\n"
+                                                "Drop the connection to the database? Any open transaction is rolled back."));
+        EXPECT_EQ(question.defaultButton, QMessageBox::No);
+        const int ticksAtAnswer = ticks;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > ticksAtAnswer + 3; }, 10000));
+
+        if (c.answer == QMessageBox::Yes) {
+            EXPECT_FALSE(dialog.isRunning());
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_FALSE(session.PgConn->isConnected());
+            EXPECT_FALSE(session.PgConn->isBusy());
+            quiet.resume();
+            holder->rollback();
+            // the server sees the dropped connection: the backend ends once it goes on
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return queryValue(*holder, "SELECT count(*) FROM pg_stat_activity WHERE pid = $1",
+                                  {QString::number(backend)}) == "0";
+            }, 30000));
+        } else {
+            EXPECT_TRUE(dialog.isRunning());
+            EXPECT_TRUE(dialog.isVisible());
+            quiet.resume();   // the cancel that reached the backend now stops the statement
+            waitForRun(dialog);
+            holder->rollback();
+            EXPECT_TRUE(dialog.cxmemolog->toPlainText().contains("Cancelled after 0 of 1 statement(s)."))
+                << dialog.cxmemolog->toPlainText().toStdString();
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(session.value("SELECT 1"), "1");
+        }
+        EXPECT_TRUE(prompter.allAnswersUsed());
+        prompter.clearRecords();
+    }
 }
 
 } // namespace
