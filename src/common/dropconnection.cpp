@@ -10,7 +10,8 @@ bool askToDropUnansweringConnection()
 {
     return prompts().messageBox(QMessageBox::Question, QStringLiteral("Quenvale for PostgreSQL"),
                                 QStringLiteral("The server has not stopped the statement.\n"
-                                               "Drop the connection to the database? Any open transaction is rolled back."),
+                                               "Drop the connection to the database? Any open transaction is rolled back; the statement "
+                                               "may still complete if the server goes on."),
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 

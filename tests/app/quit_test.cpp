@@ -226,7 +226,7 @@ TEST_F(QuitTest, ASecondEscDropsAConnectionWhoseServerDoesNotStopThePostAndThePr
 
     EXPECT_FALSE(window->close());
     const int backend = window->PgConn->backendPid();
-    ASSERT_TRUE(test::waitForRunningStatement(kDatabase, backend, QStringLiteral("UPDATE")));
+    ASSERT_TRUE(test::waitForLockWait(*other, backend));
     ASSERT_EQ(QApplication::focusWidget(), table->cxGridDBTable);
     {
         test::StoppedProcess quiet(backend, std::chrono::seconds(30));
@@ -244,6 +244,8 @@ TEST_F(QuitTest, ASecondEscDropsAConnectionWhoseServerDoesNotStopThePostAndThePr
         EXPECT_TRUE(edited(table));
         EXPECT_EQ(shown(table, 1), QStringLiteral("new 1"));
     }
+    // the backend takes the cancel once it goes on and ends while the row is still locked
+    EXPECT_TRUE(test::waitForBackendGone(*other, backend));
     other->executeCommand(QStringLiteral("ROLLBACK"));
     EXPECT_EQ(stored(), QStringLiteral("old 1,old 2,old 3,old 4"));
 

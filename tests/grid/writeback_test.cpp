@@ -520,7 +520,6 @@ TEST_F(EditFixture, ASecondEscOffersToDropAConnectionWhoseServerDoesNotStopTheWr
     auto other = gridConnection();
     other->executeCommand(QStringLiteral("BEGIN"));
     other->executeCommand(QStringLiteral("SELECT * FROM unheard FOR UPDATE"));
-    const QString database = main.connection->databaseName();
     const int backend = main.connection->backendPid();
     int ticks = 0;
     QTimer ticker;
@@ -531,7 +530,8 @@ TEST_F(EditFixture, ASecondEscOffersToDropAConnectionWhoseServerDoesNotStopTheWr
         return QTest::qWaitFor([&] { return ticks > before + 3; }, 10000);
     };
     const QString question = QStringLiteral("The server has not stopped the statement.\n"
-                                            "Drop the connection to the database? Any open transaction is rolled back.");
+                                            "Drop the connection to the database? Any open transaction is rolled back; the statement "
+                                            "may still complete if the server goes on.");
     const auto escTwiceWhileTheServerIsQuiet = [&](StoppedProcess &quiet, QMessageBox::StandardButton answer) {
         ASSERT_TRUE(quiet.stopped());
         QTest::keyClick(frame.cxGridDBTable, Qt::Key_Escape);   // the cancel nobody acts on
@@ -549,7 +549,7 @@ TEST_F(EditFixture, ASecondEscOffersToDropAConnectionWhoseServerDoesNotStopTheWr
     frame.focusRecord(0, 1);
     frame.model()->setFieldValue(0, 1, QStringLiteral("b"));
     frame.DataSetPost1->trigger();
-    ASSERT_TRUE(waitForRunningStatement(database, backend, QStringLiteral("UPDATE")));
+    ASSERT_TRUE(waitForLockWait(*other, backend));
     {
         StoppedProcess quiet(backend, std::chrono::seconds(30));
         escTwiceWhileTheServerIsQuiet(quiet, QMessageBox::No);
@@ -561,7 +561,7 @@ TEST_F(EditFixture, ASecondEscOffersToDropAConnectionWhoseServerDoesNotStopTheWr
     EXPECT_TRUE(main.connection->isConnected());
 
     frame.DataSetPost1->trigger();
-    ASSERT_TRUE(waitForRunningStatement(database, backend, QStringLiteral("UPDATE")));
+    ASSERT_TRUE(waitForLockWait(*other, backend));
     {
         StoppedProcess quiet(backend, std::chrono::seconds(30));
         escTwiceWhileTheServerIsQuiet(quiet, QMessageBox::Yes);
@@ -570,13 +570,11 @@ TEST_F(EditFixture, ASecondEscOffersToDropAConnectionWhoseServerDoesNotStopTheWr
         EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Edit);   // nothing typed is lost
         EXPECT_EQ(frame.model()->displayText(0, 1), QStringLiteral("b"));
     }
+    // Once it goes on, the backend takes the cancel it was sent, finds the connection gone and
+    // ends, while the row is still locked: the write never lands.
+    EXPECT_TRUE(waitForBackendGone(*other, backend));
     other->executeCommand(QStringLiteral("ROLLBACK"));
     EXPECT_EQ(queryValue(*other, QStringLiteral("SELECT string_agg(t::text, ';') FROM unheard t")), QStringLiteral("(1,a)"));
-    // the server sees the dropped connection: the backend ends once it goes on
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return queryValue(*other, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = $1"),
-                          {QString::number(backend)}) == QStringLiteral("0");
-    }, 30000));
     EXPECT_TRUE(prompter.allAnswersUsed());
     frame.DataSetCancel1->trigger();   // the edit is the user's to drop; nothing is left running
     EXPECT_EQ(frame.model()->state(), TGridDataModel::State::Browse);

@@ -1,6 +1,7 @@
 #include "stoppedprocess.h"
 #include "pgtestdb.h"
 
+#include <QTest>
 #include <csignal>
 #include <fstream>
 #include <string>
@@ -38,6 +39,29 @@ void StoppedProcess::resume()
 {
     if (m_stopped)
         ::kill(m_pid, SIGCONT);
+}
+
+namespace {
+// Whether the backend `pid` is listed as `condition` says. The view is read afresh each time,
+// also inside the observer's transaction (which keeps what it read first).
+bool waitForActivity(PgConnection &observer, int pid, const QString &condition, const QString &count)
+{
+    return QTest::qWaitFor([&] {
+        queryValue(observer, QStringLiteral("SELECT pg_stat_clear_snapshot()"));
+        return queryValue(observer, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = $1::int") + condition,
+                          {QString::number(pid)}) == count;
+    }, 30000);
+}
+} // namespace
+
+bool waitForLockWait(PgConnection &observer, int pid)
+{
+    return waitForActivity(observer, pid, QStringLiteral(" AND wait_event_type = 'Lock'"), QStringLiteral("1"));
+}
+
+bool waitForBackendGone(PgConnection &observer, int pid)
+{
+    return waitForActivity(observer, pid, QString(), QStringLiteral("0"));
 }
 
 int postmasterPid(PgConnection &session)

@@ -36,6 +36,12 @@ private:
     std::thread m_rescue;
 };
 
+// Waits (bounded), looking from `observer`, until the backend `pid` waits for a lock: stopped
+// there, it takes a cancel it was sent as soon as it goes on.
+bool waitForLockWait(PgConnection &observer, int pid);
+// Waits (bounded), looking from `observer`, until the backend `pid` has ended.
+bool waitForBackendGone(PgConnection &observer, int pid);
+
 // The postmaster of the server `session` is connected to (the parent of its backend).
 int postmasterPid(PgConnection &session);
 

@@ -300,7 +300,7 @@ TEST_F(MaintenanceFixture, ASecondCancelOffersToDropAConnectionWhoseServerDoesNo
         dialog.show();
         untick(dialog.chktables, {"beta", "odd\"name", "hidden_from_md", "gamma"});
         dialog.btnOk->click();
-        ASSERT_TRUE(waitForRunningStatement(database, backend, "REINDEX"));
+        ASSERT_TRUE(waitForLockWait(*holder, backend));
         StoppedProcess quiet(c.stopped == Stopped::Backend ? backend : postmasterPid(*holder), std::chrono::seconds(30));
         ASSERT_TRUE(quiet.stopped());
         dialog.btnClose->click();   // the cancel nobody acts on
@@ -319,7 +319,8 @@ TEST_F(MaintenanceFixture, ASecondCancelOffersToDropAConnectionWhoseServerDoesNo
         ASSERT_FALSE(prompter.records().empty());
         const PromptRecord question = prompter.records().back();
         EXPECT_EQ(question.text, QStringLiteral("The server has not stopped the statement.\n"
-                                                "Drop the connection to the database? Any open transaction is rolled back."));
+                                                "Drop the connection to the database? Any open transaction is rolled back; the statement "
+                                                "may still complete if the server goes on."));
         EXPECT_EQ(question.defaultButton, QMessageBox::No);
         const int ticksAtAnswer = ticks;
         EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > ticksAtAnswer + 3; }, 10000));
@@ -330,12 +331,9 @@ TEST_F(MaintenanceFixture, ASecondCancelOffersToDropAConnectionWhoseServerDoesNo
             EXPECT_FALSE(session.PgConn->isConnected());
             EXPECT_FALSE(session.PgConn->isBusy());
             quiet.resume();
+            // the server sees the dropped connection: the backend takes the cancel and ends
+            EXPECT_TRUE(waitForBackendGone(*holder, backend));
             holder->rollback();
-            // the server sees the dropped connection: the backend ends once it goes on
-            EXPECT_TRUE(QTest::qWaitFor([&] {
-                return queryValue(*holder, "SELECT count(*) FROM pg_stat_activity WHERE pid = $1",
-                                  {QString::number(backend)}) == "0";
-            }, 30000));
         } else {
             EXPECT_TRUE(dialog.isRunning());
             EXPECT_TRUE(dialog.isVisible());
