@@ -6,6 +6,7 @@
 #include "recentfiles.h"
 
 #include "common/ccontrolfile.h"
+#include "common/dropconnection.h"
 #include "common/frmerrormanagerex.h"
 #include "common/frmscripterror.h"
 #include "common/guard.h"
@@ -848,13 +849,10 @@ void Tformppal::closeEvent(QCloseEvent *event)
     }
     bool mayClose = true;
     // a running statement would be cut off together with the user's open transaction, without
-    // the question about it (the transaction looks idle while the statement runs)
-    guarded([&] {
-        if (PgConn && PgConn->isBusy() && !PgConn->isDraining()) {
-            mayClose = false;
-            throw PgError(PgConn->busyMessage());
-        }
-    });
+    // the question about it (the transaction looks idle while the statement runs): only one the
+    // user cancelled, which the server may never stop, is dropped, and only once the user says so
+    mayClose = false;
+    guarded([&] { mayClose = !PgConn || dropBusyConnectionIfAsked(*PgConn); });
     if (mayClose)
         guarded([&] { mayClose = CloseToolWindows(); });
     if (mayClose && postEditsBeforeQuitting()) {

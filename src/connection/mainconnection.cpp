@@ -1,6 +1,7 @@
 #include "mainconnection.h"
 
 #include "accountmanager.h"
+#include "common/dropconnection.h"
 #include "common/frmerrormanagerex.h"
 #include "common/guard.h"
 #include "common/iformppal.h"
@@ -288,8 +289,8 @@ void MainConnection::DisconnectSSH() { m_ssh.disconnect(); }
 void MainConnection::actDisconectExecute()
 {
     guarded([&] {
-        if (formppal && formppal->PgConn && formppal->PgConn->isBusy() && !formppal->PgConn->isDraining())
-            throw PgError(formppal->PgConn->busyMessage());
+        if (formppal && formppal->PgConn && !dropBusyConnectionIfAsked(*formppal->PgConn))
+            return;
         if (formppal && formppal->PgConn && formppal->PgConn->isConnected())
             formppal->PgConn->close();
     });

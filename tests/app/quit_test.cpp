@@ -338,3 +338,75 @@ TEST_F(QuitTest, ClosingAWindowDropsAnUntouchedNewRecord)
     EXPECT_TRUE(prompter.records().empty()) << prompter.records().front().text.toStdString();
     EXPECT_EQ(stored(), QStringLiteral("old 1,old 2,old 3,old 4"));
 }
+
+// Disconnect and the quit while the editor's statement runs in the user's transaction and the
+// server never takes its cancel (the postmaster stopped): before Esc both refuse, naming the
+// window; after it each asks whether to drop the connection. No keeps it; Yes drops it at once, the
+// event loop running, the editor's text kept (the quit then asks about it) and the insert of the
+// user's transaction never committed.
+TEST_F(QuitTest, DisconnectAndQuitAfterAnUnansweredCancelAskBeforeDroppingTheConnection)
+{
+    window->actSqlEditor->trigger();
+    auto *editor = qobject_cast<TformSQLEditor *>(window->mdiArea->activeSubWindow()->widget());
+    ASSERT_NE(editor, nullptr);
+    auto run = [&](const QString &sql) {
+        editor->fraSQL->SynecSQL->setText(sql);
+        editor->actRunSQL->trigger();
+        return QTest::qWaitFor([&] { return !editor->isRunning(); }, 30000);
+    };
+    const QString sleep = QStringLiteral("select pg_sleep(60)");
+    const QString dropQuestion = QStringLiteral("The server has not stopped the statement.");
+    for (const bool quitting : {false, true}) {
+        SCOPED_TRACE(quitting ? "quit" : "Disconnect");
+        if (!window->PgConn->isConnected()) {
+            ASSERT_TRUE(test::connectNow(window->mainConnection(), test::appUserLogin(kDatabase)));
+        }
+        ASSERT_TRUE(run(QStringLiteral("begin")));
+        ASSERT_TRUE(run(QStringLiteral("insert into public.edits values (%1, 'new')").arg(quitting ? 6 : 5)));
+        editor->fraSQL->SynecSQL->setText(sleep);
+        editor->actRunSQL->trigger();
+        ASSERT_TRUE(test::waitForRunningStatement(kDatabase, window->PgConn->backendPid(), QStringLiteral("pg_sleep")));
+        auto leave = [&] {
+            if (quitting)
+                window->close();
+            else
+                window->actDisconect->trigger();
+        };
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(5);
+
+        test::SilentPostmaster quiet(*owner);
+        ASSERT_TRUE(quiet.stopped());
+        test::expectErrorDialog(prompter, QStringLiteral("is busy with the statement running in the window \"") +
+                                              editor->windowTitle() + QLatin1Char('"'));
+        leave();   // no cancel asked: refused
+        EXPECT_TRUE(window->PgConn->isConnected());
+        editor->actCancel->trigger();   // Esc: the request waits at the stopped postmaster
+        prompter.answerMessage(QMessageBox::No);
+        leave();
+        EXPECT_TRUE(window->PgConn->isConnected());
+        EXPECT_TRUE(editor->isRunning());
+        prompter.answerMessage(QMessageBox::Yes);
+        if (quitting)
+            prompter.answerMessage(QMessageBox::Cancel);   // the editor's unsaved text: the program stays
+        leave();
+        EXPECT_FALSE(window->PgConn->isConnected());
+        EXPECT_FALSE(editor->isRunning());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(editor->fraSQL->SynecSQL->text(), sleep);
+        const int before = ticks;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > before; }, 30000));
+        EXPECT_FALSE(quiet.rescued()) << "the window waited on the stopped postmaster";
+        EXPECT_TRUE(prompter.allAnswersUsed());
+    }
+    const auto &records = prompter.records();
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [&](const test::PromptRecord &r) { return r.text.startsWith(dropQuestion); }),
+              4);
+    EXPECT_EQ(stored(), QStringLiteral("old 1,old 2,old 3,old 4"));
+    editor->fraSQL->SynecSQL->setModified(false);
+    window->close();
+    ASSERT_TRUE(quits());
+}

@@ -281,18 +281,19 @@ void PgConnection::close()
 {
     if (!m_conn)
         return;
+    const bool wasBusy = isBusy();
     if (m_streaming || m_drain) {
         // The connection goes, and the user's transaction with it: nothing of the statement is
         // waited for. Shut down first, the farewell to a server gone quiet cannot wait either.
-        const bool wasBusy = isBusy();
         cancelRunning();
         if (m_streaming)
             std::exchange(m_streaming, nullptr)->streamDropped();
         discardDrain();
         dropSocket(m_conn);
-        if (wasBusy && !isBusy())
-            emit busyChanged(false);
     }
+    forgetCancel();   // a request still on its way is for the session that goes now
+    if (wasBusy && !isBusy())
+        emit busyChanged(false);
     disarmNotifier();
     trace(QStringLiteral("Disconnect: %1").arg(displayName()), int(PgTraceKind::Connect));
     tellHandleWatch(m_conn, nullptr);
@@ -420,12 +421,15 @@ void PgConnection::prepareForStatement()
     }
     const bool pass = m_busyPass;
     m_busyPass = false;
-    if (m_drain || (isBusy() && !pass))
+    if (m_drain || awaitingCancel() || (isBusy() && !pass))
         throw PgError(busyMessage());
     if (m_streaming) {
         PgQuery *query = m_streaming;
         query->drainQuietly();
     }
+    if (awaitingCancel())   // the rest just read ended otherwise than cancelled
+        throw PgError(busyMessage());
+    ++m_statementSerial;
 }
 
 void PgConnection::setStreamingQuery(PgQuery *query)
@@ -465,6 +469,8 @@ PgError PgConnection::makeConnectionError() { return makeError(nullptr); }
 void PgConnection::reportFailure(PgError &error, bool callerGetsIt)
 {
     trace(error.text(), int(PgTraceKind::Error));
+    if (error.sqlState == QLatin1String("57014"))
+        cancelArrived();
     if (m_conn && PQstatus(m_conn) == CONNECTION_BAD) {
         error.connectionLost = true;
         if (error.sqlState.isEmpty())
@@ -490,6 +496,7 @@ void PgConnection::handleLost(const QString &message, bool callerGetsIt)
         query->connectionGone();
     }
     discardDrain();
+    forgetCancel();
     disarmNotifier();
     tellHandleWatch(m_conn, nullptr);
     PQfinish(m_conn);
@@ -515,6 +522,8 @@ QString PgConnection::busyOwner() const
         return m_streamOwner;
     if (m_drain)
         return m_drainOwner.isEmpty() ? QStringLiteral("a closed result") : m_drainOwner;
+    if (m_cancelOnItsWay)
+        return m_cancelOwner;
     return QString();
 }
 
@@ -522,6 +531,9 @@ QString PgConnection::busyMessage() const
 {
     if (isDraining())
         return drainMessage();
+    if (awaitingCancel())
+        return QStringLiteral("The database connection is waiting to learn whether the cancel request of the window \"") +
+               m_cancelOwner + QStringLiteral("\" reached the server.\nWait, or disconnect.");
     return QStringLiteral("The database connection is busy with the statement running in the window \"") + busyOwner() +
            QStringLiteral("\".\nWait for it to finish or cancel it there.");
 }
@@ -530,18 +542,74 @@ bool PgConnection::cancelRunning(QObject *context, PgCancelReport report)
 {
     if (!m_conn)
         return false;
+    const bool tracked = onApplicationThread();
+    if (tracked && m_cancelOnItsWay) {
+        // a second request could arrive after the first has stopped the statement, and stop the next
+        m_cancelledStatement = m_statementSerial;
+        if (context && report)
+            m_cancelWaiters->push_back({context, std::move(report)});
+        return true;
+    }
     PGcancel *cancel = PQgetCancel(m_conn);
     if (!cancel)
         return false;
     trace(QStringLiteral("Cancel request sent"), int(PgTraceKind::Misc));
-    QPointer<QObject> asker(context);
-    sendCancelRequest(cancel, this, [this, asker, report](bool delivered, const QString &failure) {
-        if (!delivered)
-            trace(QStringLiteral("Cancel request not delivered: ") + failure, int(PgTraceKind::Error));
-        if (report && asker)
-            report(delivered, failure);
+    m_cancelledStatement = m_statementSerial;
+    auto waiters = std::make_shared<CancelWaiters>();
+    if (context && report)
+        waiters->push_back({context, std::move(report)});
+    quint64 generation = 0;
+    if (tracked) {
+        const QString owner = busyOwner();
+        m_cancelOwner = owner.isEmpty() ? QStringLiteral("(untitled)") : owner;
+        m_cancelOnItsWay = true;
+        m_cancelWaiters = waiters;
+        generation = m_cancelGeneration;
+    }
+    sendCancelRequest(cancel, this, [this, tracked, generation, waiters](bool delivered, const QString &failure) {
+        cancelReported(tracked, generation, *waiters, delivered, failure);
     });
     return true;
+}
+
+bool PgConnection::cancelAsked() const
+{
+    return isBusy() && (m_cancelOnItsWay || (m_statementSerial > 0 && m_cancelledStatement == m_statementSerial));
+}
+
+void PgConnection::cancelReported(bool tracked, quint64 generation, const CancelWaiters &waiters, bool delivered,
+                                  const QString &failure)
+{
+    if (!delivered)
+        trace(QStringLiteral("Cancel request not delivered: ") + failure, int(PgTraceKind::Error));
+    if (tracked && generation == m_cancelGeneration && m_cancelOnItsWay) {
+        const bool wasBusy = isBusy();
+        forgetCancel();
+        if (wasBusy && !isBusy())
+            emit busyChanged(false);
+    }
+    const CancelWaiters told = waiters;   // a report may start anything, another cancel included
+    for (const CancelWaiter &waiter : told)
+        if (waiter.context)
+            waiter.report(delivered, failure);
+}
+
+void PgConnection::cancelArrived()
+{
+    if (!m_cancelOnItsWay || !onApplicationThread())
+        return;
+    const bool wasBusy = isBusy();
+    forgetCancel();
+    if (wasBusy && !isBusy())
+        emit busyChanged(false);
+}
+
+void PgConnection::forgetCancel()
+{
+    m_cancelOnItsWay = false;
+    ++m_cancelGeneration;
+    m_cancelOwner.clear();
+    m_cancelWaiters.reset();
 }
 
 namespace {
@@ -745,6 +813,8 @@ void PgConnection::dropStreamRest(bool userTransaction)
     }
     auto drain = std::make_unique<PgStreamDrain>(m_conn, userTransaction);
     drain->readAvailable();   // the rest may have arrived already
+    if (drain->cancelTaken())
+        cancelArrived();
     if (!drain->statementEnded()) {
         if (!userTransaction)
             drain->cancelStatement(*this);
@@ -767,6 +837,8 @@ void PgConnection::drainEnded()
 {
     if (!m_drain || (!m_drain->isOver() && PQstatus(m_conn) != CONNECTION_BAD))
         return;
+    if (m_drain->cancelTaken() && onApplicationThread())
+        forgetCancel();   // told below with the drain's end
     discardDrain();
     if (PQstatus(m_conn) == CONNECTION_BAD) {
         handleLost(trimmed(PQerrorMessage(m_conn)));

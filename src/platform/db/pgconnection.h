@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <QStringList>
+#include <vector>
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
@@ -193,7 +195,16 @@ public:
     // sendCancelRequest: the call returns at once). The statement then fails with SQLSTATE
     // 57014 and the connection stays usable. `report` hears later whether the request reached
     // the server. False (and no report) when no request could be made: nothing is open.
+    // One request at a time is on its way: a cancel asked while one is joins it (and hears its
+    // report). On the application's thread, until its fate is known and unless the statement
+    // ended cancelled, the connection stays busy even once the statement has ended otherwise:
+    // the request, should it still arrive, would stop the next statement.
     bool cancelRunning(QObject *context = nullptr, PgCancelReport report = {});
+    // Busy only waiting to learn whether a cancel request reached the server (see cancelRunning).
+    bool awaitingCancel() const { return m_cancelOnItsWay && m_busyOwner.isEmpty() && !m_streaming && !m_drain; }
+    // Busy with a statement whose cancel was asked, or only awaiting a cancel's fate: the server
+    // may never act on it, so Disconnect and the program's end may drop the connection (asking first).
+    bool cancelAsked() const;
     // The error held by a failed result (no side effects).
     static PgError errorFromResult(const PGresult *result, PGconn *conn);
 
@@ -235,6 +246,20 @@ private:
     void discardDrain();
     QString drainMessage() const;
 
+    // --- the cancel request on its way (application's thread only) ---
+    struct CancelWaiter {
+        QPointer<QObject> context;
+        PgCancelReport report;
+    };
+    using CancelWaiters = std::vector<CancelWaiter>;
+    void cancelReported(bool tracked, quint64 generation, const CancelWaiters &waiters, bool delivered,
+                        const QString &failure);
+    // The statement ended cancelled (SQLSTATE 57014): the request on its way has arrived.
+    void cancelArrived();
+    // The request's fate no longer matters to this connection: it arrived, or the session it was
+    // for is gone.
+    void forgetCancel();
+
     PGconn *m_conn = nullptr;
     bool m_utf8 = true;
     QByteArray m_codecName;
@@ -252,6 +277,12 @@ private:
     HandleWatch m_handleWatch;
     PgStreamDrain *m_drain = nullptr;
     QString m_drainOwner;
+    bool m_cancelOnItsWay = false;
+    quint64 m_cancelGeneration = 0;       // a report of an older generation is for no one now
+    QString m_cancelOwner;                // the window whose statement the request is for
+    std::shared_ptr<CancelWaiters> m_cancelWaiters;   // the callers of the request on its way
+    quint64 m_statementSerial = 0;        // counts the statements sent
+    quint64 m_cancelledStatement = 0;     // the last one a cancel was asked for
 
     friend class PgQuery;
 };

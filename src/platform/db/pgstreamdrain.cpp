@@ -20,7 +20,7 @@ PgStreamDrain::PgStreamDrain(PGconn *handle, bool userTransaction)
 
 void PgStreamDrain::cancelStatement(PgConnection &connection)
 {
-    m_cancelSettled = false;
+    m_cancelSettled = m_cancelTaken;
     const bool sent = connection.cancelRunning(this, [this](bool, const QString &) {
         m_cancelSettled = true;
         endIfOver();
@@ -57,6 +57,10 @@ void PgStreamDrain::readAvailable()
             break;
         }
         const ExecStatusType status = PQresultStatus(result);
+        if (const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE); state && qstrcmp(state, "57014") == 0) {
+            m_cancelTaken = true;   // a cancel request has arrived: none is left on its way
+            m_cancelSettled = true;
+        }
         PQclear(result);
         if (status == PGRES_COPY_IN)
             PQputCopyEnd(m_handle, "The result was closed");

@@ -27,6 +27,8 @@ public:
     void cancelStatement(PgConnection &connection);
     bool statementEnded() const { return m_statementEnded; }
     bool isOver() const { return m_statementEnded && m_cancelSettled; }
+    // The statement ended cancelled: the cancel request sent for it has arrived.
+    bool cancelTaken() const { return m_cancelTaken; }
     // The statement ran inside a transaction of the user, which stays open after it.
     bool userTransaction() const { return m_userTransaction; }
 
@@ -43,6 +45,7 @@ private:
     bool m_userTransaction;
     bool m_statementEnded = false;
     bool m_cancelSettled = true;
+    bool m_cancelTaken = false;
     bool m_inCopyOut = false;
     bool m_endedSent = false;
 };

@@ -1,10 +1,12 @@
 #include "dbtestutil.h"
 #include "platform/db/pgasyncrun.h"
 #include "platform/db/pgconnection.h"
+#include "platform/db/pgmonitor.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtoolrun.h"
 #include "support/quietrelay.h"
 #include "support/relayrescue.h"
+#include "support/stoppedprocess.h"
 
 #include <QTest>
 #include <QTimer>
@@ -138,4 +140,114 @@ TEST(PgCancel, ACancelAfterTheRunsConnectionWasLostFindsNoHandleLeft)
     EXPECT_EQ(heldAfterLoss.load(), 0);
     run.cancelAndWait();   // the cancel and the drop at once
     EXPECT_EQ(run.outcome(), PgToolRun::Outcome::Cancelled);
+}
+
+namespace {
+
+const QString kEditor = QStringLiteral("SQL editor 3");
+
+// A connection and a statement run on it as an editor runs it, one after another.
+struct EditorRun {
+    PgConnection connection;
+    PgQuery query{&connection};
+    PgAsyncRun run;
+    std::optional<std::optional<PgError>> ended;   // set once the run has ended: its failure, if any
+    int freed = 0;                                 // busyChanged(false) heard
+
+    EditorRun()
+    {
+        connection.open(serverParams(false, ownDatabase()));
+        query.setParamCheck(false);
+        QObject::connect(&connection, &PgConnection::busyChanged, [this](bool busy) { freed += busy ? 0 : 1; });
+    }
+    // Throws PgError when the connection refuses the statement.
+    void start(const QString &sql)
+    {
+        query.setSQL(sql);
+        run.start(&query, true, kEditor, [this](const std::optional<PgError> &failure) { ended = failure; });
+        ended.reset();
+    }
+    bool waitForEnd() { return QTest::qWaitFor([this] { return ended.has_value(); }, 60000); }
+};
+
+// The cancel requests a connection sends, counted through the statement monitor.
+struct CancelRequestCount {
+    int sent = 0;
+    explicit CancelRequestCount(const PgConnection &connection)
+    {
+        PgMonitor::instance().setActive(true);
+        QObject::connect(&PgMonitor::instance(), &PgMonitor::sql, &guard,
+                         [this, &connection](QObject *sender, const QString &text, PgTraceKind) {
+                             if (sender == &connection && text == QStringLiteral("Cancel request sent"))
+                                 ++sent;
+                         });
+    }
+    ~CancelRequestCount() { PgMonitor::instance().setActive(false); }
+    QObject guard;
+};
+
+} // namespace
+
+// The statement ends on its own while its cancel request is still on its way (the postmaster that
+// takes such requests is stopped): the connection stays busy, naming the window, until the
+// request's fate is known, so the request never stops the next statement; it is free once known.
+TEST(PgCancel, ALateCancelNeverStopsTheNextStatement)
+{
+    EditorRun editor;
+    editor.start(QStringLiteral("select pg_sleep(2) as a"));
+    ASSERT_TRUE(waitForRunningStatement(ownDatabase(), editor.connection.backendPid(), QStringLiteral("pg_sleep")));
+    SilentPostmaster quiet(*connectOwn());
+    ASSERT_TRUE(quiet.stopped());
+    editor.run.cancel();
+    ASSERT_TRUE(editor.waitForEnd());
+    EXPECT_FALSE(editor.ended->has_value()) << "the request reached the server while it was stopped";
+
+    const int freedBefore = editor.freed;
+    bool refused = false;
+    try {
+        editor.start(QStringLiteral("select pg_sleep(2) as b, 7 as seven"));
+    } catch (const PgError &error) {
+        refused = true;
+        EXPECT_EQ(error.message, QStringLiteral("The database connection is waiting to learn whether the cancel request "
+                                                "of the window \"SQL editor 3\" reached the server.\nWait, or disconnect."));
+    }
+    EXPECT_TRUE(refused) << "the next statement was sent while the cancel request could still stop it";
+    EXPECT_TRUE(editor.connection.isBusy());
+    quiet.resume();
+    if (refused) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.connection.isBusy(); }, 60000));
+        EXPECT_EQ(editor.freed, freedBefore + 1);
+        editor.start(QStringLiteral("select pg_sleep(2) as b, 7 as seven"));
+    }
+    ASSERT_TRUE(editor.waitForEnd());
+    ASSERT_FALSE(editor.ended->has_value()) << (*editor.ended)->text().toStdString();   // not cancelled
+    EXPECT_EQ(editor.query.fieldText(1), QStringLiteral("7"));
+    EXPECT_FALSE(quiet.rescued());
+}
+
+// A second cancel while the first request is on its way (Esc, then closing the window) joins it:
+// one request goes out, and both callers hear its fate.
+TEST(PgCancel, ASecondCancelWhileOneIsOnItsWaySendsNoSecondRequest)
+{
+    EditorRun editor;
+    CancelRequestCount requests(editor.connection);
+    editor.start(QStringLiteral("select pg_sleep(60)"));
+    ASSERT_TRUE(waitForRunningStatement(ownDatabase(), editor.connection.backendPid(), QStringLiteral("pg_sleep")));
+    int heard = 0;
+    {
+        SilentPostmaster quiet(*connectOwn());
+        ASSERT_TRUE(quiet.stopped());
+        editor.run.cancel();
+        QObject context;
+        EXPECT_TRUE(editor.connection.cancelRunning(&context, [&](bool delivered, const QString &) { heard += delivered ? 1 : 0; }));
+        EXPECT_EQ(requests.sent, 1);
+        quiet.resume();
+        ASSERT_TRUE(editor.waitForEnd());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return heard > 0; }, 60000));
+    }
+    ASSERT_TRUE(editor.ended->has_value());
+    EXPECT_EQ((*editor.ended)->sqlState, QStringLiteral("57014"));
+    EXPECT_EQ(heard, 1);
+    EXPECT_FALSE(editor.connection.isBusy());
+    EXPECT_EQ(requests.sent, 1);
 }
