@@ -23,7 +23,11 @@ pid_t forkWaker(int pid, int &aliveEnd)
         return -1;
     const pid_t waker = ::fork();
     if (waker == 0) {   // only async-signal-safe calls here
-        ::close(pipeFds[1]);
+        // none of the test's sockets may stay open in here: a peer would never see them close
+        const int keep = pipeFds[0];
+        if (keep > 3)
+            ::close_range(3, unsigned(keep - 1), 0);
+        ::close_range(unsigned(keep + 1), ~0U, 0);
         char byte;
         while (::read(pipeFds[0], &byte, 1) < 0 && errno == EINTR) {
         }
