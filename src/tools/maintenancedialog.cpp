@@ -76,6 +76,10 @@ TMaintenanceDialog::TMaintenanceDialog(const QString &caption, QWidget *parent) 
     m_run = new PgAsyncRun(this);
     connect(m_run, &PgAsyncRun::runningChanged, this, &TMaintenanceDialog::runningChanged);
     connect(m_run, &PgAsyncRun::cancelFailed, this, [](const QString &message) { ShowErrorDialog(message); });
+    connect(m_run, &PgAsyncRun::cancelSent, this, [this] {
+        if (isRunning())   // a server gone quiet stops nothing: the user sees the cancel was asked
+            cxmemolog->appendPlainText(QStringLiteral("The cancel request was sent; waiting for the server to stop the statement ..."));
+    });
 }
 
 void TMaintenanceDialog::showEvent(QShowEvent *event)

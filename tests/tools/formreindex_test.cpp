@@ -307,6 +307,12 @@ TEST_F(MaintenanceFixture, ASecondCancelOffersToDropAConnectionWhoseServerDoesNo
         const int ticksAtCancel = ticks;
         ASSERT_TRUE(QTest::qWaitFor([&] { return ticks > ticksAtCancel + 3; }, 10000));
         ASSERT_TRUE(dialog.isRunning());
+        if (c.stopped == Stopped::Backend) {   // the postmaster took the request: the log says it went
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return dialog.cxmemolog->toPlainText().contains("The cancel request was sent; waiting for the server"); },
+                10000))
+                << dialog.cxmemolog->toPlainText().toStdString();
+        }
 
         prompter.answerMessage(c.answer);
         if (c.leave == Leave::CancelButton)
