@@ -59,6 +59,19 @@ protected:
         return test::queryValue(*owner, QStringLiteral("SELECT string_agg(v, ',' ORDER BY id) FROM public.edits"));
     }
 
+    // Another session's transaction holding record 1 of the edited table (rolled back by the caller).
+    static std::unique_ptr<PgConnection> lockFirstRowElsewhere()
+    {
+        auto other = test::connectTo(kDatabase);
+        other->executeCommand(QStringLiteral("BEGIN"));
+        other->executeCommand(QStringLiteral("SELECT * FROM public.edits WHERE id = 1 FOR UPDATE"));
+        return other;
+    }
+    bool activateMainWindow()
+    {
+        QApplication::setActiveWindow(window.get());
+        return QTest::qWaitForWindowActive(window.get());
+    }
     TframeCxdbgrid *openTableWindow()
     {
         const auto request = ObjectWindowFor(nkTable, QStringLiteral("public"), QStringLiteral("edits"), QString(),
@@ -186,11 +199,8 @@ TEST_F(QuitTest, EscCancelsAPostHeldByARowLockAndTheProgramStaysOpen)
     TframeCxdbgrid *table = openTableWindow();
     openSqlEditor();   // the active window while the table window's record waits
     edit(table, 1, QStringLiteral("new 1"));
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    auto other = test::connectTo(kDatabase);
-    other->executeCommand(QStringLiteral("BEGIN"));
-    other->executeCommand(QStringLiteral("SELECT * FROM public.edits WHERE id = 1 FOR UPDATE"));
+    ASSERT_TRUE(activateMainWindow());
+    auto other = lockFirstRowElsewhere();
 
     EXPECT_FALSE(window->close());
     ASSERT_TRUE(table->isWriting());
@@ -218,11 +228,8 @@ TEST_F(QuitTest, ASecondEscDropsAConnectionWhoseServerDoesNotStopThePostAndThePr
 {
     TframeCxdbgrid *table = openTableWindow();
     edit(table, 1, QStringLiteral("new 1"));
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    auto other = test::connectTo(kDatabase);
-    other->executeCommand(QStringLiteral("BEGIN"));
-    other->executeCommand(QStringLiteral("SELECT * FROM public.edits WHERE id = 1 FOR UPDATE"));
+    ASSERT_TRUE(activateMainWindow());
+    auto other = lockFirstRowElsewhere();
 
     EXPECT_FALSE(window->close());
     const int backend = window->PgConn->backendPid();
@@ -261,9 +268,7 @@ TEST_F(QuitTest, QuittingAgainWhileThePostsRunEndsOnceTheyAreWritten)
 {
     TframeCxdbgrid *table = openTableWindow();
     edit(table, 1, QStringLiteral("new 1"));
-    auto other = test::connectTo(kDatabase);
-    other->executeCommand(QStringLiteral("BEGIN"));
-    other->executeCommand(QStringLiteral("SELECT * FROM public.edits WHERE id = 1 FOR UPDATE"));
+    auto other = lockFirstRowElsewhere();
 
     EXPECT_FALSE(window->close());
     ASSERT_TRUE(test::waitForRunningStatement(kDatabase, window->PgConn->backendPid(), QStringLiteral("UPDATE")));
@@ -288,11 +293,8 @@ TEST_F(QuitTest, AGridOfAMinimisedWindowOnAHiddenPageIsBroughtForward)
     form->cxpacoTable->setCurrentIndex(1);   // the Columns page
     openSqlEditor();
     tableWindow->showMinimized();
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    auto other = test::connectTo(kDatabase);
-    other->executeCommand(QStringLiteral("BEGIN"));
-    other->executeCommand(QStringLiteral("SELECT * FROM public.edits WHERE id = 1 FOR UPDATE"));
+    ASSERT_TRUE(activateMainWindow());
+    auto other = lockFirstRowElsewhere();
 
     EXPECT_FALSE(window->close());
     ASSERT_TRUE(test::waitForRunningStatement(kDatabase, window->PgConn->backendPid(), QStringLiteral("UPDATE")));

@@ -37,17 +37,28 @@ QList<QDialog *> toolWindows(const QWidget &owner)
 
 } // namespace
 
-// The main window takes input while a tool is open, asking for a tool again brings its open
-// window forward, and the tools' windows are closed before the main window closes.
-TEST(ToolWindows, LeaveTheMainWindowUsable)
-{
+// A main window of its own on the tools' sample database, its settings in folders of their own.
+class ToolWindows : public ::testing::Test {
+protected:
+    ToolWindows()
+    {
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.NetWatch->setEnabled(false);
+    }
+    bool connect() { return qv::test::connectNow(window.mainConnection(), test::appUserLogin(database)); }
+
     const QString database =
         test::fixtureDatabase(test::runDatabaseName(QStringLiteral("qvt_toolwindows")), QStringLiteral("qbuilder.sql"), false);
     test::TempProgramFolders folders;
     test::ScriptedPrompter prompter;
     Tformppal window;
-    window.NetWatch->setEnabled(false);
-    ASSERT_TRUE(qv::test::connectNow(window.mainConnection(), test::appUserLogin(database)));
+};
+
+// The main window takes input while a tool is open, asking for a tool again brings its open
+// window forward, and the tools' windows are closed before the main window closes.
+TEST_F(ToolWindows, LeaveTheMainWindowUsable)
+{
+    ASSERT_TRUE(connect());
     auto *editor = new TformSQLEditor(&window);
     window.addDocumentWindow(editor);
     window.show();
@@ -82,16 +93,9 @@ TEST(ToolWindows, LeaveTheMainWindowUsable)
 // File › Exit while a tool's run goes on: the tool's window cancels its run and closes once it
 // has ended, and the program then goes on quitting by itself (it is not left open waiting for a
 // second Exit).
-TEST(ToolWindows, ExitWhileAToolRunsQuitsOnceTheRunHasEnded)
+TEST_F(ToolWindows, ExitWhileAToolRunsQuitsOnceTheRunHasEnded)
 {
-    const QString database =
-        test::fixtureDatabase(test::runDatabaseName(QStringLiteral("qvt_toolwindows")), QStringLiteral("qbuilder.sql"), false);
-    test::TempProgramFolders folders;
-    test::ScriptedPrompter prompter;
-    Tformppal window;
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
-    window.NetWatch->setEnabled(false);
-    ASSERT_TRUE(qv::test::connectNow(window.mainConnection(), test::appUserLogin(database)));
+    ASSERT_TRUE(connect());
     window.PgConn->setSchema(QStringLiteral("qb_sales"));
     window.show();
 
