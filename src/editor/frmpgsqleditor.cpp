@@ -129,7 +129,7 @@ TformPgSQLEditor::TformPgSQLEditor(QWidget *parent) : QWidget(parent)
     connect(m_run, &PgAsyncRun::runningChanged, this, &TformPgSQLEditor::runningChanged);
     connect(m_run, &PgAsyncRun::cancelFailed, this, [](const QString &message) { ShowErrorDialog(message); });
     connect(m_run, &PgAsyncRun::cancelSent, this, [this] {
-        stbaSQL->showMessage(QStringLiteral("The cancel request was sent; waiting for the server to stop the statement ..."));
+        stbaSQL->showMessage(QStringLiteral("Cancel sent; waiting for the server to stop it ..."));
     });
     fraSQL->setEscapeAction(tbiCancel);
     connect(fraSQL->SynecSQL, &QsciScintilla::cursorPositionChanged, this, [this] { guarded([&] { UpdateStatusBar(); }); });

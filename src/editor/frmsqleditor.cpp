@@ -38,7 +38,7 @@ namespace {
 
 const QString kRunningMessage = QStringLiteral("Running ... (Esc cancels)");
 const QString kCancellingMessage = QStringLiteral("Cancelling ...");
-const QString kCancelSentMessage = QStringLiteral("The cancel request was sent; waiting for the server to stop the statement ...");
+const QString kCancelSentMessage = QStringLiteral("Cancel sent; waiting for the server to stop it ...");
 const QString kCancelledMessage = QStringLiteral("The statement was cancelled.");
 
 PgConnection &connectedMain()
