@@ -67,6 +67,15 @@ protected:
         other->executeCommand(QStringLiteral("SELECT * FROM public.edits WHERE id = 1 FOR UPDATE"));
         return other;
     }
+    // The other session's lock goes: the edit of record 1, not written so far, is written by the quit.
+    void unlockThenQuitWritesTheEdit(PgConnection &other)
+    {
+        other.executeCommand(QStringLiteral("ROLLBACK"));
+        EXPECT_EQ(stored(), QStringLiteral("old 1,old 2,old 3,old 4"));
+        window->close();
+        ASSERT_TRUE(quits());
+        EXPECT_EQ(stored(), QStringLiteral("new 1,old 2,old 3,old 4"));
+    }
     bool activateMainWindow()
     {
         QApplication::setActiveWindow(window.get());
@@ -213,12 +222,7 @@ TEST_F(QuitTest, EscCancelsAPostHeldByARowLockAndTheProgramStaysOpen)
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(edited(table));
     EXPECT_EQ(shown(table, 1), QStringLiteral("new 1"));
-    other->executeCommand(QStringLiteral("ROLLBACK"));
-    EXPECT_EQ(stored(), QStringLiteral("old 1,old 2,old 3,old 4"));
-
-    window->close();
-    ASSERT_TRUE(quits());
-    EXPECT_EQ(stored(), QStringLiteral("new 1,old 2,old 3,old 4"));
+    unlockThenQuitWritesTheEdit(*other);
 }
 
 // A post of the quit whose server does not act on the cancel (its backend stopped): a second Esc
@@ -306,12 +310,7 @@ TEST_F(QuitTest, AGridOfAMinimisedWindowOnAHiddenPageIsBroughtForward)
     settled({table});
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(shown(table, 1), QStringLiteral("new 1"));
-    other->executeCommand(QStringLiteral("ROLLBACK"));
-    EXPECT_EQ(stored(), QStringLiteral("old 1,old 2,old 3,old 4"));
-
-    window->close();
-    ASSERT_TRUE(quits());
-    EXPECT_EQ(stored(), QStringLiteral("new 1,old 2,old 3,old 4"));
+    unlockThenQuitWritesTheEdit(*other);
 }
 
 // A new record the user added but typed nothing into is no edit to keep: quitting drops it
